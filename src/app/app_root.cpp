@@ -468,6 +468,20 @@ QCoro::Task<> AppRoot::drainAutomation()
         co_await capture->ingestCapturedEvents(std::nullopt, conditions.backgrounded());
         if (!alive)
             co_return;
+        // Payments a screen held back while locked and handed over when it
+        // went; one failing event does not stop the others.
+        const QList<auto_bill::CapturedPaymentEvent> heldBack = fw::pendingCapturedEvents(container)->take();
+        int ordinal = 0;
+        for (const auto_bill::CapturedPaymentEvent& event : heldBack) {
+            auto_bill::IngestEventOptions options;
+            options.forceDraftOnly = conditions.backgrounded();
+            const int n = ++ordinal;
+            try {
+                co_await capture->ingestCapturedEvent(event, n, options);
+            } catch (...) {}
+            if (!alive)
+                co_return;
+        }
         fw::pendingAutoBillDraftOpen(container)->bumpIfPending();
         // The link the host kept.
         const fw::UrlSchemeServicePtr links = co_await container->read(fw::urlSchemeServiceProvider);

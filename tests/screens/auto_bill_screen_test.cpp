@@ -20,6 +20,7 @@
 #include "features/framework/shell_messages.h"
 
 #include "features/framework/edited_candidate.h"
+#include "features/framework/pending_automation_inputs.h"
 
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -495,6 +496,39 @@ private slots:
         QVERIFY(waitSettled());
         unlock();
         QCOMPARE(widgetPushes(), before);
+    }
+
+    // What a self-hosting page held back while locked and handed to the
+    // shell as it went (the page's side: auto_bill_capture_host_test) is
+    // ingested by the shell's drain after the unlock, not before.
+    void heldBackPaymentsAreIngestedByTheShellAfterTheUnlock()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) { b.account(QStringLiteral("招商银行"), 100000); });
+        {
+            std::unique_ptr<db::Connection> conn = test::openLedgerFile(screens::applicationDatabasePath());
+            db::writePreference(*conn, db::prefs::appLockConfig,
+                                settings::createConfiguredAppLock(QStringLiteral("1234"), 0, false, 1).encode());
+        }
+        QVERIFY(start(1280, 800));
+        QTRY_VERIFY_WITH_TIMEOUT(session()->state().isLocked, 10000);
+        QVERIFY(waitSettled());
+        QList<auto_bill::CapturedPaymentEvent> events;
+        for (const auto& [merchant, amount, minute] :
+             {std::tuple{"星巴克", "35.00", 10}, std::tuple{"瑞幸", "18.50", 20}}) {
+            auto_bill::CapturedPaymentEvent e;
+            e.packageName = QStringLiteral("com.android.mms");
+            e.rawText = QStringLiteral("【招商银行】您账户1234于12月25日10:%1在%2消费人民币%3元，余额1,000.00元。")
+                            .arg(minute)
+                            .arg(QString::fromUtf8(merchant), QString::fromUtf8(amount));
+            e.capturedAtMs = QDateTime::currentMSecsSinceEpoch() - 60000 + minute;
+            events << e;
+        }
+        QCOMPARE(fw::pendingCapturedEvents(m_parts.scope->container())->push(events), 2);
+        QVERIFY(waitSettled());
+        QCOMPARE(draftsLeft(), qint64(0));
+        unlock();
+        QTRY_COMPARE_WITH_TIMEOUT(draftsLeft(), qint64(2), 10000);
+        QCOMPARE(fw::pendingCapturedEvents(m_parts.scope->container())->size(), 0);
     }
 
     // Remarks come from outside (notifications, shared texts, links):

@@ -10,6 +10,9 @@ import QtQuick.Controls.Material
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
+    // Every routed screen lives under the shell, whose lifecycle sync pulls
+    // captured payments: an auto-bill page here leaves that to it.
+    ZorvelRootAutoBillLifecycleScope.managed: true
     width: 1280
     height: 800
     minimumWidth: 360

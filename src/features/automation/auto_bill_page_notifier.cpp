@@ -1,6 +1,7 @@
 #include "features/automation/auto_bill_page_notifier.h"
 
 #include "core/failure.h"
+#include "features/framework/app_lock_probe.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/keyed_rows.h"
@@ -122,7 +123,15 @@ AutoBillPageNotifier::AutoBillPageNotifier(QObject* parent)
       m_action([this] { emit busyChanged(); })
 {}
 
-AutoBillPageNotifier::~AutoBillPageNotifier() { m_action.ownerGone(); }
+AutoBillPageNotifier::~AutoBillPageNotifier()
+{
+    m_action.ownerGone();
+    QObject::disconnect(m_lifecycleConnection);
+    // The host goes first: it reads the page's arguments while it lives and
+    // hands what it held back to the shell as it goes.
+    delete m_captureHost;
+    m_captureHost = nullptr;
+}
 
 void AutoBillPageNotifier::setTabArg(const QString& tab)
 {
@@ -184,6 +193,10 @@ void AutoBillPageNotifier::routeRequestChanged()
 
 void AutoBillPageNotifier::evaluateOpenRequest()
 {
+    // Nothing opens while the app lock is engaged; the unlock evaluates the
+    // request again.
+    if (const fw::AppLockProbe* probe = fw::appLockProbe(container()); probe && probe->isLocked())
+        return;
     const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(fw::autoBillDraftsProvider);
     if (list && inputs().valueOf(allCategoriesProvider(0)) && inputs().valueOf(assetsProvider))
         openRequestedDraft(*list);
@@ -450,6 +463,11 @@ void AutoBillPageNotifier::noteDraftBooked(qint64 draftId)
 
 void AutoBillPageNotifier::inputsChanged()
 {
+    if (!m_lockFollowed && container()) {
+        m_lockFollowed = true;
+        if (fw::AppLockProbe* probe = fw::appLockProbe(container()))
+            connect(probe, &fw::AppLockProbe::lockedChanged, this, [this] { evaluateOpenRequest(); });
+    }
     decideInitialTab();
     syncPickListsOnChange();
     // The cards are built again only when what they show changed: the other
@@ -631,6 +649,63 @@ void AutoBillPageNotifier::undoAutoConfirmedBill(const QString& recordId)
                  co_await service->undoAutoConfirmedRecord(id, recordId);
                  co_return QStringLiteral("已撤销入账并移回待确认账单");
              });
+}
+
+// ---- capture hosting ----
+
+void AutoBillPageNotifier::setHostItem(QQuickItem* item)
+{
+    if (item == m_hostItem)
+        return;
+    m_hostItem = item;
+    emit hostChanged();
+}
+
+void AutoBillPageNotifier::setLifecycle(fw::AppLifecycle* lifecycle)
+{
+    if (lifecycle == m_lifecycle)
+        return;
+    QObject::disconnect(m_lifecycleConnection);
+    m_lifecycle = lifecycle;
+    if (lifecycle)
+        m_lifecycleConnection = connect(lifecycle, &fw::AppLifecycle::stateChanged, this,
+                                        [this](fw::LifecycleState state) { lifecycleChanged(state); });
+    emit hostChanged();
+}
+
+AutoBillCaptureHost* AutoBillPageNotifier::captureHost()
+{
+    if (!m_captureHost && container()) {
+        AutoBillCaptureHost::PageFacts facts;
+        facts.lifecycleState = [this]() -> std::optional<fw::LifecycleState> {
+            if (m_lifecycle)
+                return m_lifecycle->state();
+            return m_testLifecycle;
+        };
+        facts.captureId = [this] { return m_args.captureId.value_or(QString()); };
+        m_captureHost = new AutoBillCaptureHost(container(), std::move(facts), this);
+    }
+    return m_captureHost;
+}
+
+void AutoBillPageNotifier::startHosting() { startHosting(ZorvelRootAutoBillLifecycleScope::isManaged(m_hostItem)); }
+
+void AutoBillPageNotifier::startHosting(bool managed)
+{
+    if (AutoBillCaptureHost* host = captureHost())
+        host->start(managed);
+}
+
+void AutoBillPageNotifier::refreshStatus()
+{
+    if (AutoBillCaptureHost* host = captureHost())
+        host->pullCapturedEvents();
+}
+
+void AutoBillPageNotifier::lifecycleChanged(fw::LifecycleState state)
+{
+    if (AutoBillCaptureHost* host = captureHost())
+        host->lifecycleChanged(state);
 }
 
 void AutoBillPageNotifier::retry()

@@ -7,6 +7,7 @@
 // alone in a message (the desktop-widget follower pushes after the write).
 #pragma once
 
+#include "features/automation/auto_bill_capture_host.h"
 #include "features/automation/auto_bill_cards.h"
 #include "features/automation/auto_bill_page_rules.h"
 #include "features/framework/async_action.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -91,6 +93,10 @@ class AutoBillPageNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The draft of the confirm dialog this page has open; 0 for none.
     Q_PROPERTY(qint64 openDraftId READ openDraftId NOTIFY dialogChanged)
+    // The page's item (whether the shell's marker is above it) and the
+    // application's lifecycle; set by the page.
+    Q_PROPERTY(QQuickItem* hostItem READ hostItem WRITE setHostItem NOTIFY hostChanged)
+    Q_PROPERTY(zm::fw::AppLifecycle* lifecycle READ lifecycle WRITE setLifecycle NOTIFY hostChanged)
 
 public:
     explicit AutoBillPageNotifier(QObject* parent = nullptr);
@@ -143,6 +149,23 @@ public:
     Q_INVOKABLE void dialogClosed(int generation);
     Q_INVOKABLE void forgetDialog();
     int dialogGeneration() const { return m_generation; }
+    // ---- capture hosting (auto_bill_capture_host.h) ----
+    QQuickItem* hostItem() const { return m_hostItem; }
+    void setHostItem(QQuickItem* item);
+    fw::AppLifecycle* lifecycle() const { return m_lifecycle; }
+    void setLifecycle(fw::AppLifecycle* lifecycle);
+    // After the page's first frame: managed (the shell's marker above the
+    // page item, or `managed` given) or self-hosting. Once.
+    Q_INVOKABLE void startHosting();
+    void startHosting(bool managed);
+    // "刷新状态与待确认账单": the pull, on managed pages too.
+    Q_INVOKABLE void refreshStatus();
+    // The lifecycle moved (the page's lifecycle signal; tests call it).
+    void lifecycleChanged(fw::LifecycleState state);
+    // Tests: what is known of the lifecycle state when no lifecycle is set.
+    void setLifecycleStateForTests(std::optional<fw::LifecycleState> state) { m_testLifecycle = state; }
+    AutoBillCaptureHost* captureHost();
+
     // How many pick-list pushes to the host the page started (tests).
     int pickListSyncs() const { return m_pickListSyncs; }
     // The running counter's next value (payload nonces).
@@ -157,6 +180,7 @@ signals:
     void busyChanged();
     void message(const QString& text, int durationMs);
     void dialogChanged();
+    void hostChanged();
     // The page opens the confirm dialog of `draftId` (a route's draft id or
     // the pending request, once the lists have loaded).
     void openDraftRequested(qint64 draftId);
@@ -211,6 +235,12 @@ private:
     QHash<qint64, std::pair<auto_bill::AutoBillDraft, DraftCard>> m_cardCache;
     QSet<qint64> m_bookedDrafts;
     fw::CommandIds m_commandIds;
+    QPointer<QQuickItem> m_hostItem;
+    QPointer<fw::AppLifecycle> m_lifecycle;
+    QMetaObject::Connection m_lifecycleConnection;
+    std::optional<fw::LifecycleState> m_testLifecycle;
+    AutoBillCaptureHost* m_captureHost = nullptr;
+    bool m_lockFollowed = false;
     AutoBillDraftsModel* m_drafts;
     RecentAutoBillsModel* m_recent;
     // Last member: destroyed first.

@@ -64,4 +64,33 @@ PendingAutoBillDraftOpenNotifier* pendingAutoBillDraftOpen(ProviderContainer* co
     return notifier;
 }
 
+int PendingCapturedEvents::push(const QList<auto_bill::CapturedPaymentEvent>& events)
+{
+    int kept = 0;
+    for (const auto_bill::CapturedPaymentEvent& e : events) {
+        if (m_events.size() >= kLimit)
+            break;
+        m_events.append(e);
+        ++kept;
+    }
+    return kept;
+}
+
+QList<auto_bill::CapturedPaymentEvent> PendingCapturedEvents::take()
+{
+    QList<auto_bill::CapturedPaymentEvent> out;
+    out.swap(m_events);
+    return out;
+}
+
+PendingCapturedEvents* pendingCapturedEvents(ProviderContainer* container)
+{
+    if (!container)
+        return nullptr;
+    auto* queue = container->findChild<PendingCapturedEvents*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!queue)
+        queue = new PendingCapturedEvents(container);
+    return queue;
+}
+
 } // namespace zm::fw

@@ -6,8 +6,10 @@
 // mirrored into pendingAutoBillDraftOpenProvider for watchers.
 #pragma once
 
+#include "data/auto_bill/auto_bill_bridge.h"
 #include "features/framework/provider_container.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -60,6 +62,31 @@ private:
 
 // The notifier of `container`, made on first use; none without a container.
 PendingAutoBillDraftOpenNotifier* pendingAutoBillDraftOpen(ProviderContainer* container);
+
+// Captured payments a screen held back while the app was locked and could
+// not ingest itself (an auto-bill page disposed while locked hands its
+// deferred events over): the shell's drain after the unlock ingests them.
+// At most 64 wait; later ones are dropped. One per container.
+class PendingCapturedEvents : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kLimit = 64;
+    using QObject::QObject;
+
+    // Appends `events` in order while fewer than 64 wait; answers how many
+    // were kept.
+    int push(const QList<auto_bill::CapturedPaymentEvent>& events);
+    // The waiting events, oldest first; the queue is empty afterwards.
+    QList<auto_bill::CapturedPaymentEvent> take();
+    int size() const { return int(m_events.size()); }
+
+private:
+    QList<auto_bill::CapturedPaymentEvent> m_events;
+};
+
+// The queue of `container`, made on first use; none without a container.
+PendingCapturedEvents* pendingCapturedEvents(ProviderContainer* container);
 
 } // namespace zm::fw
 

@@ -28,7 +28,10 @@ FocusScope {
         captureIdArg: page.argText(page.args.captureId)
         onMessage: (text, ms) => ShellMessages.showShort(text)
         onOpenDraftRequested: id => page.openDraft(id)
+        hostItem: page
+        lifecycle: AppLifecycle
     }
+
 
     // The confirm dialog of one draft at a time; a request for another draft
     // first closes what is stacked above the page.
@@ -121,6 +124,14 @@ FocusScope {
                 showBack: !page.embedded && !page.isModal && Router.canPop()
                 onBackRequested: Router.pop()
                 onCloseRequested: Router.pop()
+                actions: [
+                    ZorvelAppBarIconButton {
+                        objectName: "auto_bill_refresh_status_button"
+                        iconName: "refresh_rounded"
+                        tip: "刷新状态与待确认账单"
+                        onClicked: vm.refreshStatus()
+                    }
+                ]
             }
 
             ColumnLayout {
@@ -185,5 +196,9 @@ FocusScope {
         if (vm.currentTab === 0) smartTab.active = true
         if (vm.currentTab === 2) rulesTab.active = true
     }
-    Component.onCompleted: activateShownTab()
+    Component.onCompleted: {
+        activateShownTab()
+        // Capture hosting starts once the first build has finished.
+        Qt.callLater(() => { if (vm) vm.startHosting() }) // qmllint disable type
+    }
 }
