@@ -367,7 +367,9 @@ private:
 
 } // namespace
 
-QList<CsvExportRowInput> CsvExcelService::exportRowsIn(Connection& c, const CsvExportOptions& options)
+void CsvExcelService::forEachExportRowIn(Connection& c, const CsvExportOptions& options,
+                                         const std::function<void(qsizetype)>& expectedRows,
+                                         const std::function<void(const CsvExportRowInput&)>& row)
 {
     const std::vector<LedgerEntry> records = exportedRecords(c, options);
     const ExportNames names = readNames(c);
@@ -381,17 +383,15 @@ QList<CsvExportRowInput> CsvExcelService::exportRowsIn(Connection& c, const CsvE
             tagged.append(fee.recordId);
     const QHash<QString, QStringList> tags = readTags(c, tagged, names);
     const ExportRowBuilder builder(names, options.includeCurrency);
-    QList<CsvExportRowInput> rows;
-    rows.reserve(qsizetype(records.size()));
+    expectedRows(qsizetype(records.size()));
     for (const LedgerEntry& r : records) {
         const auto found = fees.constFind(r.recordId);
         const QStringList recordTags = tags.value(r.recordId);
         if (found != fees.constEnd())
             for (const LedgerEntry& fee : found->ownRows)
-                rows.append(builder.feeRow(fee, r, tags.value(fee.recordId), recordTags));
-        rows.append(builder.recordRow(r, found == fees.constEnd() ? BigInt(0) : found->folded, recordTags));
+                row(builder.feeRow(fee, r, tags.value(fee.recordId), recordTags));
+        row(builder.recordRow(r, found == fees.constEnd() ? BigInt(0) : found->folded, recordTags));
     }
-    return rows;
 }
 
 QCoro::Task<CsvExportResult> CsvExcelService::exportCsv(CsvExportOptions options)
@@ -400,11 +400,15 @@ QCoro::Task<CsvExportResult> CsvExcelService::exportCsv(CsvExportOptions options
         throwValidation(QStringLiteral("开始时间不能晚于结束时间"));
     const qint64 now = m_db->clock();
     CsvExportResult result = co_await m_db->read([options, now](Connection& c) {
-        const QList<CsvExportRowInput> rows = exportRowsIn(c, options);
+        // Each row written as soon as it is made: no list of all rows.
+        std::optional<CsvExportWriter> writer;
+        forEachExportRowIn(
+            c, options, [&](qsizetype n) { writer.emplace(options.includeCurrency, n); },
+            [&](const CsvExportRowInput& in) { writer->append(in); });
         CsvExportResult out;
         out.fileName = exportFileName(now);
-        out.bytes = encodeCsvExportBytes(rows, options.includeCurrency, options.utf8WithBom);
-        out.rowCount = int(rows.size());
+        out.rowCount = int(writer->rowCount());
+        out.bytes = writer->finish(options.utf8WithBom);
         return out;
     });
     co_return result;

@@ -44,6 +44,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -149,9 +150,14 @@ public:
     // failures as the unit runner maps them. Writes nothing.
     QCoro::Task<CsvExportResult> exportCsv(CsvExportOptions options);
 
-    // The rows of the export, in file order (each fee row before its
-    // transfer), read on `c`; the failures of exportCsv but the bounds check.
-    static QList<CsvExportRowInput> exportRowsIn(db::Connection& c, const CsvExportOptions& options);
+    // Gives the rows of the export to `row` in file order (each fee row
+    // before its transfer), one at a time as each is made, read on `c`;
+    // `expectedRows` is called first with the number of records read (fee
+    // rows of their own come on top). Fails as exportCsv fails but for the
+    // bounds check.
+    static void forEachExportRowIn(db::Connection& c, const CsvExportOptions& options,
+                                   const std::function<void(qsizetype)>& expectedRows,
+                                   const std::function<void(const CsvExportRowInput&)>& row);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

@@ -365,14 +365,36 @@ QByteArray encodeCsvBytes(const QList<QStringList>& rows, bool utf8WithBom)
 
 QByteArray encodeCsvExportBytes(const QList<CsvExportRowInput>& inputs, bool includeCurrency, bool utf8WithBom)
 {
-    // Each row written as soon as it is built: no list of all rows.
-    QString out;
-    out.reserve(inputs.size() * 96 + 128);
-    appendCsvRow(out, csvExportHeader(includeCurrency));
-    LocalTimestampFormatter times;
+    CsvExportWriter writer(includeCurrency, inputs.size());
     for (const CsvExportRowInput& in : inputs)
-        appendExportRow(out, in, includeCurrency, times);
-    return csvBytesOf(out, utf8WithBom);
+        writer.append(in);
+    return writer.finish(utf8WithBom);
+}
+
+struct CsvExportWriter::Times {
+    LocalTimestampFormatter formatter;
+};
+
+CsvExportWriter::CsvExportWriter(bool includeCurrency, qsizetype expectedRows)
+    : m_includeCurrency(includeCurrency), m_times(std::make_unique<Times>())
+{
+    m_text.reserve(expectedRows * 96 + 128);
+    appendCsvRow(m_text, csvExportHeader(includeCurrency));
+}
+
+CsvExportWriter::~CsvExportWriter() = default;
+
+void CsvExportWriter::append(const CsvExportRowInput& in)
+{
+    appendExportRow(m_text, in, m_includeCurrency, m_times->formatter);
+    ++m_rows;
+}
+
+QByteArray CsvExportWriter::finish(bool utf8WithBom)
+{
+    const QByteArray bytes = csvBytesOf(m_text, utf8WithBom);
+    m_text = QString();
+    return bytes;
 }
 
 } // namespace zm::imports

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace zm::imports {
@@ -72,5 +73,30 @@ QByteArray encodeCsvBytes(const QList<QStringList>& rows, bool utf8WithBom = tru
 // encodeCsvBytes(buildCsvExportRows(inputs, includeCurrency), utf8WithBom),
 // written row by row.
 QByteArray encodeCsvExportBytes(const QList<CsvExportRowInput>& inputs, bool includeCurrency, bool utf8WithBom);
+
+// The writer behind encodeCsvExportBytes, for rows made one at a time: the
+// header, then each appended row written at once (no list of rows is held).
+class CsvExportWriter {
+public:
+    // `expectedRows` sizes the text; more rows may follow.
+    CsvExportWriter(bool includeCurrency, qsizetype expectedRows);
+    ~CsvExportWriter();
+    CsvExportWriter(const CsvExportWriter&) = delete;
+    CsvExportWriter& operator=(const CsvExportWriter&) = delete;
+
+    void append(const CsvExportRowInput& in);
+    // The rows appended so far (not the header).
+    qsizetype rowCount() const { return m_rows; }
+    // The bytes of the header and the rows, as encodeCsvExportBytes gives
+    // them; the writer holds nothing after.
+    QByteArray finish(bool utf8WithBom);
+
+private:
+    struct Times;
+    bool m_includeCurrency;
+    QString m_text;
+    std::unique_ptr<Times> m_times;
+    qsizetype m_rows = 0;
+};
 
 } // namespace zm::imports
