@@ -9,6 +9,7 @@
 // all and recomputes every list.
 #pragma once
 
+#include "data/account/account_queries.h"
 #include "data/template/template_remark_service.h"
 #include "features/framework/provider_container.h"
 
