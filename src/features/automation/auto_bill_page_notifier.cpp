@@ -197,6 +197,10 @@ void AutoBillPageNotifier::evaluateOpenRequest()
     // request again.
     if (const fw::AppLockProbe* probe = fw::appLockProbe(container()); probe && probe->isLocked())
         return;
+    // Only the page in front opens a requested draft.
+    const std::optional<fw::AutoBillDraftOpenRequest> pending = inputs().valueOf(fw::pendingAutoBillDraftOpenProvider);
+    if (!isForegroundHost(pending && pending->isPending() && pending->seq > m_handledSeq))
+        return;
     const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(fw::autoBillDraftsProvider);
     if (list && inputs().valueOf(allCategoriesProvider(0)) && inputs().valueOf(assetsProvider))
         openRequestedDraft(*list);
@@ -671,6 +675,26 @@ void AutoBillPageNotifier::setLifecycle(fw::AppLifecycle* lifecycle)
         m_lifecycleConnection = connect(lifecycle, &fw::AppLifecycle::stateChanged, this,
                                         [this](fw::LifecycleState state) { lifecycleChanged(state); });
     emit hostChanged();
+}
+
+void AutoBillPageNotifier::setRouter(fw::Router* router)
+{
+    if (router == m_router)
+        return;
+    QObject::disconnect(m_routerConnection);
+    m_router = router;
+    if (router)
+        m_routerConnection = connect(router, &fw::Router::locationChanged, this, [this] { evaluateOpenRequest(); });
+    emit hostChanged();
+}
+
+bool AutoBillPageNotifier::isForegroundHost(bool allow) const
+{
+    AutoBillHostFacts facts;
+    facts.hiddenInTree = m_hostItem && !m_hostItem->isVisible();
+    if (m_router)
+        facts.topLocation = m_router->location();
+    return isForegroundActiveAutoBillHost(facts, allow);
 }
 
 AutoBillCaptureHost* AutoBillPageNotifier::captureHost()

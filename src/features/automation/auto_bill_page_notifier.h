@@ -12,6 +12,7 @@
 #include "features/automation/auto_bill_page_rules.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
+#include "features/framework/router.h"
 #include "features/framework/screen_inputs.h"
 
 #include <QAbstractListModel>
@@ -97,6 +98,9 @@ class AutoBillPageNotifier : public fw::ScreenViewModel {
     // application's lifecycle; set by the page.
     Q_PROPERTY(QQuickItem* hostItem READ hostItem WRITE setHostItem NOTIFY hostChanged)
     Q_PROPERTY(zm::fw::AppLifecycle* lifecycle READ lifecycle WRITE setLifecycle NOTIFY hostChanged)
+    // The router whose location in front says whether the page is the host
+    // of draft-open requests; set by the page.
+    Q_PROPERTY(zm::fw::Router* router READ router WRITE setRouter NOTIFY hostChanged)
 
 public:
     explicit AutoBillPageNotifier(QObject* parent = nullptr);
@@ -153,6 +157,11 @@ public:
     QQuickItem* hostItem() const { return m_hostItem; }
     void setHostItem(QQuickItem* item);
     fw::AppLifecycle* lifecycle() const { return m_lifecycle; }
+    fw::Router* router() const { return m_router; }
+    void setRouter(fw::Router* router);
+    // Whether the page is the foreground host of draft-open requests now
+    // (isForegroundActiveAutoBillHost over its item and the router).
+    bool isForegroundHost(bool allow) const;
     void setLifecycle(fw::AppLifecycle* lifecycle);
     // After the page's first frame: managed (the shell's marker above the
     // page item, or `managed` given) or self-hosting. Once.
@@ -237,6 +246,8 @@ private:
     fw::CommandIds m_commandIds;
     QPointer<QQuickItem> m_hostItem;
     QPointer<fw::AppLifecycle> m_lifecycle;
+    QPointer<fw::Router> m_router;
+    QMetaObject::Connection m_routerConnection;
     QMetaObject::Connection m_lifecycleConnection;
     std::optional<fw::LifecycleState> m_testLifecycle;
     AutoBillCaptureHost* m_captureHost = nullptr;

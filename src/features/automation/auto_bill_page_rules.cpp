@@ -1,5 +1,9 @@
 #include "features/automation/auto_bill_page_rules.h"
 
+#include "features/framework/route_location.h"
+
+#include <QUrl>
+
 namespace zm::automation {
 
 std::optional<int> parseExplicitTab(const std::optional<QString>& text)
@@ -118,6 +122,34 @@ QString captureResolutionSignature(qint64 seq, const QString& captureId, int rec
 QString draftsTabLabel(int count)
 {
     return count >= 1 ? QStringLiteral("自动记账 (%1)").arg(count) : QStringLiteral("自动记账");
+}
+
+bool locationShowsAutoBillPage(const QString& location)
+{
+    static const QString kPage = QStringLiteral("/automation/auto-bill");
+    const fw::RouteLocation top = fw::RouteLocation::parse(location);
+    if (top.path == kPage)
+        return true;
+    if (top.path != QLatin1String("/workspace"))
+        return false;
+    const QString target = top.query.value(QStringLiteral("target")).toString().trimmed();
+    if (target.isEmpty())
+        return true;
+    const QUrl url(target);
+    return !url.isValid() || url.path() == kPage;
+}
+
+bool isForegroundActiveAutoBillHost(const AutoBillHostFacts& facts, bool allow)
+{
+    if (facts.hiddenInTree)
+        return false;
+    if (facts.branchInactive && !allow)
+        return false;
+    if (facts.topLocation && !locationShowsAutoBillPage(*facts.topLocation))
+        return false;
+    if (!facts.routeIsCurrent && !facts.ownConfirmDialogOpen && !allow)
+        return false;
+    return !facts.embeddedUnderPushedRoute;
 }
 
 } // namespace zm::automation

@@ -76,6 +76,27 @@ std::optional<qint64> findMatchingDraft(const QList<auto_bill::AutoBillDraft>& d
 QString captureResolutionSignature(qint64 seq, const QString& captureId, int recentBills, qint64 capturesSignature,
                                    const QList<auto_bill::AutoBillDraft>& drafts);
 
+// Whether a router location shows the auto-bill page: its own path, or
+// "/workspace" whose trimmed "target" is empty, is no URI, or is a URI of
+// that path; any other location does not.
+bool locationShowsAutoBillPage(const QString& location);
+
+// What the page knows of its place on screen when it asks whether it is the
+// foreground host of draft-open requests.
+struct AutoBillHostFacts {
+    bool hiddenInTree = false; // kept but not shown (below an opaque layer)
+    bool branchInactive = false; // its shell branch is not the current one
+    std::optional<QString> topLocation; // the router's location in front; none when unknown
+    bool routeIsCurrent = true; // the page's own route is the top one
+    bool ownConfirmDialogOpen = false; // a confirm dialog of this page is open
+    bool embeddedUnderPushedRoute = false; // inside a pane, with a route pushed above it
+};
+// False when hidden; when its branch is inactive and `allow` is false; when
+// the top location does not show the page; when its route is not current,
+// no confirm dialog of it is open and `allow` is false; when embedded under
+// a pushed route. True otherwise (`allow`: a pending request is live).
+bool isForegroundActiveAutoBillHost(const AutoBillHostFacts& facts, bool allow);
+
 // "自动记账", or "自动记账 (n)" for n ≥ 1.
 QString draftsTabLabel(int count);
 

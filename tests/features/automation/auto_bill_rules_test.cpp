@@ -465,4 +465,54 @@ TEST(ConfirmDraftForm, LabelsTheLearnBoxAndTheKeyword)
     EXPECT_EQ(labelCurrency(draft, QStringLiteral("usd")), QStringLiteral("USD"));
 }
 
+TEST(AutoBillPageRules, TheForegroundHostOfDraftOpenRequests)
+{
+    struct LocationCase {
+        const char* location;
+        bool shows;
+    };
+    for (const LocationCase& c :
+         {LocationCase{"/automation/auto-bill", true}, LocationCase{"/automation/auto-bill?tab=rules", true},
+          LocationCase{"/workspace?target=%2Fautomation%2Fauto-bill", true},
+          LocationCase{"/workspace?target=%2Fautomation%2Fauto-bill%3Ftab%3D1", true},
+          LocationCase{"/workspace?target=", true}, LocationCase{"/workspace", true},
+          LocationCase{"/workspace?target=%20%20", true}, LocationCase{"/workspace?target=%2Fbudget", false},
+          LocationCase{"/budget", false}, LocationCase{"/", false}, LocationCase{"/automation/ocr", false}})
+        EXPECT_EQ(locationShowsAutoBillPage(QString::fromUtf8(c.location)), c.shows) << c.location;
+
+    struct HostCase {
+        const char* name;
+        AutoBillHostFacts facts;
+        bool allow;
+        bool host;
+    };
+    const auto facts = [](auto edit) {
+        AutoBillHostFacts f;
+        f.topLocation = QStringLiteral("/automation/auto-bill");
+        edit(f);
+        return f;
+    };
+    const HostCase cases[] = {
+        {"in front", facts([](AutoBillHostFacts&) {}), false, true},
+        {"unknown location", facts([](AutoBillHostFacts& f) { f.topLocation.reset(); }), false, true},
+        {"hidden below an opaque layer", facts([](AutoBillHostFacts& f) { f.hiddenInTree = true; }), true, false},
+        {"inactive branch", facts([](AutoBillHostFacts& f) { f.branchInactive = true; }), false, false},
+        {"inactive branch, a pending request", facts([](AutoBillHostFacts& f) { f.branchInactive = true; }), true,
+         true},
+        {"another location in front", facts([](AutoBillHostFacts& f) { f.topLocation = QStringLiteral("/budget"); }),
+         true, false},
+        {"not the current route", facts([](AutoBillHostFacts& f) { f.routeIsCurrent = false; }), false, false},
+        {"not current, its own dialog open", facts([](AutoBillHostFacts& f) {
+             f.routeIsCurrent = false;
+             f.ownConfirmDialogOpen = true;
+         }),
+         false, true},
+        {"not current, a pending request", facts([](AutoBillHostFacts& f) { f.routeIsCurrent = false; }), true, true},
+        {"embedded under a pushed route", facts([](AutoBillHostFacts& f) { f.embeddedUnderPushedRoute = true; }), true,
+         false},
+    };
+    for (const HostCase& c : cases)
+        EXPECT_EQ(isForegroundActiveAutoBillHost(c.facts, c.allow), c.host) << c.name;
+}
+
 } // namespace zm::test

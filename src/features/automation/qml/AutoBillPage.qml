@@ -30,6 +30,8 @@ FocusScope {
         onOpenDraftRequested: id => page.openDraft(id)
         hostItem: page
         lifecycle: AppLifecycle
+        // Embedded in a pane, the page is in front whatever the location says.
+        router: page.embedded ? null : Router
     }
 
 
