@@ -6,8 +6,10 @@ pocketsphinx_continuous (the en-us model and the grammar of spoken digits in
 digits.gram),
 answering {"text": transcript}. What it read (the text fields, the file
 name, the type, the rate, channels and bits) is written to the echo file.
+With PREFIX, the answer is PREFIX followed by the digits heard ("午饭" and
+"three five" give "午饭35"), as a spoken bill reads.
 
-    speech_peer.py PORT ECHO_FILE
+    speech_peer.py PORT ECHO_FILE [PREFIX]
 """
 import email.parser
 import email.policy
@@ -25,8 +27,13 @@ def soxi(flag, path):
     return subprocess.run(["soxi", flag, path], capture_output=True, check=True).stdout.decode().strip()
 
 
+DIGITS = {"zero": 0, "oh": 0, "one": 1, "two": 2, "three": 3, "four": 4, "five": 5, "six": 6, "seven": 7,
+          "eight": 8, "nine": 9}
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     echo_file = ""
+    prefix = ""
 
     def do_POST(self):
         body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
@@ -51,7 +58,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             os.unlink(path)
         with open(self.echo_file, "w", encoding="utf-8") as f:
             json.dump(echo, f)
-        data = json.dumps({"text": " ".join(out.split())}).encode("utf-8")
+        text = " ".join(out.split())
+        if self.prefix:
+            text = self.prefix + "".join(str(DIGITS[w]) for w in out.split() if w in DIGITS)
+        data = json.dumps({"text": text}, ensure_ascii=False).encode("utf-8")
         self.send_response(200)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(data)))
@@ -64,4 +74,5 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 if __name__ == "__main__":
     Handler.echo_file = sys.argv[2]
+    Handler.prefix = sys.argv[3] if len(sys.argv) > 3 else ""
     http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Handler).serve_forever()

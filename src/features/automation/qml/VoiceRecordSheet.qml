@@ -316,6 +316,7 @@ Item {
                             rowSpacing: 10
                             ZorvelSelectField {
                                 objectName: "voice_confirm_category_field"
+                                Layout.preferredWidth: 1 // the columns share the width evenly
                                 visible: !body.vm.review.transfer
                                 Layout.fillWidth: true
                                 searchable: true
@@ -327,6 +328,7 @@ Item {
                             }
                             ZorvelAccountSelectField {
                                 objectName: "voice_confirm_asset_field"
+                                Layout.preferredWidth: 1 // the columns share the width evenly
                                 Layout.fillWidth: true
                                 label: body.vm.review.transfer ? "转出账户" : "资金账户"
                                 allowNone: !body.vm.review.transfer
@@ -338,6 +340,7 @@ Item {
                             }
                             ZorvelAccountSelectField {
                                 objectName: "voice_confirm_to_asset_field"
+                                Layout.preferredWidth: 1 // the columns share the width evenly
                                 visible: body.vm.review.transfer
                                 Layout.fillWidth: true
                                 label: "转入账户"
