@@ -42,6 +42,8 @@ QString failureMessageOf(std::exception_ptr error)
     } catch (const Failure& f) {
         return f.message();
     } catch (...) {
+        // Kept: any other error is shown with the generic text; the caller
+        // still holds it.
         return kGenericErrorMessage;
     }
 }

@@ -7,6 +7,7 @@
 // failed inner command rolls back alone. See write_command.h for the journal.
 #pragma once
 
+#include "data/db/awaited_error.h"
 #include "data/command/write_command.h"
 
 #include <functional>
@@ -84,19 +85,14 @@ template <typename T, typename Job>
 QCoro::Task<T> holdingLock(db::ExclusiveLock& lock, Job job)
 {
     co_await lock.acquire(std::nullopt);
-    std::exception_ptr error;
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-    try {
-        if constexpr (std::is_void_v<T>) {
-            auto task = job();
-            co_await std::move(task);
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<T>) {
+        error = co_await db::awaitedErrorOf(job());
+        if (!error)
             value.emplace(true);
-        } else {
-            auto task = job();
-            value.emplace(co_await std::move(task));
-        }
-    } catch (...) {
-        error = std::current_exception();
+    } else {
+        error = co_await db::awaitedErrorOf(job(), value);
     }
     lock.release();
     if (error)

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <optional>
+#include <type_traits>
 
 namespace zm::db {
 
@@ -26,7 +27,7 @@ inline QCoro::Task<AwaitedError> awaitedErrorOf(QCoro::Task<> task)
     try {
         co_await std::move(task);
     } catch (...) {
-        error = std::current_exception();
+        error = std::current_exception(); // kept: handed back unchanged
     }
     co_return AwaitedError{error};
 }
@@ -40,9 +41,17 @@ QCoro::Task<AwaitedError> awaitedErrorOf(QCoro::Task<T> task, std::optional<T>& 
     try {
         value.emplace(co_await std::move(task));
     } catch (...) {
-        error = std::current_exception();
+        error = std::current_exception(); // kept: handed back unchanged
     }
     co_return AwaitedError{error};
+}
+
+// The same for a task whose result is not wanted.
+template <typename T>
+requires(!std::is_void_v<T>) QCoro::Task<AwaitedError> awaitedErrorOf(QCoro::Task<T> task)
+{
+    std::optional<T> dropped;
+    co_return co_await awaitedErrorOf(std::move(task), dropped);
 }
 
 } // namespace zm::db

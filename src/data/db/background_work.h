@@ -3,6 +3,8 @@
 // on its own thread's event loop with the work's value, or its exception.
 #pragma once
 
+#include "core/carried_error.h"
+
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
@@ -28,14 +30,13 @@ QCoro::Task<std::invoke_result_t<F&>> runInBackground(F work)
     QFuture<R> future = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, work]() mutable {
-        try {
-            if constexpr (std::is_void_v<R>)
-                work();
-            else
-                promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
+        if (const std::exception_ptr error = errorThrownBy([&] {
+                if constexpr (std::is_void_v<R>)
+                    work();
+                else
+                    promise->addResult(work());
+            }))
+            promise->setException(error);
         promise->finish();
     });
     if constexpr (std::is_void_v<R>) {

@@ -1,12 +1,14 @@
 #include "data/db/connection.h"
 
 #include "data/db/errors.h"
+#include "core/carried_error.h"
 
 #include "core/canonical_json.h"
 #include "core/text_limit.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <chrono>
@@ -169,8 +171,6 @@ void warnOpenFailure(const QString& path, sqlite3* db, const std::exception_ptr&
         cause = QStringLiteral("%1 (SQLite code %2)").arg(e.message()).arg(e.extendedCode());
     } catch (const std::exception& e) {
         cause = QString::fromUtf8(e.what());
-    } catch (...) {
-        cause = QStringLiteral("unknown error");
     }
     const int osError = db ? sqlite3_system_errno(db) : 0;
     if (osError != 0)
@@ -204,7 +204,7 @@ void Connection::ensureOpen()
     m_db = db;
     m_ownerThread = std::this_thread::get_id();
     sqlite3_set_authorizer(db, &Connection::authorizer, this);
-    try {
+    const std::exception_ptr error = errorThrownBy([&] {
         execRaw(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs).toUtf8().constData());
         // Neither connection maps the file. SQLite drops the whole mapping at
         // the start of every read transaction after another connection
@@ -220,10 +220,11 @@ void Connection::ensureOpen()
             switchToWal();
         if (m_onOpen)
             m_onOpen(*this);
-    } catch (...) {
-        warnOpenFailure(m_path, m_db, std::current_exception());
+    });
+    if (error) {
+        warnOpenFailure(m_path, m_db, error);
         close();
-        throw;
+        std::rethrow_exception(error);
     }
 }
 
@@ -406,18 +407,17 @@ int Connection::step(Prepared& p, const SqlArgs& args, const RowSink* sink)
         const RowCursor cursor(st);
         p.running = true;
         ++m_runningReads;
-        try {
+        const std::exception_ptr error = errorThrownBy([&] {
             while ((rc = sqlite3_step(st)) == SQLITE_ROW)
                 sink->onRow(sink->context, cursor);
-        } catch (...) {
-            p.running = false;
-            --m_runningReads;
-            sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
-            throw;
-        }
+        });
         p.running = false;
         --m_runningReads;
+        if (error) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            std::rethrow_exception(error);
+        }
     } else {
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
     }
@@ -449,17 +449,11 @@ void Connection::noteWrites(const QSet<QString>& tables)
 
 int Connection::stepCountingWrite(Prepared& p, const SqlArgs& args, bool business)
 {
-    int changes = 0;
-    try {
-        changes = step(p, args, nullptr);
-    } catch (...) {
+    const auto bump = qScopeGuard([&] {
         if (business)
             m_tracker->bump();
-        throw;
-    }
-    if (business)
-        m_tracker->bump();
-    return changes;
+    });
+    return step(p, args, nullptr);
 }
 
 int Connection::runLayer(Prepared& p, const TableInfo& t, const SqlArgs& args)
@@ -515,17 +509,14 @@ void Connection::runTail(const QString& sql)
         scratch.stmt = st;
         scratch.sql = text;
         const bool business = customIsBusiness(scratch);
-        try {
+        {
+            const auto finalize = qScopeGuard([&] {
+                sqlite3_finalize(st);
+                if (business)
+                    m_tracker->bump();
+            });
             step(scratch, {}, nullptr);
-        } catch (...) {
-            sqlite3_finalize(st);
-            if (business)
-                m_tracker->bump();
-            throw;
         }
-        sqlite3_finalize(st);
-        if (business)
-            m_tracker->bump();
         noteWrites(scratch.writes);
     }
 }
@@ -546,12 +537,10 @@ int Connection::query(const QString& sql, const SqlArgs& args, RowSink sink)
                                    ++c->rows;
                                    c->inner.onRow(c->inner.context, row);
                                }};
-    try {
-        step(p, args, &countingSink);
-    } catch (...) {
+    if (const std::exception_ptr error = errorThrownBy([&] { step(p, args, &countingSink); })) {
         if (business)
             m_tracker->bump();
-        throw;
+        std::rethrow_exception(error);
     }
     if (business) {
         m_tracker->bump();
@@ -591,7 +580,11 @@ void Connection::runBatch(const Batch& batch)
         business = business || isBusinessCustomOrReturningWrite(s);
     const bool direct = m_depth == 0;
     QSet<QString> written;
-    try {
+    {
+        const auto bump = qScopeGuard([&] {
+            if (business)
+                m_tracker->bump();
+        });
         transaction([&] {
             // Runs of one statement (a table's rows) prepare it once: only
             // prepare can evict a cached statement.
@@ -610,13 +603,7 @@ void Connection::runBatch(const Batch& batch)
                     noteWrites(p.writes);
             }
         });
-    } catch (...) {
-        if (business)
-            m_tracker->bump();
-        throw;
     }
-    if (business)
-        m_tracker->bump();
     m_changes.direct.unite(written);
 }
 
@@ -681,14 +668,13 @@ void Connection::beginLevel(LevelKind kind)
 void Connection::commitLevel()
 {
     const int level = m_depth;
-    try {
-        if (level == 1)
-            runControl(Control::commit);
-        else
-            stepToDone(m_db, prepare(QStringLiteral("RELEASE zm_sp%1").arg(level - 1)).stmt);
-    } catch (...) {
-        rollbackLevel(std::current_exception());
-    }
+    if (const std::exception_ptr error = errorThrownBy([&] {
+            if (level == 1)
+                runControl(Control::commit);
+            else
+                stepToDone(m_db, prepare(QStringLiteral("RELEASE zm_sp%1").arg(level - 1)).stmt);
+        }))
+        rollbackLevel(error);
     --m_depth;
     if (m_depth == 0) {
         m_changes.committed.unite(m_transactionWrites);
@@ -702,18 +688,17 @@ void Connection::rollbackLevel(std::exception_ptr cause)
     --m_depth;
     if (level <= 0)
         std::rethrow_exception(cause);
-    try {
-        if (level == 1) {
-            m_transactionWrites.clear();
-            runControl(Control::rollback);
-        } else {
-            const QByteArray name = QStringLiteral("zm_sp%1").arg(level - 1).toUtf8();
-            execRaw(("ROLLBACK TO " + name).constData());
-            execRaw(("RELEASE " + name).constData());
-        }
-    } catch (...) {
-        throw RollbackFailedError(cause, std::current_exception());
-    }
+    if (const std::exception_ptr rollbackError = errorThrownBy([&] {
+            if (level == 1) {
+                m_transactionWrites.clear();
+                runControl(Control::rollback);
+            } else {
+                const QByteArray name = QStringLiteral("zm_sp%1").arg(level - 1).toUtf8();
+                execRaw(("ROLLBACK TO " + name).constData());
+                execRaw(("RELEASE " + name).constData());
+            }
+        }))
+        throw RollbackFailedError(cause, rollbackError);
     std::rethrow_exception(cause);
 }
 

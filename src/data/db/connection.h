@@ -8,6 +8,7 @@
 // batches. Opening, transaction control and closing pass untouched.
 #pragma once
 
+#include "core/carried_error.h"
 #include "data/db/sql_value.h"
 #include "data/db/table.h"
 #include "data/db/write_tracking.h"
@@ -308,19 +309,13 @@ private:
         using R = std::invoke_result_t<F&>;
         beginLevel(kind);
         if constexpr (std::is_void_v<R>) {
-            try {
-                body();
-            } catch (...) {
-                rollbackLevel(std::current_exception());
-            }
+            if (const std::exception_ptr error = errorThrownBy(body))
+                rollbackLevel(error);
             commitLevel();
         } else {
             std::optional<R> result;
-            try {
-                result.emplace(body());
-            } catch (...) {
-                rollbackLevel(std::current_exception());
-            }
+            if (const std::exception_ptr error = errorThrownBy([&] { result.emplace(body()); }))
+                rollbackLevel(error);
             commitLevel();
             return std::move(*result);
         }

@@ -1,5 +1,7 @@
 #include "data/db/database.h"
 
+#include "core/carried_error.h"
+
 #include "data/db/seed.h"
 #include "data/db/table_announcement.h"
 
@@ -113,11 +115,7 @@ bool intersects(const QSet<QString>& tables, const QVarLengthArray<QString, 4>& 
 // The error as a caller of a unit sees it (see rethrowUnitError).
 std::exception_ptr unitError(const std::exception_ptr& error)
 {
-    try {
-        rethrowUnitError(error);
-    } catch (...) {
-        return std::current_exception();
-    }
+    return errorThrownBy([&] { rethrowUnitError(error); });
 }
 
 } // namespace
@@ -329,18 +327,16 @@ void AppDatabase::executeWatch(UnitNode& node, Connection* c)
     auto& w = static_cast<Watch&>(node);
     w.error = nullptr;
     w.reads.clear();
-    try {
+    w.error = errorThrownBy([&] {
         if (!c)
             throw ProgrammingError("the database is closed", nullptr);
         c->ensureOpen();
         c->startReadCapture();
         c->readTransaction([&] { w.spec.query(*c); });
         w.reads = c->takeReadTables();
-    } catch (...) {
-        w.error = std::current_exception();
-        if (c)
-            c->takeReadTables();
-    }
+    });
+    if (w.error && c)
+        c->takeReadTables();
 }
 
 void AppDatabase::finishWatch(UnitNode& node)
@@ -454,17 +450,9 @@ QCoro::Task<> AppDatabase::close()
     // close checkpoints the write-ahead log into the main file and removes
     // it, and only the writer can: a read-only connection never checkpoints.
     auto closeConnection = [](Connection& c) { c.close(); };
-    std::exception_ptr error;
-    try {
-        QCoro::Task<> closingReader = runUnit(closeConnection, UnitKind::close, m_reader.get());
-        co_await std::move(closingReader);
-        if (m_writer) {
-            QCoro::Task<> closingWriter = runUnit(closeConnection, UnitKind::close, m_writer.get());
-            co_await std::move(closingWriter);
-        }
-    } catch (...) {
-        error = std::current_exception();
-    }
+    std::exception_ptr error = co_await awaitedErrorOf(runUnit(closeConnection, UnitKind::close, m_reader.get()));
+    if (!error && m_writer)
+        error = co_await awaitedErrorOf(runUnit(closeConnection, UnitKind::close, m_writer.get()));
     self->m_reader->stop();
     if (self->m_writer)
         self->m_writer->stop();

@@ -39,6 +39,7 @@
 #include "core/failure.h"
 #include "core/pending_count.h"
 #include "data/db/awaitable_event.h"
+#include "data/db/awaited_error.h"
 #include "data/db/connection.h"
 #include "data/db/database_worker.h"
 #include "data/db/exclusive_lock.h"
@@ -256,23 +257,14 @@ public:
         const std::shared_ptr<AppDatabase> self = shared_from_this(); // alive across the waits
         ExclusiveLock::Acquire acquire = m_lock.acquire(waitTimeout);
         co_await acquire;
-        std::exception_ptr error;
         if constexpr (std::is_void_v<T>) {
-            try {
-                co_await action();
-            } catch (...) {
-                error = std::current_exception();
-            }
+            const std::exception_ptr error = co_await awaitedErrorOf(action());
             self->m_lock.release();
             if (error)
                 std::rethrow_exception(error);
         } else {
             std::optional<T> value;
-            try {
-                value.emplace(co_await action());
-            } catch (...) {
-                error = std::current_exception();
-            }
+            const std::exception_ptr error = co_await awaitedErrorOf(action(), value);
             self->m_lock.release();
             if (error)
                 std::rethrow_exception(error);
@@ -369,16 +361,14 @@ private:
         static void executeOn(UnitNode& node, Connection* c)
         {
             auto& u = static_cast<Unit&>(node);
-            try {
+            u.m_error = errorThrownBy([&] {
                 if (!c)
                     throw ProgrammingError("the database is closed", nullptr);
                 if constexpr (std::is_void_v<R>)
                     runBody(*u.m_body, *c, u.m_kind);
                 else
                     u.m_value.emplace(runBody(*u.m_body, *c, u.m_kind));
-            } catch (...) {
-                u.m_error = std::current_exception();
-            }
+            });
             u.m_body.reset(); // on the database thread, right after it ran
         }
         static void finishOn(UnitNode& node)

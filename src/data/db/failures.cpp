@@ -1,5 +1,7 @@
 #include "data/db/failures.h"
 
+#include "core/carried_error.h"
+
 namespace zm {
 
 namespace {
@@ -7,16 +9,8 @@ namespace {
 template <typename E>
 const E* as(const std::exception_ptr& error, std::optional<E>& holder)
 {
-    if (!error)
-        return nullptr;
-    try {
-        std::rethrow_exception(error);
-    } catch (const E& e) {
-        holder.emplace(e);
-        return &*holder;
-    } catch (...) {
-        return nullptr;
-    }
+    holder = errorAs<E>(error);
+    return holder ? &*holder : nullptr;
 }
 
 Failure fromRollbackFailure(const RollbackFailedError& failed)
@@ -84,6 +78,8 @@ std::optional<Failure> databaseFailure(std::exception_ptr error)
     } catch (const SqliteError& sqlite) {
         return fromSqlite(sqlite);
     } catch (...) {
+        // Kept: an error of no storage kind has no storage failure; the
+        // caller still holds it.
         return std::nullopt;
     }
 }
@@ -96,16 +92,21 @@ void rethrowUnitError(std::exception_ptr error)
         throw; // the very same object
     } catch (const ProgrammingError&) {
         throw;
-    } catch (...) {}
-    if (auto failure = databaseFailure(error))
-        throw *failure;
-    std::string what = "unknown error";
-    try {
-        std::rethrow_exception(error);
+    } catch (const RollbackFailedError& failed) {
+        throw fromRollbackFailure(failed);
+    } catch (const TextError& text) {
+        if (auto mapped = fromText(text.text()))
+            throw *mapped;
+        throw ProgrammingError(text.what(), error);
+    } catch (const SqliteError& sqlite) {
+        throw fromSqlite(sqlite);
     } catch (const std::exception& e) {
-        what = e.what();
-    } catch (...) {}
-    throw ProgrammingError(what, error);
+        throw ProgrammingError(e.what(), error);
+    } catch (...) {
+        // Kept: whatever else a unit threw is a programming error, carried
+        // with its cause.
+        throw ProgrammingError("unknown error", error);
+    }
 }
 
 } // namespace zm

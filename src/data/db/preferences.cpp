@@ -1,5 +1,7 @@
 #include "data/db/preferences.h"
 
+#include "core/carried_error.h"
+
 #include <QRegularExpression>
 
 namespace zm::db {
@@ -33,18 +35,17 @@ bool replacePreferenceWithoutTraceIn(Connection& db, const PreferenceKey& key, c
 {
     bool replaced = false;
     db.execute(QStringLiteral("PRAGMA secure_delete = ON"));
-    try {
+    const std::exception_ptr error = errorThrownBy([&] {
         db.transaction([&] {
             if (readPreference(db, key) == before) {
                 writePreference(db, key, rewritten);
                 replaced = true;
             }
         });
-    } catch (...) {
-        db.execute(QStringLiteral("PRAGMA secure_delete = OFF"));
-        throw;
-    }
+    });
     db.execute(QStringLiteral("PRAGMA secure_delete = OFF"));
+    if (error)
+        std::rethrow_exception(error);
     db.select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     return replaced;
 }
