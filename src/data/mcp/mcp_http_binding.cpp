@@ -1,5 +1,7 @@
 #include "data/mcp/mcp_http_binding.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "core/failure.h"
 
 #include <QCoro/QCoroAbstractSocket>
@@ -383,15 +385,18 @@ QCoro::Task<QByteArray> McpHttpRequestContext::readBody(qint64 maxBytes) const
 
 QCoro::Task<> McpHttpConnection::serve(McpHttpRequestContext context)
 {
+    std::optional<McpHttpResponseData> handled;
+    // Whatever the handler threw is answered, not dropped: a body that timed
+    // out with its own answer, anything else with a 500 (below).
+    const std::exception_ptr error = co_await db::awaitedErrorOf(m_handler(std::move(context)), handled);
     McpHttpResponseData answer;
     bool failed = false;
-    try {
-        answer = co_await m_handler(std::move(context));
-    } catch (const McpReadBodyTimeoutException&) {
+    if (!error)
+        answer = std::move(*handled);
+    else if (errorAs<McpReadBodyTimeoutException>(error))
         answer = timeoutAnswer();
-    } catch (...) {
+    else
         failed = true;
-    }
     m_bodyTimer.stop();
     if (m_body == Body::reading)
         m_body = Body::failed;

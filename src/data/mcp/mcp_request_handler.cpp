@@ -1,5 +1,7 @@
 #include "data/mcp/mcp_request_handler.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "core/app_version.h"
 #include "core/failure.h"
 
@@ -45,11 +47,12 @@ QCoro::Task<bool> lockedOrUnknown(std::shared_ptr<const McpRequestEnvironment> e
 {
     if (!environment->isAppLocked)
         co_return true;
-    try {
-        co_return co_await environment->isAppLocked();
-    } catch (...) {
+    std::optional<bool> locked;
+    // A lock that cannot be asked counts as locked, whatever the probe threw:
+    // no data leaves while the answer is unknown.
+    if (co_await db::awaitedErrorOf(environment->isAppLocked(), locked))
         co_return true;
-    }
+    co_return *locked;
 }
 
 // The strict UTF-8 text of `bytes`; none for a malformed sequence.

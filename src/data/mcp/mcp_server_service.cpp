@@ -1,5 +1,7 @@
 #include "data/mcp/mcp_server_service.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "core/sha256.h"
 #include "data/command/command_journal.h"
@@ -53,25 +55,16 @@ bool isReference(const std::optional<QString>& text) { return text && text->trim
 
 QString bindMessage(const std::exception_ptr& error, const QString& fallback)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& failure) {
-        return failure.message();
-    } catch (...) {
-        return fallback;
-    }
+    const std::optional<Failure> failure = errorAs<Failure>(error);
+    return failure ? failure->message() : fallback;
 }
 
 // Throws `error` when it is a Failure, else remoteUnavailable with `message`.
 [[noreturn]] void rethrowAsFailure(const std::exception_ptr& error, const QString& message)
 {
-    try {
+    if (errorAs<Failure>(error))
         std::rethrow_exception(error);
-    } catch (const Failure&) {
-        throw;
-    } catch (...) {
-        throw Failure(FailureCode::remoteUnavailable, message);
-    }
+    throw Failure(FailureCode::remoteUnavailable, message);
 }
 
 } // namespace
@@ -147,13 +140,8 @@ template <typename T>
 QCoro::Task<T> McpServerService::enqueue(std::function<QCoro::Task<T>()> action)
 {
     co_await m_lifecycle.acquire(std::nullopt);
-    std::exception_ptr error;
     std::optional<T> value;
-    try {
-        value.emplace(co_await action());
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::exception_ptr error = co_await db::awaitedErrorOf(action(), value);
     m_lifecycle.release();
     if (error)
         std::rethrow_exception(error);
@@ -165,12 +153,7 @@ template <>
 QCoro::Task<> McpServerService::enqueue<void>(std::function<QCoro::Task<>()> action)
 {
     co_await m_lifecycle.acquire(std::nullopt);
-    std::exception_ptr error;
-    try {
-        co_await action();
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::exception_ptr error = co_await db::awaitedErrorOf(action());
     m_lifecycle.release();
     if (error)
         std::rethrow_exception(error);
@@ -201,11 +184,7 @@ QCoro::Task<McpServerConfig> McpServerService::getConfig()
     auto read = std::make_shared<SharedRead>();
     m_inFlightRead = read;
     QPointer<McpServerService> self(this);
-    try {
-        read->value = co_await loadAndEnsurePersisted();
-    } catch (...) {
-        read->error = std::current_exception();
-    }
+    read->error = co_await db::awaitedErrorOf(loadAndEnsurePersisted(), read->value);
     read->done = true;
     if (self && self->m_inFlightRead == read)
         self->m_inFlightRead.reset();
@@ -381,17 +360,18 @@ QCoro::Task<> McpServerService::applyConfigToServer(McpServerConfig config)
         co_return;
     }
     closeCurrent();
-    try {
-        install(bindWithDisconnectHook(desiredHost(config), config.port()));
-        status.isRunning = true;
-        status.boundHost = m_current->host();
-        status.port = m_current->port();
-    } catch (...) {
+    // A listener that cannot be bound is not dropped: its failure becomes
+    // the status's last error.
+    if (const std::exception_ptr error =
+            errorThrownBy([&] { install(bindWithDisconnectHook(desiredHost(config), config.port())); })) {
         status.isRunning = false;
         status.boundHost = desiredHost(config);
         status.port = config.port();
-        status.lastError = bindMessage(std::current_exception(),
-                                       QStringLiteral("端口 %1 启动失败，请尝试更换端口").arg(config.port()));
+        status.lastError = bindMessage(error, QStringLiteral("端口 %1 启动失败，请尝试更换端口").arg(config.port()));
+    } else {
+        status.isRunning = true;
+        status.boundHost = m_current->host();
+        status.port = m_current->port();
     }
     emitStatus(std::move(status));
 }
@@ -427,12 +407,10 @@ QCoro::Task<> McpServerService::persist(McpServerConfig config, QString commandI
         insertWriteCommand(c, commandId, hash, saveResult(), now);
         db::writePreference(c, db::prefs::mcpServerConfig, encoded);
     };
-    try {
-        co_await m_database->write(std::move(write));
-    } catch (...) {
+    if (const std::exception_ptr error = co_await db::awaitedErrorOf(m_database->write(std::move(write)))) {
         if (newToken && m_credentials)
             (void)m_credentials->deleteSecret(reference); // best effort; the old reference stays named
-        throw;
+        std::rethrow_exception(error);
     }
     const QString old = m_reference;
     m_reference = reference;
@@ -450,14 +428,15 @@ void McpServerService::restorePreviousOrStop(const std::optional<std::pair<QStri
     status.lastError = message;
     status.isRunning = false;
     if (previous && !m_disposed) {
-        try {
-            install(bindWithDisconnectHook(previous->first, previous->second));
+        // The previous listener that cannot be bound again leaves the
+        // status stopped with the first error (`message`).
+        if (errorThrownBy([&] { install(bindWithDisconnectHook(previous->first, previous->second)); })) {
+            status.boundHost = previous->first;
+            status.port = previous->second;
+        } else {
             status.isRunning = true;
             status.boundHost = m_current->host();
             status.port = m_current->port();
-        } catch (...) {
-            status.boundHost = previous->first;
-            status.port = previous->second;
         }
     } else {
         status.boundHost = desiredHost(config);
@@ -514,10 +493,8 @@ QCoro::Task<McpServerConfig> McpServerService::saveQueued(McpServerConfig config
         const QString oldHost = m_current->host();
         const qint64 oldPort = m_current->port();
         std::unique_ptr<BoundMcpHttpServer> next;
-        try {
-            next = bindWithDisconnectHook(desiredHost(config), config.port());
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
+        if (const std::exception_ptr error =
+                errorThrownBy([&] { next = bindWithDisconnectHook(desiredHost(config), config.port()); })) {
             const QString message = bindMessage(
                 error, QStringLiteral("端口 %1 启动失败，已保留原端口 %2 运行").arg(config.port()).arg(oldPort));
             status.isRunning = true;
@@ -527,11 +504,9 @@ QCoro::Task<McpServerConfig> McpServerService::saveQueued(McpServerConfig config
             emitStatus(std::move(status));
             rethrowAsFailure(error, message);
         }
-        try {
-            co_await persist(config, commandId, hash);
-        } catch (...) {
+        if (const std::exception_ptr error = co_await db::awaitedErrorOf(persist(config, commandId, hash))) {
             next->close();
-            throw;
+            std::rethrow_exception(error);
         }
         std::unique_ptr<BoundMcpHttpServer> old = std::move(m_current);
         install(std::move(next));
@@ -549,10 +524,8 @@ QCoro::Task<McpServerConfig> McpServerService::saveQueued(McpServerConfig config
         previous = std::pair(m_current->host(), qint64(m_current->port()));
     closeCurrent();
     std::unique_ptr<BoundMcpHttpServer> next;
-    try {
-        next = bindWithDisconnectHook(desiredHost(config), config.port());
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
+    if (const std::exception_ptr error =
+            errorThrownBy([&] { next = bindWithDisconnectHook(desiredHost(config), config.port()); })) {
         const QString message =
             bindMessage(error, QStringLiteral("端口 %1 启动失败，请尝试更换端口").arg(config.port()));
         restorePreviousOrStop(previous, config, lanIps, message);
@@ -562,10 +535,7 @@ QCoro::Task<McpServerConfig> McpServerService::saveQueued(McpServerConfig config
         next->close();
         throwValidation(QStringLiteral("MCP 服务已销毁"));
     }
-    try {
-        co_await persist(config, commandId, hash);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
+    if (const std::exception_ptr error = co_await db::awaitedErrorOf(persist(config, commandId, hash))) {
         next->close();
         restorePreviousOrStop(previous, config, lanIps, bindMessage(error, QStringLiteral("保存 MCP 服务配置失败")));
         std::rethrow_exception(error);

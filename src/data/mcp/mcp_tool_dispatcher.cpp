@@ -1,5 +1,7 @@
 #include "data/mcp/mcp_tool_dispatcher.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "core/app_version.h"
 #include "core/failure.h"
 #include "data/db/database.h"
@@ -127,15 +129,15 @@ QCoro::Task<std::optional<Json>> McpToolDispatcher::dispatchDecoded(Json value, 
     if (request.isNotification)
         co_return std::nullopt;
     const Json id = request.id;
-    std::optional<Json> out;
-    try {
-        out = co_await answer(std::move(request), tier);
-    } catch (const Failure& failure) {
-        out = buildJsonRpcError(rpc::invalidParams, id, failure.message());
-    } catch (...) {
-        out = buildJsonRpcError(rpc::internalError, id, QStringLiteral("Internal server error"));
-    }
-    co_return out;
+    std::optional<Json> answered;
+    // Whatever answering threw is answered, never dropped: a Failure as the
+    // request's invalid parameters, anything else as an internal error.
+    const std::exception_ptr error = co_await db::awaitedErrorOf(answer(std::move(request), tier), answered);
+    if (!error)
+        co_return std::move(answered);
+    if (const std::optional<Failure> failure = errorAs<Failure>(error))
+        co_return buildJsonRpcError(rpc::invalidParams, id, failure->message());
+    co_return buildJsonRpcError(rpc::internalError, id, QStringLiteral("Internal server error"));
 }
 
 QCoro::Task<Json> McpToolDispatcher::answer(ValidatedJsonRpcRequest request, McpPermissionTier tier)
@@ -183,17 +185,20 @@ QCoro::Task<Json> McpToolDispatcher::handleToolsCall(ValidatedJsonRpcRequest req
     if (!mcpTierAllows(tier, spec->tier))
         co_return buildJsonRpcResult(request.id,
                                      mcpToolErrorResult(mcpPermissionDeniedMessage(name, spec->tier, tier)));
+    std::optional<Json> output;
+    // Whatever the tool threw becomes the tool's error result, never
+    // dropped: a Failure with its message, anything else with a fixed text.
+    const std::exception_ptr error =
+        co_await db::awaitedErrorOf(spec->tier == McpToolTier::read ? executeReadTool(name, std::move(arguments), tier)
+                                                                    : executeMutatingTool(name, std::move(arguments)),
+                                    output);
     Json result;
-    try {
-        if (spec->tier == McpToolTier::read)
-            result = mcpToolSuccessResult(co_await executeReadTool(name, std::move(arguments), tier));
-        else
-            result = mcpToolSuccessResult(co_await executeMutatingTool(name, std::move(arguments)));
-    } catch (const Failure& failure) {
-        result = mcpToolErrorResult(failure.message());
-    } catch (...) {
+    if (!error)
+        result = mcpToolSuccessResult(std::move(*output));
+    else if (const std::optional<Failure> failure = errorAs<Failure>(error))
+        result = mcpToolErrorResult(failure->message());
+    else
         result = mcpToolErrorResult(QStringLiteral("工具执行失败，请检查输入参数格式后重试。"));
-    }
     co_return buildJsonRpcResult(request.id, result);
 }
 

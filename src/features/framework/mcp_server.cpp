@@ -67,7 +67,12 @@ QCoro::Task<> syncMcpServerWithStoredConfig(QPointer<fw::ProviderContainer> cont
         McpServerServicePtr service = co_await container->read(mcpServerServiceProvider);
         if (service)
             co_await service->syncWithStoredConfig();
-    } catch (...) {}
+    } catch (const Failure&) {
+        // The server keeps its last state; the settings page shows the
+        // stored configuration and the runtime status apart.
+    } catch (const fw::ContainerDisposed&) {
+        // The scope went meanwhile: no server is left to align.
+    }
 }
 
 QCoro::Task<> resyncMcpServerAfterReplace(QPointer<fw::ProviderContainer> container)
@@ -85,7 +90,12 @@ QCoro::Task<> stopMcpServer(QPointer<fw::ProviderContainer> container)
         McpServerServicePtr service = co_await container->read(mcpServerServiceProvider);
         if (service)
             co_await service->stop();
-    } catch (...) {}
+    } catch (const Failure&) {
+        // A stop that fails leaves nothing to undo: the process is ending
+        // or the database is being replaced.
+    } catch (const fw::ContainerDisposed&) {
+        // The scope went meanwhile: the server went with it.
+    }
 }
 
 } // namespace zm
