@@ -173,10 +173,6 @@ QString reasonOf(std::exception_ptr error)
         return failure.message();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
-    } catch (...) {
-        // Kept: the reason text of whatever the protection archive's write
-        // threw; the restore stops with it in its own message.
-        return QStringLiteral("未知错误");
     }
 }
 

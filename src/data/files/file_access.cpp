@@ -431,7 +431,8 @@ QCoro::Task<> FileAccess::saveBytes(QString fileName, QByteArray bytes)
         fail(FailureCode::cancelled, QStringLiteral("已取消保存"));
     try {
         co_await atomicWrite(*chosen, bytes, m_steps);
-    } catch (...) {
+    } catch (const Failure&) {
+        // Shown as the caller's own text: the chosen file stays as it was.
         fail(FailureCode::storageUnavailable, failed);
     }
 }
@@ -486,14 +487,7 @@ QCoro::Task<SelectedBytes> FileAccess::pickBytes(QStringList extensions, std::op
     if (!normalized.isEmpty())
         group = FileTypeGroup{typeGroupLabelForExtensions(normalized), normalized};
     const std::shared_ptr<FileChooser> chooser = m_chooser;
-    std::optional<QString> chosen;
-    try {
-        chosen = co_await chooser->chooseOpenFile(group);
-    } catch (const Failure&) {
-        throw;
-    } catch (...) {
-        fail(FailureCode::permissionDenied, unreadable);
-    }
+    const std::optional<QString> chosen = co_await chooser->chooseOpenFile(group);
     if (!chosen)
         fail(FailureCode::cancelled, QStringLiteral("已取消选择"));
     const QString path = *chosen;
@@ -549,14 +543,7 @@ QCoro::Task<ExternalBackupDirBinding> FileAccess::pickWithChooser(std::optional<
     if (!m_chooser)
         fail(FailureCode::unsupportedCapability, QStringLiteral("当前环境未挂载原生备份目录选择通道"));
     const std::shared_ptr<FileChooser> chooser = m_chooser;
-    std::optional<QString> chosen;
-    try {
-        chosen = co_await chooser->chooseDirectory(std::move(initialDirectory));
-    } catch (const Failure&) {
-        throw;
-    } catch (...) {
-        fail(FailureCode::storageUnavailable, QStringLiteral("无法绑定所选外部备份目录"));
-    }
+    const std::optional<QString> chosen = co_await chooser->chooseDirectory(std::move(initialDirectory));
     if (!chosen)
         fail(FailureCode::cancelled, QStringLiteral("已取消选择备份目录"));
     const QString trimmed = chosen->trimmed();
@@ -688,7 +675,9 @@ QCoro::Task<> FileAccess::writeExternalDirectoryFile(ExternalBackupDirBinding bi
         fail(FailureCode::storageUnavailable, kDirectoryMissing);
     try {
         co_await atomicWrite(joinedPath(binding, name), bytes, m_steps);
-    } catch (...) {
+    } catch (const Failure&) {
+        // Shown as the directory write's own text: the file in the folder
+        // stays as it was.
         fail(FailureCode::storageUnavailable, QStringLiteral("写入外部备份文件失败"));
     }
 }

@@ -1,5 +1,7 @@
 #include "features/backup/backup_formats.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "ui/kit/display_format.h"
 
@@ -140,15 +142,11 @@ QString restoreRefusalMessage(const QString& message)
 
 std::exception_ptr restoreRefusalOf(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& f) {
-        if (f.code() == FailureCode::corruptData) {
-            const QString shown = restoreRefusalMessage(f.message());
-            if (shown != f.message())
-                return std::make_exception_ptr(Failure(FailureCode::corruptData, shown));
-        }
-    } catch (...) {}
+    if (const std::optional<Failure> f = errorAs<Failure>(error); f && f->code() == FailureCode::corruptData) {
+        const QString shown = restoreRefusalMessage(f->message());
+        if (shown != f->message())
+            return std::make_exception_ptr(Failure(FailureCode::corruptData, shown));
+    }
     return error;
 }
 

@@ -1,5 +1,7 @@
 #include "features/backup/backup_history_notifier.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "domain/backup/backup_names.h"
 #include "features/backup/backup_formats.h"
@@ -94,13 +96,8 @@ QStringList sortedFileNames(const QSet<QString>& names)
 
 bool saveDialogCancelled(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& f) {
-        return f.code() == FailureCode::cancelled;
-    } catch (...) {
-        return false;
-    }
+    const std::optional<Failure> f = errorAs<Failure>(error);
+    return f && f->code() == FailureCode::cancelled;
 }
 
 } // namespace
@@ -406,14 +403,9 @@ void BackupHistoryNotifier::startRestore(const QString& fileName, bool allowOver
             ? service->restoreJob().restoreLocalBackup(fileName, allowOverwriteWithoutProtection)
             : service->restoreJob().restoreActiveCloudBackup(fileName, allowOverwriteWithoutProtection);
         std::optional<ZorvelManifest> manifest;
-        std::exception_ptr error;
-        try {
-            manifest = co_await m_action.step(std::move(restoring));
-        } catch (const fw::OwnerGone&) {
-            throw;
-        } catch (...) {
-            error = std::current_exception();
-        }
+        const std::exception_ptr error = co_await db::awaitedErrorOf(m_action.step(std::move(restoring)), manifest);
+        if (errorAs<fw::OwnerGone>(error))
+            std::rethrow_exception(error);
         if (error) {
             if (allowOverwriteWithoutProtection || !isRestoreProtectionArchiveFailure(error))
                 std::rethrow_exception(restoreRefusalOf(error));

@@ -1,5 +1,7 @@
 #include "features/backup/backup_page_notifier.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "data/backup/backup_service.h"
 #include "features/backup/backup_formats.h"
@@ -95,13 +97,17 @@ BackupListSummary summaryOf(const BackupListView& list)
 
 bool isCancelled(const std::exception_ptr& error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& f) {
-        return f.code() == FailureCode::cancelled;
-    } catch (...) {
-        return false;
-    }
+    const std::optional<Failure> f = errorAs<Failure>(error);
+    return f && f->code() == FailureCode::cancelled;
+}
+
+// What `body` threw, to be shown; an owner that went passes on instead.
+QCoro::Task<db::AwaitedError> failureToShow(std::function<QCoro::Task<>()> body)
+{
+    const db::AwaitedError failure = co_await db::awaitedErrorOf(body());
+    if (errorAs<fw::OwnerGone>(failure))
+        std::rethrow_exception(failure);
+    co_return failure;
 }
 
 // The desktop binds folders, opens and saves files through its dialogs and
@@ -305,16 +311,7 @@ void BackupPageNotifier::runBusy(std::function<QCoro::Task<>()> body, bool silen
     if (m_view.busy)
         return;
     std::function<QCoro::Task<>()> wrapped = [this, body = std::move(body), silentOnCancel]() -> QCoro::Task<> {
-        std::exception_ptr failure;
-        try {
-            auto task = body();
-            co_await std::move(task);
-        } catch (const fw::OwnerGone&) {
-            throw;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
+        if (const std::exception_ptr failure = co_await failureToShow(body))
             showFailure(failure, silentOnCancel);
         if (m_page.busy)
             endBusy();
@@ -325,16 +322,7 @@ void BackupPageNotifier::runBusy(std::function<QCoro::Task<>()> body, bool silen
 void BackupPageNotifier::runBeside(std::function<QCoro::Task<>()> body, bool silentOnCancel)
 {
     std::function<QCoro::Task<>()> wrapped = [this, body = std::move(body), silentOnCancel]() -> QCoro::Task<> {
-        std::exception_ptr failure;
-        try {
-            auto task = body();
-            co_await std::move(task);
-        } catch (const fw::OwnerGone&) {
-            throw;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
+        if (const std::exception_ptr failure = co_await failureToShow(body))
             showFailure(failure, silentOnCancel);
     };
     launchAsync(std::move(wrapped));
@@ -360,15 +348,12 @@ QCoro::Task<QString> BackupPageNotifier::activeTargetFingerprint(std::shared_ptr
 QCoro::Task<std::optional<ZorvelManifest>>
 BackupPageNotifier::restoreWithProtection(std::function<QCoro::Task<ZorvelManifest>(bool force)> restore)
 {
-    std::exception_ptr failure;
-    try {
-        auto first = restore(false);
-        co_return co_await m_action.step(std::move(first));
-    } catch (const fw::OwnerGone&) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    std::optional<ZorvelManifest> restored;
+    const std::exception_ptr failure = co_await db::awaitedErrorOf(m_action.step(restore(false)), restored);
+    if (!failure)
+        co_return restored;
+    if (errorAs<fw::OwnerGone>(failure))
+        std::rethrow_exception(failure);
     if (!isRestoreProtectionArchiveFailure(failure))
         std::rethrow_exception(restoreRefusalOf(failure));
     QString text;
@@ -781,15 +766,7 @@ void BackupPageNotifier::runNextStrategyCall()
     // two triggers both stay.
     runBeside(
         [this, body = std::move(body)]() -> QCoro::Task<> {
-            std::exception_ptr failure;
-            try {
-                auto task = body();
-                co_await std::move(task);
-            } catch (const fw::OwnerGone&) {
-                throw;
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            const std::exception_ptr failure = co_await db::awaitedErrorOf(body());
             runNextStrategyCall();
             if (failure)
                 std::rethrow_exception(failure);
@@ -949,8 +926,7 @@ void BackupPageNotifier::saveDeviceName(const QString& name)
         emit savingDeviceNameChanged();
     runBeside(
         [this, trimmed]() -> QCoro::Task<> {
-            bool saved = false;
-            try {
+            const std::exception_ptr failure = co_await failureToShow([this, trimmed]() -> QCoro::Task<> {
                 auto reading = service();
                 const std::shared_ptr<ZorvelBackupService> svc = co_await std::move(reading);
                 auto update = svc->cloudSettings().updateSyncDeviceName(trimmed);
@@ -958,12 +934,10 @@ void BackupPageNotifier::saveDeviceName(const QString& name)
                 if (fw::ProviderContainer* c = container())
                     c->invalidate(cloudSyncSettingsProvider);
                 emit message(QStringLiteral("已更新本机标识：") + trimmed);
-                saved = true;
-            } catch (const fw::OwnerGone&) {
-                throw;
-            } catch (...) {
-                showFailure(std::current_exception(), false);
-            }
+            });
+            const bool saved = !failure;
+            if (failure)
+                showFailure(failure, false);
             if (m_savingDeviceName.set(false))
                 emit savingDeviceNameChanged();
             emit deviceNameSaved(saved);

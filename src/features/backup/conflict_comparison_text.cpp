@@ -36,8 +36,10 @@ std::optional<sync::SyncConflictComparison> storedConflictComparison(const std::
         if (!parsed || !parsed->is_object())
             return std::nullopt;
         return sync::SyncConflictComparison::fromJson(*parsed);
-    } catch (...) {
-        return std::nullopt;
+    } catch (const Failure&) {
+        return std::nullopt; // an unreadable summary is shown as none
+    } catch (const jsontext::Json::exception&) {
+        return std::nullopt; // a summary of the wrong shape too
     }
 }
 

@@ -52,18 +52,17 @@ void CloudSyncConflictNotifier::loadLive()
     m_loadingLive = true;
     ++m_liveLoads;
     std::function<QCoro::Task<>()> body = [this]() -> QCoro::Task<> {
-        try {
-            fw::ProviderContainer* c = container();
-            if (!c)
-                throw std::runtime_error("no container");
-            BackupServicePtr service = co_await m_action.step(c->read(zorvelBackupServiceProvider));
-            sync::SyncConflictComparison live =
-                co_await m_action.step(service->syncEngine().inspectCurrentConflictComparison(m_input.outcome));
-            m_comparison = std::move(live);
-        } catch (const fw::OwnerGone&) {
-            throw;
-        } catch (...) {
-            // The dialog keeps what it shows.
+        // Without a container or with a failed read the dialog keeps what it
+        // shows.
+        if (fw::ProviderContainer* c = container()) {
+            try {
+                BackupServicePtr service = co_await m_action.step(c->read(zorvelBackupServiceProvider));
+                sync::SyncConflictComparison live =
+                    co_await m_action.step(service->syncEngine().inspectCurrentConflictComparison(m_input.outcome));
+                m_comparison = std::move(live);
+            } catch (const Failure&) {
+                // The dialog keeps what it shows.
+            }
         }
         m_loadingLive = false;
         rebuild();

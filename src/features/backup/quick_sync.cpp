@@ -31,7 +31,9 @@ QCoro::Task<std::optional<T>> watchQuickInput(fw::Ref& ref, const fw::Provider<T
         throw;
     } catch (const fw::ContainerDisposed&) {
         throw;
-    } catch (...) {}
+    } catch (const Failure&) {
+        // An input that cannot be read leaves the preview without it.
+    }
     co_return out;
 }
 

@@ -1,5 +1,7 @@
 #include "features/backup/quick_sync_notifiers.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "features/backup/backup_providers.h"
 #include "features/framework/backup_sync.h"
@@ -15,12 +17,8 @@ const QString kExporting = QStringLiteral("正在导出 .zorvel 备份…");
 
 bool isCancelledChoice(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& f) {
-        return f.code() == FailureCode::cancelled;
-    } catch (...) {}
-    return false;
+    const std::optional<Failure> f = errorAs<Failure>(error);
+    return f && f->code() == FailureCode::cancelled;
 }
 
 QCoro::Task<BackupServicePtr> quickServiceIn(fw::ProviderContainer* c)

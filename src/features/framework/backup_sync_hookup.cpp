@@ -1,4 +1,5 @@
 #include "features/framework/backup_sync_hookup.h"
+#include "data/db/awaited_error.h"
 
 #include "features/framework/shell_messages.h"
 #include "features/framework/app_scope.h"
@@ -91,14 +92,18 @@ BackupSyncHookup::~BackupSyncHookup()
         [](std::shared_ptr<StreamSubscription> s) -> QCoro::Task<> {
             try {
                 co_await s->cancel();
-            } catch (...) {}
+            } catch (const Failure&) {
+                // Nobody is left to tell: the root is going.
+            }
         }(subscription);
     }
     if (std::shared_ptr<BackupSyncDriver> scheduler = std::exchange(m_scheduler, nullptr)) {
         [](std::shared_ptr<BackupSyncDriver> s) -> QCoro::Task<> {
             try {
                 co_await s->dispose();
-            } catch (...) {}
+            } catch (const Failure&) {
+                // Nobody is left to tell: the root is going.
+            }
         }(scheduler);
     }
     m_schedulerService.reset();
@@ -141,13 +146,9 @@ QCoro::Task<std::shared_ptr<BackupSyncDriver>> BackupSyncHookup::ensureScheduler
 QCoro::Task<> BackupSyncHookup::runSetup(std::shared_ptr<Flight> flight)
 {
     const fw::Liveness alive = m_action.liveness();
-    std::shared_ptr<BackupSyncDriver> result;
-    std::exception_ptr error;
-    try {
-        result = co_await initOrUpdateScheduler();
-    } catch (...) {
-        error = std::current_exception();
-    }
+    std::optional<std::shared_ptr<BackupSyncDriver>> made;
+    const std::exception_ptr error = co_await db::awaitedErrorOf(initOrUpdateScheduler(), made);
+    const std::shared_ptr<BackupSyncDriver> result = made ? *made : nullptr;
     // A finished set-up leaves no guard behind: the next caller starts anew.
     if (alive && m_flight == flight)
         m_flight.reset();
@@ -231,7 +232,10 @@ QCoro::Task<> BackupSyncHookup::pauseScheduler()
         if (!alive || !scheduler)
             co_return;
         co_await scheduler->onAppPaused();
-    } catch (...) {}
+    } catch (const Failure&) {
+        // A pause never fails the caller: the scheduler's next start tries
+        // again.
+    }
 }
 
 QCoro::Task<> BackupSyncHookup::exitScheduler()
@@ -249,7 +253,10 @@ QCoro::Task<> BackupSyncHookup::exitScheduler()
         }
         if (scheduler)
             co_await scheduler->onDesktopExitRequested(budget);
-    } catch (...) {}
+    } catch (const Failure&) {
+        // The exit never fails: a scheduler that cannot be set up or run
+        // still lets the application quit.
+    }
 }
 
 QCoro::Task<> BackupSyncHookup::applyCloudSyncOutcome(CloudSyncOutcome outcome)
@@ -298,7 +305,10 @@ void BackupSyncHookup::notifyBackgroundSyncConflictSafely(const CloudSyncOutcome
                                        if (m_hooks.openRoute)
                                            m_hooks.openRoute(QStringLiteral("/backup"));
                                    }));
-    } catch (...) {}
+    } catch (const Failure&) {
+        // An outcome that cannot be shown is dropped: the backup page shows
+        // the sync state itself.
+    }
 }
 
 QCoro::Task<> BackupSyncHookup::refreshWidgetSnapshotBestEffort()
@@ -316,7 +326,11 @@ QCoro::Task<> BackupSyncHookup::refreshWidgetSnapshotBestEffort()
         if (!alive)
             co_return;
         invalidate(backup_provider_ids::widgetSnapshot);
-    } catch (...) {}
+    } catch (const Failure&) {
+        // Best effort: the previous snapshot stays on the platform side.
+    } catch (const fw::ContainerDisposed&) {
+        // The scope went meanwhile: there is nothing left to snapshot.
+    }
 }
 
 } // namespace zm

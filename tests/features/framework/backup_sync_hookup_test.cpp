@@ -104,7 +104,7 @@ public:
     {
         ++pushes;
         if (fails)
-            throw std::runtime_error("widget host gone");
+            throw Failure(FailureCode::remoteUnavailable, QStringLiteral("widget host gone"));
         co_return automation::WidgetSync{};
     }
     int pushes = 0;
@@ -162,7 +162,7 @@ protected:
         sources.schedulerFactory = [this](BackupServicePtr service, BackupSyncDriver::Callbacks callbacks) {
             if (failNextBuild) {
                 failNextBuild = false;
-                throw std::runtime_error("scheduler could not be built");
+                throw Failure(FailureCode::storageUnavailable, QStringLiteral("scheduler could not be built"));
             }
             builtFor.push_back(service);
             auto s = std::make_shared<FakeScheduler>(QStringLiteral("s%1").arg(builtFor.size()), std::move(callbacks));
@@ -274,7 +274,7 @@ TEST_F(BackupSyncHookupTest, AFailedSetUpLeavesNoGuardAndTheNextCallTriesAgain)
 {
     setService(services.make());
     failNextBuild = true;
-    EXPECT_THROW(test::await(hookup->ensureScheduler()), std::runtime_error);
+    EXPECT_THROW(test::await(hookup->ensureScheduler()), Failure);
     // The lifecycle paths swallow the failure.
     failNextBuild = true;
     test::await(hookup->pauseScheduler());

@@ -87,10 +87,12 @@ QCoro::Task<T> WebDavBackupTarget::withClient(std::function<QCoro::Task<T>(Sessi
             value.emplace(co_await action(session));
     } catch (const Failure&) {
         error = std::current_exception();
-    } catch (...) {
-        // Kept: whatever else ended the transfer (a session closed under it,
-        // a reply torn down) reaches the run as the store's one failure, so
-        // its retry and backoff rules see a remote failure, not a crash.
+    } catch (const std::logic_error&) {
+        throw; // a programming error is never taken for the store's failure
+    } catch (const std::exception&) {
+        // Whatever else ended the transfer (a listing that is no UTF-8, a
+        // reply torn down) reaches the run as the store's one failure, so its
+        // retry and backoff rules see a remote failure, not a crash.
         error =
             std::make_exception_ptr(Failure(FailureCode::remoteUnavailable, QStringLiteral("WebDAV 远端请求未完成")));
     }

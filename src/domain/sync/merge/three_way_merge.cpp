@@ -500,8 +500,6 @@ SyncThreeWayMergeResult tryThreeWayMergeSyncSnapshots(const BaseLocalDiffReprese
         return SyncThreeWayMergeResult::aborted(guard + failure.toText());
     } catch (const std::exception& error) {
         return SyncThreeWayMergeResult::aborted(guard + QString::fromUtf8(error.what()));
-    } catch (...) {
-        return SyncThreeWayMergeResult::aborted(guard + QStringLiteral("未知错误"));
     }
 }
 
