@@ -415,7 +415,10 @@ QCoro::Task<> AppRoot::attachAutomation()
                     fw::pendingAutoBillDraftOpen(scope->container())->bumpIfPending();
                 co_return true;
             });
-    } catch (...) {}
+    } catch (const Failure&) {
+        // Without the capture service no event is taken live; the host keeps
+        // the events for the next drain.
+    }
 }
 
 QCoro::Task<bool> AppRoot::handleLiveCapturedEvent(auto_bill::CapturedPaymentEvent event)
@@ -438,7 +441,9 @@ QCoro::Task<bool> AppRoot::handleLiveCapturedEvent(auto_bill::CapturedPaymentEve
         auto_bill::IngestEventOptions options;
         options.suppressPrompt = event.captureId && m_inputs.takeClickedAutoBillCaptureId(*event.captureId);
         co_await capture->ingestCapturedEvent(std::move(event), 0, options);
-    } catch (...) {
+    } catch (const Failure&) {
+        co_return false; // not taken: the host keeps the event for the next drain
+    } catch (const fw::ContainerDisposed&) {
         co_return false;
     }
     // A request for a capture whose draft did not exist yet is tried again.
@@ -499,7 +504,12 @@ QCoro::Task<> AppRoot::drainAutomation()
         const auto_bill::AccessibilityBridgeStatus accessibility = co_await capture->getAccessibilityStatus();
         if (listener.supported || accessibility.supported)
             co_await capture->syncNativeConfig();
-    } catch (...) {}
+    } catch (const Failure&) {
+        // A drain that fails leaves the rest queued on the host side for the
+        // next resume.
+    } catch (const fw::ContainerDisposed&) {
+        // The scope went meanwhile: nothing is left to drain into.
+    }
 }
 
 void AppRoot::updateAmountMask()
@@ -546,7 +556,10 @@ QCoro::Task<> AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generat
     }
     try {
         co_await fw::invalidateAllAfterDatabaseReplace(c.data(), generation);
-    } catch (...) {}
+    } catch (const Failure&) {
+        // The values that could not be refreshed fail on their own next
+        // read; the replacement stands and is still announced.
+    }
     if (self)
         emit self->refreshedAfterReplace(g);
 }
@@ -559,7 +572,12 @@ QCoro::Task<> AppRoot::resyncReminders()
     try {
         std::shared_ptr<reminder::ReminderService> service = co_await container->read(reminderServiceProvider);
         co_await service->resyncAll();
-    } catch (...) {}
+    } catch (const Failure&) {
+        // The reminders keep their last schedule; the next start or
+        // replacement aligns them again.
+    } catch (const fw::ContainerDisposed&) {
+        // The scope went meanwhile: no reminder is left to align.
+    }
 }
 
 void AppRoot::attachDatabaseWatchers()
@@ -660,7 +678,11 @@ void AppRoot::onAppLockUnlocked()
             WidgetSnapshotServicePtr service = co_await c->read(widgetSnapshotServiceProvider);
             if (service)
                 co_await service->flushDeferredSyncIfNeeded();
-        } catch (...) {}
+        } catch (const Failure&) {
+            // Best effort: the previous snapshot stays on the platform side.
+        } catch (const fw::ContainerDisposed&) {
+            // The scope went meanwhile: there is nothing left to snapshot.
+        }
     }(container);
 }
 
@@ -727,7 +749,10 @@ QCoro::Task<> AppRoot::runExit()
     for (const auto& step : steps) {
         try {
             co_await step();
-        } catch (...) {}
+        } catch (const Failure&) {
+            // The exit never fails: a failed step still lets the ones after
+            // it run and the application quit.
+        }
         if (!alive)
             co_return;
     }

@@ -148,7 +148,10 @@ DatabaseReplaceWatcher::DatabaseReplaceWatcher(fw::AppScope* scope, std::functio
         [](std::function<QCoro::Task<>()> resync) -> QCoro::Task<> {
             try {
                 co_await resync();
-            } catch (...) {}
+            } catch (const Failure&) {
+                // The reminders keep their last schedule; the next start or
+                // replacement aligns them again.
+            }
         }(m_resync);
     });
 }
@@ -193,7 +196,10 @@ void DatabaseReplaceWatcher::onReplaced(db::DatabaseReplacedEvent event)
     if (m_refresh) {
         try {
             m_refresh(event.generation);
-        } catch (...) {}
+        } catch (const Failure&) {
+            // The values that could not be refreshed fail on their own next
+            // read; the dangling routes are still evicted.
+        }
     }
     if (std::shared_ptr<db::AppDatabase> database = m_database.lock())
         evictDanglingRoutes(database, event.isFullReplace);

@@ -1,6 +1,7 @@
 #include "app/exchange_rate_sync.h"
 
 #include "core/failure.h"
+#include "data/db/awaited_error.h"
 #include "data/catalog/currency_service.h"
 
 #include <QTimer>
@@ -37,11 +38,7 @@ struct BoundedWaitState {
 template <typename T>
 QCoro::Task<> driveBoundedTask(QCoro::Task<T> task, std::shared_ptr<BoundedWaitState<T>> state)
 {
-    try {
-        state->value.emplace(co_await std::move(task));
-    } catch (...) {
-        state->error = std::current_exception();
-    }
+    state->error = co_await db::awaitedErrorOf(std::move(task), state->value);
     state->finished = true;
     state->timer.stop();
     state->wake();

@@ -196,7 +196,9 @@ QCoro::Task<bool> ExternalInputs::drainHostLaunchRoute()
     try {
         const LaunchRouteSource source = m_hostLaunchRoutes;
         route = settings::sanitizeExternalLaunchRoute(co_await source());
-    } catch (...) {}
+    } catch (const Failure&) {
+        // No route this time: the host keeps it for the next drain.
+    }
     if (!alive || !m_scope || !route)
         co_return false;
     m_externalInputArrived = true;
@@ -298,7 +300,10 @@ QCoro::Task<> ExternalInputs::runLinks(std::deque<QString> links)
         try {
             const LinkRunner runner = m_linkRunner;
             route = co_await runner(link, commandId);
-        } catch (...) {}
+        } catch (const Failure&) {
+            // A link that cannot be run opens nothing; the next link still
+            // runs.
+        }
         if (!alive)
             co_return;
         if (route && !route->isEmpty())
@@ -333,8 +338,6 @@ QCoro::Task<> ExternalInputs::handleLivePromptAction(auto_bill::AutoBillPromptAc
         result.action = event.action;
         result.draftId = event.draftId;
         result.message = f.message();
-    } catch (...) {
-        co_return;
     }
     if (alive)
         openPromptResult(result);

@@ -40,9 +40,9 @@ QCoro::Task<> LifecycleSync::runPhase(ChorePhase phase, bool initialStartup)
             continue;
         try {
             co_await chore.run(initialStartup);
-        } catch (...) {
-            // A failing chore never stops the chores after it (whatever it
-            // throws).
+        } catch (const Failure&) {
+            // A failing chore never stops the chores after it; it runs again
+            // at the next start or resume.
         }
         if (!alive)
             throw fw::OwnerGone{};

@@ -218,8 +218,6 @@ QCoro::Task<QString> SidebarPinsNotifier::saveOne(PendingSave save)
         throw;
     } catch (const Failure& f) {
         co_return f.message();
-    } catch (...) {
-        co_return kPinsSaveFailedMessage;
     }
     co_return QString();
 }

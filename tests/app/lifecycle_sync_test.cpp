@@ -27,7 +27,7 @@ LifecycleChore chore(const QString& name, ChorePhase phase, Journal* journal, Li
                     .arg(sync->startupInputBlocked() ? QStringLiteral("blocked") : QStringLiteral("open")));
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
             if (fails)
-                throw std::runtime_error("chore failed");
+                throw Failure(FailureCode::storageUnavailable, QStringLiteral("chore failed"));
         }};
 }
 

@@ -109,8 +109,8 @@ QCoro::Task<> AppLifecycle::runExitHook()
     if (m_exitHook) {
         try {
             co_await m_exitHook();
-        } catch (...) {
-            // The exit never fails: an error of the hook still quits.
+        } catch (const Failure&) {
+            // The exit never fails: a failed exit hook still quits.
         }
     }
     if (alive)

@@ -1,4 +1,5 @@
 #include "features/framework/app_providers.h"
+#include "data/db/awaited_error.h"
 
 #include "features/framework/settledness.h"
 
@@ -41,13 +42,9 @@ QCoro::Task<DatabasePtr> openDatabase(fw::Ref ref)
     // The file is opened and its schema checked (a new file seeded) before
     // anything reads it, so that a file that cannot be used fails here, once:
     // every value over the database shows this failure until a retry.
-    std::exception_ptr failure;
-    try {
-        co_await database->read([](db::Connection&) { return true; });
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    std::optional<bool> opened;
+    if (const std::exception_ptr failure =
+            co_await db::awaitedErrorOf(database->read([](db::Connection&) { return true; }), opened)) {
         // Closed now, while the event loop runs; the disposal then finds it closed.
         co_await database->close();
         std::rethrow_exception(failure);
@@ -135,7 +132,9 @@ QCoro::Task<bool> balanceChangeFlag(fw::Ref ref)
         throw;
     } catch (const fw::ContainerDisposed&) {
         throw;
-    } catch (...) {}
+    } catch (const Failure&) {
+        // Settings that cannot be read keep the last flag (below).
+    }
     fw::ProviderContainer* container = ref.container();
     const fw::ProviderSnapshot s = container ? container->snapshot(appSettingsProvider, false) : fw::ProviderSnapshot();
     co_return s.hasValue&& fw::detail::fromVariant<settings::AppSettings>(s.value).showBalanceChangeRecordOnHome();

@@ -80,6 +80,8 @@ QCoro::Task<bool> AsyncAction::runBody(AsyncAction* self, Liveness alive, bool a
     } catch (const OwnerGone&) {
         co_return false;
     } catch (...) {
+        // Kept: whatever an action's body threw is its failure, shown as the
+        // error message and handed to `failed` (nothing is dropped).
         failure = std::current_exception();
     }
     if (!alive)

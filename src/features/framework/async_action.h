@@ -28,6 +28,8 @@
 #pragma once
 
 #include "core/pending_count.h"
+#include "core/failure.h"
+#include "data/db/awaited_error.h"
 
 #include <QCoro/QCoroTask>
 
@@ -84,7 +86,7 @@ public:
     void markError(const QString& message) { m_error = message; }
 
     // `task` awaited for its effect only: answers whether it succeeded (its
-    // failure is dropped); throws OwnerGone when the owner went meanwhile.
+    // Failure is dropped; any other error passes on); throws OwnerGone when the owner went meanwhile.
     template <typename T>
     QCoro::Task<bool> attempt(QCoro::Task<T> task) const
     {
@@ -140,24 +142,15 @@ private:
     template <typename T>
     static QCoro::Task<T> stepWhile(Liveness alive, QCoro::Task<T> task)
     {
-        std::exception_ptr failure;
         if constexpr (std::is_void_v<T>) {
-            try {
-                co_await std::move(task);
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            const std::exception_ptr failure = co_await db::awaitedErrorOf(std::move(task));
             if (!alive)
                 throw OwnerGone{};
             if (failure)
                 std::rethrow_exception(failure);
         } else {
             std::optional<T> value;
-            try {
-                value.emplace(co_await std::move(task));
-            } catch (...) {
-                failure = std::current_exception();
-            }
+            const std::exception_ptr failure = co_await db::awaitedErrorOf(std::move(task), value);
             if (!alive)
                 throw OwnerGone{};
             if (failure)
@@ -171,7 +164,9 @@ private:
         bool ok = true;
         try {
             co_await std::move(task);
-        } catch (...) {
+        } catch (const Failure&) {
+            // Dropped as attempt() promises: the caller asked only whether
+            // the task succeeded.
             ok = false;
         }
         if (!alive)

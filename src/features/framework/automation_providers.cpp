@@ -162,7 +162,7 @@ QCoro::Task<automation::WidgetSnapshotPayload> computeWidgetSnapshot(Ref ref)
         co_await ref.watchSelect(appSettingsProvider, &hideAssetMoneyOf);
     } catch (const StaleComputation&) {
         throw;
-    } catch (...) {
+    } catch (const Failure&) {
         // No settings value: amounts shown, as the defaults say.
     }
     WidgetSnapshotServicePtr service = co_await ref.watch(widgetSnapshotServiceProvider);
@@ -327,8 +327,10 @@ QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<ProviderContainer> c)
         WidgetSnapshotServicePtr service = co_await c->read(widgetSnapshotServiceProvider);
         if (service)
             co_await service->syncToPlatform();
-    } catch (...) {
+    } catch (const Failure&) {
         // Best effort: the previous snapshot stays on the platform side.
+    } catch (const ContainerDisposed&) {
+        // The scope went meanwhile: there is nothing left to snapshot.
     }
 }
 

@@ -1,4 +1,5 @@
 #include "features/framework/database_replace_refresh.h"
+#include "data/db/awaited_error.h"
 
 #include "features/framework/after_replace.h"
 #include "features/framework/app_providers.h"
@@ -72,7 +73,10 @@ void resetAndInvalidate(ProviderContainer& c)
             continue;
         try {
             step.reset(c);
-        } catch (...) {}
+        } catch (const Failure&) {
+            // One area's failed reset never stops the others; that area's
+            // values fail on their own next read.
+        }
     }
 }
 
@@ -87,7 +91,12 @@ QCoro::Task<> resyncAll(QPointer<ProviderContainer> c)
             continue;
         try {
             co_await step.resync(c);
-        } catch (...) {}
+        } catch (const Failure&) {
+            // One area's failed re-synchronisation never stops the others;
+            // that area tries again at its next start.
+        } catch (const ContainerDisposed&) {
+            co_return; // the scope went: nothing is left to re-synchronise
+        }
     }
 }
 
@@ -137,12 +146,7 @@ QCoro::Task<> invalidateAllAfterDatabaseReplace(ProviderContainer* container,
     auto flight = std::make_shared<ReplaceRefreshFlight>();
     memo->inFlight = flight;
     ++memo->refreshes;
-    std::exception_ptr error;
-    try {
-        co_await refreshNow(c, memo);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::exception_ptr error = co_await db::awaitedErrorOf(refreshNow(c, memo));
     if (memo->inFlight == flight)
         memo->inFlight.reset();
     endFlight(flight, error);

@@ -17,7 +17,10 @@ std::vector<LicenseEntry> LicenseRegistry::collect() const
         try {
             std::vector<LicenseEntry> entries = c();
             out.insert(out.end(), entries.begin(), entries.end());
-        } catch (...) {}
+        } catch (const Failure&) {
+            // A collector that cannot read its notices leaves them out; the
+            // others are still listed.
+        }
     }
     return out;
 }

@@ -1,6 +1,8 @@
 #include "features/framework/provider_container.h"
 
 #include "core/failure.h"
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -8,6 +10,13 @@
 #include <algorithm>
 
 namespace zm::fw {
+
+namespace {
+
+// Whether `error` says the container went.
+bool isContainerDisposed(const std::exception_ptr& error) { return errorAs<ContainerDisposed>(error).has_value(); }
+
+} // namespace
 
 // Suspends until the element `id` has a value or an error. Resumes on a
 // later turn of the event loop, or synchronously (throwing
@@ -78,18 +87,16 @@ QCoro::Task<QVariant> Ref::watchVariant(std::shared_ptr<const ProviderDef> def,
         throw ContainerDisposed();
     throwIfStale();
     c->addEdge(*token, def->id, std::move(selector));
-    QVariant value;
-    try {
-        value = co_await c->readVariant(def);
-    } catch (const ContainerDisposed&) {
-        throw;
-    } catch (...) {
+    std::optional<QVariant> read;
+    if (const std::exception_ptr error = co_await db::awaitedErrorOf(c->readVariant(def), read)) {
         // The source's error was consumed like a value: when the source
-        // changes (recovers), this computation runs again.
-        if (token->container && token->container->isCurrent(*token))
+        // changes (recovers), this computation runs again. A container that
+        // went meanwhile is left alone.
+        if (!isContainerDisposed(error) && token->container && token->container->isCurrent(*token))
             token->container->markSeen(*token, def->id);
-        throw;
+        std::rethrow_exception(error);
     }
+    QVariant value = std::move(*read);
     if (!token->container || !token->container->isCurrent(*token))
         throw StaleComputation();
     token->container->markSeen(*token, def->id);
@@ -123,7 +130,10 @@ ProviderContainer::~ProviderContainer()
         for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
             try {
                 (*s)();
-            } catch (...) {}
+            } catch (const Failure&) {
+                // A disposer's failure never stops the others: the container
+                // is going and nobody is left to tell.
+            }
         }
     }
     // Every suspended wait ends now; their frames unwind without touching us.
@@ -191,6 +201,8 @@ QCoro::Task<> ProviderContainer::runFuture(std::shared_ptr<const ProviderDef> de
     } catch (const StaleComputation&) {
     } catch (const ContainerDisposed&) {
     } catch (...) {
+        // Kept: whatever the computation threw becomes the provider's error
+        // value, delivered to every reader (nothing is dropped).
         if (token->container)
             token->container->publishError(token->id, token->generation, std::current_exception());
     }
@@ -207,6 +219,8 @@ QCoro::Task<> ProviderContainer::runStream(std::shared_ptr<const ProviderDef> de
     } catch (const StaleComputation&) {
     } catch (const ContainerDisposed&) {
     } catch (...) {
+        // Kept: whatever the subscription threw becomes the provider's error
+        // value, delivered to every reader (nothing is dropped).
         if (token->container)
             token->container->publishError(token->id, token->generation, std::current_exception());
     }
@@ -434,7 +448,10 @@ void ProviderContainer::dispose(Element& element)
     for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
         try {
             (*s)();
-        } catch (...) {}
+        } catch (const Failure&) {
+            // A disposer's failure never stops the others: the value is
+            // released either way and nobody waits for it.
+        }
     }
 }
 
@@ -598,13 +615,7 @@ ProviderSnapshot ProviderContainer::snapshotOf(const std::shared_ptr<const Provi
     s.hasValue = it->hasValue;
     if (it->status == ProviderStatus::error && it->error) {
         s.error = it->error;
-        try {
-            std::rethrow_exception(it->error);
-        } catch (const Failure& f) {
-            s.errorMessage = f.message();
-        } catch (...) {
-            s.errorMessage = kGenericErrorMessage;
-        }
+        s.errorMessage = failureMessageOf(it->error);
     }
     return s;
 }

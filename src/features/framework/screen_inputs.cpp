@@ -1,4 +1,5 @@
 #include "features/framework/screen_inputs.h"
+#include "data/db/awaited_error.h"
 
 #include "core/failure.h"
 #include "features/framework/app_scope.h"
@@ -16,13 +17,10 @@ constexpr const char* kInjectedDatabase = "zmInjectedDatabase";
 QCoro::Task<> readAndStart(QPointer<QObject> owner, QPointer<ProviderContainer> container,
                            std::function<void(DatabasePtr)> start, std::function<void(QString)> failed)
 {
-    DatabasePtr database;
-    QString failure;
-    try {
-        database = co_await container->read(databaseProvider);
-    } catch (...) {
-        failure = failureMessageOf(std::current_exception());
-    }
+    std::optional<DatabasePtr> read;
+    const std::exception_ptr error = co_await db::awaitedErrorOf(container->read(databaseProvider), read);
+    const QString failure = error ? failureMessageOf(error) : QString();
+    const DatabasePtr database = read ? *read : nullptr;
     if (!owner)
         co_return;
     if (database)

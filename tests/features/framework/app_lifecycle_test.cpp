@@ -65,7 +65,7 @@ TEST(AppLifecycle, AHookThatEndsOrFailsQuitsAtOnce)
             ++probe.hookRuns;
             co_await QCoro::sleepFor(std::chrono::milliseconds(10));
             if (fails)
-                throw std::runtime_error("exit step failed");
+                throw Failure(FailureCode::storageUnavailable, QStringLiteral("exit step failed"));
         });
         lifecycle.setExitBoundMs(5000);
         lifecycle.requestExit();
@@ -79,7 +79,9 @@ TEST(LicenseRegistry, CollectorsThatFailContributeNothing)
 {
     LicenseRegistry registry;
     registry.addCollector([] { return std::vector<LicenseEntry>{{QStringLiteral("a"), {QStringLiteral("x")}}}; });
-    registry.addCollector([]() -> std::vector<LicenseEntry> { throw std::runtime_error("unreadable"); });
+    registry.addCollector([]() -> std::vector<LicenseEntry> {
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("unreadable"));
+    });
     const std::vector<LicenseEntry> entries = registry.collect();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries.front().package, QStringLiteral("a"));

@@ -30,7 +30,10 @@ namespace {
 QStringList g_resyncs;
 
 void resetShownPeriod(fw::ProviderContainer& c) { c.setState(periodOffsetProvider, qint64(0)); }
-void failingReset(fw::ProviderContainer&) { throw std::runtime_error("reset failed"); }
+void failingReset(fw::ProviderContainer&)
+{
+    throw Failure(FailureCode::storageUnavailable, QStringLiteral("reset failed"));
+}
 void resetCalendarMonth(fw::ProviderContainer& c) { c.setState(calendarMonthOffsetProvider, qint64(0)); }
 QCoro::Task<> failingResync(QPointer<fw::ProviderContainer>)
 {
