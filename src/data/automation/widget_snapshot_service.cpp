@@ -238,7 +238,7 @@ QCoro::Task<WidgetSnapshotPayload> WidgetSnapshotService::computeCurrentSnapshot
                 co_await m_quietScope(std::move(carry));
             else
                 co_await carry();
-        } catch (...) {
+        } catch (const Failure&) {
             *copied = 0; // the summary stands without the carried budgets
         }
         if (*copied > 0) {

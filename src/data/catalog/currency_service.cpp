@@ -326,7 +326,7 @@ CurrencyService::runAutoSyncIfNeeded(std::shared_ptr<ExchangeRateProvider> provi
     std::optional<OnlineRateSyncResult> result;
     try {
         result = co_await syncOnlineRates(commandId, provider);
-    } catch (...) {
+    } catch (const Failure&) {
         // The automatic run stays silent; the next one tries again.
         result.reset();
     }

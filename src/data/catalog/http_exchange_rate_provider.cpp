@@ -1,9 +1,11 @@
 #include "data/catalog/http_exchange_rate_provider.h"
 
+#include "core/json_text.h"
 #include "domain/ledger/rate_table.h"
 
 #include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
+#include <QScopeGuard>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -115,9 +117,13 @@ QCoro::Task<QString> getJsonText(const HttpExchangeRateProvider::ClientFactory& 
     client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     client->setTransferTimeout(int(timeout.count()));
     QUrl url(address, QUrl::StrictMode);
-    std::exception_ptr error;
+    // Close the client's connections whether the request succeeded or not.
+    const auto closeConnections = qScopeGuard([&client] {
+        client->clearConnectionCache();
+        client.reset();
+    });
     QString text;
-    try {
+    {
         for (int hop = 0;; ++hop) {
             const QString scheme = url.scheme().toLower();
             if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
@@ -137,14 +143,7 @@ QCoro::Task<QString> getJsonText(const HttpExchangeRateProvider::ClientFactory& 
             text = QString::fromUtf8(answer.body); // malformed sequences become U+FFFD
             break;
         }
-    } catch (...) {
-        error = std::current_exception();
     }
-    // Close the client's connections whether the request succeeded or not.
-    client->clearConnectionCache();
-    client.reset();
-    if (error)
-        std::rethrow_exception(error);
     co_return text;
 }
 
@@ -221,8 +220,8 @@ QCoro::Task<FetchedExchangeRates> HttpExchangeRateProvider::fetchRatesRelativeTo
             lastReason = f.message();
         } catch (const RequestError& e) {
             lastReason = e.reason;
-        } catch (...) {
-            lastReason = kRateReasonOther;
+        } catch (const jsontext::Json::exception&) {
+            lastReason = kRateReasonOther; // an answer of the wrong shape: the next source is tried
         }
     }
     throw Failure(

@@ -1,5 +1,7 @@
 #include "data/deposit/fixed_deposit_service.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "data/deposit/deposit_record_owner.h"
 
 #include "core/calendar.h"
@@ -592,14 +594,11 @@ std::optional<QString> interestExtra(const QString& depositCurrency, const QStri
 bool bookDepositInterest(Connection& c, const db::Asset& host, qsizetype index, const ledger::NewRecord& row,
                          HostSettlement& out)
 {
-    try {
-        c.transaction([&] { ledger::postRecords(c, std::span(&row, 1)); });
-        return true;
-    } catch (...) {
-        out.failed.push_back(
-            DepositSettleFailure{host.id, host.name, qint64(index), failureMessageOf(std::current_exception())});
-        return false;
-    }
+    const std::exception_ptr error =
+        errorThrownBy([&] { c.transaction([&] { ledger::postRecords(c, std::span(&row, 1)); }); });
+    if (error)
+        out.failed.push_back(DepositSettleFailure{host.id, host.name, qint64(index), failureMessageOf(error)});
+    return !error;
 }
 
 // Walks one host's list: each due deposit whose income converts gets its
@@ -880,21 +879,17 @@ QCoro::Task<DepositSettlement> FixedDepositService::settleDueDeposits(std::optio
     const std::shared_ptr<db::AppDatabase> database = m_db;
     db::ExclusiveLock& lock = depositSettleLock(*database);
     co_await lock.acquire(std::nullopt);
-    std::exception_ptr error;
-    DepositSettlement settled;
-    try {
-        const qint64 nowMs = database->clock();
-        std::shared_ptr<DepositDueMemo> memo = depositDueMemo(*database);
-        auto unit = database->write(
-            [nowMs, assetId, memo](Connection& c) { return settleDueDepositsIn(c, nowMs, assetId, memo.get()); });
-        settled = co_await std::move(unit);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    std::optional<DepositSettlement> written;
+    const qint64 nowMs = database->clock();
+    std::shared_ptr<DepositDueMemo> memo = depositDueMemo(*database);
+    const std::exception_ptr error = co_await db::awaitedErrorOf(database->write([nowMs, assetId, memo](Connection& c) {
+        return settleDueDepositsIn(c, nowMs, assetId, memo.get());
+    }),
+                                                                 written);
     lock.release();
     if (error)
         std::rethrow_exception(error);
-    co_return settled;
+    co_return std::move(*written);
 }
 
 } // namespace zm::deposit

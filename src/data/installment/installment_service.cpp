@@ -1,5 +1,7 @@
 #include "data/installment/installment_service.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "data/installment/installment_record_owner.h"
 #include "domain/installment/installment_text_limits.h"
 
@@ -389,12 +391,10 @@ InstallmentCatchUpResult InstallmentService::catchUpAllIn(Connection& c, qint64 
     std::exception_ptr firstError;
     for (qint64 id : ids) {
         // A plan that fails is rolled back alone; the others still post.
-        try {
-            result.postedCount += c.transaction([&] { return catchUpPlanIn(c, id, nowMs); }).postedCount;
-        } catch (...) {
-            if (!firstError)
-                firstError = std::current_exception();
-        }
+        const std::exception_ptr error = errorThrownBy(
+            [&] { result.postedCount += c.transaction([&] { return catchUpPlanIn(c, id, nowMs); }).postedCount; });
+        if (error && !firstError)
+            firstError = error;
     }
     if (firstError)
         std::rethrow_exception(firstError);

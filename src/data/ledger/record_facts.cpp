@@ -1,5 +1,6 @@
 #include "data/ledger/record_facts.h"
 
+#include "core/json_text.h"
 #include "data/db/live_query.h"
 #include "data/ledger/record_owner.h"
 
@@ -154,8 +155,10 @@ QSet<QString> fixedDepositRecordIdsOf(const std::vector<db::Asset>& accounts)
                         ids.insert(id->trimmed());
                 }
             }
-        } catch (...) {
+        } catch (const Failure&) {
             // an account whose deposits cannot be decoded adds nothing
+        } catch (const jsontext::Json::exception&) {
+            // nor does one whose deposits have the wrong shape
         }
     }
     return ids;

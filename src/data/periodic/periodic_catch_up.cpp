@@ -4,6 +4,8 @@
 // once per run.
 #include "data/periodic/periodic_service.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "core/calendar.h"
 #include "core/decimal.h"
 #include "core/failure.h"
@@ -421,15 +423,11 @@ QCoro::Task<CatchUpResult> PeriodicService::runCatchUp(bool force)
     std::shared_ptr<db::AppDatabase> database = m_db;
     db::ExclusiveLock& lock = catchUpLock(*database);
     co_await lock.acquire(std::nullopt);
-    std::exception_ptr error;
     std::optional<CatchUpResult> result;
-    try {
-        const qint64 nowMs = database->clock();
-        auto body = [nowMs, force](db::Connection& c) { return catchUpIn(c, nowMs, force); };
-        result.emplace(co_await awaitWriteUnit<CatchUpResult>(database, std::move(body)));
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const qint64 nowMs = database->clock();
+    auto body = [nowMs, force](db::Connection& c) { return catchUpIn(c, nowMs, force); };
+    const std::exception_ptr error =
+        co_await db::awaitedErrorOf(awaitWriteUnit<CatchUpResult>(database, std::move(body)), result);
     lock.release();
     if (error)
         std::rethrow_exception(error);

@@ -66,7 +66,9 @@ MethodChannelReminderScheduler::MethodChannelReminderScheduler(embedding::Method
             MethodResult result = MethodResult::success(EncodableValue(false));
             try {
                 result = co_await self->handleNativeCallback(std::move(call));
-            } catch (...) {}
+            } catch (const Failure&) {
+                // A delivery gate that cannot answer refuses the route (false).
+            }
             reply(std::move(result));
         }(this, call, std::move(reply));
     });

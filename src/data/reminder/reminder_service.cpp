@@ -1,5 +1,7 @@
 #include "data/reminder/reminder_service.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "core/json_text.h"
 #include "data/db/exclusive_lock.h"
 #include "data/db/preferences.h"
@@ -186,14 +188,12 @@ ReminderSyncPlan buildReminderSyncPlan(Connection& c, qint64 nowMs)
     const auto [hideAll, hidden] = amountMasks(c);
     // A computation that fails (damaged link lists of a record) must not hold
     // back the daily reminders: they go over alone and the error is reported.
-    try {
+    plan.dueError = errorThrownBy([&] {
         std::vector<ScheduledReminder> due =
             computeDueScheduledReminders(inputs, hidden, hideAll, localNow(nowMs), settings);
         plan.reminders.insert(plan.reminders.end(), std::make_move_iterator(due.begin()),
                               std::make_move_iterator(due.end()));
-    } catch (...) {
-        plan.dueError = std::current_exception();
-    }
+    });
     return plan;
 }
 
@@ -310,12 +310,7 @@ QCoro::Task<> ReminderService::resyncAll()
     // The task starts at once, so the chain is joined in call order.
     std::shared_ptr<State> state = m_state;
     co_await state->chain.acquire(std::nullopt);
-    std::exception_ptr error;
-    try {
-        co_await performReminderSync(state);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    const std::exception_ptr error = co_await db::awaitedErrorOf(performReminderSync(state));
     state->chain.release();
     if (error)
         std::rethrow_exception(error);
@@ -360,18 +355,19 @@ ReminderService::watchDueReminderCounts(std::function<void(DueReminderCounts)> o
     auto onChange = [alive, state, onResult, onError](int) {
         [](std::shared_ptr<bool> alive, std::shared_ptr<State> state, std::function<void(DueReminderCounts)> onResult,
            OnError onError) -> QCoro::Task<> {
-            try {
-                const qint64 nowMs = state->db->clock();
-                auto readCounts = [nowMs](Connection& c) {
-                    return computeDueReminderCounts(loadDueReminderInputs(c, true, true), localNow(nowMs));
-                };
-                const DueReminderCounts counts = co_await state->db->read(readCounts);
-                if (*alive)
-                    onResult(counts);
-            } catch (...) {
-                if (*alive && onError)
-                    onError(std::current_exception());
-            }
+            const qint64 nowMs = state->db->clock();
+            auto readCounts = [nowMs](Connection& c) {
+                return computeDueReminderCounts(loadDueReminderInputs(c, true, true), localNow(nowMs));
+            };
+            std::optional<DueReminderCounts> counts;
+            // A read that fails goes to the watcher's error callback.
+            const std::exception_ptr error = co_await db::awaitedErrorOf(state->db->read(readCounts), counts);
+            if (!*alive)
+                co_return;
+            if (!error)
+                onResult(*counts);
+            else if (onError)
+                onError(error);
         }(alive, state, onResult, onError);
     };
     std::shared_ptr<db::Subscription> inner =

@@ -1,5 +1,7 @@
 #include "data/settings/app_lock_service.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "data/db/preferences.h"
 
@@ -96,11 +98,10 @@ AppLockService::watchConfigOf(db::AppDatabase& database, std::function<void(AppL
     return database.watch([](Connection& c) { return db::readPreference(c, db::prefs::appLockConfig); },
                           [onResult = std::move(onResult), onError](std::optional<QString> text) {
                               AppLockConfig config;
-                              try {
-                                  config = AppLockConfig::parse(text);
-                              } catch (...) {
+                              if (const std::exception_ptr error =
+                                      errorThrownBy([&] { config = AppLockConfig::parse(text); })) {
                                   if (onError)
-                                      onError(std::current_exception());
+                                      onError(error);
                                   return;
                               }
                               onResult(config);

@@ -1,5 +1,6 @@
 #include "data/settings/data_health_service.h"
 
+#include "data/db/errors.h"
 #include "core/money.h"
 #include "data/db/background_work.h"
 #include "data/db/column_subset.h"
@@ -197,8 +198,10 @@ QStringList DataHealthService::scanOrphanNamesIn(Connection& c, const std::optio
         // caller's transaction usable.
         return c.transaction(
             [&] { return attachment::BillAttachmentService::scanOrphanAttachmentsIn(c, *directory).orphanFileNames; });
-    } catch (...) {
-        return {};
+    } catch (const Failure&) {
+        return {}; // a folder that cannot be scanned reports no orphans
+    } catch (const SqliteError&) {
+        return {}; // nor does a read of the image columns that failed
     }
 }
 
@@ -242,8 +245,8 @@ std::optional<QString> DataHealthService::directoryOrNone() const
         return std::nullopt;
     try {
         return m_attachments->attachmentsDirectory();
-    } catch (...) {
-        return std::nullopt;
+    } catch (const Failure&) {
+        return std::nullopt; // no folder: the scan reports no orphans
     }
 }
 
@@ -257,8 +260,8 @@ QCoro::Task<DataHealthReport> DataHealthService::checkHealth()
             auto scan = m_attachments->scanOrphanAttachments();
             const attachment::OrphanAttachmentScan found = co_await std::move(scan);
             orphanNames = found.orphanFileNames;
-        } catch (...) {
-            orphanNames.clear();
+        } catch (const Failure&) {
+            orphanNames.clear(); // a scan that fails reports no orphans
         }
     }
     struct Snapshot {

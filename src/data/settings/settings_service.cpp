@@ -151,7 +151,7 @@ SettingsService::savePickerStyles(std::function<QString(const entry::DiyToolbarC
     try {
         auto body = [](Connection& c) { return readEntryPreferences(c); };
         stored = co_await database->read(std::move(body));
-    } catch (...) {
+    } catch (const Failure&) {
         // The payload is then built from the fallback; the write itself still
         // changes nothing but the styles.
     }

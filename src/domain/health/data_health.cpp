@@ -22,6 +22,27 @@
 
 namespace zm::health {
 
+namespace {
+
+// Runs `decode` (the reading of one stored document) and answers whether it
+// ended without the document's Failure or a JSON value of the wrong shape,
+// the two ways damaged side data shows; the pass reports those. Any other
+// error passes on.
+template <typename Decode>
+bool decodes(Decode&& decode)
+{
+    try {
+        std::forward<Decode>(decode)();
+        return true;
+    } catch (const Failure&) {
+        return false;
+    } catch (const jsontext::Json::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
 using ledger::CurrencySnapshot;
 
 QString dataHealthIssueKindName(DataHealthIssueKind kind)
@@ -364,12 +385,12 @@ void HealthPass::checkRecord(const HealthRecordRow& record)
     std::optional<CurrencySnapshot> snapshot;
     std::optional<Json> extraJson;
     if (!isBlankText(record.extraInfo)) {
-        try {
-            const auto extra = ledger::RecordExtra::parse(record.extraInfo);
-            snapshot = extra.currency();
-            (void)extra.advance();
-            extraJson = extra.raw();
-        } catch (...) {
+        if (!decodes([&] {
+                const auto extra = ledger::RecordExtra::parse(record.extraInfo);
+                snapshot = extra.currency();
+                (void)extra.advance();
+                extraJson = extra.raw();
+            })) {
             snapshot.reset();
             taint(record);
             raise(Kind::malformedJson, Severity::error, QStringLiteral("账单扩展信息 JSON 损坏"),
@@ -398,11 +419,7 @@ void HealthPass::checkRecord(const HealthRecordRow& record)
     std::optional<ledger::RecordRelations> relations;
     bool relationsBroken = false;
     if (!isBlankText(record.relInfo)) {
-        try {
-            relations = ledger::RecordRelations::parse(record.relInfo);
-        } catch (...) {
-            relationsBroken = true;
-        }
+        relationsBroken = !decodes([&] { relations = ledger::RecordRelations::parse(record.relInfo); });
     }
     const auto accounts = recordAccountList(record, extraJson, relations);
     checkDiscount(record, accounts, snapshot);
@@ -469,23 +486,23 @@ void HealthPass::checkDiscount(const HealthRecordRow& record, const std::vector<
 void HealthPass::checkRelations(const HealthRecordRow& record, const ledger::RecordRelations& relations)
 {
     std::vector<std::pair<QString, QString>> links; // (label, id)
-    try {
-        const auto refunds = relations.refunds();
-        const auto reimbursements = relations.reimbursements();
-        const auto fee = relations.transferFee();
-        if (refunds && refunds->originId)
-            links.emplace_back(QStringLiteral("退款原单"), *refunds->originId);
-        if (refunds)
-            for (const auto& link : refunds->links)
-                links.emplace_back(QStringLiteral("退款子单"), link.childId);
-        if (reimbursements && reimbursements->originId)
-            links.emplace_back(QStringLiteral("报销原单"), *reimbursements->originId);
-        if (reimbursements)
-            for (const auto& link : reimbursements->links)
-                links.emplace_back(QStringLiteral("报销收款子单"), link.childId);
-        if (fee)
-            links.emplace_back(QStringLiteral("转账手续费父单"), fee->tfobid);
-    } catch (...) {
+    if (!decodes([&] {
+            const auto refunds = relations.refunds();
+            const auto reimbursements = relations.reimbursements();
+            const auto fee = relations.transferFee();
+            if (refunds && refunds->originId)
+                links.emplace_back(QStringLiteral("退款原单"), *refunds->originId);
+            if (refunds)
+                for (const auto& link : refunds->links)
+                    links.emplace_back(QStringLiteral("退款子单"), link.childId);
+            if (reimbursements && reimbursements->originId)
+                links.emplace_back(QStringLiteral("报销原单"), *reimbursements->originId);
+            if (reimbursements)
+                for (const auto& link : reimbursements->links)
+                    links.emplace_back(QStringLiteral("报销收款子单"), link.childId);
+            if (fee)
+                links.emplace_back(QStringLiteral("转账手续费父单"), fee->tfobid);
+        })) {
         raise(Kind::malformedJson, Severity::error, QStringLiteral("账单关联信息 JSON 损坏"),
               QStringLiteral("账单 ") + record.recordId + QStringLiteral(" 的 rel_info 格式损坏无法解析。"))
             .recordId = record.recordId;
@@ -556,19 +573,19 @@ void HealthPass::checkCreditAccount(const HealthAssetRow& asset, const QString& 
                           + formatHealthMoney(asset.initMoneyMinor, currency)
                           + QStringLiteral("。请在账户编辑中修正额度。")));
     bool settingsValid = false;
-    try {
+    (void)decodes([&] {
         settingsValid = account::hasPlausibleStoredCreditDays(ledger::CreditInfo::parse(asset.creditInfo));
-    } catch (...) {}
+    }); // an unreadable document is not valid (below)
     if (!settingsValid)
         raise(Kind::malformedJson, Severity::error,
               QStringLiteral("信用账户「") + asset.name + QStringLiteral("」配置 JSON 损坏"),
               QStringLiteral("asset(id=") + id + QStringLiteral(").credit_info 存在非法字段类型或语法错误。"))
             .assetId = asset.id;
-    try {
-        const auto extra = ledger::AssetExtra::parse(asset.extraInfo);
-        (void)extra.repayAssetId();
-        (void)extra.tempAmounts();
-    } catch (...) {
+    if (!decodes([&] {
+            const auto extra = ledger::AssetExtra::parse(asset.extraInfo);
+            (void)extra.repayAssetId();
+            (void)extra.tempAmounts();
+        })) {
         raise(Kind::malformedJson, Severity::error,
               QStringLiteral("信用账户「") + asset.name + QStringLiteral("」扩展 JSON 损坏"),
               QStringLiteral("asset(id=") + id + QStringLiteral(").extra_info 格式损坏无法解析。"))
@@ -614,7 +631,9 @@ void HealthPass::checkCreditInstallments(const HealthAssetRow& asset, const QStr
                 rebuilt, plan->id, extra.interestCounted(), liability.isFinished, extra.principalCounted(),
                 liability.remainingFeeMinor, liability.remainingPrincipalMinor);
         }
-    } catch (...) {
+    } catch (const Failure&) {
+        return; // a plan or a document that cannot be read has no expected amount
+    } catch (const jsontext::Json::exception&) {
         return;
     }
     const BigInt cached = account::uncreditedInstallment(asset.creditInfo);
@@ -643,9 +662,7 @@ void HealthPass::checkLoanAccount(const HealthAssetRow& asset, const QString& cu
         return;
     }
     debt::LoanInfo loan;
-    try {
-        loan = debt::LoanInfo::parse(asset.loanInfo);
-    } catch (...) {
+    if (!decodes([&] { loan = debt::LoanInfo::parse(asset.loanInfo); })) {
         raise(Kind::malformedJson, Severity::error,
               QStringLiteral("借贷账户「") + asset.name + QStringLiteral("」loan_info 损坏"),
               QStringLiteral("asset(id=") + id + QStringLiteral(").loan_info 格式损坏，无法自动校准本金。"))
@@ -702,11 +719,11 @@ void HealthPass::checkOrdinaryAccount(const HealthAssetRow& asset, const QString
 {
     const QString id = QString::number(asset.id);
     bool jsonUnreadable = false;
-    try {
-        const auto extra = ledger::AssetExtra::parse(asset.extraInfo);
-        (void)extra.repayAssetId();
-        (void)extra.tempAmounts();
-    } catch (...) {
+    if (!decodes([&] {
+            const auto extra = ledger::AssetExtra::parse(asset.extraInfo);
+            (void)extra.repayAssetId();
+            (void)extra.tempAmounts();
+        })) {
         jsonUnreadable = true;
         raise(Kind::malformedJson, Severity::error,
               QStringLiteral("账户「") + asset.name + QStringLiteral("」扩展 JSON 损坏"),
@@ -715,12 +732,7 @@ void HealthPass::checkOrdinaryAccount(const HealthAssetRow& asset, const QString
     }
     if (!isBlankText(asset.fixedDepositInfo)) {
         QList<deposit::FixedDepositItem> deposits;
-        bool decoded = true;
-        try {
-            deposits = deposit::decodeFixedDepositList(asset.fixedDepositInfo);
-        } catch (...) {
-            decoded = false;
-        }
+        const bool decoded = decodes([&] { deposits = deposit::decodeFixedDepositList(asset.fixedDepositInfo); });
         if (!decoded) {
             jsonUnreadable = true;
             raise(Kind::malformedJson, Severity::error,
