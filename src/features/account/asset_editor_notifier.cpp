@@ -145,7 +145,7 @@ void AssetEditorNotifier::loadFrom(const db::Asset& row)
             form.hasLimit = true;
             m_card = loadCreditCardSettings(m_creditInfo, m_extra);
         }
-    } catch (...) {
+    } catch (const Failure&) {
         m_loadError = failureMessageOf(std::current_exception());
         m_loadFailed = true;
     }
@@ -167,7 +167,7 @@ QCoro::Task<> AssetEditorNotifier::readReferenceReason(qint64 id)
         m_referenceReason = reason.value_or(QString());
     } catch (const fw::OwnerGone&) {
         co_return;
-    } catch (...) {
+    } catch (const Failure&) {
         if (id != m_assetId)
             co_return;
         if (m_loadError.isEmpty())

@@ -223,12 +223,12 @@ QCoro::Task<> resolveAndDecode(QPointer<fw::ProviderContainer> container, std::s
     QString error;
     try {
         if (!container)
-            throw std::runtime_error("no container");
+            throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
         std::shared_ptr<BillAttachmentService> service = co_await container->read(billAttachmentServiceProvider);
         path = service->resolveAttachmentFile(name);
     } catch (const Failure& f) {
         error = f.message();
-    } catch (...) {
+    } catch (const fw::ContainerDisposed&) {
         error = QStringLiteral("无法读取本地图片附件");
     }
     if (path.isEmpty()) {

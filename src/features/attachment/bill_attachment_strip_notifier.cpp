@@ -1,5 +1,6 @@
 #include "features/attachment/bill_attachment_strip_notifier.h"
 
+#include "core/carried_error.h"
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "data/files/file_access.h"
@@ -42,7 +43,9 @@ QCoro::Task<> dropLeftover(std::shared_ptr<BillAttachmentService> service, QStri
 {
     try {
         co_await service->deleteUnreferencedAttachmentFiles({name});
-    } catch (...) {}
+    } catch (const Failure&) {
+        // Left for the orphan-image cleanup.
+    }
 }
 
 } // namespace
@@ -198,12 +201,8 @@ QCoro::Task<> BillAttachmentStripNotifier::pickAndAddTask()
         *picked = name;
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const Failure& f) {
-            if (f.code() == FailureCode::cancelled)
-                return;
-        } catch (...) {}
+        if (const std::optional<Failure> f = errorAs<Failure>(e); f && f->code() == FailureCode::cancelled)
+            return;
         emit message(failureMessageOf(e));
     };
     const bool ok = co_await m_action.run(std::move(body), std::move(failed));

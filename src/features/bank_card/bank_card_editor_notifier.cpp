@@ -119,7 +119,7 @@ QCoro::Task<> BankCardEditorNotifier::load()
             m_form.colorHex = meta.colorHex;
             m_form.iconKey = meta.iconKey;
             m_form.linkedAccountId = card->cardAssetId;
-        } catch (...) {
+        } catch (const Failure&) {
             if (!alive)
                 co_return;
             m_loadError = failureMessageOf(std::current_exception());

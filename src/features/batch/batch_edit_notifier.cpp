@@ -482,7 +482,7 @@ QCoro::Task<> BatchEditNotifier::applyPatch(BatchEditPatch patch)
             emit message(QStringLiteral("已批量更新 %1 笔账单").arg(result.updatedRecordCount));
         } catch (const fw::OwnerGone&) {
             throw;
-        } catch (...) {
+        } catch (const Failure&) {
             emit message(failureMessageOf(std::current_exception()));
         }
     };
@@ -537,7 +537,7 @@ QCoro::Task<> BatchEditNotifier::deleteTicked()
                              .arg(result.deletedTotalRowCount));
         } catch (const fw::OwnerGone&) {
             throw;
-        } catch (...) {
+        } catch (const Failure&) {
             emit message(failureMessageOf(std::current_exception()));
         }
     };

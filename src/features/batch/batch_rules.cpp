@@ -179,7 +179,8 @@ bool isBatchRecordEditable(const db::LedgerRecord& record, const ledger::RecordL
 {
     try {
         return !refusalOf(batchLocksOf(record, locks), ledger::RecordAction::batchEdit);
-    } catch (...) {
+    } catch (const Failure&) {
+        // A record whose side data cannot be read is not editable in a batch.
         return false;
     }
 }
@@ -193,8 +194,6 @@ std::optional<QString> firstBatchEditRefusal(std::span<const db::LedgerRecord> s
                 return refusal;
         } catch (const Failure& f) {
             return f.message();
-        } catch (...) {
-            return kGenericErrorMessage;
         }
     }
     return std::nullopt;
@@ -308,7 +307,7 @@ BatchSheetDerived deriveBatchSheet(const BatchSheetInputs& in, const BatchSheetC
         try {
             return batchEditableAssetSlot(ledger::RecordRelations::parse(r.relInfo), ledger::recordTypeOf(r.type))
                 != BatchAssetSlot::unsupported;
-        } catch (...) {
+        } catch (const Failure&) {
             return false;
         }
     });

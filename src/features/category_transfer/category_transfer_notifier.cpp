@@ -1,5 +1,6 @@
 #include "features/category_transfer/category_transfer_notifier.h"
 
+#include "core/carried_error.h"
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "data/catalog/category_transfer_service.h"
@@ -44,13 +45,8 @@ QString mergeResultText(const catalog::CategoryMergeResult& r, const QString& he
 // Whether `e` is a Failure with the code cancelled (a closed file panel).
 bool isCancelledFailure(std::exception_ptr e)
 {
-    try {
-        std::rethrow_exception(e);
-    } catch (const Failure& f) {
-        return f.code() == FailureCode::cancelled;
-    } catch (...) {
-        return false;
-    }
+    const std::optional<Failure> f = errorAs<Failure>(e);
+    return f && f->code() == FailureCode::cancelled;
 }
 
 } // namespace

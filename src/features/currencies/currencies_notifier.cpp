@@ -124,7 +124,7 @@ QCoro::Task<bool> CurrenciesNotifier::saveSettings(catalog::OnlineRateSettings s
         co_await m_action.step(std::move(saving));
     } catch (const fw::OwnerGone&) {
         throw;
-    } catch (...) {
+    } catch (const Failure&) {
         report(std::current_exception());
         co_return false;
     }
@@ -255,7 +255,7 @@ QCoro::Task<> CurrenciesNotifier::autoSyncImpl()
             co_await body();
         } catch (const fw::OwnerGone&) {
             throw;
-        } catch (...) {
+        } catch (const Failure&) {
             // The automatic synchronisation says nothing about its failures.
         }
     };

@@ -1,5 +1,6 @@
 #include "features/currencies/currency_dialog_notifier.h"
 
+#include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "data/catalog/currency_service.h"
 #include "domain/catalog/currency_catalog.h"
@@ -279,7 +280,9 @@ QCoro::Task<> CurrencyDialogNotifier::autoFetchIfEnabled(QString code)
             co_await body();
         } catch (const fw::OwnerGone&) {
             throw;
-        } catch (...) {}
+        } catch (const Failure&) {
+            // The automatic lookup says nothing about its failures; typing a price still works.
+        }
     };
     if (!container())
         co_return;
@@ -327,7 +330,7 @@ CurrencyDialogNotifier::fetchAndApply(QString code, bool maySwitchOn, bool asked
         rates = co_await m_action.step(std::move(fetching));
     } catch (const fw::OwnerGone&) {
         throw;
-    } catch (...) {
+    } catch (const Failure&) {
         if (lookupStillWanted(askedByUser, generation, code)) {
             const QString message = failureMessageOf(std::current_exception());
             if (askedByUser)
@@ -375,11 +378,7 @@ QCoro::Task<catalog::FetchedExchangeRates> joinFetch(std::shared_ptr<CurrencyDia
 QCoro::Task<> driveFetch(std::shared_ptr<CurrencyDialogNotifier::FetchJob> job,
                          QCoro::Task<catalog::FetchedExchangeRates> fetch)
 {
-    try {
-        job->rates = co_await std::move(fetch);
-    } catch (...) {
-        job->error = std::current_exception();
-    }
+    job->error = co_await db::awaitedErrorOf(std::move(fetch), job->rates);
     job->finish();
 }
 
@@ -437,7 +436,7 @@ QCoro::Task<catalog::FetchedExchangeRates> CurrencyDialogNotifier::doFetch(bool 
         container()->invalidate(onlineRateSettingsProvider);
     } catch (const fw::OwnerGone&) {
         throw;
-    } catch (...) {
+    } catch (const Failure&) {
         failure = std::current_exception();
     }
     if (m_inFlight == job)
@@ -489,7 +488,7 @@ QCoro::Task<> CurrencyDialogNotifier::saveImpl(QString code, QString name, QStri
         } else {
             try {
                 catalog::rateToAnchorFromPrice(price);
-            } catch (...) {
+            } catch (const Failure&) {
                 m_error = failureMessageOf(std::current_exception());
                 redraw();
                 co_return;

@@ -11,7 +11,7 @@ CustomRateSourceVerdict CustomRateSourceCheck::validate(const QString& text) con
     try {
         verdict.url = catalog::validateCustomRateEndpointUrl(text);
         verdict.accepted = true;
-    } catch (...) {
+    } catch (const Failure&) {
         verdict.errorMessage = failureMessageOf(std::current_exception());
     }
     return verdict;

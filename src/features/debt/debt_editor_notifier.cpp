@@ -113,7 +113,7 @@ void DebtEditorNotifier::inputsChanged()
                         initial.endMs = double(info.endDate);
                     m_initial = initial;
                     emit initialChanged();
-                } catch (...) {
+                } catch (const Failure&) {
                     m_loadError = failureMessageOf(std::current_exception());
                 }
             }

@@ -41,7 +41,9 @@ QCoro::Task<> settleDueDepositsChore(QPointer<fw::ProviderContainer> container)
         const DepositSettlement settled = co_await service->settleDueDeposits(std::nullopt);
         if (settled.settled > 0 && container)
             invalidateDepositOverviews(*container);
-    } catch (...) {}
+    } catch (const Failure&) {
+        // Dropped here: the next pass or the overview settles the deposits again.
+    } catch (const fw::ContainerDisposed&) {}
 }
 
 void resetAfterReplace(fw::ProviderContainer& c)

@@ -152,7 +152,7 @@ QCoro::Task<> FixedDepositEditorNotifier::load()
             m_dueDate.reset();
             recalculateDerived();
         }
-    } catch (...) {
+    } catch (const Failure&) {
         if (!alive)
             co_return;
         m_loadError = failureMessageOf(std::current_exception());

@@ -308,8 +308,6 @@ QCoro::Task<> HomeNotifier::deleteImpl(QString recordId)
             throw;
         } catch (const Failure& f) {
             emit failed(f.message());
-        } catch (...) {
-            emit failed(kGenericErrorMessage);
         }
     };
     co_await m_action.run(std::move(remove));

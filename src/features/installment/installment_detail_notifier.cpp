@@ -324,7 +324,7 @@ InstallmentFeeCheck InstallmentDetailNotifier::checkSettleFee(const QString& fee
             out.error = QStringLiteral("结清手续费不能为负数");
         else
             out.ok = true;
-    } catch (...) {
+    } catch (const Failure&) {
         out.error = failureMessageOf(std::current_exception());
     }
     return out;
@@ -337,7 +337,7 @@ void InstallmentDetailNotifier::settle(const QString& feeText, bool waive)
     Money fee = Money::zero();
     try {
         fee = waive ? Money::zero() : entry::parsePlainAmount(feeText);
-    } catch (...) {
+    } catch (const Failure&) {
         emit message(failureMessageOf(std::current_exception()));
         return;
     }

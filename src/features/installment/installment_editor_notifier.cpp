@@ -151,7 +151,7 @@ void InstallmentEditorNotifier::inputsChanged()
                     m_initial = initial;
                     m_plan = row;
                     emit initialChanged();
-                } catch (...) {
+                } catch (const Failure&) {
                     m_loadError = failureMessageOf(std::current_exception());
                 }
             }
@@ -264,7 +264,8 @@ InstallmentPreview InstallmentEditorNotifier::preview(const QString& principal, 
                                                        static_cast<FeeCharging>(feeWay), n, p.units(),
                                                        static_cast<RemainderPeriod>(remainder), qint64(startMs));
         return installmentPreviewOf(schedule, accountInfo(accountId).symbol);
-    } catch (...) {
+    } catch (const Failure&) {
+        // An incomplete form has no preview.
         return {};
     }
 }

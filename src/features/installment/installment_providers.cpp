@@ -92,7 +92,7 @@ QCoro::Task<> runInstallmentLifecycleCatchUp(QPointer<fw::ProviderContainer> con
         if (!container || !service)
             co_return;
         co_await service->runCatchUp();
-    } catch (...) {
+    } catch (const Failure&) {
         // Dropped here; the next pass or the list screen runs again.
     }
 }

@@ -72,7 +72,7 @@ QCoro::Task<> NoteEditorNotifier::load()
             m_createTime = note->createTime;
             m_updateTime = note->updateTime;
             emit formChanged();
-        } catch (...) {
+        } catch (const Failure&) {
             if (!alive)
                 co_return;
             m_loadError = failureMessageOf(std::current_exception());

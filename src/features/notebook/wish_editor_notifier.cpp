@@ -113,7 +113,7 @@ QCoro::Task<> WishEditorNotifier::load()
                 ? std::optional<QDate>(QDateTime::fromMSecsSinceEpoch(wish->targetDate).date())
                 : std::nullopt;
             emit formChanged();
-        } catch (...) {
+        } catch (const Failure&) {
             if (!alive)
                 co_return;
             m_loadError = failureMessageOf(std::current_exception());

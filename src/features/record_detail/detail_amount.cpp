@@ -14,8 +14,6 @@ QString detailDialogAmountError(const QString& text, bool settlement)
         return QString();
     } catch (const Failure& f) {
         return f.message();
-    } catch (...) {
-        return QStringLiteral("操作未完成，请重试。");
     }
 }
 

@@ -47,7 +47,7 @@ QCoro::Task<> PickerStyleWriter::drain(std::shared_ptr<Queue> state)
             };
             auto save = settings.savePickerStyles(commandIdFor, styles, fallback);
             co_await std::move(save);
-        } catch (...) {
+        } catch (const Failure&) {
             // A failed style save is silent; the dialog keeps its own styles.
         }
     }

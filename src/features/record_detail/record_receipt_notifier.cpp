@@ -458,8 +458,6 @@ QCoro::Task<> RecordReceiptNotifier::saveAsync(qreal ticketWidth)
                 setFeedback(f.message(), true);
         } catch (const fw::OwnerGone&) {
             throw;
-        } catch (...) {
-            setFeedback(kGenericErrorMessage, true);
         }
     };
     co_await m_action.run(std::move(save));

@@ -709,7 +709,7 @@ void RecordEditorNotifier::reorderAccounts(const QList<qint64>& orderedIds)
             co_await m_action.step(service.reorderAssets(commandId, ids));
         } catch (const fw::OwnerGone&) {
             throw;
-        } catch (...) {
+        } catch (const Failure&) {
             error = failureMessageOf(std::current_exception());
         }
         emit accountsReordered(error);
@@ -757,7 +757,9 @@ void RecordEditorNotifier::refreshAccounts()
             notify();
         } catch (const fw::OwnerGone&) {
             throw;
-        } catch (...) {}
+        } catch (const Failure&) {
+            // The editor keeps the catalog it shows; the live watch brings the next one.
+        }
     });
 }
 

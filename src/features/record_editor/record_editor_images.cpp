@@ -24,7 +24,7 @@ QCoro::Task<> deleteUnreferenced(attachment::BillAttachmentService service, QStr
 {
     try {
         co_await service.deleteUnreferencedAttachmentFiles(names);
-    } catch (...) {}
+    } catch (const Failure&) {}
     --*pending;
 }
 
@@ -188,7 +188,7 @@ void RecordEditorNotifier::applySmartQuickPrefill(const fw::SmartQuickPrefillVal
 {
     try {
         applySmartQuickPrefill(value.result());
-    } catch (...) {
+    } catch (const Failure&) {
         m_action.markError(failureMessageOf(std::current_exception()));
         notify();
     }

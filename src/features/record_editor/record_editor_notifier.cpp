@@ -259,7 +259,7 @@ QCoro::Task<> RecordEditorNotifier::load()
         afterCatalog(std::move(catalog), true);
     } catch (const fw::OwnerGone&) {
         throw;
-    } catch (...) {
+    } catch (const Failure&) {
         m_action.markError(failureMessageOf(std::current_exception()));
     }
     m_loading = false;
@@ -525,7 +525,7 @@ QCoro::Task<> RecordEditorNotifier::applyTemplateTask(qint64 templateId)
         m_action.markError(QString());
     } catch (const fw::OwnerGone&) {
         co_return;
-    } catch (...) {
+    } catch (const Failure&) {
         m_action.markError(failureMessageOf(std::current_exception()));
     }
     notify();

@@ -114,7 +114,7 @@ QCoro::Task<> ReimburseSheetNotifier::submitAsync(QString amountText, qint64 ass
         // A refused amount writes nothing and never shows the form as busy.
         try {
             parsePositiveAmount(amountText);
-        } catch (...) {
+        } catch (const Failure&) {
             m_action.setError(failureMessageOf(std::current_exception()));
             co_return;
         }

@@ -1,5 +1,6 @@
 #include "features/reminder/reminder_notifier.h"
 
+#include "core/carried_error.h"
 #include "features/framework/failure_text.h"
 
 #include <QPointer>
@@ -12,13 +13,8 @@ const QString kRetryText = QStringLiteral("操作未完成，请重试。");
 
 QString failureText(std::exception_ptr e)
 {
-    try {
-        std::rethrow_exception(e);
-    } catch (const Failure& f) {
-        return f.message();
-    } catch (...) {
-        return kRetryText;
-    }
+    const std::optional<Failure> f = errorAs<Failure>(e);
+    return f ? f->message() : kRetryText;
 }
 
 } // namespace
@@ -204,7 +200,7 @@ void ReminderNotifier::enablePermission()
             const bool granted = co_await s->requestNotificationPermission();
             if (!granted)
                 co_await s->openNotificationSettings();
-        } catch (...) {
+        } catch (const Failure&) {
             failure = std::current_exception();
         }
         if (self)

@@ -272,7 +272,7 @@ QCoro::Task<> AssetTrendNotifier::restoreYearMode()
                               mode == kAllTimeMode ? std::optional<int>() : std::optional<int>(trendScreenYear()));
         } catch (const fw::OwnerGone&) {
             throw;
-        } catch (...) {
+        } catch (const Failure&) {
             // A failed read changes nothing and shows nothing.
         }
     };
@@ -292,7 +292,7 @@ void AssetTrendNotifier::writeMode(const QString& mode)
             co_await m_action.step(std::move(write));
         } catch (const fw::OwnerGone&) {
             throw;
-        } catch (...) {
+        } catch (const Failure&) {
             // Not reported: the next choice writes it again.
         }
     };

@@ -23,7 +23,7 @@ QCoro::Task<T> latestOf(fw::Ref ref, fw::Provider<T> input)
         throw;
     } catch (const fw::ContainerDisposed&) {
         throw;
-    } catch (...) {
+    } catch (const Failure&) {
         failure = std::current_exception();
     }
     fw::ProviderContainer* container = ref.container();
@@ -46,7 +46,9 @@ QCoro::Task<std::optional<T>> optionalLatestOf(fw::Ref ref, fw::Provider<T> inpu
         throw;
     } catch (const fw::ContainerDisposed&) {
         throw;
-    } catch (...) {}
+    } catch (const Failure&) {
+        // An input that never had a value is none.
+    }
     co_return std::nullopt;
 }
 

@@ -237,7 +237,7 @@ QCoro::Task<> SavingsEditorNotifier::load()
                 throw Failure(FailureCode::conflict, kSavingsPlanMissingMessage);
             fillFrom(*plan);
         }
-    } catch (...) {
+    } catch (const Failure&) {
         if (!alive)
             co_return;
         m_loadError = failureMessageOf(std::current_exception());

@@ -205,7 +205,9 @@ QCoro::Task<> runSavingsAutoSaveChore(QPointer<fw::ProviderContainer> container)
             co_return;
         std::shared_ptr<SavingsService> service = co_await container->read(savingsServiceProvider);
         co_await service->runAutoSave();
-    } catch (...) {}
+    } catch (const Failure&) {
+        // Dropped here: the next pass or the plan screen saves again.
+    } catch (const fw::ContainerDisposed&) {}
 }
 
 } // namespace zm::savings

@@ -161,8 +161,6 @@ void AppLockGateNotifier::submit()
                 message = e.message;
         } catch (const Failure& f) {
             message = f.message();
-        } catch (...) {
-            message = QStringLiteral("操作未完成，请重试。");
         }
         if (!alive)
             co_return;

@@ -258,7 +258,8 @@ QCoro::Task<bool> AppLockSessionController::evaluateEffectiveLockedAsync()
             co_return true;
         }
         co_return m_state.isLocked;
-    } catch (...) {
+    } catch (const Failure&) {
+        // A lock whose configuration cannot be read counts as locked.
         co_return true;
     }
 }
@@ -379,7 +380,9 @@ QCoro::Task<BiometricAuthResult> AppLockSessionController::unlockWithBiometrics(
     std::optional<BiometricAuthResult> result;
     try {
         result = co_await service->authenticateWithBiometrics();
-    } catch (...) {}
+    } catch (const Failure&) {
+        // No result: reported as a broken biometric check below.
+    }
     if (!*alive)
         co_return result.value_or(BiometricAuthResult{BiometricAuthOutcome::unavailable, kBiometricBrokenMessage});
     if (!result) {
@@ -431,7 +434,9 @@ void AppLockSessionController::notifyUnlocked()
                 return;
             try {
                 (*held)();
-            } catch (...) {}
+            } catch (const Failure&) {
+                // A listener's failure never stops the others; the unlock stands.
+            }
         });
     }
 }

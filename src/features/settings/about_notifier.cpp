@@ -49,7 +49,9 @@ void AboutNotifier::openFeedbackMail()
                 co_await files->openExternalUrl(QStringLiteral("mailto:") + kSupportEmail);
                 opened = true;
             }
-        } catch (...) {}
+        } catch (const Failure&) {
+            // Not opened: the address goes to the clipboard instead (below).
+        }
         if (!*alive || opened)
             co_return;
         if (QClipboard* clipboard = QGuiApplication::clipboard())

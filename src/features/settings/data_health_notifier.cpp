@@ -1,5 +1,6 @@
 #include "features/settings/data_health_notifier.h"
 
+#include "core/carried_error.h"
 #include "core/failure.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/command_ids.h"
@@ -100,8 +101,6 @@ QString errorTextOf(const std::exception_ptr& error)
         return f.toText();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
     }
 }
 
@@ -248,11 +247,8 @@ QCoro::Task<> DataHealthNotifier::repairAsync()
     };
     // Only a Failure is shown; anything else ends the repair unshown.
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const Failure& f) {
-            emit message(f.message());
-        } catch (...) {}
+        if (const std::optional<Failure> f = errorAs<Failure>(e))
+            emit message(f->message());
     };
     co_await m_action.run(std::move(body), std::move(failed));
 }

@@ -195,7 +195,7 @@ QCoro::Task<> EntryPreferenceNotifier::persist(entry::DiyToolbarConfig config)
             m_config = co_await m_action.step(std::move(save));
         } catch (const fw::OwnerGone&) {
             throw;
-        } catch (...) {
+        } catch (const Failure&) {
             m_pending.reset();
             throw;
         }
@@ -242,7 +242,7 @@ QCoro::Task<> EntryPreferenceNotifier::resetAllAsync()
             m_config = co_await m_action.step(std::move(save));
         } catch (const fw::OwnerGone&) {
             throw;
-        } catch (...) {
+        } catch (const Failure&) {
             m_pending.reset();
             throw;
         }

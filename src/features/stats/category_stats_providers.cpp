@@ -31,7 +31,9 @@ QCoro::Task<T> watchOr(fw::Ref ref, fw::Provider<T> p, T fallback)
         throw;
     } catch (const fw::ContainerDisposed&) {
         throw;
-    } catch (...) {}
+    } catch (const Failure&) {
+        // An input that fails gives the fallback.
+    }
     co_return fallback;
 }
 
@@ -46,7 +48,9 @@ QCoro::Task<std::optional<ledger::RateTable>> watchRates(fw::Ref ref)
         throw;
     } catch (const fw::ContainerDisposed&) {
         throw;
-    } catch (...) {}
+    } catch (const Failure&) {
+        // No rate table while it fails.
+    }
     co_return std::nullopt;
 }
 

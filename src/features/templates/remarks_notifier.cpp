@@ -205,7 +205,7 @@ QCoro::Task<> RemarksNotifier::deleteAsync(qint64 remarkId)
         if (!alive)
             co_return;
         emit message(QStringLiteral("已删除常用备注"));
-    } catch (...) {
+    } catch (const Failure&) {
         if (!alive)
             co_return;
         emit message(failureMessageOf(std::current_exception()));

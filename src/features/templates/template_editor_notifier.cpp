@@ -168,7 +168,7 @@ QCoro::Task<> TemplateEditorNotifier::load()
         }
         if (!m_form.bookId)
             m_form.bookId = current;
-    } catch (...) {
+    } catch (const Failure&) {
         if (!alive)
             co_return;
         m_loadError = failureMessageOf(std::current_exception());

@@ -1,5 +1,6 @@
 #include "features/templates/templates_page_notifier.h"
 
+#include "core/carried_error.h"
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "features/framework/app_providers.h"
@@ -282,12 +283,8 @@ fw::AsyncAction::FailureHandler TemplatesPageNotifier::showFailure()
 {
     return [this](std::exception_ptr e) {
         const QString text = failureMessageOf(e);
-        try {
-            std::rethrow_exception(e);
-        } catch (const Failure& f) {
-            if (f.code() == FailureCode::cancelled)
-                return;
-        } catch (...) {}
+        if (const std::optional<Failure> f = errorAs<Failure>(e); f && f->code() == FailureCode::cancelled)
+            return;
         emit message(text);
     };
 }

@@ -168,8 +168,6 @@ QVariantMap IconVisuals::encodeImageFile(const QUrl& fileUrl) const
         return {{QStringLiteral("text"), encodeCustomAssetIconImageNow(bytes)}};
     } catch (const Failure& f) {
         return {{QStringLiteral("message"), f.message()}};
-    } catch (...) {
-        return {{QStringLiteral("message"), genericMessage}};
     }
 }
 

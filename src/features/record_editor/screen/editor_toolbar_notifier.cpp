@@ -137,7 +137,7 @@ QCoro::Task<> EditorToolbarNotifier::runStyleWrites(std::shared_ptr<Writer> writ
             };
             auto save = service.savePickerStyles(commandIdFor, styles, fallback);
             co_await std::move(save);
-        } catch (...) {
+        } catch (const Failure&) {
             // A failed style write is dropped; the next editor starts with
             // the styles last stored.
         }

@@ -134,7 +134,7 @@ QCoro::Task<> TemplateQuickBarNotifier::tapAsync(qint64 templateId, bool forcePr
                 recordId = co_await m_action.step(s->applyTemplateInstant(commandId, templateId, recordTimeMs));
             } catch (const fw::OwnerGone&) {
                 throw;
-            } catch (...) {
+            } catch (const Failure&) {
                 failure = failureMessageOf(std::current_exception());
             }
             if (!failure) {
