@@ -1,5 +1,7 @@
 #include "data/auto_bill/auto_bill_bridge.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "embedding/channel_call.h"
 
@@ -138,7 +140,10 @@ QCoro::Task<> resumeAfter(std::weak_ptr<CapturedEventHub::Subscription> subscrip
 {
     try {
         co_await std::move(signal);
-    } catch (...) {}
+    } catch (const Failure&) {
+        // The subscription resumes however the signal ended: a paused
+        // listener never stays paused.
+    }
     if (auto s = subscription.lock())
         s->resume();
 }
@@ -394,16 +399,17 @@ QCoro::Task<bool> CapturedEventHub::dispatchAndAwait(CapturedPaymentEvent event)
         // an earlier listener runs.
         if (m_closed || s->isCanceled() || s->isPaused())
             continue;
-        try {
-            if (s->m_onData) {
-                const std::optional<bool> answer = co_await s->m_onData(event);
-                if (answer == false)
-                    result = false;
-            }
-        } catch (...) {
+        if (!s->m_onData)
+            continue;
+        std::optional<std::optional<bool>> answer;
+        // What a listener threw goes to its own error callback and counts as
+        // not taken.
+        if (const std::exception_ptr error = co_await db::awaitedErrorOf(s->m_onData(event), answer)) {
             result = false;
             if (!s->isCanceled() && s->m_onError)
-                s->m_onError(std::current_exception());
+                s->m_onError(error);
+        } else if (*answer == false) {
+            result = false;
         }
     }
     co_return result;
@@ -738,8 +744,8 @@ QCoro::Task<EncodableValue> MethodChannelAutoBillBridge::handleCapturedEvent(Enc
         const LiveCapturedEventHandler handler = m_liveHandler;
         try {
             co_return EncodableValue(co_await handler(event));
-        } catch (...) {
-            co_return EncodableValue(false);
+        } catch (const Failure&) {
+            co_return EncodableValue(false); // not taken: the host keeps the event
         }
     }
     co_return EncodableValue(co_await m_capturedEvents.dispatchAndAwait(event));

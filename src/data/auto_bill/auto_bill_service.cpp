@@ -132,7 +132,10 @@ QCoro::Task<> AutoBillService::notifyChanged()
         co_return;
     try {
         co_await m_onChanged();
-    } catch (...) {}
+    } catch (const Failure&) {
+        // A listener that fails never fails the write that changed the
+        // drafts; it reads them again at its next change.
+    }
 }
 
 } // namespace zm::auto_bill

@@ -6,6 +6,8 @@
 // duplicate detection and every write (capture_duplicates.h).
 #include "data/auto_bill/auto_bill_service.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "core/sha256.h"
 #include "data/db/tables/account_book_table.h"
@@ -199,12 +201,13 @@ AutoBillService::ingestCapturedEventsWithOutcomes(std::optional<QSet<QString>> c
         options.settings = steering.settings;
         options.customRules = steering.rules;
         options.suppressPrompt = suppressed.contains(i);
-        try {
-            outcomes.append(co_await ingestCapturedEvent(events[i], i, std::move(options)));
-        } catch (...) {
-            if (!firstFailure)
-                firstFailure = std::current_exception();
-        }
+        std::optional<AutoBillIngestOutcome> outcome;
+        const std::exception_ptr failure =
+            co_await db::awaitedErrorOf(ingestCapturedEvent(events[i], i, std::move(options)), outcome);
+        if (outcome)
+            outcomes.append(std::move(*outcome));
+        else if (!firstFailure)
+            firstFailure = failure;
     }
     if (firstFailure)
         std::rethrow_exception(firstFailure);
@@ -352,7 +355,7 @@ AutoBillService::ingestPaymentTextWithOutcome(bool allowAutoConfirm, QString com
         if (showPrompt && run->prompt && m_bridge) {
             try {
                 co_await m_bridge->showAutoBillPrompt(*run->prompt);
-            } catch (...) {
+            } catch (const Failure&) {
                 // A prompt the host cannot show never fails the ingest.
             }
         }

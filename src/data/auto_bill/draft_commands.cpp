@@ -6,6 +6,8 @@
 // command never books or deletes twice.
 #include "data/auto_bill/auto_bill_service.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "core/sha256.h"
 #include "data/auto_bill/capture_log.h"
@@ -484,17 +486,12 @@ QCoro::Task<QStringList> AutoBillService::confirmDraftsBatch(QString commandId, 
 
 QCoro::Task<QString> AutoBillService::commandThenNotify(QString commandId, Command cmd)
 {
-    std::exception_ptr error;
-    QString result;
-    try {
-        result = co_await command(std::move(commandId), std::move(cmd));
-    } catch (...) {
-        error = std::current_exception();
-    }
+    std::optional<QString> result;
+    const std::exception_ptr error = co_await db::awaitedErrorOf(command(std::move(commandId), std::move(cmd)), result);
     co_await notifyChanged();
     if (error)
         std::rethrow_exception(error);
-    co_return result;
+    co_return *result;
 }
 
 QCoro::Task<> AutoBillService::deleteDraft(QString commandId, qint64 draftId)

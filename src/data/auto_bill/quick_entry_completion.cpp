@@ -111,9 +111,15 @@ QCoro::Task<> maybeSaveLearnedRule(LearnedRuleStep step, LearnedRuleInput input)
         [](std::shared_ptr<AutoBillService> s) -> QCoro::Task<> {
             try {
                 co_await s->syncNativeConfig();
-            } catch (...) {}
+            } catch (const Failure&) {
+                // The host learns the rule at its next configuration sync.
+            }
         }(step.service);
-    } catch (...) {}
+    } catch (const Failure&) {
+        // A rule that cannot be learned leaves the booking as it is.
+    } catch (const jsontext::Json::exception&) {
+        // Nor does a stored rule value of the wrong shape.
+    }
 }
 
 } // namespace zm::auto_bill

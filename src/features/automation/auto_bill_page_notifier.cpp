@@ -268,7 +268,8 @@ void AutoBillPageNotifier::syncPickListsOnChange()
                 co_return;
             const fw::AutoBillServicePtr service = co_await c->read(fw::autoBillServiceProvider);
             co_await service->syncNativeConfig();
-        } catch (...) {}
+        } catch (const Failure&) {
+        } catch (const fw::ContainerDisposed&) {}
     }(container());
 }
 
@@ -345,7 +346,7 @@ void AutoBillPageNotifier::resolveCaptureDraft(DraftOpenTarget target, QString s
                 openTargetDraft(*id, target);
         } catch (const fw::OwnerGone&) {
             throw;
-        } catch (...) {
+        } catch (const Failure&) {
             // Draft-open requests show no message.
             m_failedSignature = signature;
         }

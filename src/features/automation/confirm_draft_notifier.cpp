@@ -258,7 +258,9 @@ QCoro::Task<> ConfirmDraftNotifier::confirmAsync()
             [](fw::AutoBillServicePtr s) -> QCoro::Task<> {
                 try {
                     co_await s->syncNativeConfig();
-                } catch (...) {}
+                } catch (const Failure&) {
+                    // The host learns the rule at its next configuration sync.
+                }
             }(service);
         m_booked = true;
         emit finished(true);

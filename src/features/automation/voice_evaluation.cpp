@@ -148,7 +148,8 @@ void startUndo(std::shared_ptr<ledger::LedgerService> ledger, QString recordId, 
        std::function<void(VoiceRestoredDraft)> onUndone) -> QCoro::Task<> {
         try {
             co_await ledger->deleteRecord(QStringLiteral("voice-undo:") + recordId, recordId);
-        } catch (...) {
+        } catch (const Failure&) {
+            // An undo that fails leaves the booking; nothing is handed back.
             co_return;
         }
         if (onUndone)
@@ -235,7 +236,7 @@ QCoro::Task<bool> tryDirectSaveAndShowUndo(EvaluationReads reads, EvaluatedBill 
     QString symbol;
     try {
         symbol = co_await auto_bill::resolveCurrencySymbol(reads.database, code);
-    } catch (...) {
+    } catch (const Failure&) {
         symbol = auto_bill::fallbackCurrencySymbol(code);
     }
     const VoiceRestoredDraft restored = restoredOf(bill);
@@ -378,8 +379,6 @@ evaluateTranscriptAndMaybeAutoBook(bool allowDirectSave, QPointer<ShellMessages>
         co_return co_await evaluateTrimmed(allowDirectSave, messenger, commandIds, hooks, trimmed, services);
     } catch (const Failure& f) {
         co_return VoicePromotedOutcome::failure(f.message());
-    } catch (...) {
-        co_return VoicePromotedOutcome::failure(QStringLiteral("操作未完成，请重试。"));
     }
 }
 

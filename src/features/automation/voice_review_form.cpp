@@ -275,8 +275,6 @@ QCoro::Task<VoiceConfirmResult> confirmVoiceReview(VoiceReviewForm form, QList<c
         booked = co_await bookReviewed(form, d, accounts, bookId, ctx);
     } catch (const Failure& f) {
         result.errorText = f.message();
-    } catch (...) {
-        result.errorText = QStringLiteral("操作未完成，请重试。");
     }
     if (!booked) {
         if (!shown())
@@ -288,7 +286,7 @@ QCoro::Task<VoiceConfirmResult> confirmVoiceReview(VoiceReviewForm form, QList<c
     QString symbol;
     try {
         symbol = co_await auto_bill::resolveCurrencySymbol(ctx.database, booked->currencyCode);
-    } catch (...) {
+    } catch (const Failure&) {
         symbol = auto_bill::fallbackCurrencySymbol(booked->currencyCode);
     }
     if (!shown())

@@ -32,7 +32,7 @@ public:
     automation::WidgetCounts updateSnapshot(const automation::WidgetSnapshotPayload&) override
     {
         ++pushes;
-        throw std::runtime_error("the widget host went away");
+        throw Failure(FailureCode::remoteUnavailable, QStringLiteral("the widget host went away"));
     }
     int pushes = 0;
 };
