@@ -189,7 +189,9 @@ QCoro::Task<void> CsvExcelService::undoBatch(qint64 batchId, QString commandId)
     try {
         auto cleanup = m_attachments.deleteUnreferencedAttachmentFiles(*candidates);
         co_await std::move(cleanup);
-    } catch (...) {}
+    } catch (const Failure&) {
+        // Pictures left behind are found by the orphan-image cleanup.
+    }
 }
 
 Command CsvExcelService::setBatchHiddenCommand(qint64 batchId, bool hidden)

@@ -1,6 +1,7 @@
 // The commit side of CsvExcelService: one import batch in one command.
 #include "data/import/csv_excel_service.h"
 
+#include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "data/db/seed.h"
@@ -485,14 +486,9 @@ QCoro::Task<CsvImportCommitResult> CsvExcelService::commitImport(bool autoCreate
     auto stored = std::make_shared<QStringList>();
     Command command =
         commitImportCommand(autoCreateAccounts, preview, restoreFileBooks, targetBookId, m_directory, stored);
-    std::exception_ptr error;
-    QString result;
-    try {
-        auto task = awaitCommand(m_db, std::move(commandId), std::move(command));
-        result = co_await std::move(task);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    std::optional<QString> result;
+    const std::exception_ptr error =
+        co_await db::awaitedErrorOf(awaitCommand(m_db, std::move(commandId), std::move(command)), result);
     if (error) {
         // The pictures of a failed commit go unless something references them.
         // Best effort: the commit's own failure is what the caller sees.
@@ -500,11 +496,13 @@ QCoro::Task<CsvImportCommitResult> CsvExcelService::commitImport(bool autoCreate
             try {
                 auto cleanup = m_attachments.deleteUnreferencedAttachmentFiles(*stored);
                 co_await std::move(cleanup);
-            } catch (...) {}
+            } catch (const Failure&) {
+                // Pictures left behind are found by the orphan-image cleanup.
+            }
         }
         std::rethrow_exception(error);
     }
-    co_return CsvImportCommitResult::fromJson(mapResultOf(result));
+    co_return CsvImportCommitResult::fromJson(mapResultOf(*result));
 }
 
 } // namespace zm::imports

@@ -1,5 +1,6 @@
 #include "features/import/csv_export_notifier.h"
 
+#include "core/carried_error.h"
 #include "core/failure.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/provider_container.h"
@@ -141,12 +142,8 @@ void CsvExportNotifier::exportNow()
         emit message(QStringLiteral("已导出 %1 条账单").arg(r.rowCount));
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
-        try {
-            std::rethrow_exception(e);
-        } catch (const Failure& f) {
-            if (f.code() == FailureCode::cancelled)
-                return;
-        } catch (...) {}
+        if (const std::optional<Failure> f = errorAs<Failure>(e); f && f->code() == FailureCode::cancelled)
+            return;
         emit message(failureMessageOf(e));
     };
     m_action.run(std::move(body), std::move(failed));

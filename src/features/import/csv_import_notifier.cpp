@@ -1,5 +1,6 @@
 #include "features/import/csv_import_notifier.h"
 
+#include "core/carried_error.h"
 #include "core/failure.h"
 #include "domain/import/import_screen_rules.h"
 #include "domain/import/sheet_recognition.h"
@@ -19,13 +20,8 @@ const QStringList kImportExtensions = {QStringLiteral("csv"), QStringLiteral("xl
 // Whether `e` is a Failure with the code cancelled (a closed file panel).
 bool isCancelledFailure(std::exception_ptr e)
 {
-    try {
-        std::rethrow_exception(e);
-    } catch (const Failure& f) {
-        return f.code() == FailureCode::cancelled;
-    } catch (...) {
-        return false;
-    }
+    const std::optional<Failure> f = errorAs<Failure>(e);
+    return f && f->code() == FailureCode::cancelled;
 }
 
 } // namespace
