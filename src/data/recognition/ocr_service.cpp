@@ -1,5 +1,6 @@
 #include "data/recognition/ocr_service.h"
 
+#include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "data/command/command_journal.h"
 #include "data/db/live_query.h"
@@ -137,15 +138,15 @@ QCoro::Task<> deliverResolved(std::shared_ptr<OrderedDelivery<typename Kind::Con
                               std::optional<QString> text)
 {
     const quint64 mine = ++delivery->latest;
-    try {
-        auto task = resolveStored<Kind>(std::move(database), std::move(store), std::move(text));
-        const typename Kind::Config config = co_await std::move(task);
-        if (delivery->alive && mine == delivery->latest)
-            delivery->onValue(config);
-    } catch (...) {
-        if (delivery->alive && delivery->onError)
-            delivery->onError(std::current_exception());
-    }
+    std::optional<typename Kind::Config> config;
+    // A configuration that cannot be resolved goes to the watcher's error
+    // callback.
+    const std::exception_ptr error = co_await db::awaitedErrorOf(
+        resolveStored<Kind>(std::move(database), std::move(store), std::move(text)), config);
+    if (!error && delivery->alive && mine == delivery->latest)
+        delivery->onValue(*config);
+    else if (error && delivery->alive && delivery->onError)
+        delivery->onError(error);
 }
 
 template <typename Kind>
@@ -227,15 +228,14 @@ QCoro::Task<> deliverProvider(std::shared_ptr<OrderedDelivery<OcrProviderPtr>> d
                               OcrEngineParts parts, EngineRows rows)
 {
     const quint64 mine = ++delivery->latest;
-    try {
-        auto task = providerForRows(std::move(database), std::move(store), std::move(parts), std::move(rows));
-        OcrProviderPtr provider = co_await std::move(task);
-        if (delivery->alive && mine == delivery->latest)
-            delivery->onValue(std::move(provider));
-    } catch (...) {
-        if (delivery->alive && delivery->onError)
-            delivery->onError(std::current_exception());
-    }
+    std::optional<OcrProviderPtr> provider;
+    // A provider that cannot be built goes to the watcher's error callback.
+    const std::exception_ptr error = co_await db::awaitedErrorOf(
+        providerForRows(std::move(database), std::move(store), std::move(parts), std::move(rows)), provider);
+    if (!error && delivery->alive && mine == delivery->latest)
+        delivery->onValue(std::move(*provider));
+    else if (error && delivery->alive && delivery->onError)
+        delivery->onError(error);
 }
 
 } // namespace
@@ -320,12 +320,8 @@ QCoro::Task<typename Kind::Config> OcrService::save(QString commandId, typename 
 
     // The row in the command's unit; then the references that went out of use.
     auto previous = std::make_shared<QStringList>();
-    std::exception_ptr failed;
-    try {
-        co_await awaitCommand(m_db, std::move(commandId), Kind::saveCommand(validated, storedText, previous));
-    } catch (...) {
-        failed = std::current_exception();
-    }
+    const std::exception_ptr failed = co_await db::awaitedErrorOf(
+        awaitCommand(m_db, std::move(commandId), Kind::saveCommand(validated, storedText, previous)));
     // The body always leaves the two references of the row it replaced.
     const bool ran = !failed && !previous->isEmpty();
     if (failed || !ran) {

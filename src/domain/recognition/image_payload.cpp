@@ -1,5 +1,7 @@
 #include "domain/recognition/image_payload.h"
 
+#include "core/failure.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -175,8 +177,8 @@ ImagePayload prepareAiVisionImagePayload(const QByteArray& bytes, const QString&
     std::optional<QByteArray> png;
     try {
         png = codec.firstFrameAsPng(bytes, width, height);
-    } catch (...) {
-        return unchanged;
+    } catch (const Failure&) {
+        return unchanged; // a picture the codec refuses is sent as it is
     }
     if (!png || png->isEmpty())
         return unchanged;
