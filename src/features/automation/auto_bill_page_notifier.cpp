@@ -637,7 +637,9 @@ void AutoBillPageNotifier::deleteRule(qint64 ruleId)
                  [](fw::AutoBillServicePtr s) -> QCoro::Task<> {
                      try {
                          co_await s->syncNativeConfig();
-                     } catch (...) {}
+                     } catch (const Failure&) {
+                         // The host learns the rules at its next configuration sync.
+                     }
                  }(service);
                  co_return QString();
              });

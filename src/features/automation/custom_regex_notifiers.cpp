@@ -171,7 +171,7 @@ QCoro::Task<> CustomRegexListNotifier::drain()
                 m_stored = stored;
             } catch (const fw::OwnerGone&) {
                 throw;
-            } catch (...) {
+            } catch (const Failure&) {
                 write.done(failureMessageOf(std::current_exception()));
                 continue;
             }
@@ -359,7 +359,7 @@ void CustomRegexEditorNotifier::save()
     CustomRegexExtractRule rule;
     try {
         rule = auto_bill::validateCustomRegexExtractRule(draftRuleOf(m_form, m_form.editedId, n, m_nowMs() * 1000));
-    } catch (...) {
+    } catch (const Failure&) {
         m_error = failureMessageOf(std::current_exception());
         m_saving = false;
         emit formChanged();

@@ -200,7 +200,9 @@ QCoro::Task<> RuleEditorNotifier::saveAsync()
         [](fw::AutoBillServicePtr s) -> QCoro::Task<> {
             try {
                 co_await s->syncNativeConfig();
-            } catch (...) {}
+            } catch (const Failure&) {
+                // The host learns the rules at its next configuration sync.
+            }
         }(service);
         emit finished(true);
     };

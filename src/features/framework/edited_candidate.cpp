@@ -13,7 +13,7 @@ editedCandidate(const recognition::OcrBillCandidate& candidate, const QString& a
         change.money = automation::parseUrlMoney(amountText, QStringLiteral("金额"));
         change.remark = remarkText.trimmed();
         return candidate.copyWith(change);
-    } catch (...) {
+    } catch (const Failure&) {
         return failureMessageOf(std::current_exception());
     }
 }
