@@ -6,8 +6,8 @@
 // armed: nothing); a complete bill books from the overlay with its undo,
 // which reopens the sheet in review and books again from there; without
 // automatic confirmation the sheet reviews the bill and the review form
-// books it; open-sheet-first shows the idle sheet, whose refused start
-// shows its error. Every write is read back from the database file.
+// books it; minimising the window while holding cancels everything;
+// open-sheet-first shows the idle sheet, whose refused start shows its error. Every write is read back from the database file.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there.
 #include "screens/screen_app.h"
@@ -184,6 +184,22 @@ private slots:
         QCOMPARE(records(), 0);
         QCOMPARE(m_bridge->count(QStringLiteral("cancelWav")), 1);
         QVERIFY(!m_parts.scope->router()->topPath().startsWith(QStringLiteral("/record")));
+    }
+
+    void leavingTheApplicationWhileHoldingCancels()
+    {
+        startAt(1280, 800, true);
+        pressAndHold();
+        QTRY_VERIFY(opener()->overlay() && opener()->overlay()->listening());
+        m_window->showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(!opener()->active(), 5000);
+        release();
+        m_window->showNormal();
+        QVERIFY(waitSettled());
+        QVERIFY(!opener()->sheet());
+        QCOMPARE(records(), 0);
+        QCOMPARE(m_bridge->count(QStringLiteral("cancelWav")), 1);
+        QCOMPARE(m_bridge->count(QStringLiteral("stopWav")), 0);
     }
 
     void aCompleteBillBooksAndItsUndoReopensTheReview()
