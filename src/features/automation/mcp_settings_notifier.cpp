@@ -36,7 +36,10 @@ QClipboard* systemClipboard()
 } // namespace
 
 McpSettingsNotifier::McpSettingsNotifier(QObject* parent)
-    : fw::ScreenViewModel(parent), m_action([this] { emit changed(); })
+    : fw::ScreenViewModel(parent), m_action([this] {
+          emit busyChanged();
+          emit bannerChanged();
+      })
 {}
 
 McpSettingsNotifier::~McpSettingsNotifier() { m_action.ownerGone(); }
@@ -67,9 +70,23 @@ void McpSettingsNotifier::inputsChanged()
 
 void McpSettingsNotifier::rederive()
 {
-    if (m_config)
-        m_view = deriveMcpSettingsView(*m_config, m_status, m_chosenAddress, m_format);
-    emit changed();
+    if (!m_config) {
+        emit changed();
+        return;
+    }
+    McpSettingsView next = deriveMcpSettingsView(*m_config, m_status, m_chosenAddress, m_format);
+    const bool endpoints = next.endpointLines != m_view.endpointLines;
+    const bool banner = next.statusError != m_view.statusError;
+    const bool same = !endpoints && next == m_view && m_shownConfig == m_config && m_shownLoadError == m_loadError;
+    m_view = std::move(next);
+    m_shownConfig = m_config;
+    m_shownLoadError = m_loadError;
+    if (endpoints)
+        emit endpointsChanged();
+    if (banner)
+        emit bannerChanged();
+    if (!same)
+        emit changed();
 }
 
 QString McpSettingsNotifier::bannerText() const

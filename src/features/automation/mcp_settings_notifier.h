@@ -42,13 +42,13 @@ class McpSettingsNotifier : public fw::ScreenViewModel {
     QML_ELEMENT
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(QString bannerText READ bannerText NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString bannerText READ bannerText NOTIFY bannerChanged)
     Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
     Q_PROPERTY(bool bindLan READ bindLan NOTIFY changed)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(QString badgeText READ badgeText NOTIFY changed)
-    Q_PROPERTY(QStringList endpointLines READ endpointLines NOTIFY changed)
+    Q_PROPERTY(QStringList endpointLines READ endpointLines NOTIFY endpointsChanged)
     Q_PROPERTY(bool showNoLanAddressNote READ showNoLanAddressNote NOTIFY changed)
     Q_PROPERTY(bool showRetryBind READ showRetryBind NOTIFY changed)
     Q_PROPERTY(QString factsText READ factsText NOTIFY changed)
@@ -161,7 +161,13 @@ public:
     QString clientConfigText() const { return m_view.copiedSnippet; }
 
 signals:
+    // What the configuration and the status show changed (emitted only
+    // when the derived view differs).
     void changed();
+    void busyChanged();
+    void bannerChanged();
+    // The endpoint lines changed (a list the page repeats rows for).
+    void endpointsChanged();
     // A text for the shell's short message.
     void notice(const QString& text);
 
@@ -178,6 +184,9 @@ private:
     void rederive();
 
     std::optional<mcp::McpServerConfig> m_config;
+    // What the last `changed` showed.
+    std::optional<mcp::McpServerConfig> m_shownConfig;
+    QString m_shownLoadError;
     std::optional<mcp::McpRuntimeStatus> m_status;
     QString m_loadError;
     McpSettingsView m_view;

@@ -54,6 +54,8 @@ struct McpSettingsView {
     // The snippet shown (masked token) and the one copied (real token).
     QString shownSnippet;
     QString copiedSnippet;
+
+    bool operator==(const McpSettingsView&) const = default;
 };
 
 // The view of `config` with the latest `status` (none before the first:
