@@ -265,6 +265,8 @@ std::unique_ptr<Subscription> AppDatabase::addWatch(WatchSpec spec)
     ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::watch");
     if (m_closed)
         return refuseWatchWhenClosed(std::move(spec.onError));
+    if (spec.start == WatchStart::afterChange && spec.tables.isEmpty())
+        throw ProgrammingError("a watch that starts after a change must name its tables", nullptr);
     auto w = std::make_shared<Watch>();
     w->db = this;
     w->execute = &AppDatabase::executeWatch;
@@ -277,7 +279,8 @@ std::unique_ptr<Subscription> AppDatabase::addWatch(WatchSpec spec)
     w->spec = std::move(spec);
     const quint64 id = m_nextId++;
     m_watches.emplace(id, w);
-    startWatch(w);
+    if (w->spec.start == WatchStart::now)
+        startWatch(w);
     std::weak_ptr<AppDatabase> weak = weak_from_this();
     std::weak_ptr<Watch> weakWatch = w;
     return std::make_unique<Subscription>(

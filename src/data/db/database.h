@@ -95,6 +95,11 @@ struct DatabaseOptions {
     bool readOnly = false;
 };
 
+// When a watch query first runs: at once, or only after the first change of
+// one of its tables (its caller holds a value read at the current write
+// generation, and the query names its tables).
+enum class WatchStart { now, afterChange };
+
 // Cancels a subscription (watch query, replace listener) when destroyed.
 class Subscription {
 public:
@@ -199,11 +204,15 @@ public:
     // the Failure (or ProgrammingError) a unit would throw. Ends when the
     // returned subscription is destroyed. On a closed database the query
     // never runs: `onError` gets ProgrammingError "the database is closed"
-    // later on this thread, as a read would throw it.
+    // later on this thread, as a read would throw it. With
+    // WatchStart::afterChange the query does not run now, only after a write
+    // to one of `tables` (which must then be given; throws ProgrammingError
+    // without them): for a caller that already holds the query's value as of
+    // the current writeGeneration().
     template <typename F>
     std::unique_ptr<Subscription> watch(F query, std::function<void(UnitResult<F>)> onResult,
                                         std::function<void(std::exception_ptr)> onError = nullptr,
-                                        QSet<QString> tables = {})
+                                        QSet<QString> tables = {}, WatchStart start = WatchStart::now)
     {
         using R = UnitResult<F>;
         auto result = std::make_shared<std::optional<R>>();
@@ -218,6 +227,7 @@ public:
             }
         };
         spec.onError = std::move(onError);
+        spec.start = start;
         return addWatch(std::move(spec));
     }
 
@@ -312,6 +322,7 @@ private:
         std::function<void(Connection&)> query;
         std::function<void()> deliver;
         std::function<void(std::exception_ptr)> onError;
+        WatchStart start = WatchStart::now;
     };
     struct Watch;
 

@@ -1,6 +1,8 @@
 #include "data/ledger/ledger_queries.h"
 
+#include "data/db/live_query.h"
 #include "data/db/preferences.h"
+#include "data/db/tables/record_table.h"
 #include "data/ledger/ledger_entry_read.h"
 #include "data/ledger/ledger_records.h"
 #include "data/db/query_rows.h"
@@ -141,6 +143,8 @@ std::vector<LabelledEntry> bookEntryWindow(Connection& c, qint64 bookId, qint64 
     }
     return out;
 }
+
+QSet<QString> bookEntryWindowTables() { return db::tablesOf<db::RecordsTable>(); }
 
 std::vector<db::Asset> bookAssetsOf(const std::vector<db::Asset>& accounts, const std::vector<db::AssetBook>& bindings,
                                     qint64 bookId)

@@ -68,6 +68,8 @@ struct LabelledEntry {
 // statEntryOf's corruptData when a record's extra_info or rel_info is
 // unreadable.
 std::vector<LabelledEntry> bookEntryWindow(db::Connection& c, qint64 bookId, qint64 fromMs, qint64 toMs);
+// The tables bookEntryWindow reads (what a watch of it names).
+QSet<QString> bookEntryWindowTables();
 
 // The accounts shown in `bookId`, in the order of `accounts`: a bound
 // account only in the books it is bound to; an unbound loan account only in

@@ -209,18 +209,22 @@ void CalendarNotifier::rebuildDay()
         h.dayTitle = QStringLiteral("%1年%2月%3日 ").arg(date.year()).arg(date.month()).arg(date.day()) + weekday;
         h.compactDayTitle = QStringLiteral("%1月%2日 ").arg(date.month()).arg(date.day()) + weekday;
     }
-    // The totals keep their last value while they reload or fail.
-    if (const auto totals = inputs().valueOf(calendarMonthSummaryProvider)) {
+    fw::ProviderContainer* c = container();
+    const fw::ProviderSnapshot days = c ? c->snapshot(calendarDailySummariesProvider, false) : fw::ProviderSnapshot();
+    QList<CalendarDayRecord> records;
+    const std::optional<CalendarDailySummaries> summaries = inputs().valueOf(calendarDailySummariesProvider);
+    // The totals of the days shown (so that they never lag behind the day's
+    // rows), else the month's summary; they keep their last value while
+    // they reload or fail.
+    const std::optional<ledger::IncomeExpense> totals =
+        summaries ? std::optional(summaries->monthTotals()) : inputs().valueOf(calendarMonthSummaryProvider);
+    if (totals) {
         h.balance = moneyText(totals->balance());
         h.expense = moneyText(totals->expenseSumMinor);
         h.income = moneyText(totals->incomeSumMinor);
     } else if (h.balance.isEmpty()) {
         h.balance = h.expense = h.income = moneyText(0);
     }
-    fw::ProviderContainer* c = container();
-    const fw::ProviderSnapshot days = c ? c->snapshot(calendarDailySummariesProvider, false) : fw::ProviderSnapshot();
-    QList<CalendarDayRecord> records;
-    const std::optional<CalendarDailySummaries> summaries = inputs().valueOf(calendarDailySummariesProvider);
     h.dayExpense.clear();
     h.dayIncome.clear();
     if (summaries) {

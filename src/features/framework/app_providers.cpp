@@ -12,6 +12,7 @@
 #include "data/settings/settings_service.h"
 #include "features/framework/after_replace.h"
 #include "features/framework/backup_sync.h"
+#include "features/framework/calendar_months_ahead.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 #include "features/framework/screen_inputs.h"
@@ -232,44 +233,45 @@ QCoro::Task<> watchCalendarRecords(fw::Ref ref)
     co_await watchMonthRecords(ref, offset);
 }
 
-// The month's days and totals from its records (moved into their days), on
-// the reading thread; fails with statEntryOf's corruptData.
-CalendarDailySummaries dailySummariesOf(const stats::CalendarMonth& month, std::vector<ledger::LabelledEntry> records)
+QCoro::Task<std::shared_ptr<CalendarMonthsAhead>> makeCalendarMonthsAhead(fw::Ref ref)
 {
-    const auto entryOf = [](const ledger::LabelledEntry& r) -> const ledger::LedgerEntry& { return r.entry; };
-    ledger::IncomeExpenseAccumulator monthTotals;
-    for (const ledger::LabelledEntry& r : records)
-        monthTotals.add(r.entry);
-    CalendarDailySummaries::Days days;
-    for (const stats::CalendarDay& day :
-         stats::summarizeCalendarMonthOf(month, std::span<const ledger::LabelledEntry>(records), entryOf)) {
-        CalendarDailySummary summary{day.totals, {}};
-        summary.records.reserve(day.entryIndices.size());
-        for (size_t i : day.entryIndices) // each record lies on one day only
-            summary.records.push_back(std::move(records[i]));
-        days.emplace(day.day, std::move(summary));
-    }
-    return CalendarDailySummaries(std::move(days), monthTotals.result());
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto out = std::make_shared<CalendarMonthsAhead>(database);
+    co_return out;
 }
 
+// The days of the month `offset` months away in the current book: the days
+// read ahead for it when no write came since, else a read of its own; then
+// a watch of the month (calendar_months_ahead.h).
 QCoro::Task<> watchDailySummaries(fw::Ref ref, qint64 offset)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const stats::CalendarMonth month = co_await ref.watch(calendarMonthForOffsetProvider(offset));
-    fw::holdUntilDisposed(ref,
-                          database->watch(
-                              [bookId, month](db::Connection& c) {
-                                  return dailySummariesOf(
-                                      month, ledger::bookEntryWindow(c, bookId, month.startMs, month.endMs));
-                              },
-                              fw::emitTo<CalendarDailySummaries>(ref), fw::failTo(ref)));
+    const std::shared_ptr<CalendarMonthsAhead> ahead = co_await ref.watch(calendarMonthsAheadProvider);
+    std::optional<CalendarDailySummaries> ready = ahead->take(bookId, month);
+    const db::WatchStart start = ready ? db::WatchStart::afterChange : db::WatchStart::now;
+    if (ready)
+        ref.emitValue(std::move(*ready));
+    fw::holdUntilDisposed(
+        ref,
+        database->watch([bookId, month](db::Connection& c) { return readCalendarDays(c, bookId, month); },
+                        fw::emitTo<CalendarDailySummaries>(ref), fw::failTo(ref), calendarDayTables(), start));
 }
 
+// The days of the calendar's month; once they are there, the months before
+// and after it are read ahead unless the container has them already.
 QCoro::Task<CalendarDailySummaries> computeCurrentDailySummaries(fw::Ref ref)
 {
     const qint64 offset = co_await ref.watch(calendarMonthOffsetProvider);
     CalendarDailySummaries out = co_await ref.watch(calendarDailySummariesForOffsetProvider(offset));
+    const std::shared_ptr<CalendarMonthsAhead> ahead = co_await ref.watch(calendarMonthsAheadProvider);
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    const QDate today = co_await ref.watch(localDateProvider);
+    for (const qint64 next : {offset + 1, offset - 1}) {
+        if (ref.container() && !ref.container()->exists(calendarDailySummariesForOffsetProvider(next).id()))
+            ahead->readAhead(bookId, stats::CalendarMonth::of(today.year(), today.month() + int(next)));
+    }
     co_return out;
 }
 
@@ -468,6 +470,9 @@ const fw::StreamFamily<qint64, LedgerRecords> calendarRecordsForOffsetProvider{
     QStringLiteral("calendarRecordsForOffset"), &watchMonthRecords};
 const fw::Provider<LedgerRecords> calendarRecordsProvider =
     fw::streamProvider<LedgerRecords>(QStringLiteral("calendarRecords"), &watchCalendarRecords);
+const fw::Provider<std::shared_ptr<CalendarMonthsAhead>> calendarMonthsAheadProvider =
+    fw::futureProvider<std::shared_ptr<CalendarMonthsAhead>>(QStringLiteral("calendarMonthsAhead"),
+                                                             &makeCalendarMonthsAhead);
 const fw::StreamFamily<qint64, CalendarDailySummaries> calendarDailySummariesForOffsetProvider{
     QStringLiteral("calendarDailySummariesForOffset"), &watchDailySummaries};
 const fw::Provider<CalendarDailySummaries> calendarDailySummariesProvider =

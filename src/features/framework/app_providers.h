@@ -63,6 +63,8 @@ class SettingsService;
 }
 namespace zm {
 
+class CalendarMonthsAhead;
+
 using DatabasePtr = std::shared_ptr<db::AppDatabase>;
 using LedgerRecords = std::vector<db::LedgerRecord>;
 
@@ -219,8 +221,14 @@ extern const fw::Provider<LedgerRecords> calendarRecordsProvider;
 // totals: the month's records read once, their figures computed on the
 // reading thread (the same records and rules as the two providers above;
 // fails with corruptData when a record's side data cannot be read).
+// A month's days are taken from the months read ahead around the calendar's
+// month when no write came since (calendar_months_ahead.h).
 extern const fw::StreamFamily<qint64, CalendarDailySummaries> calendarDailySummariesForOffsetProvider;
+// The calendar's month's days; having them reads the months before and
+// after it ahead.
 extern const fw::Provider<CalendarDailySummaries> calendarDailySummariesProvider;
+// The months read ahead around the calendar's month (over the database).
+extern const fw::Provider<std::shared_ptr<CalendarMonthsAhead>> calendarMonthsAheadProvider;
 // The month's income and expense.
 extern const fw::FutureFamily<qint64, ledger::IncomeExpense> calendarMonthSummaryForOffsetProvider;
 extern const fw::Provider<ledger::IncomeExpense> calendarMonthSummaryProvider;

@@ -337,6 +337,33 @@ TEST_F(DatabaseTest, WatchQueriesReRunWhenTheirTablesChange)
     EXPECT_EQ(seen.size(), 2u);
 }
 
+// A watch started after a change runs first when one of its tables is
+// written (not for other tables), then as any watch; without its tables it
+// is refused.
+TEST_F(DatabaseTest, AWatchStartedAfterAChangeRunsFirstOnAWriteToItsTables)
+{
+    prepareGadgets();
+    std::vector<size_t> seen;
+    const QSet<QString> tables{QStringLiteral("gadget")};
+    auto sub = db->watch([](Connection& c) { return c.selectRows(GadgetsTable()).size(); },
+                         [&](size_t n) { seen.push_back(n); }, nullptr, tables, WatchStart::afterChange);
+    test::await(db->run([](Connection& c) {
+        writePreference(c, PreferenceKey::unregistered(QStringLiteral("k")), QStringLiteral("v"));
+    }));
+    readBarrier();
+    EXPECT_TRUE(seen.empty());
+    for (int i = 1; i <= 2; ++i) {
+        test::await(db->write([](Connection& c) {
+            c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
+        }));
+        ASSERT_TRUE(test::waitUntil([&] { return seen.size() == size_t(i); }));
+        EXPECT_EQ(seen.back(), size_t(i));
+    }
+    EXPECT_THROW(db->watch([](Connection& c) { return c.selectRows(GadgetsTable()).size(); }, [](size_t) {}, nullptr,
+                           {}, WatchStart::afterChange),
+                 ProgrammingError);
+}
+
 TEST_F(DatabaseTest, AWriteCommittedDuringAWatchsFirstRunIsDelivered)
 {
     prepareGadgets();

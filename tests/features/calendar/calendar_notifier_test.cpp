@@ -5,7 +5,9 @@
 #include "data/catalog/catalog_service.h"
 #include "data/command/command.h"
 #include "domain/ledger/account_codes.h"
+#include "features/calendar/calendar_grid.h"
 #include "features/calendar/calendar_notifier.h"
+#include "features/framework/calendar_months_ahead.h"
 #include "features/framework/screen_inputs.h"
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
@@ -260,6 +262,57 @@ TEST_F(CalendarNotifierTest, DayRowsFollowRecordsCategoriesAndTheSelectedDay)
     EXPECT_TRUE(vm.dayRecords().isEmpty());
     vm.selectDay(5);
     EXPECT_EQ(vm.dayRecords().size(), 2);
+}
+
+// The months beside the one shown are read ahead: a step to one shows the
+// days read for it, which then follow later writes; a write after such a
+// read leaves it unused, so the step shows the write.
+TEST_F(CalendarNotifierTest, MonthsReadAheadShowAtAStepUnlessAWriteCameSince)
+{
+    const QDate first = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    const QDate next = first.addMonths(1), before = first.addMonths(-1);
+    const auto at = [](QDate month, int day) {
+        return QDateTime(month.addDays(day - 1), QTime(10, 0)).toMSecsSinceEpoch();
+    };
+    const stats::CalendarMonth nextMonth = stats::CalendarMonth::of(next.year(), next.month());
+    const stats::CalendarMonth monthBefore = stats::CalendarMonth::of(before.year(), before.month());
+    const qint64 cash = buildLedger(database, [&](LedgerBuilder& b) {
+        const qint64 id = b.account(QStringLiteral("现金"), 100000);
+        b.expense(id, 12000, at(next, 2));
+        b.expense(id, 3000, at(before, 3));
+        return id;
+    });
+    // The line of `day` on the page of `offset`, once the page has its days.
+    const auto lineOf = [&](CalendarPageNotifier& page, const QDate& month, int day) {
+        const int cell = leadingBlanks(month.dayOfWeek()) + day - 1;
+        return page.cells().size() > cell ? page.cells().at(cell).line : QString();
+    };
+    CalendarNotifier vm;
+    vm.setContainer(&container);
+    ASSERT_TRUE(settledOn(vm, 0));
+    const std::shared_ptr<CalendarMonthsAhead> ahead = await(container.read(calendarMonthsAheadProvider));
+    ASSERT_TRUE(waitUntil([&] {
+        return ahead->holds(ledger::kDefaultBookId, nextMonth) && ahead->holds(ledger::kDefaultBookId, monthBefore);
+    }));
+
+    vm.nextMonth();
+    CalendarPageNotifier page;
+    page.setContainer(&container);
+    page.setOffset(1);
+    ASSERT_TRUE(waitUntil([&] { return lineOf(page, next, 2) == QStringLiteral("-120.00") && container.isIdle(); }));
+    EXPECT_EQ(ahead->handedOver(), 1);
+    buildLedger(database, [&](LedgerBuilder& b) { b.expense(cash, 500, at(next, 2)); });
+    EXPECT_TRUE(waitUntil([&] { return lineOf(page, next, 2) == QStringLiteral("-125.00"); }));
+
+    // The month before was read before that write: its step reads it again.
+    buildLedger(database, [&](LedgerBuilder& b) { b.expense(cash, 500, at(before, 3)); });
+    vm.pickMonth(before.year(), before.month());
+    CalendarPageNotifier pageBefore;
+    pageBefore.setContainer(&container);
+    pageBefore.setOffset(-1);
+    EXPECT_TRUE(
+        waitUntil([&] { return lineOf(pageBefore, before, 3) == QStringLiteral("-35.00") && container.isIdle(); }));
+    EXPECT_EQ(ahead->handedOver(), 1);
 }
 
 TEST(CalendarRepaymentTest, CardsUsableInTheBookGiveTheirDays)
