@@ -66,10 +66,14 @@ Item {
             }
         }
     }
+    // Read from the file's state and the image's own status only: a binding
+    // over `decoding` or the image's visibility could see one of them before
+    // the other had followed a new state, and make the icon only to drop it
+    // again (a scrolling gallery did so for every tile it showed).
     Loader {
         anchors.centerIn: parent
         width: parent.width - 12
-        active: fileState.failed || (!fileState.loading && !image.visible && !box.decoding)
+        active: fileState.failed || (!fileState.loading && (fileState.source === "" || image.status === Image.Error))
         sourceComponent: ColumnLayout {
             spacing: 4
             ZorvelIcon {
@@ -102,6 +106,10 @@ Item {
                 ? fileState.source.replace(/\/([^\/]*)$/, "/r" + Math.round(box.cornerRadius) + "/$1") : fileState.source
         asynchronous: true
         cache: false
+        // A rounded picture is decoded at the box's size: drawn pixel for
+        // pixel, it needs no filtering (which a scroll would pay for every
+        // picture in every frame).
+        smooth: box.cornerRadius <= 0
         fillMode: box.fillMode
         sourceSize.width: Math.max(1, Math.ceil(box.width))
         sourceSize.height: Math.max(1, Math.ceil(box.height))

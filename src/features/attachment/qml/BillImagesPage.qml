@@ -127,9 +127,13 @@ FocusScope {
                     ListView {
                         id: sectionList
                         objectName: "bill-images-sections"
-                        // Tiles at most 150 wide, 8 apart, filling the width.
+                        // Tiles at most 150 wide, 8 apart, filling the width to
+                        // the pixel: a tile of whole pixels shows its picture
+                        // (decoded at the tile's size) unscaled, where a
+                        // fraction of a pixel would have every picture filtered
+                        // again in every frame of a scroll.
                         readonly property int columns: Math.max(1, Math.ceil((width + 8) / 158))
-                        readonly property real tileSize: (width - (columns - 1) * 8) / columns
+                        readonly property int tileSize: Math.max(1, Math.floor((width - (columns - 1) * 8) / columns))
                         anchors.fill: parent
                         visible: !vm.loading && vm.errorMessage === "" && vm.rows.count > 0
                         clip: true
