@@ -1,14 +1,38 @@
 #include "data/db/database_worker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <stdexcept>
 #include <system_error>
 
 #include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace zm::db {
+
+namespace {
+
+// How far a database thread's nice value sits above the thread that made it.
+constexpr int kWorkerNice = 5;
+
+// Lowers the calling database thread a little below the UI thread (its own
+// nice value, Linux's per-thread one): on a busy processor the UI loop's
+// turns come before a query's, which takes the time they leave (a refresh
+// that re-runs every screen's query no longer holds a frame for a slice of
+// the processor). Never fails; a refused change leaves the thread as it was.
+void yieldToTheUiThread()
+{
+    const auto tid = id_t(::syscall(SYS_gettid));
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, tid);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, tid, std::min(19, now + kWorkerNice));
+}
+
+} // namespace
 
 CompletionQueue::CompletionQueue() : m_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
@@ -92,6 +116,7 @@ void DatabaseWorker::stop()
 
 void DatabaseWorker::loop()
 {
+    yieldToTheUiThread();
     for (;;) {
         UnitNode* node;
         {
