@@ -1,5 +1,7 @@
 #include "features/framework/calendar_months_ahead.h"
 
+#include "core/failure.h"
+#include "data/db/errors.h"
 #include "data/ledger/ledger_queries.h"
 
 #include <QCoro/QCoroTask>
@@ -68,8 +70,10 @@ QCoro::Task<> readMonthAhead(std::shared_ptr<CalendarMonthsAhead::State> state, 
     auto read = [bookId, month](db::Connection& c) { return readCalendarDays(c, bookId, month); };
     try {
         days = co_await database->read(std::move(read));
-    } catch (...) {
-        days.reset();
+    } catch (const Failure&) {
+        // Dropped: the month's own provider reads it again and reports it.
+    } catch (const ProgrammingError&) {
+        // Dropped: a replacement or the exit closed the database meanwhile.
     }
     const auto it = std::find_if(state->months.begin(), state->months.end(), [&](const auto& m) {
         return m.bookId == bookId && m.startMs == month.startMs && m.generation == generation && !m.days;
