@@ -483,7 +483,9 @@ QCoro::Task<> AppRoot::drainAutomation()
             const int n = ++ordinal;
             try {
                 co_await capture->ingestCapturedEvent(event, n, options);
-            } catch (...) {}
+            } catch (const Failure&) {
+                // One failing event does not stop the others; the capture keeps it for a later pull.
+            }
             if (!alive)
                 co_return;
         }

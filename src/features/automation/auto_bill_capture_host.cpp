@@ -187,7 +187,7 @@ QCoro::Task<> AutoBillCaptureHost::pullCapturedEvents()
             }
         } catch (const fw::OwnerGone&) {
             throw;
-        } catch (...) {
+        } catch (const Failure&) {
             // A pull fails quietly; the statuses are asked again anyway.
         }
         invalidatePermissionProviders();
@@ -241,7 +241,7 @@ QCoro::Task<std::optional<bool>> AutoBillCaptureHost::onStreamEvent(auto_bill::C
         options.forceDraftOnly = backgroundAtArrival || inBackground();
         const int ordinal = m_sequence++;
         co_await service->ingestCapturedEvent(std::move(event), ordinal, options);
-    } catch (...) {
+    } catch (const Failure&) {
         // Dropped, as the pull's errors are.
     }
     co_return alive ? std::optional<bool>(true) : std::nullopt;
@@ -269,7 +269,7 @@ QCoro::Task<bool> AutoBillCaptureHost::handleLiveEvent(auto_bill::CapturedPaymen
             co_return false;
         const int ordinal = m_sequence++;
         co_await service->ingestCapturedEvent(std::move(event), ordinal, {});
-    } catch (...) {
+    } catch (const Failure&) {
         co_return false;
     }
     co_return bool(alive);
@@ -289,7 +289,9 @@ QCoro::Task<> AutoBillCaptureHost::flushDeferredAndPull()
         try {
             if (c)
                 service = co_await c->read(fw::autoBillServiceProvider);
-        } catch (...) {}
+        } catch (const Failure&) {
+            // No service: the held events stay for the next replay.
+        } catch (const fw::ContainerDisposed&) {}
         if (!alive)
             co_return;
         while (service && !m_replaying.isEmpty()) {
@@ -299,7 +301,7 @@ QCoro::Task<> AutoBillCaptureHost::flushDeferredAndPull()
             const int ordinal = m_sequence++;
             try {
                 co_await service->ingestCapturedEvent(event, ordinal, options);
-            } catch (...) {
+            } catch (const Failure&) {
                 // One failing event does not cost the ones after it.
             }
             if (!alive)

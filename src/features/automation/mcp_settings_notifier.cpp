@@ -277,7 +277,7 @@ QString McpSettingsNotifier::portError(const QString& text) const
     try {
         mcp::parseAndValidateMcpPort(text);
         return QString();
-    } catch (...) {
+    } catch (const Failure&) {
         return failureMessageOf(std::current_exception());
     }
 }
@@ -286,8 +286,8 @@ int McpSettingsNotifier::portOf(const QString& text) const
 {
     try {
         return int(mcp::parseAndValidateMcpPort(text));
-    } catch (...) {
-        return 0;
+    } catch (const Failure&) {
+        return 0; // no valid port
     }
 }
 

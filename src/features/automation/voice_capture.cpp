@@ -1,5 +1,8 @@
 #include "features/automation/voice_capture.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
+#include "data/recognition/speech_bridge.h"
 #include "data/recognition/http/speech_transcriber.h"
 #include "data/recognition/ocr_service.h"
 #include "domain/auto_bill/capture_settings.h"
@@ -220,16 +223,16 @@ QCoro::Task<VoiceStartOutcome> startGatedCapture(const fw::AsyncAction& owner, V
     }
     if (!capability.permissionGranted) {
         gates.setAwaitingPermission(true);
-        bool granted = false;
-        try {
-            granted = co_await owner.step(env.bridge->requestMicrophonePermission());
-        } catch (const fw::OwnerGone&) {
-            throw;
-        } catch (...) {
-            gates.setAwaitingPermission(false);
-            throw;
-        }
+        std::optional<bool> answer;
+        // The prompt's gate closes on every path but an owner that went.
+        const std::exception_ptr asked =
+            co_await db::awaitedErrorOf(owner.step(env.bridge->requestMicrophonePermission()), answer);
+        if (asked && errorAs<fw::OwnerGone>(asked))
+            std::rethrow_exception(asked);
         gates.setAwaitingPermission(false);
+        if (asked)
+            std::rethrow_exception(asked);
+        const bool granted = *answer;
         if (!granted)
             throw Failure(FailureCode::permissionDenied, kPermissionRefused);
         if (texts.endOnReleaseDuringPrompt && gates.releasedDuringPrompt()) {
@@ -240,16 +243,15 @@ QCoro::Task<VoiceStartOutcome> startGatedCapture(const fw::AsyncAction& owner, V
 
     out.usingWavCapture = wav;
     gates.setAwaitingPermission(!capability.permissionGranted);
-    bool started = false;
-    try {
-        started = co_await owner.step(hostStart(env.bridge, wav));
-    } catch (const fw::OwnerGone&) {
-        throw;
-    } catch (...) {
-        gates.setAwaitingPermission(false);
-        throw;
-    }
+    std::optional<bool> answer;
+    // The gate closes on every path but an owner that went.
+    const std::exception_ptr failed = co_await db::awaitedErrorOf(owner.step(hostStart(env.bridge, wav)), answer);
+    if (failed && errorAs<fw::OwnerGone>(failed))
+        std::rethrow_exception(failed);
     gates.setAwaitingPermission(false);
+    if (failed)
+        std::rethrow_exception(failed);
+    const bool started = *answer;
     if (gates.stale() || co_await owner.step(env.appLockedForMic())) {
         co_await owner.step(hostCancel(env.bridge, wav));
         co_return out;
@@ -295,8 +297,8 @@ QCoro::Task<VoicePromotedOutcome> collectOutcomeFromBridge(QPointer<fw::Provider
         co_return VoicePromotedOutcome::recordedWith(heard.text);
     } catch (const Failure& f) {
         co_return VoicePromotedOutcome::failure(f.message(), failureOffersEngineSettings(f));
-    } catch (...) {
-        co_return VoicePromotedOutcome::failure(kVoiceOtherError);
+    } catch (const recognition::SpeechChannelError&) {
+        co_return VoicePromotedOutcome::failure(kVoiceOtherError); // the host answered out of its protocol
     }
 }
 

@@ -1,5 +1,8 @@
 #include "features/automation/voice_opener.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
+#include "data/recognition/speech_bridge.h"
 #include "features/automation/voice_record_sheet_notifier.h"
 #include "features/framework/app_lifecycle.h"
 #include "features/framework/app_lock_probe.h"
@@ -250,7 +253,8 @@ QCoro::Task<> VoiceHoldOverlayNotifier::startCapture()
             m_releasePending = false;
             handlePostCaptureRelease();
         }
-    } catch (...) {
+    } catch (const recognition::SpeechChannelError&) {
+        // The host answered out of its protocol.
         if (!current())
             co_return;
         m_starting = false;
@@ -731,7 +735,10 @@ QCoro::Task<std::optional<bool>> VoiceEntryOpener::showVoiceRecordSheet(Request 
         co_return opening->result;
     } catch (const fw::OwnerGone&) {
         throw;
-    } catch (...) {
+    } catch (const Failure&) {
+        releaseMarker(sheetId);
+        throw;
+    } catch (const recognition::SpeechChannelError&) {
         releaseMarker(sheetId);
         throw;
     }
@@ -755,8 +762,10 @@ QCoro::Task<> VoiceEntryOpener::runAndRelease(QPointer<VoiceHoldSessionControlle
         co_await m_action.step(showVoiceRecordSheet(r));
     } catch (const fw::OwnerGone&) {
         throw;
-    } catch (...) {
+    } catch (const Failure&) {
         // The add button does not show the opener's errors.
+    } catch (const recognition::SpeechChannelError&) {
+        // Nor a host answer out of its protocol.
     }
     if (controller) {
         emit holdReleased(controller);

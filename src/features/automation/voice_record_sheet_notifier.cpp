@@ -1,5 +1,8 @@
 #include "features/automation/voice_record_sheet_notifier.h"
 
+#include "core/carried_error.h"
+#include "data/db/awaited_error.h"
+#include "data/recognition/speech_bridge.h"
 #include "data/auto_bill/auto_bill_queries.h"
 #include "data/auto_bill/quick_entry_completion.h"
 #include "domain/auto_bill/quick_entry_accounts.h"
@@ -302,8 +305,10 @@ QCoro::Task<> VoiceRecordSheetNotifier::preflight(bool clearStaleError)
         }
     } catch (const fw::OwnerGone&) {
         throw;
-    } catch (...) {
+    } catch (const Failure&) {
         // The preflight only explains; its own failures change nothing.
+    } catch (const recognition::SpeechChannelError&) {
+        // Nor does a host answer out of its protocol.
     }
 }
 
@@ -369,7 +374,14 @@ QCoro::Task<> VoiceRecordSheetNotifier::startCapture()
         }
     } catch (const fw::OwnerGone&) {
         throw;
-    } catch (...) {
+    } catch (const Failure&) {
+        if (!current())
+            co_return;
+        m_releasePending = false;
+        m_starting = false;
+        m_listening = false;
+        showFailure(std::current_exception());
+    } catch (const recognition::SpeechChannelError&) {
         if (!current())
             co_return;
         m_releasePending = false;
@@ -381,12 +393,10 @@ QCoro::Task<> VoiceRecordSheetNotifier::startCapture()
 
 void VoiceRecordSheetNotifier::showFailure(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& f) {
-        m_errorText = f.message();
-        m_showEngineSettings = failureOffersEngineSettings(f);
-    } catch (...) {
+    if (const std::optional<Failure> f = errorAs<Failure>(error)) {
+        m_errorText = f->message();
+        m_showEngineSettings = failureOffersEngineSettings(*f);
+    } else {
         m_errorText = kVoiceOtherError;
         m_showEngineSettings = false;
     }
@@ -447,7 +457,13 @@ QCoro::Task<> VoiceRecordSheetNotifier::finishCaptureAndParse()
         co_await parseAndApply(text);
     } catch (const fw::OwnerGone&) {
         throw;
-    } catch (...) {
+    } catch (const Failure&) {
+        m_waitingFinal = false;
+        if (!shown())
+            co_return;
+        m_parsing = false;
+        showFailure(std::current_exception());
+    } catch (const recognition::SpeechChannelError&) {
         m_waitingFinal = false;
         if (!shown())
             co_return;
@@ -777,8 +793,8 @@ QCoro::Task<> VoiceRecordSheetNotifier::confirmAsync()
         throw;
     } catch (const Failure& f) {
         result.errorText = f.message();
-    } catch (...) {
-        result.errorText = kVoiceOtherError;
+    } catch (const recognition::SpeechChannelError&) {
+        result.errorText = kVoiceOtherError; // the host answered out of its protocol
     }
     m_saving = false;
     if (!shown())
