@@ -127,7 +127,12 @@ protected:
 TEST_F(BackupPageNotifierTest, ALocalBackupShowsItsRowAndRestoringItAwaitsTheRefresh)
 {
     QSignalSpy messages(&page(), &BackupPageNotifier::message);
-    ASSERT_TRUE(waitUntil([&] { return page().localCard().list.state == BackupListState::empty; }));
+    // The list and the last backup's time come from two watches; the
+    // container's idleness does not wait for a watch's first value.
+    ASSERT_TRUE(waitUntil([&] {
+        return page().localCard().list.state == BackupListState::empty
+            && page().strip().lastBackup != QStringLiteral("正在读取备份状态…");
+    }));
     EXPECT_EQ(page().localCard().list.message, QStringLiteral("暂无应用内本地备份"));
     EXPECT_EQ(page().strip().lastBackup, QStringLiteral("尚未执行过备份"));
 

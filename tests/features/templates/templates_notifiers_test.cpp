@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zm::test {
 using namespace zm::templates;
 namespace {
@@ -149,9 +151,16 @@ TEST_F(TemplatesNotifiersTest, EditorStartsEmptyAndAChangeOfTypeOrBookClearsTheC
     TemplateEditorNotifier vm;
     attach(vm);
     // The form is ready once its book's categories and the accounts have
-    // loaded too: a category chosen before is not among the shown ones.
-    ASSERT_TRUE(
-        waitUntil([&] { return !vm.loading() && !vm.categoryOptions().isEmpty() && !vm.accountEntries().isEmpty(); }));
+    // loaded too: a category chosen before is not among the shown ones. The
+    // options always hold "不指定分类", so the book's categories have loaded
+    // once the chosen one is among them (the container's idleness does not
+    // wait for a watch's first rows).
+    const auto offersFood = [&] {
+        const QList<ui::OptionValue> options = vm.categoryOptions();
+        return std::any_of(options.cbegin(), options.cend(),
+                           [&](const ui::OptionValue& o) { return o.value.toLongLong() == food; });
+    };
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading() && offersFood() && !vm.accountEntries().isEmpty(); }));
     EXPECT_EQ(vm.title(), QStringLiteral("新建模板"));
     EXPECT_EQ(vm.type(), 0);
     EXPECT_EQ(vm.shownBookId(), 1);
