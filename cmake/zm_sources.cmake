@@ -122,6 +122,23 @@ function(zm_glue_options target)
     endif()
 endfunction()
 
+# The QML type registrations of a module of hundreds of types run only
+# while the module loads, and their compiles are mostly Qt's templates
+# instantiated for each type: Release compiles them at -O0, without the
+# target's precompiled header (built at -O2, which an -O0 compile refuses),
+# two fifths less time than -O1 with it (a small file, as a module's byte
+# code, gains more from the header than from -O0). The library's own code
+# links first (zm_unity_batches_now), so where such a file instantiates a
+# template the library's code uses too, the optimised copy is the one the
+# library keeps. The sanitizer build treats them as the other glue.
+function(zm_load_time_glue_options target)
+    if(CMAKE_BUILD_TYPE STREQUAL "Release")
+        set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -O0 ZM_NO_PCH ON)
+    else()
+        zm_glue_options(${target} ${ARGN})
+    endif()
+endfunction()
+
 # The QML type registrations of `target` compile in ZM_QML_TYPE_SLOTS
 # compiles, one per slot of the file qmltyperegistrar wrote (see
 # scripts/qmltyperegistrar-slots.in); the file itself is not compiled. Call
@@ -139,7 +156,7 @@ function(zm_qml_type_slots target)
     set_source_files_properties(${bin}/${name} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
     set_source_files_properties(${shims} TARGET_DIRECTORY ${target} PROPERTIES
         SKIP_AUTOGEN ON SKIP_UNITY_BUILD_INCLUSION ON)
-    zm_glue_options(${target} ${shims})
+    zm_load_time_glue_options(${target} ${shims})
     target_sources(${target} PRIVATE ${shims})
 endfunction()
 
@@ -174,7 +191,7 @@ function(zm_moc_slots target)
     target_sources(${target} PRIVATE ${shares})
 endfunction()
 
-# With Clang, each library precompiles the standard, Qt and JSON headers
+# With Clang, each library precompiles the standard, Qt, JSON and Boost big-integer headers
 # most of its files include (QCoro's with CORO, the QML registration headers
 # with QML), and every compile of it loads them instead of parsing them: a
 # quarter of a batch's time. scripts/precompile.py compiles the header with
@@ -188,7 +205,7 @@ function(zm_precompile target)
         return()
     endif()
     set(headers algorithm functional memory optional vector QByteArray QDateTime QHash QList QObject
-        QRegularExpression QSet QString QStringList QVariant nlohmann/json.hpp)
+        QRegularExpression QSet QString QStringList QVariant nlohmann/json.hpp boost/multiprecision/cpp_int.hpp)
     if("CORO" IN_LIST ARGN)
         list(APPEND headers QCoro/QCoroTask)
     endif()
@@ -221,9 +238,44 @@ function(zm_precompiled_header target header reference)
         VERBATIM)
     add_custom_target(${target}_pch DEPENDS ${pch})
     add_dependencies(${target} ${target}_pch)
-    # Relative to the build folder, where every compile runs.
+    # Relative to the build folder, where every compile runs. An option of
+    # each source rather than of the target, so that a source marked
+    # ZM_NO_PCH (zm_load_time_glue_options) compiles without it.
     file(RELATIVE_PATH rel ${CMAKE_BINARY_DIR} ${pch})
-    target_compile_options(${target} PRIVATE "SHELL:-include-pch ${rel}")
+    set_target_properties(${target} PROPERTIES ZM_PCH_OPTION "-include-pch;${rel}")
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL zm_apply_pch [[${target}]])")
+endfunction()
+
+# Gives every C++ source `target` compiles, but those marked ZM_NO_PCH, the
+# option that loads the target's precompiled header (see
+# zm_precompiled_header). Runs deferred, after the unity batches are
+# written; AUTOMOC's moc compilation, which CMake adds only when it
+# generates the build, is named by its path. A source Qt adds after this
+# runs compiles without the header, which only costs it time.
+function(zm_apply_pch target)
+    get_target_property(option ${target} ZM_PCH_OPTION)
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(target_dir ${target} SOURCE_DIR)
+    get_target_property(bin ${target} BINARY_DIR)
+    list(APPEND sources ${bin}/${target}_autogen/mocs_compilation.cpp)
+    foreach(s IN LISTS sources)
+        if(NOT s MATCHES "\\.(cpp|cxx|cc)$" OR s MATCHES "^\\$<")
+            continue()
+        endif()
+        if(NOT IS_ABSOLUTE ${s})
+            if(s MATCHES "^\\.rcc/" OR s MATCHES "_autogen/")
+                set(s ${bin}/${s})
+            else()
+                set(s ${target_dir}/${s})
+            endif()
+        endif()
+        get_source_file_property(header_only ${s} TARGET_DIRECTORY ${target} HEADER_FILE_ONLY)
+        get_source_file_property(no_pch ${s} TARGET_DIRECTORY ${target} ZM_NO_PCH)
+        if(header_only OR no_pch)
+            continue()
+        endif()
+        set_property(SOURCE ${s} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS ${option})
+    endforeach()
 endfunction()
 
 # ---- Unity batches -------------------------------------------------------
@@ -392,13 +444,16 @@ function(zm_unity_batches_now target)
         "${generated}")
     if(qml_batches)
         zm_glue_options(${target} ${qml_batches})
-        list(APPEND batches ${qml_batches})
     endif()
-    if(NOT batches)
+    if(NOT batches AND NOT qml_batches)
         return()
     endif()
     set_source_files_properties(${ours} ${generated} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
-    target_sources(${target} PRIVATE ${batches})
+    # Our batches first, the generated code last: objects link in this
+    # order, and of a template instantiated both in our code (-O2) and in
+    # the glue (-O1 or -O0), the linker keeps the first copy.
+    get_target_property(sources ${target} SOURCES)
+    set_property(TARGET ${target} PROPERTY SOURCES ${batches} ${sources} ${qml_batches})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
 endfunction()
 

@@ -1,6 +1,7 @@
 #include "core/canonical_json.h"
 
 #include "core/text_limit.h"
+#include "core/json_text.h"
 
 #include <QString>
 
@@ -233,7 +234,7 @@ void appendCanonicalJson(QByteArray& out, const Json& value)
         return;
     }
     default: {
-        const std::string text = value.dump();
+        const std::string text = jsontext::dumpText(value);
         out.append(text.data(), static_cast<qsizetype>(text.size()));
         return;
     }

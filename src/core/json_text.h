@@ -1,6 +1,10 @@
 #pragma once
 
-// Small helpers between QString and nlohmann ordered_json.
+// Small helpers between QString and nlohmann ordered_json. The parser and
+// the writer are compiled once, in json_text.cpp: a file decodes or writes
+// JSON text through parseOrDiscarded, parseOrThrow, dumpText and
+// dumpTextReplacing (or tryParse, dump) rather than Json::parse and
+// Json::dump, which every unity batch using them compiled again.
 
 #include <QString>
 
@@ -8,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zm {
 // The JSON value every area's side data and documents use.
@@ -22,20 +27,32 @@ inline std::string toStd(const QString& text) { return text.toStdString(); }
 inline QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 // Decodes JSON text; none when the text is not valid JSON.
-inline std::optional<Json> tryParse(const QString& text)
-{
-    Json value = Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded())
-        return std::nullopt;
-    return value;
-}
+std::optional<Json> tryParse(const QString& text);
+
+// The value of the UTF-8 JSON text [begin, end), or a discarded value
+// (is_discarded()) when the text is not JSON; never throws for bad text.
+Json parseOrDiscarded(const char* begin, const char* end);
+Json parseOrDiscarded(std::string_view text);
+
+// The value of the UTF-8 JSON text [begin, end). Throws what Json::parse
+// throws for text that is not JSON (Json::parse_error; out_of_range for a
+// number beyond a double).
+Json parseOrThrow(const char* begin, const char* end);
+Json parseOrThrow(std::string_view text);
+
+// The JSON text of `value` in UTF-8: compact for indent -1, else indented by
+// that many blanks. Throws Json::type_error for a string that is not UTF-8.
+std::string dumpText(const Json& value, int indent = -1);
+// The same text, with invalid UTF-8 in a string written as U+FFFD instead of
+// failing.
+std::string dumpTextReplacing(const Json& value, int indent = -1);
+// An unordered nlohmann::json would convert to Json and lose its key order.
+std::string dumpText(const nlohmann::json& value, int indent = -1) = delete;
+std::string dumpTextReplacing(const nlohmann::json& value, int indent = -1) = delete;
 
 // Compact JSON text (no blanks), UTF-8 kept as is; invalid UTF-8 in a
 // string becomes U+FFFD instead of failing.
-inline QString dump(const Json& value)
-{
-    return fromStd(value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
-}
+QString dump(const Json& value);
 
 // The text of a JSON string value.
 inline QString stringOf(const Json& value) { return fromStd(value.get<std::string>()); }

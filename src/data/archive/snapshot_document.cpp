@@ -9,6 +9,7 @@
 #include "data/db/connection.h"
 #include "domain/backup/attachment_references.h"
 #include "domain/backup/snapshot_values.h"
+#include "core/json_text.h"
 
 #include <QSemaphore>
 #include <QSet>
@@ -486,7 +487,7 @@ private:
             std::from_chars(digits, t.end, n);
             return negative ? Json(-n) : Json(static_cast<quint64>(n));
         }
-        return Json::parse(t.begin, t.end);
+        return jsontext::parseOrThrow(t.begin, t.end);
     }
 
     void skipWhiteSpace()

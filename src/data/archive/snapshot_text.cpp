@@ -5,6 +5,7 @@
 #include "core/json_parse.h"
 #include "core/failure.h"
 #include "domain/sync/sync_digest.h"
+#include "core/json_text.h"
 
 #include <algorithm>
 #include <clocale>
@@ -187,7 +188,8 @@ private:
         if (!escaped)
             return std::string(reinterpret_cast<const char*>(from) + 1, static_cast<size_t>(to - from - 2));
         // Rare: let nlohmann decode the escapes of an already checked string.
-        return Json::parse(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to)).get<std::string>();
+        return jsontext::parseOrThrow(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to))
+            .get<std::string>();
     }
 
     // Records where the value starting with `c` at the cursor begins, when
@@ -517,7 +519,7 @@ private:
                    && (isDigit(static_cast<unsigned char>(*m_p)) || *m_p == '-' || *m_p == '+' || *m_p == '.'
                        || *m_p == 'e' || *m_p == 'E'))
                 ++m_p;
-            return Json::parse(start, m_p);
+            return jsontext::parseOrThrow(start, m_p);
         }
         }
     }

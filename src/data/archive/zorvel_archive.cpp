@@ -5,6 +5,7 @@
 #include "core/failure.h"
 #include "data/archive/zip_archive.h"
 #include "domain/backup/archive_paths.h"
+#include "core/json_text.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -25,7 +26,7 @@ std::optional<Json> parseStrictJson(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return std::nullopt;
-    Json value = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, /*allow_exceptions=*/false);
+    Json value = jsontext::parseOrDiscarded(bytes.constBegin(), bytes.constEnd());
     if (value.is_discarded())
         return std::nullopt;
     return value;

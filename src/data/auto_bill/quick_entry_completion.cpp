@@ -104,7 +104,7 @@ QCoro::Task<> maybeSaveLearnedRule(LearnedRuleStep step, LearnedRuleInput input)
         const nlohmann::ordered_json payload = nlohmann::ordered_json::array(
             {jsontext::toStd(step.payloadTag), step.nextSequence(),
              ruleId ? nlohmann::ordered_json(*ruleId) : nlohmann::ordered_json(nullptr), jsontext::toStd(keyword),
-             nlohmann::ordered_json::parse(jsontext::toStd(value.encode()))});
+             jsontext::parseOrThrow(jsontext::toStd(value.encode()))});
         const QString commandId = step.commandIdOf(payload);
         co_await step.service->saveRule(commandId, ruleId, keyword, value);
         // The host's capture learns the rule; nobody waits for it.

@@ -9,6 +9,7 @@
 #include "domain/backup/archive_paths.h"
 #include "domain/backup/backup_names.h"
 #include "domain/sync/conflict_ref_lock.h"
+#include "core/json_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,7 @@ QString conflictRefLockKey(const QString& fileName)
 // The JSON object of UTF-8 bytes; none for bad UTF-8, bad JSON or another value.
 std::optional<jsontext::Json> jsonObjectOf(const QByteArray& bytes)
 {
-    jsontext::Json value = jsontext::Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    jsontext::Json value = jsontext::parseOrDiscarded(bytes.constBegin(), bytes.constEnd());
     if (value.is_discarded() || !value.is_object())
         return std::nullopt;
     return value;
@@ -238,7 +239,8 @@ QCoro::Task<> BackupTargets::markCloudConflictRefLockDeletedBestEffort(sync::Clo
             co_return;
         const sync::ConflictAttachmentRefLock marked =
             lock.markCloudArchiveDeleted(SyncEngine::resolveCalibratedGcNowMs(*store, m_service.nowMs()));
-        co_await store->putObject(key, QByteArray::fromStdString(marked.toJson().dump()), sync::kJsonContentType);
+        co_await store->putObject(key, QByteArray::fromStdString(jsontext::dumpText(marked.toJson())),
+                                  sync::kJsonContentType);
     } catch (const Failure&) {
         // Dropped: the mark is an optimisation of the attachment collection;
         // never fails.

@@ -8,6 +8,7 @@
 #include "data/db/preferences.h"
 #include "domain/backup/archive_paths.h"
 #include "domain/backup/backup_names.h"
+#include "core/json_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -438,7 +439,7 @@ QStringList syncArchiveNamesOf(const std::optional<QString>& text)
     QStringList names;
     if (!text)
         return names;
-    const jsontext::Json value = jsontext::Json::parse(text->toStdString(), nullptr, false);
+    const jsontext::Json value = jsontext::parseOrDiscarded(text->toStdString());
     if (!value.is_array())
         return names;
     for (const jsontext::Json& entry : value) {

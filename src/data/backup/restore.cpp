@@ -18,6 +18,7 @@
 #include "data/db/preferences.h"
 #include "domain/backup/archive_paths.h"
 #include "domain/backup/backup_names.h"
+#include "core/json_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,8 +81,7 @@ UnpackedRestoreArchive unpackIntoStaging(const QByteArray& bytes, const QString&
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取恢复暂存文件"));
     const QByteArray manifestBytes = manifestFile.readAll();
     const jsontext::Json manifestJson =
-        jsontext::Json::parse(manifestBytes.constData(), manifestBytes.constData() + manifestBytes.size(), nullptr,
-                              /*allow_exceptions=*/false);
+        jsontext::parseOrDiscarded(manifestBytes.constData(), manifestBytes.constData() + manifestBytes.size());
     if (manifestJson.is_discarded())
         throwRestoreCorrupt(QStringLiteral("备份包 manifest.json 解析失败"));
     if (!manifestJson.is_object())

@@ -141,7 +141,7 @@ QString pendingAttachmentSwapText(const AttachmentStagingDirs& dirs)
     doc["backup"] = dirs.backupDir.toStdString();
     doc["staging"] = dirs.stagingDir.toStdString();
     doc["target"] = dirs.targetDir.toStdString();
-    return QString::fromStdString(doc.dump());
+    return QString::fromStdString(jsontext::dumpText(doc));
 }
 
 namespace {
@@ -151,7 +151,7 @@ namespace {
 // rollback directory of its own naming. None for anything else.
 std::optional<AttachmentStagingDirs> readPendingAttachmentSwap(const QString& text, const QString& attachments)
 {
-    const jsontext::Json doc = jsontext::Json::parse(text.toStdString(), nullptr, /*allow_exceptions=*/false);
+    const jsontext::Json doc = jsontext::parseOrDiscarded(text.toStdString());
     if (!doc.is_object())
         return std::nullopt;
     const auto member = [&doc](const char* name) {
@@ -304,7 +304,7 @@ RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackup
             const std::optional<QByteArray> bytes = co_await session.getObjectOrNull(lockPath);
             if (!bytes)
                 co_return;
-            const jsontext::Json json = jsontext::Json::parse(bytes->constData(), bytes->constData() + bytes->size());
+            const jsontext::Json json = jsontext::parseOrThrow(bytes->constData(), bytes->constData() + bytes->size());
             if (!json.is_object())
                 co_return;
             const sync::ConflictAttachmentRefLock lock = sync::ConflictAttachmentRefLock::fromJson(json);

@@ -1,6 +1,7 @@
 #include "data/command/write_command.h"
 
 #include "data/command/command_journal.h"
+#include "core/json_text.h"
 
 #include <QCryptographicHash>
 
@@ -24,7 +25,7 @@ QString commandPayloadHash(const Json& payload)
     // The UTF-8 bytes of commandPayloadText, hashed as the writer made them:
     // its text is valid UTF-8 (bad sequences are replaced), so a round trip
     // through UTF-16 would give the same bytes at twice the cost.
-    const std::string text = payload.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    const std::string text = jsontext::dumpTextReplacing(payload);
     const QByteArray digest =
         QCryptographicHash::hash(QByteArrayView(text.data(), qsizetype(text.size())), QCryptographicHash::Sha256);
     return QString::fromLatin1(digest.toHex());

@@ -501,6 +501,10 @@ void readRow(const RowCursor& source, Row& out)
 
 // Declares a table: row type `RowType`, companion `Plural##Companion`,
 // descriptor `Plural##Table`, SQL name `sqlName`, columns from COLUMNS(C).
+// Used in namespace zm::db; every declared table is defined once with
+// ZM_DEFINE_TABLE, which also compiles its generic operations (presentMask,
+// appendPresentArgs, validateCompanion, mapRow, readRow): a file that writes
+// or reads the table calls them instead of compiling them again.
 #define ZM_DECLARE_TABLE(RowType, Plural, sqlName, COLUMNS)                                                         \
     inline constexpr ::zm::db::ColumnSpec k##Plural##ColumnSpecs[] = {COLUMNS(ZM_DB_X_SPEC)};                       \
     inline constexpr ::zm::db::TableSpec k##Plural##TableSpec{#RowType, #Plural "Companion", sqlName,               \
@@ -586,4 +590,10 @@ void readRow(const RowCursor& source, Row& out)
         {                                                                                                           \
             ::zm::db::validateCompanion(tableInfo(), c, isInserting);                                               \
         }                                                                                                           \
-    };
+    };                                                                                                              \
+    /* The generic operations over the table, compiled once, by ZM_DEFINE_TABLE. */                                 \
+    extern template quint64 presentMask<Plural##Companion>(const Plural##Companion&);                               \
+    extern template void appendPresentArgs<Plural##Companion>(const Plural##Companion&, SqlArgs&);                  \
+    extern template void validateCompanion<Plural##Companion>(const TableInfo&, const Plural##Companion&, bool);    \
+    extern template RowType mapRow<RowType>(const TableInfo&, const ResultRow&, const QString&);                    \
+    extern template void readRow<RowType>(const RowCursor&, RowType&);

@@ -110,10 +110,16 @@ QString companionText(const Companion& c)
 } // namespace zm::db
 
 // Defines toString, toJson and hash of the row type of descriptor
-// `Descriptor` and toString of its companion, once per program, inside the
-// namespace of the declaration.
-#define ZM_DEFINE_TABLE(Descriptor)                                                             \
-    QString Descriptor::Row::toString() const { return ::zm::db::rowText(*this); }              \
-    nlohmann::ordered_json Descriptor::Row::toJson() const { return ::zm::db::rowJson(*this); } \
-    size_t Descriptor::Row::hash(size_t seed) const { return ::zm::db::rowHash(*this, seed); }  \
-    QString Descriptor::Companion::toString() const { return ::zm::db::companionText(*this); }
+// `Descriptor` and toString of its companion, and compiles the table's
+// generic operations of table.h, once per program, inside the namespace of
+// the declaration.
+#define ZM_DEFINE_TABLE(Descriptor)                                                                               \
+    QString Descriptor::Row::toString() const { return ::zm::db::rowText(*this); }                                \
+    nlohmann::ordered_json Descriptor::Row::toJson() const { return ::zm::db::rowJson(*this); }                   \
+    size_t Descriptor::Row::hash(size_t seed) const { return ::zm::db::rowHash(*this, seed); }                    \
+    QString Descriptor::Companion::toString() const { return ::zm::db::companionText(*this); }                    \
+    template quint64 presentMask<Descriptor::Companion>(const Descriptor::Companion&);                            \
+    template void appendPresentArgs<Descriptor::Companion>(const Descriptor::Companion&, SqlArgs&);               \
+    template void validateCompanion<Descriptor::Companion>(const TableInfo&, const Descriptor::Companion&, bool); \
+    template Descriptor::Row mapRow<Descriptor::Row>(const TableInfo&, const ResultRow&, const QString&);         \
+    template void readRow<Descriptor::Row>(const RowCursor&, Descriptor::Row&);

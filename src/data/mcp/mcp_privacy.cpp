@@ -92,7 +92,7 @@ SideRead sideToRead(const db::RowCursor& row, int i, const std::string_view (&ke
         || std::any_of(std::begin(keys), std::end(keys),
                        [&text](std::string_view key) { return text.find(key) != std::string_view::npos; });
     if (mayName) {
-        Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+        Json parsed = jsontext::parseOrDiscarded(text);
         if (!parsed.is_discarded())
             return {std::move(parsed), std::nullopt};
     } else if (Json::accept(text)) {

@@ -12,6 +12,7 @@
 #include "data/mcp/mcp_statistics_tools.h"
 #include "data/mcp/mcp_write_path.h"
 #include "domain/mcp/mcp_tool_catalogue.h"
+#include "core/json_text.h"
 
 namespace zm::mcp {
 
@@ -84,7 +85,7 @@ QCoro::Task<std::optional<Json>> McpToolDispatcher::dispatchRawJson(QString text
         co_return buildJsonRpcError(rpc::parseError, nullptr, QStringLiteral("Parse error: ") + deep->message);
     Json value;
     try {
-        value = Json::parse(text.toStdString());
+        value = jsontext::parseOrThrow(text.toStdString());
     } catch (const Json::exception& error) {
         value = Json();
         co_return buildJsonRpcError(rpc::parseError, nullptr,

@@ -10,6 +10,7 @@
 #include "domain/batch/batch_edit.h"
 #include "domain/ledger/record_relations.h"
 #include "domain/mcp/mcp_arguments.h"
+#include "core/json_text.h"
 
 #include <optional>
 
@@ -130,7 +131,7 @@ int parseMcpCreateRecordType(const Json& value)
     static const QList<int> writable{0, 1, 2, 3, 9, 16};
     if (!writable.contains(*type)) {
         const QString given =
-            value.is_string() ? jsontext::stringOf(value).trimmed() : QString::fromStdString(value.dump());
+            value.is_string() ? jsontext::stringOf(value).trimmed() : QString::fromStdString(jsontext::dumpText(value));
         throwValidation(QStringLiteral("不支持创建或编辑该账单类型：") + given);
     }
     return *type;

@@ -15,6 +15,7 @@
 #include "domain/auto_bill/payment_notification.h"
 #include "domain/automation/entity_refs.h"
 #include "domain/entry/keypad.h"
+#include "core/json_text.h"
 
 #include <limits>
 
@@ -292,7 +293,7 @@ QStringList decodeRecordIds(const QString& result)
         throw Failure(FailureCode::corruptData, kCommandResultCorruptMessage);
     for (const Json& element : *parsed)
         ids << (element.is_string() ? QString::fromStdString(element.get<std::string>())
-                                    : QString::fromStdString(element.dump()));
+                                    : QString::fromStdString(jsontext::dumpText(element)));
     return ids;
 }
 

@@ -93,7 +93,7 @@ std::vector<DueReminderRecordInput> loadReminderCardRecords(Connection& c,
     std::vector<DueReminderRecordInput> out;
     if (ids.empty())
         return out;
-    const QString idList = QString::fromStdString(ids.dump());
+    const QString idList = QString::fromStdString(jsontext::dumpText(ids));
     c.forEachRow(QStringLiteral("SELECT record_id, record_time, type, sub_type, money_minor, asset_id, from_asset_id, "
                                 "to_asset_id, exclude_ex_in, installment, extra_info, rel_info FROM record "
                                 "WHERE asset_id IN (SELECT value FROM json_each(?1)) "

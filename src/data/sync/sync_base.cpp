@@ -6,6 +6,7 @@
 #include "data/sync/sync_engine.h"
 
 #include "core/failure.h"
+#include "core/json_text.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -39,7 +40,7 @@ QByteArray syncBaseMetaJson(qint64 revision, const QString& dataSha256, const QS
     meta["dataSha256"] = jsontext::toStd(dataSha256);
     meta["archiveSha256"] = jsontext::toStd(archiveSha256);
     meta["attachmentManifest"] = attachments;
-    return QByteArray::fromStdString(meta.dump());
+    return QByteArray::fromStdString(jsontext::dumpText(meta));
 }
 
 // The attachment map of a metadata object: keys normalised, values
@@ -75,7 +76,7 @@ std::optional<SyncBasePair> readSyncBasePair(const QString& directory, const QSt
     if (!QFileInfo(metaPath).isFile() || !QFileInfo(archivePath).isFile())
         return std::nullopt;
     const QByteArray metaBytes = readSyncBaseFile(metaPath);
-    const jsontext::Json meta = jsontext::Json::parse(metaBytes.constBegin(), metaBytes.constEnd(), nullptr, false);
+    const jsontext::Json meta = jsontext::parseOrDiscarded(metaBytes.constBegin(), metaBytes.constEnd());
     if (!meta.is_object())
         return std::nullopt;
     const auto rev = meta.find("revision");

@@ -17,6 +17,7 @@
 #include "data/db/preferences.h"
 #include "domain/sync/attachment_objects.h"
 #include "domain/sync/sync_digest.h"
+#include "core/json_text.h"
 
 #include <QDir>
 
@@ -272,8 +273,7 @@ public:
             state.orphanRevision = revision;
             co_return state;
         }
-        const jsontext::Json document =
-            jsontext::Json::parse(read.bytes->constBegin(), read.bytes->constEnd(), nullptr, false);
+        const jsontext::Json document = jsontext::parseOrDiscarded(read.bytes->constBegin(), read.bytes->constEnd());
         if (document.is_discarded())
             throw Failure(FailureCode::corruptData, QStringLiteral("远端 sync/head.json 解析失败"));
         if (!document.is_object())

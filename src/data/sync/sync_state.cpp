@@ -17,6 +17,7 @@
 #include "domain/sync/attachment_objects.h"
 #include "domain/sync/conflict_ref_lock.h"
 #include "domain/sync/sync_digest.h"
+#include "core/json_text.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -41,7 +42,7 @@ std::optional<jsontext::Json> decodeStrictSyncJson(const QByteArray& bytes)
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
-    jsontext::Json value = jsontext::Json::parse(text.toStdString(), nullptr, false);
+    jsontext::Json value = jsontext::parseOrDiscarded(text.toStdString());
     if (value.is_discarded())
         return std::nullopt;
     return value;
@@ -438,7 +439,7 @@ QCoro::Task<AttachmentDigests> SyncEngine::collectLocalAttachmentChecksums()
             }
             QSaveFile file(cachePath);
             if (file.open(QIODevice::WriteOnly)) {
-                file.write(QByteArray::fromStdString(document.dump()));
+                file.write(QByteArray::fromStdString(jsontext::dumpText(document)));
                 file.commit();
             }
         }

@@ -46,7 +46,7 @@ BigInt uncreditedInstallment(const std::optional<QString>& creditInfoText)
     if (!creditInfoText || creditInfoText->isEmpty())
         return BigInt(0);
     const QByteArray utf8 = creditInfoText->toUtf8();
-    const Json info = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    const Json info = jsontext::parseOrDiscarded(utf8.constData(), utf8.constData() + utf8.size());
     if (info.is_discarded() || !info.is_object())
         return BigInt(0);
     const Json& inst = ledger::sidejson::member(info, "inst");
@@ -294,7 +294,7 @@ AssetListDisplayPrefs AssetListDisplayPrefs::parse(const std::optional<QString>&
     if (!text || text->trimmed().isEmpty())
         return defaults();
     const QByteArray utf8 = text->toUtf8();
-    const Json doc = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    const Json doc = jsontext::parseOrDiscarded(utf8.constData(), utf8.constData() + utf8.size());
     if (doc.is_discarded() || !doc.is_object())
         return defaults();
     return AssetListDisplayPrefs(textsOf(ledger::sidejson::member(doc, "groupOrder")),

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "domain/backup/archive_paths.h"
+#include "core/json_text.h"
 
 #include <QRegularExpression>
 
@@ -191,7 +192,7 @@ Json ZorvelManifest::toJson() const
 
 QByteArray ZorvelManifest::toPrettyJsonBytes() const
 {
-    const std::string text = toJson().dump(2, ' ', false, Json::error_handler_t::replace);
+    const std::string text = jsontext::dumpTextReplacing(toJson(), 2);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 

@@ -356,11 +356,11 @@ Json CategoryPack::toJson() const
     return out;
 }
 
-QString CategoryPack::encodeJson() const { return QString::fromStdString(toJson().dump(2)); }
+QString CategoryPack::encodeJson() const { return QString::fromStdString(jsontext::dumpText(toJson(), 2)); }
 
 QByteArray CategoryPack::encodeUtf8Bytes() const
 {
-    const std::string text = toJson().dump(2);
+    const std::string text = jsontext::dumpText(toJson(), 2);
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 

@@ -267,7 +267,7 @@ QByteArray appendToEncodedFixedDepositList(QByteArrayView encoded, const FixedDe
 {
     // The compact array text is "[", the elements' texts joined by ",", "]";
     // nlohmann writes UTF-8, as jsontext::dump does before turning it into a QString.
-    const std::string element = item.toJson().dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    const std::string element = jsontext::dumpTextReplacing(item.toJson());
     const QByteArrayView trimmed = encoded.trimmed();
     QByteArray text;
     text.reserve(trimmed.size() + qsizetype(element.size()) + 2);

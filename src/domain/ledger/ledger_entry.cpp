@@ -3,6 +3,7 @@
 
 #include "core/decimal.h"
 #include "core/failure.h"
+#include "core/json_text.h"
 
 #include <algorithm>
 #include <iterator>
@@ -58,7 +59,7 @@ bool mayNameCurrencyKey(QByteArrayView utf8)
 // one (not JSON, not an object, not UTF-8).
 Json objectOfUtf8(QByteArrayView utf8)
 {
-    Json parsed = Json::parse(utf8.begin(), utf8.end(), nullptr, false);
+    Json parsed = jsontext::parseOrDiscarded(utf8.begin(), utf8.end());
     if (!parsed.is_object())
         return Json(Json::value_t::discarded);
     return parsed;

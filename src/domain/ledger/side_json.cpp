@@ -1,6 +1,7 @@
 #include "domain/ledger/side_json.h"
 
 #include "core/failure.h"
+#include "core/json_text.h"
 
 #include <limits>
 
@@ -13,7 +14,7 @@ Json parseObject(const std::optional<QString>& text, BlankText blank, const QStr
     if (!text || text->isEmpty() || (blank == BlankText::empty && text->trimmed().isEmpty()))
         return Json::object();
     const QByteArray utf8 = text->toUtf8();
-    Json parsed = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    Json parsed = jsontext::parseOrDiscarded(utf8.constData(), utf8.constData() + utf8.size());
     if (parsed.is_discarded() || !parsed.is_object())
         corrupt(message);
     return parsed;

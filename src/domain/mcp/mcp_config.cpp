@@ -1,6 +1,7 @@
 #include "domain/mcp/mcp_config.h"
 
 #include "core/failure.h"
+#include "core/json_text.h"
 
 #include <QRandomGenerator>
 
@@ -249,7 +250,7 @@ QString buildMcpClientConfigJson(const std::optional<QString>& token, const QStr
     servers["zorvelmoor"] = entry;
     Json document = Json::object();
     document["mcpServers"] = servers;
-    return jsontext::fromStd(document.dump(2));
+    return jsontext::fromStd(jsontext::dumpText(document, 2));
 }
 
 } // namespace zm::mcp

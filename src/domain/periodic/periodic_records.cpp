@@ -3,6 +3,7 @@
 #include "core/decimal.h"
 #include "core/local_zone.h"
 #include "domain/ledger/billing_period.h"
+#include "core/json_text.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -161,7 +162,7 @@ PeriodExtra PeriodExtra::parse(const std::optional<QString>& text)
     if (!text || text->trimmed().isEmpty())
         return extra;
     const QByteArray utf8 = text->toUtf8();
-    auto json = nlohmann::ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    auto json = jsontext::parseOrDiscarded(utf8.constData(), utf8.constData() + utf8.size());
     if (json.is_discarded() || !json.is_object())
         throw Failure(FailureCode::corruptData, QStringLiteral("周期记账附加信息格式损坏"));
     extra.m_json = std::move(json);
@@ -219,7 +220,7 @@ std::optional<QString> PeriodExtra::encode() const
 {
     if (m_json.empty())
         return std::nullopt;
-    return QString::fromStdString(m_json.dump());
+    return QString::fromStdString(jsontext::dumpText(m_json));
 }
 
 // ---- tokens ---------------------------------------------------------------
@@ -320,7 +321,7 @@ QStringList parsePeriodTypeDateJson(int periodType, const QString& text)
     if (periodType == 0 || text.trimmed().isEmpty())
         return {};
     const QByteArray utf8 = text.toUtf8();
-    const auto json = nlohmann::ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    const auto json = jsontext::parseOrDiscarded(utf8.constData(), utf8.constData() + utf8.size());
     if (json.is_discarded() || !json.is_array())
         return {};
     QStringList tokens;
@@ -330,7 +331,7 @@ QStringList parsePeriodTypeDateJson(int periodType, const QString& text)
         else if (element.is_string())
             tokens << QString::fromStdString(element.get<std::string>());
         else
-            tokens << QString::fromStdString(element.dump());
+            tokens << QString::fromStdString(jsontext::dumpText(element));
     }
     return normalizePeriodTypeDates(periodType, tokens, false);
 }
@@ -341,7 +342,7 @@ QString encodePeriodTypeDateJson(int periodType, const QStringList& tokens)
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const QString& t : normalized)
         array.push_back(t.toStdString());
-    return QString::fromStdString(array.dump());
+    return QString::fromStdString(jsontext::dumpText(array));
 }
 
 // ---- schedule -------------------------------------------------------------

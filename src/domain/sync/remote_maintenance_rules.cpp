@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "domain/sync/attachment_objects.h"
 #include "domain/sync/sync_head.h"
+#include "core/json_text.h"
 
 #include <algorithm>
 #include <set>
@@ -59,7 +60,7 @@ bool isOldEnough(const std::optional<qint64>& modifiedAtMs, qint64 nowMs, qint64
 
 GcPendingEntries parseGcPendingDocument(const QByteArray& bytes)
 {
-    const Json document = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    const Json document = jsontext::parseOrDiscarded(bytes.constBegin(), bytes.constEnd());
     if (!document.is_object())
         throw gcCorrupt(QStringLiteral("gc_pending.json 损坏"));
     GcPendingEntries out;
@@ -98,7 +99,7 @@ QByteArray buildGcPendingDocument(qint64 nowMs, const GcPendingEntries& entries)
     Json document = Json::object();
     document["updatedAtMs"] = nowMs;
     document["entries"] = byName;
-    return QByteArray::fromStdString(document.dump());
+    return QByteArray::fromStdString(jsontext::dumpText(document));
 }
 
 QStringList selectSupersededSyncRevisionFileNames(const QStringList& names, const QString& newRevisionPath,

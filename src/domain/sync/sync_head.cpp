@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "domain/backup/archive_paths.h"
 #include "domain/sync/attachment_objects.h"
+#include "core/json_text.h"
 
 #include <QRegularExpression>
 
@@ -260,7 +261,7 @@ Json CloudSyncHead::toJson() const
 
 QByteArray CloudSyncHead::toIndentedJsonBytes() const
 {
-    const std::string text = toJson().dump(2, ' ', false, nlohmann::detail::error_handler_t::replace);
+    const std::string text = jsontext::dumpTextReplacing(toJson(), 2);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 

@@ -4,6 +4,7 @@
 #include "data/db/background_work.h"
 #include "domain/recognition/ai_chat_protocols.h"
 #include "domain/recognition/http_business_error.h"
+#include "core/json_text.h"
 
 #include <QElapsedTimer>
 
@@ -63,7 +64,7 @@ QCoro::Task<QString> OpenAiCompatibleBillParserClient::dispatchChat(AiBillParser
     chat.imageBytes = std::move(dispatch.imageBytes);
     chat.imageMime = dispatch.imageMime;
     chat.maxTokens = dispatch.maxTokens;
-    request.body = QByteArray::fromStdString(buildProtocolPayload(config.protocol, chat).dump());
+    request.body = QByteArray::fromStdString(jsontext::dumpText(buildProtocolPayload(config.protocol, chat)));
 
     auto exchange = exchangeBoundedHttp(m_factory, std::move(request), aiHttpTexts(), m_timeScale);
     const QByteArray body = co_await std::move(exchange);

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "domain/recognition/multipart_form.h"
 #include "domain/recognition/ocr_reply_text.h"
+#include "core/json_text.h"
 
 #include <QElapsedTimer>
 
@@ -44,7 +45,7 @@ BoundedHttpRequest ocrUploadRequest(const OcrEndpointConfig& config, const QByte
         body[field.isEmpty() ? std::string("image_base64") : field.toStdString()] = bytes.toBase64().toStdString();
         if (!trimmedName.isEmpty())
             body["file_name"] = trimmedName.toStdString();
-        request.body = QByteArray::fromStdString(body.dump());
+        request.body = QByteArray::fromStdString(jsontext::dumpText(body));
         setHttpHeader(request.headers, "content-type", "application/json; charset=utf-8");
     }
     setHttpHeader(request.headers, "content-length", QByteArray::number(request.body.size()));
