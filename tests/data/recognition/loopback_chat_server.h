@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace zm::test {
 
@@ -85,6 +86,19 @@ public:
     std::function<PlannedReply(const RecordedRequest&)> responder;
     QList<RecordedRequest> requests;
     int connections = 0;
+    // While set, a request is recorded and its answer waits for releaseHeld().
+    bool holdReplies = false;
+
+    // Stops holding and answers the held requests, each by the reply chosen
+    // when it came.
+    void releaseHeld()
+    {
+        holdReplies = false;
+        const auto held = std::exchange(m_held, {});
+        for (const auto& [socket, reply] : held)
+            if (socket)
+                answer(socket, reply);
+    }
 
 private:
     void serve(QTcpSocket* socket)
@@ -113,6 +127,15 @@ private:
         const PlannedReply reply = responder ? responder(request) : plan;
         if (reply.stall)
             return;
+        if (holdReplies) {
+            m_held.append({QPointer<QTcpSocket>(socket), reply});
+            return;
+        }
+        answer(socket, reply);
+    }
+
+    void answer(QTcpSocket* socket, const PlannedReply& reply)
+    {
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: " + reply.contentType
             + "\r\nConnection: close\r\n";
         if (reply.chunked) {
@@ -130,6 +153,7 @@ private:
 
     QTcpServer m_server;
     std::map<QTcpSocket*, QByteArray> m_buffers;
+    QList<std::pair<QPointer<QTcpSocket>, PlannedReply>> m_held;
 };
 
 } // namespace zm::test

@@ -353,12 +353,15 @@ TEST_F(VoiceEntryTest, WhatTheOverlayHandsToTheSheet)
         server.plan.body = transcription(k.heard);
         VoiceHoldSessionController* c = hold();
         ASSERT_TRUE(waitUntil([this] { return listening(); }));
+        // The transcription waits until the sheet has been seen parsing.
+        server.holdReplies = !k.autoConfirm;
         c->endHold();
         if (!k.autoConfirm) {
             // Promoted at once: the sheet waits for the outcome still on its way.
             EXPECT_FALSE(opener->overlay());
             ASSERT_TRUE(waitUntil([this] { return sheet() != nullptr; }));
             EXPECT_TRUE(sheet()->parsing());
+            server.releaseHeld();
         }
         ASSERT_TRUE(waitUntil([this] { return sheet() && sheet()->reviewing(); }));
         EXPECT_EQ(sheet()->transcript(), k.heard);
