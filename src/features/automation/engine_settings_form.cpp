@@ -180,6 +180,84 @@ bool EngineSettingsBases::offersReset() const
     return !(ocr.isDefault() && speech.isDefault() && ai == AiBillParserConfig{});
 }
 
+EngineSettingsSession EngineSettingsSession::start(const std::optional<OcrEndpointConfig>& ocrStart,
+                                                   const std::optional<AiBillParserConfig>& aiStart,
+                                                   const std::optional<OcrEndpointConfig>& currentOcr,
+                                                   const std::optional<SpeechEngineConfig>& currentSpeech,
+                                                   const std::optional<AiBillParserConfig>& currentAi)
+{
+    EngineSettingsSession session;
+    session.hasOcrStart = ocrStart.has_value();
+    session.hasAiStart = aiStart.has_value();
+    session.bases.ocr = ocrStart.value_or(currentOcr.value_or(OcrEndpointConfig{}));
+    session.bases.speech = currentSpeech.value_or(SpeechEngineConfig{});
+    session.bases.ai = aiStart.value_or(currentAi.value_or(AiBillParserConfig{}));
+    session.form = EngineSettingsForm::of(session.bases.ocr, session.bases.speech, session.bases.ai);
+    return session;
+}
+
+bool EngineSettingsSession::applyLoadedOcr(const OcrEndpointConfig& config)
+{
+    if (touched || saving || hasOcrStart)
+        return false;
+    bases.ocr = config;
+    form.applyOcr(config);
+    return true;
+}
+
+bool EngineSettingsSession::applyLoadedSpeech(const SpeechEngineConfig& config)
+{
+    if (touched || saving)
+        return false;
+    bases.speech = config;
+    form.applySpeech(config);
+    return true;
+}
+
+bool EngineSettingsSession::applyLoadedAi(const AiBillParserConfig& config)
+{
+    if (touched || saving || hasAiStart)
+        return false;
+    bases.ai = config;
+    form.applyAi(config);
+    return true;
+}
+
+void EngineSettingsSession::saveSucceeded(const OcrEndpointConfig& ocr, const SpeechEngineConfig& speech,
+                                          const AiBillParserConfig& ai)
+{
+    bases = {ocr, speech, ai};
+    touched = false;
+}
+
+void EngineSettingsSession::resetSucceeded()
+{
+    bases = {};
+    form = EngineSettingsForm::of(bases.ocr, bases.speech, bases.ai);
+    touched = false;
+}
+
+Json saveOcrPayload(const OcrEndpointConfig& draft)
+{
+    return Json::array({"save-ocr-cfg", draft.encode().toStdString()});
+}
+
+Json saveSpeechPayload(const SpeechEngineConfig& draft)
+{
+    return Json::array({"save-speech-cfg", draft.encode().toStdString()});
+}
+
+Json saveAiPayload(const AiBillParserConfig& draft)
+{
+    return Json::array({"save-ai-cfg", draft.encode().toStdString()});
+}
+
+QList<Json> resetPayloads(qint64 nowMs)
+{
+    return {Json::array({"clear-ocr-cfg", nowMs}), Json::array({"clear-speech-cfg", nowMs}),
+            Json::array({"clear-ai-cfg", nowMs})};
+}
+
 std::span<const AiProviderPreset> aiProviderPresets() { return kAiPresets; }
 
 std::span<const SpeechProviderPreset> speechProviderPresets() { return kSpeechPresets; }

@@ -13,10 +13,12 @@
 #include "domain/auto_bill/ai_bill_parser.h"
 #include "domain/recognition/engine_settings.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
 #include <span>
 
 namespace zm::automation {
@@ -121,6 +123,49 @@ struct EngineSettingsBases {
     // "恢复默认" is offered unless all three equal their defaults.
     bool offersReset() const;
 };
+
+// The page's working state apart from its services: the form, the bases,
+// the touched flag and the saving flag. Which configurations came as start
+// values decides which stored values may still replace the controls.
+struct EngineSettingsSession {
+    EngineSettingsForm form;
+    EngineSettingsBases bases;
+    bool touched = false;
+    bool saving = false;
+    bool hasOcrStart = false;
+    bool hasAiStart = false;
+
+    // A start value, else the current value of the observable configuration,
+    // else the default; the bases take the same three configurations.
+    static EngineSettingsSession start(const std::optional<OcrEndpointConfig>& ocrStart,
+                                       const std::optional<AiBillParserConfig>& aiStart,
+                                       const std::optional<OcrEndpointConfig>& currentOcr,
+                                       const std::optional<SpeechEngineConfig>& currentSpeech,
+                                       const std::optional<AiBillParserConfig>& currentAi);
+
+    // A loaded or published configuration replaces its section's base and
+    // controls only while nothing was edited, no save or reset runs and (for
+    // image and AI) no start value was given. True when it was applied.
+    bool applyLoadedOcr(const OcrEndpointConfig& config);
+    bool applyLoadedSpeech(const SpeechEngineConfig& config);
+    bool applyLoadedAi(const AiBillParserConfig& config);
+
+    // A save that wrote all three drafts on a page that stays open: the
+    // bases take the drafts and the touched flag clears.
+    void saveSucceeded(const OcrEndpointConfig& ocr, const SpeechEngineConfig& speech, const AiBillParserConfig& ai);
+    // A reset on a page that stays open: bases and controls back to the
+    // defaults, the touched flag cleared.
+    void resetSucceeded();
+};
+
+// The command payloads of the page's writes: ["save-ocr-cfg", encoded
+// draft], ["save-speech-cfg", …], ["save-ai-cfg", …]; the resets
+// ["clear-ocr-cfg", time], ["clear-speech-cfg", time], ["clear-ai-cfg",
+// time] with one time in milliseconds for the three.
+Json saveOcrPayload(const OcrEndpointConfig& draft);
+Json saveSpeechPayload(const SpeechEngineConfig& draft);
+Json saveAiPayload(const AiBillParserConfig& draft);
+QList<Json> resetPayloads(qint64 nowMs);
 
 // One AI service preset.
 struct AiProviderPreset {

@@ -446,4 +446,106 @@ TEST(EngineSettingsForm, PlainHttpWithSecretsAsksFirst)
             .isEmpty());
 }
 
+TEST(EngineSettingsSession, StartValuesAndLoadedValues)
+{
+    OcrEndpointConfig startOcr;
+    startOcr.mode = OcrModePreference::customHttp;
+    startOcr.endpointUrl = QStringLiteral("https://start.example.com/v1/recognize");
+    AiBillParserConfig startAi;
+    startAi.enabled = true;
+    startAi.model = QStringLiteral("start-model");
+    OcrEndpointConfig stored;
+    stored.mode = OcrModePreference::customHttp;
+    stored.endpointUrl = QStringLiteral("https://stored.example.com/v1/recognize");
+    SpeechEngineConfig storedSpeech;
+    storedSpeech.mode = SpeechEngineMode::customHttp;
+    storedSpeech.model = QStringLiteral("whisper-1");
+    AiBillParserConfig storedAi;
+    storedAi.model = QStringLiteral("stored-model");
+
+    // Start values are shown at once and never replaced; speech still loads.
+    EngineSettingsSession opened = EngineSettingsSession::start(startOcr, startAi, stored, std::nullopt, storedAi);
+    EXPECT_EQ(opened.form.ocrUrl, startOcr.endpointUrl);
+    EXPECT_EQ(opened.form.aiModel, QStringLiteral("start-model"));
+    EXPECT_FALSE(opened.applyLoadedOcr(stored));
+    EXPECT_FALSE(opened.applyLoadedAi(storedAi));
+    EXPECT_TRUE(opened.applyLoadedSpeech(storedSpeech));
+    EXPECT_EQ(opened.form.ocrUrl, startOcr.endpointUrl);
+    EXPECT_EQ(opened.form.speechModel, QStringLiteral("whisper-1"));
+    EXPECT_EQ(opened.bases.ocr, startOcr);
+
+    // Without start values: the current values, then stored values before
+    // any edit replace the fields; after one edit, or while saving, not.
+    EngineSettingsSession routed =
+        EngineSettingsSession::start(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_FALSE(routed.bases.offersReset());
+    EXPECT_TRUE(routed.applyLoadedOcr(stored));
+    EXPECT_EQ(routed.form.ocrMode, OcrModePreference::customHttp);
+    EXPECT_EQ(routed.bases.ocr, stored);
+    EXPECT_TRUE(routed.bases.offersReset());
+    routed.form.aiModel += u'x';
+    routed.touched = true;
+    EXPECT_FALSE(routed.applyLoadedAi(storedAi));
+    EXPECT_FALSE(routed.applyLoadedSpeech(storedSpeech));
+    EXPECT_EQ(routed.form.aiModel, QStringLiteral("x"));
+
+    EngineSettingsSession saving =
+        EngineSettingsSession::start(std::nullopt, std::nullopt, stored, std::nullopt, std::nullopt);
+    EXPECT_EQ(saving.form.ocrUrl, stored.endpointUrl);
+    saving.saving = true;
+    EXPECT_FALSE(saving.applyLoadedSpeech(storedSpeech));
+}
+
+TEST(EngineSettingsSession, SaveAndResetSettleTheBases)
+{
+    OcrEndpointConfig stored;
+    stored.mode = OcrModePreference::customHttp;
+    stored.endpointUrl = QStringLiteral("https://stored.example.com/v1/recognize");
+    stored.timeoutSeconds = 50;
+    EngineSettingsSession session =
+        EngineSettingsSession::start(std::nullopt, std::nullopt, stored, std::nullopt, std::nullopt);
+    session.touched = true;
+
+    // Saving the defaults hides the reset button with the page left open.
+    session.form = EngineSettingsForm{};
+    const OcrEndpointConfig ocr = draftOcrOf(session.form, {}).validated();
+    session.saveSucceeded(ocr, draftSpeechOf(session.form, {}).validated(),
+                          draftAiOf(session.form, ocr.mode, {}).validated());
+    EXPECT_FALSE(session.touched);
+    EXPECT_FALSE(session.bases.offersReset());
+    EXPECT_TRUE(session.applyLoadedOcr(stored)) << "untouched again after the save";
+
+    session.form.aiEnabled = true;
+    session.form.speechPrompt = QStringLiteral("p");
+    session.touched = true;
+    session.resetSucceeded();
+    EXPECT_FALSE(session.touched);
+    EXPECT_FALSE(session.bases.offersReset());
+    EXPECT_FALSE(session.form.aiEnabled);
+    EXPECT_TRUE(session.form.aiFallbackOnly);
+    EXPECT_TRUE(session.form.ocrUrl.isEmpty());
+    EXPECT_TRUE(session.form.speechPrompt.isEmpty());
+    EXPECT_EQ(session.form.ocrMode, OcrModePreference::nativeOffline);
+}
+
+TEST(EngineSettingsSession, CommandPayloads)
+{
+    OcrEndpointConfig ocr;
+    ocr.apiKey = QStringLiteral("k");
+    const Json save = saveOcrPayload(ocr);
+    ASSERT_EQ(save.size(), 2u);
+    EXPECT_EQ(save[0], "save-ocr-cfg");
+    EXPECT_EQ(QString::fromStdString(save[1].get<std::string>()), ocr.encode());
+    EXPECT_EQ(saveSpeechPayload({})[0], "save-speech-cfg");
+    EXPECT_EQ(saveAiPayload({})[0], "save-ai-cfg");
+    // Distinct drafts give distinct payloads, so distinct command ids.
+    EXPECT_NE(saveOcrPayload(ocr), saveOcrPayload({}));
+
+    const QList<Json> reset = resetPayloads(1767000000000);
+    ASSERT_EQ(reset.size(), 3);
+    EXPECT_EQ(reset[0], Json::array({"clear-ocr-cfg", 1767000000000}));
+    EXPECT_EQ(reset[1], Json::array({"clear-speech-cfg", 1767000000000}));
+    EXPECT_EQ(reset[2], Json::array({"clear-ai-cfg", 1767000000000}));
+}
+
 } // namespace zm::test
