@@ -127,6 +127,13 @@ public:
             .toLongLong();
     }
 
+    // Hides or shows a category.
+    void categoryHidden(qint64 categoryId, bool hidden = true)
+    {
+        runCommandIn(m_conn, m_now, nextCommandId(),
+                     catalog::CatalogService::setCategoryHiddenCommand(categoryId, hidden));
+    }
+
     // ---- budgets ----
 
     // The total budget of (book, section); returns its id.

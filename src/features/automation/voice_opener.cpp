@@ -2,6 +2,7 @@
 
 #include "core/carried_error.h"
 #include "data/db/awaited_error.h"
+#include "domain/auto_bill/quick_entry_accounts.h"
 #include "data/recognition/speech_bridge.h"
 #include "features/automation/voice_record_sheet_notifier.h"
 #include "features/framework/app_lifecycle.h"
