@@ -36,7 +36,7 @@ fi
 # The environment CTest gives the screen tests (tests/CMakeLists.txt). The
 # backup screens also need WebDAV peers (started here for the check, in its
 # own folder, and stopped at its end, as CTest's fixture does) and run on a
-# private keyring, as under CTest.
+# private keyring, as under CTest (those named in keyring_screens.regex).
 export TZ=Asia/Shanghai QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -51,6 +51,10 @@ if ! python3 "$here/tests/peers/webdav_peers.py" start "$ZM_PEERS_DIR" >"$out/pe
     exit 2
 fi
 trap 'python3 "$here/tests/peers/webdav_peers.py" stop "$ZM_PEERS_DIR" >/dev/null 2>&1; rm -rf "$out"' EXIT
+
+# The screen tests CTest runs on a private keyring (tests/CMakeLists.txt reads
+# the same expression).
+keyring_screens=$(head -n 1 "$here/tests/screens/keyring_screens.regex")
 
 # Runs one copy of the screen test `name`; its log goes to `log`, its exit status to
 # `log`.rc. Each copy runs in its own working directory with a home, XDG
@@ -67,10 +71,11 @@ run_copy() {
         cd "$dir" || exit 2
         export HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share \
             XDG_CACHE_HOME=$dir/home/.cache XDG_RUNTIME_DIR=$dir/runtime TMPDIR=$dir/tmp
-        case $name in
-        backup_*) taskset -c "$cores" sh "$here/tests/screens/run_on_private_keyring.sh" "$program" "$name" >"$log" 2>&1 ;;
-        *) taskset -c "$cores" "$program" "$name" >"$log" 2>&1 ;;
-        esac
+        if [[ $name =~ $keyring_screens ]]; then
+            taskset -c "$cores" sh "$here/tests/screens/run_on_private_keyring.sh" "$program" "$name" >"$log" 2>&1
+        else
+            taskset -c "$cores" "$program" "$name" >"$log" 2>&1
+        fi
     )
     echo $? >"$log.rc"
     rm -rf "$dir"
