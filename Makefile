@@ -31,8 +31,12 @@ export CCACHE_PCH_EXTSUM ?= true
 # Qt's qmlcachegen writes parts of its C++ in QHash order: a fixed hash seed
 # (and the wrapper that sorts its register declarations,
 # scripts/qmlcachegen-canonical.cpp) lets a fresh clone compile the same QML
-# caches and hit the compiler cache for them.
-BUILD_ENV := QT_HASH_SEED=0
+# caches and hit the compiler cache for them. Qt's rcc writes each file's
+# modification time into the resource data, and a fresh clone's files are
+# as new as the clone: the time of the checked-out commit stands in for it,
+# so two clones of one commit compile the same resource sources.
+ZM_RESOURCE_TIME := $(shell git log -1 --format=%ct 2>/dev/null)
+BUILD_ENV := QT_HASH_SEED=0 $(if $(ZM_RESOURCE_TIME),QT_RCC_SOURCE_DATE_OVERRIDE=$(ZM_RESOURCE_TIME))
 
 .PHONY: setup asan-configure release-configure run build test test-build bench bench-build fuzz soak peers-check clean format format-check
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs the two screen-interface scans (view_model_values.py,
-qml_enum_numbers.py), the record-write scan (record_writes.py) and the
+qml_enum_numbers.py), the record-write scan (record_writes.py), the
+catch-all scan (catch_all.py) and the
 feature-area scan (feature_includes.py) over a small tree written here and checks that each names the offending file and
 line, keeps quiet about what is typed, allowed or inside the ledger, and
 reports an allow-list entry that matches nothing. Exits 1 on the first
@@ -8,6 +9,7 @@ mismatch."""
 import os, sys, tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import catch_all  # noqa: E402
 import feature_includes  # noqa: E402
 import qml_enum_numbers  # noqa: E402
 import record_writes  # noqa: E402
@@ -94,6 +96,25 @@ def check_feature_includes(root):
     expect(feature_includes.stale(qml, allowed), [('home', 'BudgetSheet')], 'feature_includes stale entries')
 
 
+CATCHES = '''void f() {
+    try { g(); } catch (const Failure&) {}
+    try { g(); } catch (...) { h(); }
+    try { g(); } catch (...) {
+        // Kept: handed back unchanged.
+        e = std::current_exception();
+    }
+    try { g(); } catch ( ... ) { e = std::current_exception(); } // kept: the carrier
+    // a catch (...) named in a comment only
+}
+'''
+
+
+def check_catch_all(root):
+    write(root, 'src/core/carrier.cpp', CATCHES)
+    expect(catch_all.findings(root), [('src/core/carrier.cpp', 3, 'try { g(); } catch (...) { h(); }')],
+           'catch_all findings')
+
+
 def write(root, rel, text):
     path = os.path.join(root, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -113,6 +134,8 @@ def main():
         check_record_writes(root)
     with tempfile.TemporaryDirectory() as root:
         check_feature_includes(root)
+    with tempfile.TemporaryDirectory() as root:
+        check_catch_all(root)
     with tempfile.TemporaryDirectory() as root:
         write(root, 'src/features/area/vm.h', HEADER)
         write(root, 'src/features/area/qml/Page.qml', QML)

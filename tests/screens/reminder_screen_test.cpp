@@ -8,6 +8,8 @@
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there.
 #include "screens/screen_app.h"
 
+#include "platform/notifications/fake_notification_service_path.h"
+
 #include "app/app_root.h"
 #include "data/db/connection.h"
 #include "data/db/preferences.h"
@@ -76,8 +78,7 @@ private slots:
         QVERIFY(m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000));
         const QByteArray address = m_daemon.readLine().trimmed();
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        m_service.start(QStringLiteral(ZM_FAKE_NOTIFICATION_SERVICE),
-                        {m_logDir.filePath(QStringLiteral("notify.log"))});
+        m_service.start(test::fakeNotificationServicePath(), {m_logDir.filePath(QStringLiteral("notify.log"))});
         QVERIFY(m_service.waitForStarted(5000));
         QVERIFY(QTest::qWaitFor(
             [] {

@@ -74,9 +74,6 @@ QCoro::Task<bool> confirmSmartBatch(SmartBatchState* state, qint64 bookId, std::
     } catch (const Failure& f) {
         if (shown())
             state->error = f.message();
-    } catch (...) {
-        if (shown())
-            state->error = QStringLiteral("操作未完成，请重试。");
     }
     if (!shown())
         co_return false;

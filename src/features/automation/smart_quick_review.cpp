@@ -15,7 +15,6 @@ namespace zm::automation {
 namespace {
 
 const QString kSmartAnchorCode = QStringLiteral("CNY");
-const QString kSmartOtherError = QStringLiteral("操作未完成，请重试。");
 
 Failure smartInvalid(const char* message) { return Failure(FailureCode::validation, QString::fromUtf8(message)); }
 
@@ -273,8 +272,6 @@ QCoro::Task<SmartQuickConfirmResult> confirmSmartQuickReview(SmartQuickReviewFor
         booked = co_await bookSmartReviewed(form, d, accounts, bookId, ctx);
     } catch (const Failure& f) {
         result.errorText = f.message();
-    } catch (...) {
-        result.errorText = kSmartOtherError;
     }
     if (!booked) {
         if (!shown())
@@ -288,7 +285,7 @@ QCoro::Task<SmartQuickConfirmResult> confirmSmartQuickReview(SmartQuickReviewFor
     QString symbol;
     try {
         symbol = co_await auto_bill::resolveCurrencySymbol(ctx.database, booked->currencyCode);
-    } catch (...) {
+    } catch (const Failure&) {
         symbol = auto_bill::fallbackCurrencySymbol(booked->currencyCode);
     }
     result.notice = QStringLiteral("已确认入账 ") + symbol + booked->money.decimal();

@@ -1,12 +1,14 @@
 // A private session bus (dbus-daemon started for the test) and, when asked,
 // the fake notification service on it (tests/platform/notifications/
-// fake_notification_service.cpp, path in ZM_FAKE_NOTIFICATION_SERVICE).
+// fake_notification_service.cpp, beside the test program).
 #pragma once
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QTest>
+
+#include "platform/notifications/fake_notification_service_path.h"
 
 namespace zm::test {
 
@@ -35,7 +37,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         m_service.setProcessEnvironment(env);
-        m_service.start(QStringLiteral(ZM_FAKE_NOTIFICATION_SERVICE), {logPath});
+        m_service.start(fakeNotificationServicePath(), {logPath});
         if (!m_service.waitForStarted(5000))
             return false;
         QDBusConnection bus = connection();
