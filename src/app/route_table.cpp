@@ -207,7 +207,9 @@ QList<RouteDef> buildTable()
         built(route("/automation/auto-bill", plain, "AutoBillPage", "智能记账"), "AutoBillPage.qml"),
         built(route("/automation/ocr", plain, "AutoBillPage", "智能识别"), "AutoBillPage.qml"),
         route("/automation/smart-bill", form, "SmartQuickBillPage", "智能识账"),
-        route("/automation/ocr-settings", form, "OcrAiSettingsPage", "识别与 AI 设置"),
+        dialog(built(route("/automation/ocr-settings", form, "OcrAiSettingsPage", "识别与 AI 设置"),
+                     "OcrAiSettingsPage.qml"),
+               560, 720, false),
     };
 }
 
