@@ -857,6 +857,9 @@ struct SnapshotStream {
     ImagePaths paths;
     std::array<qint64, kSnapshotTableCount> counts{};
     int tables = 0;
+    // Every table read in key order, so that no table's text waits whole
+    // for its join (the export that drops its text).
+    bool inKeyOrder = false;
 };
 
 // Rows go from the reading thread to the writing one in batches of this many.
@@ -874,6 +877,9 @@ struct SlottedTable {
     };
     std::mutex mutex; // guards buffers, texts and images while batches are added
     std::vector<QByteArray> buffers;
+    // How many rows of each buffer are not joined yet: a buffer goes as soon
+    // as its last row is joined, so the table's text is not held twice.
+    std::vector<quint32> unjoined;
     std::vector<Slot> texts;
     std::vector<std::optional<QString>> images; // by place, for the tables with images
 
@@ -883,6 +889,7 @@ struct SlottedTable {
     {
         std::lock_guard lock(mutex);
         buffers.clear();
+        unjoined.clear();
         texts.assign(rows, Slot{});
         images.clear();
         if constexpr (kHasImages<Row>)
@@ -914,6 +921,7 @@ struct SlottedTable {
                 images[places[r]] = rows[r].images;
         }
         buffers.push_back(std::move(buffer));
+        unjoined.push_back(static_cast<quint32>(rows.size()));
     }
     // Appends the rows' texts in key order to `stream`'s text, handing it on
     // as it grows, and collects the image paths in the same order.
@@ -926,6 +934,8 @@ struct SlottedTable {
                 out.append(',');
             const Slot& slot = texts[k];
             out.append(buffers[slot.buffer].constData() + slot.offset, slot.length);
+            if (--unjoined[slot.buffer] == 0)
+                buffers[slot.buffer] = QByteArray();
             if constexpr (kHasImages<Row>)
                 addImages<Row>(images[k], stream.paths);
             if ((k & 1023) == 1023)
@@ -1031,7 +1041,7 @@ template <typename Table>
 {
     const int index = stream.tables++;
     writer.add([key, first = index == 0, &stream] { appendTableOpening(stream.deflate.text(), key, first); });
-    stream.counts[static_cast<size_t>(index)] = table.tableInfo().hasRowid()
+    stream.counts[static_cast<size_t>(index)] = table.tableInfo().hasRowid() && !stream.inKeyOrder
         ? streamRowsByRowid(connection, table, stream, writer)
         : streamRowsInKeyOrder(connection, table, stream, writer);
     writer.add([&stream] {
@@ -1096,25 +1106,62 @@ qint64 ExportedSnapshot::totalRows() const
     return total;
 }
 
-ExportedSnapshot exportSnapshotForArchive(db::Connection& connection)
+namespace {
+
+// Streams the 22 tables into `stream` (see exportSnapshotForArchive): the
+// text is complete in the stream, not yet finished, when this returns.
+void streamAll22Tables(db::Connection& connection, SnapshotStream& stream)
 {
-    SnapshotStream stream;
-    {
-        SerialWorker writer;
+    SerialWorker writer;
 #define ZM_SNAPSHOT_STREAM(member, Descriptor, key) streamTable(connection, db::Descriptor(), key, stream, writer);
-        ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_STREAM)
+    ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_STREAM)
 #undef ZM_SNAPSHOT_STREAM
-        writer.add([&stream] { stream.deflate.text().append('}'); });
-        writer.finish();
-    }
-    ZipEntry database = stream.deflate.finish(kDatabaseFileName);
+    writer.add([&stream] { stream.deflate.text().append('}'); });
+    writer.finish();
+}
+
+// Gives back to the system what the export's threads freed.
+void trimExportHeaps()
+{
 #if defined(__GLIBC__)
     // The row texts, copies and batches came from the heaps of four and more
     // threads; give what they freed back to the system instead of keeping
     // it until the next export.
     malloc_trim(0);
 #endif
+}
+
+} // namespace
+
+ExportedSnapshot exportSnapshotForArchive(db::Connection& connection)
+{
+    SnapshotStream stream;
+    streamAll22Tables(connection, stream);
+    ZipEntry database = stream.deflate.finish(kDatabaseFileName);
+    trimExportHeaps();
     return ExportedSnapshot{std::move(database), QString::fromLatin1(stream.deflate.sha256().toHex()), stream.counts,
+                            stream.paths.merged()};
+}
+
+qint64 ExportedDocument::totalRows() const
+{
+    qint64 total = 0;
+    for (const qint64 n : rowCounts)
+        total += n;
+    return total;
+}
+
+ExportedDocument exportDocumentForArchive(db::Connection& connection, std::shared_ptr<crypto::Sha256> alsoHash)
+{
+    SnapshotStream stream;
+    stream.inKeyOrder = true;
+    stream.deflate.dropHandedOnText();
+    if (alsoHash)
+        stream.deflate.alsoHashInto(std::move(alsoHash));
+    streamAll22Tables(connection, stream);
+    DeflatedZipEntry database = stream.deflate.finishDeflated(kDatabaseFileName);
+    trimExportHeaps();
+    return ExportedDocument{std::move(database), QString::fromLatin1(stream.deflate.sha256().toHex()), stream.counts,
                             stream.paths.merged()};
 }
 

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace zm::db {
@@ -109,6 +110,25 @@ struct ExportedSnapshot {
 // exportAll22Tables and like the writer (validation "金额超出可存储范围" for
 // an amount out of range); nothing is left running when it fails.
 ExportedSnapshot exportSnapshotForArchive(db::Connection& connection);
+// The same export without the text: database.json as its size and the
+// deflated data the export made while it wrote it, its digest, the row
+// counts and the referenced images.
+struct ExportedDocument {
+    DeflatedZipEntry database;
+    // Lower-case hex SHA-256 of the document's text.
+    QString databaseSha256;
+    std::array<qint64, kSnapshotTableCount> rowCounts{};
+    QStringList referencedPaths;
+
+    qint64 totalRows() const;
+};
+
+// Exports as exportSnapshotForArchive does, but each piece of the text is
+// dropped once it is deflated and hashed, so the text is never held whole;
+// every byte of it also goes into `alsoHash` when there is one (after what
+// the caller put there). Fails like exportSnapshotForArchive.
+ExportedDocument exportDocumentForArchive(db::Connection& connection,
+                                          std::shared_ptr<crypto::Sha256> alsoHash = nullptr);
 // The document of the rows as a JSON value (the in-memory document form).
 jsontext::Json snapshotJson(const SnapshotRows& rows);
 

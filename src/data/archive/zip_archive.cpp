@@ -580,8 +580,29 @@ void ZipDeflateStream::commit()
         if (m_error)
             std::rethrow_exception(m_error);
     }
-    while (m_text.size() - m_handedOn > kDeflatePiece)
+    while (writtenSize() - m_handedOn > kDeflatePiece)
         dispatch(m_handedOn + kDeflatePiece, false);
+    if (m_dropText)
+        dropHandedOn();
+}
+
+void ZipDeflateStream::dropHandedOnText() { m_dropText = true; }
+
+void ZipDeflateStream::alsoHashInto(std::shared_ptr<crypto::Sha256> hash) { m_alsoHash = std::move(hash); }
+
+// Cuts what the threads have from the front of the text, keeping the window
+// the next piece's dictionary needs; only once a piece's worth can go, so
+// the cut copies little.
+void ZipDeflateStream::dropHandedOn()
+{
+    const qsizetype keepFrom = std::max<qsizetype>(0, m_handedOn - kDeflateWindow) - m_dropped;
+    if (keepFrom < kDeflatePiece)
+        return;
+    QByteArray rest;
+    rest.reserve(2 * kDeflatePiece);
+    rest.append(QByteArrayView(m_text).sliced(keepFrom));
+    m_text = std::move(rest);
+    m_dropped += keepFrom;
 }
 
 // Copies [m_handedOn, end) with its window into a new piece, queues it and
@@ -590,7 +611,7 @@ void ZipDeflateStream::dispatch(qsizetype end, bool last)
 {
     auto piece = std::make_unique<Piece>();
     const qsizetype from = std::max<qsizetype>(0, m_handedOn - kDeflateWindow);
-    piece->window = m_text.sliced(from, end - from);
+    piece->window = m_text.sliced(from - m_dropped, end - from);
     piece->job = DeflatePiece{&piece->window, m_handedOn - from, end - from, last, {}, 0};
     m_handedOn = end;
     {
@@ -665,7 +686,11 @@ void ZipDeflateStream::hashLoop()
                 break;
             piece = m_pieces[m_nextToHash].get();
         }
-        hash.addData(QByteArrayView(piece->window).sliced(piece->job.begin, piece->job.end - piece->job.begin));
+        const QByteArrayView bytes =
+            QByteArrayView(piece->window).sliced(piece->job.begin, piece->job.end - piece->job.begin);
+        hash.addData(bytes);
+        if (m_alsoHash)
+            m_alsoHash->addData(bytes);
         {
             std::lock_guard lock(m_mutex);
             piece->hashed = true;
@@ -681,19 +706,38 @@ void ZipDeflateStream::hashLoop()
 ZipEntry ZipDeflateStream::finish(const QString& name)
 {
     validateZipEntryPath(name);
+    ZipEntry::Deflated deflated = finishPieces();
+    if (m_text.isEmpty())
+        return ZipEntry(name, m_text);
+    return ZipEntry(name, m_text, std::move(deflated));
+}
+
+DeflatedZipEntry ZipDeflateStream::finishDeflated(const QString& name)
+{
+    validateZipEntryPath(name);
+    DeflatedZipEntry out{name, writtenSize(), finishPieces()};
+    m_text = QByteArray();
+    return out;
+}
+
+ZipEntry::Deflated ZipDeflateStream::finishPieces()
+{
     commit();
     if (m_pieces.empty()) {
-        // One piece at most: compressed here, as encode() compresses it.
+        // One piece at most (nothing was dropped): compressed here, as
+        // encode() compresses it.
         crypto::Sha256 hash;
         hash.addData(m_text);
+        if (m_alsoHash)
+            m_alsoHash->addData(m_text);
         m_sha256 = hash.result();
         if (m_text.isEmpty())
-            return ZipEntry(name, m_text);
+            return {};
         DeflatePiece piece{&m_text, 0, m_text.size(), true, {}, 0};
         deflatePiece(piece);
-        return ZipEntry(name, m_text, ZipEntry::Deflated{std::move(piece.out), piece.crc});
+        return ZipEntry::Deflated{std::move(piece.out), piece.crc};
     }
-    dispatch(m_text.size(), true);
+    dispatch(writtenSize(), true);
     {
         std::unique_lock lock(m_mutex);
         m_wake.wait(lock,
@@ -723,17 +767,90 @@ ZipEntry ZipDeflateStream::finish(const QString& name)
         job.out = QByteArray();
     }
     m_pieces.clear();
-    return ZipEntry(name, m_text, std::move(deflated));
+    return deflated;
 }
 
 // ---- the archive writer ----------------------------------------------------------
 
-QByteArray ZipArchive::encode(const std::vector<ZipEntry>& entries, const QDateTime& archiveTime)
+namespace {
+
+// What the local and the central record of one entry say about it.
+struct EntryRecord {
+    const QByteArray& name;
+    ZipCompressionMethod method;
+    quint32 crc;
+    qint64 compressedSize;
+    qint64 size;
+    DosDateTime dos;
+};
+
+// Appends the local record of `entry` (its header and name, not its data).
+void appendLocalRecord(QByteArray& out, const EntryRecord& entry)
 {
-    // Everything the entries alone can refuse, before any compression.
-    QSet<QString> written;
-    std::vector<QByteArray> names;
-    std::vector<ZipCompressionMethod> methods;
+    char local[kLocalHeaderSize] = {};
+    putU32(local, kLocalSignature);
+    putU16(local + 4, kVersion);
+    putU16(local + 6, kUtf8Flag);
+    putU16(local + 8, static_cast<quint16>(entry.method));
+    putU16(local + 10, entry.dos.time);
+    putU16(local + 12, entry.dos.date);
+    putU32(local + 14, entry.crc);
+    putU32(local + 18, static_cast<quint32>(entry.compressedSize));
+    putU32(local + 22, static_cast<quint32>(entry.size));
+    putU16(local + 26, static_cast<quint32>(entry.name.size()));
+    putU16(local + 28, 0);
+    out.append(local, kLocalHeaderSize);
+    out.append(entry.name);
+}
+
+// Appends the central record of `entry`, whose local record is at `offset`.
+void appendCentralRecord(QByteArray& out, const EntryRecord& entry, qint64 offset)
+{
+    char header[kCentralHeaderSize] = {};
+    putU32(header, kCentralSignature);
+    putU16(header + 4, kVersion);
+    putU16(header + 6, kVersion);
+    putU16(header + 8, kUtf8Flag);
+    putU16(header + 10, static_cast<quint16>(entry.method));
+    putU16(header + 12, entry.dos.time);
+    putU16(header + 14, entry.dos.date);
+    putU32(header + 16, entry.crc);
+    putU32(header + 20, static_cast<quint32>(entry.compressedSize));
+    putU32(header + 24, static_cast<quint32>(entry.size));
+    putU16(header + 28, static_cast<quint32>(entry.name.size()));
+    putU32(header + 42, static_cast<quint32>(offset));
+    out.append(header, kCentralHeaderSize);
+    out.append(entry.name);
+}
+
+// Appends the end record of `count` entries whose central directory of
+// `centralSize` bytes starts at `centralOffset`.
+void appendEndRecord(QByteArray& out, size_t count, qsizetype centralSize, qint64 centralOffset)
+{
+    char end[kEndRecordSize] = {};
+    putU32(end, kEndSignature);
+    putU16(end + 8, static_cast<quint32>(count));
+    putU16(end + 10, static_cast<quint32>(count));
+    putU32(end + 12, static_cast<quint32>(centralSize));
+    putU32(end + 16, static_cast<quint32>(centralOffset));
+    out.append(end, kEndRecordSize);
+}
+
+// The timestamp the records of `entry` carry: its own, or the archive's for
+// the epoch instant.
+DosDateTime entryDosTime(const ZipEntry& entry, const QDateTime& archiveTime)
+{
+    const QDateTime& stamp =
+        entry.modifiedAt().isValid() && entry.modifiedAt().toMSecsSinceEpoch() != 0 ? entry.modifiedAt() : archiveTime;
+    return ZipArchive::encodeDosDateTime(stamp);
+}
+
+// The UTF-8 names of the entries and the method each is written with, after
+// every check the entries alone can fail (see encode()); `written` holds
+// the names of entries written before and takes these.
+void checkEntriesToWrite(const std::vector<ZipEntry>& entries, QSet<QString>& written, std::vector<QByteArray>& names,
+                         std::vector<ZipCompressionMethod>& methods)
+{
     names.reserve(entries.size());
     methods.reserve(entries.size());
     for (const ZipEntry& entry : entries) {
@@ -749,6 +866,17 @@ QByteArray ZipArchive::encode(const std::vector<ZipEntry>& entries, const QDateT
         names.push_back(std::move(name));
         methods.push_back(entry.bytes().isEmpty() ? ZipCompressionMethod::stored : entry.method());
     }
+}
+
+} // namespace
+
+QByteArray ZipArchive::encode(const std::vector<ZipEntry>& entries, const QDateTime& archiveTime)
+{
+    // Everything the entries alone can refuse, before any compression.
+    QSet<QString> written;
+    std::vector<QByteArray> names;
+    std::vector<ZipCompressionMethod> methods;
+    checkEntriesToWrite(entries, written, names, methods);
     if (entries.size() > 65535)
         throwValidation(QStringLiteral("ZIP 条目数超出标准 ZIP32 上限"));
 
@@ -767,67 +895,106 @@ QByteArray ZipArchive::encode(const std::vector<ZipEntry>& entries, const QDateT
     qint64 offset = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry& entry = entries[i];
-        const QByteArray& name = names[i];
         const QByteArray& bytes = entry.bytes();
-        const ZipCompressionMethod method = methods[i];
         const QByteArray& data = compressed[i].stored ? bytes : compressed[i].data;
         const qint64 compressedSize = data.size();
         if (compressedSize > kMaxZip32)
             throwValidation(QStringLiteral("单个文件体积超出标准 ZIP32 上限"));
         if (offset > kMaxZip32)
             throwValidation(QStringLiteral("压缩包偏移超出标准 ZIP32 上限"));
-        const quint32 crc = compressed[i].crc;
-        const QDateTime& stamp = entry.modifiedAt().isValid() && entry.modifiedAt().toMSecsSinceEpoch() != 0
-            ? entry.modifiedAt()
-            : archiveTime;
-        const DosDateTime dos = encodeDosDateTime(stamp);
-
-        char local[kLocalHeaderSize] = {};
-        putU32(local, kLocalSignature);
-        putU16(local + 4, kVersion);
-        putU16(local + 6, kUtf8Flag);
-        putU16(local + 8, static_cast<quint16>(method));
-        putU16(local + 10, dos.time);
-        putU16(local + 12, dos.date);
-        putU32(local + 14, crc);
-        putU32(local + 18, static_cast<quint32>(compressedSize));
-        putU32(local + 22, static_cast<quint32>(bytes.size()));
-        putU16(local + 26, static_cast<quint32>(name.size()));
-        putU16(local + 28, 0);
-        body.append(local, kLocalHeaderSize);
-        body.append(name);
+        const EntryRecord record{names[i],       methods[i],   compressed[i].crc,
+                                 compressedSize, bytes.size(), entryDosTime(entry, archiveTime)};
+        appendLocalRecord(body, record);
         body.append(data);
-
-        char header[kCentralHeaderSize] = {};
-        putU32(header, kCentralSignature);
-        putU16(header + 4, kVersion);
-        putU16(header + 6, kVersion);
-        putU16(header + 8, kUtf8Flag);
-        putU16(header + 10, static_cast<quint16>(method));
-        putU16(header + 12, dos.time);
-        putU16(header + 14, dos.date);
-        putU32(header + 16, crc);
-        putU32(header + 20, static_cast<quint32>(compressedSize));
-        putU32(header + 24, static_cast<quint32>(bytes.size()));
-        putU16(header + 28, static_cast<quint32>(name.size()));
-        putU32(header + 42, static_cast<quint32>(offset));
-        central.append(header, kCentralHeaderSize);
-        central.append(name);
-
-        offset += kLocalHeaderSize + name.size() + compressedSize;
+        appendCentralRecord(central, record, offset);
+        offset += kLocalHeaderSize + names[i].size() + compressedSize;
     }
     if (offset > kMaxZip32)
         throwValidation(QStringLiteral("压缩包偏移超出标准 ZIP32 上限"));
 
-    char end[kEndRecordSize] = {};
-    putU32(end, kEndSignature);
-    putU16(end + 8, static_cast<quint32>(entries.size()));
-    putU16(end + 10, static_cast<quint32>(entries.size()));
-    putU32(end + 12, static_cast<quint32>(central.size()));
-    putU32(end + 16, static_cast<quint32>(offset));
     body.append(central);
-    body.append(end, kEndRecordSize);
+    appendEndRecord(body, entries.size(), central.size(), offset);
     return body;
+}
+
+// ---- the streamed archive writer ----------------------------------------------------
+
+ZipStreamWriter::ZipStreamWriter(QIODevice& out, QDateTime archiveTime)
+    : m_out(out), m_archiveTime(std::move(archiveTime))
+{}
+
+void ZipStreamWriter::write(const QByteArray& bytes)
+{
+    if (m_out.write(bytes) != bytes.size())
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("写入备份文件失败"));
+}
+
+void ZipStreamWriter::countEntries(size_t more)
+{
+    m_count += more;
+    if (m_count > 65535)
+        throwValidation(QStringLiteral("ZIP 条目数超出标准 ZIP32 上限"));
+}
+
+void ZipStreamWriter::writeEntry(const QByteArray& name, ZipCompressionMethod method, quint32 crc, qint64 size,
+                                 const QByteArray& data, DosDateTime dos)
+{
+    const qint64 compressedSize = data.size();
+    if (compressedSize > kMaxZip32)
+        throwValidation(QStringLiteral("单个文件体积超出标准 ZIP32 上限"));
+    if (m_offset > kMaxZip32)
+        throwValidation(QStringLiteral("压缩包偏移超出标准 ZIP32 上限"));
+    const EntryRecord record{name, method, crc, compressedSize, size, dos};
+    QByteArray local;
+    appendLocalRecord(local, record);
+    write(local);
+    write(data);
+    appendCentralRecord(m_central, record, m_offset);
+    m_offset += kLocalHeaderSize + name.size() + compressedSize;
+}
+
+void ZipStreamWriter::add(const std::vector<ZipEntry>& entries)
+{
+    std::vector<QByteArray> names;
+    std::vector<ZipCompressionMethod> methods;
+    checkEntriesToWrite(entries, m_names, names, methods);
+    countEntries(entries.size());
+    std::vector<CompressedEntry> compressed = compressEntries(entries, methods);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ZipEntry& entry = entries[i];
+        const QByteArray& data = compressed[i].stored ? entry.bytes() : compressed[i].data;
+        writeEntry(names[i], methods[i], compressed[i].crc, entry.bytes().size(), data,
+                   entryDosTime(entry, m_archiveTime));
+        compressed[i].data = QByteArray();
+    }
+}
+
+void ZipStreamWriter::add(const DeflatedZipEntry& entry)
+{
+    validateZipEntryPath(entry.name);
+    if (m_names.contains(entry.name))
+        throwValidation(QStringLiteral("ZIP 包含重复文件路径：") + entry.name);
+    m_names.insert(entry.name);
+    const QByteArray name = entry.name.toUtf8();
+    if (name.size() > 65535)
+        throwValidation(QStringLiteral("ZIP 文件名过长"));
+    if (entry.size > kMaxZip32)
+        throwValidation(QStringLiteral("单个文件体积超出标准 ZIP32 上限"));
+    countEntries(1);
+    const ZipCompressionMethod method = entry.size == 0 ? ZipCompressionMethod::stored : ZipCompressionMethod::deflate;
+    writeEntry(name, method, entry.deflated.crc, entry.size, entry.deflated.data,
+               ZipArchive::encodeDosDateTime(m_archiveTime));
+}
+
+qint64 ZipStreamWriter::finish()
+{
+    if (m_offset > kMaxZip32)
+        throwValidation(QStringLiteral("压缩包偏移超出标准 ZIP32 上限"));
+    const qsizetype centralSize = m_central.size();
+    QByteArray tail = std::move(m_central);
+    appendEndRecord(tail, m_count, centralSize, m_offset);
+    write(tail);
+    return m_offset + tail.size();
 }
 
 // ---- readers ------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -30,6 +31,12 @@
 #include <optional>
 #include <thread>
 #include <vector>
+
+class QIODevice;
+
+namespace zm::crypto {
+class Sha256;
+}
 
 namespace zm::backup {
 
@@ -75,6 +82,15 @@ private:
     std::optional<Deflated> m_deflated;
 };
 
+// An entry whose bytes are gone and only their deflated data remains: the
+// size of the bytes, their raw DEFLATE data and CRC-32 (an empty entry has
+// no data and is stored).
+struct DeflatedZipEntry {
+    QString name;
+    qint64 size = 0;
+    ZipEntry::Deflated deflated;
+};
+
 // Deflates the bytes of one entry while they are still being written, so
 // that compressing overlaps with whatever produces them. The writer appends
 // to text() and calls commit() now and then; every full piece (4 MiB) goes
@@ -107,8 +123,26 @@ public:
     // The SHA-256 (32 bytes) of the finished bytes; empty before finish().
     const QByteArray& sha256() const { return m_sha256; }
 
+    // From now on text() keeps only what the threads do not have yet: each
+    // piece handed on is cut from its front, so the text never holds much
+    // more than a piece. Call before anything is written; finish the stream
+    // with finishDeflated() then.
+    void dropHandedOnText();
+    // Every byte of the text also goes into `hash` (after whatever the
+    // caller put there first), piece after piece; the hash holds the whole
+    // text once finish() or finishDeflated() returned. Call before anything
+    // is written.
+    void alsoHashInto(std::shared_ptr<crypto::Sha256> hash);
+    // Like finish(), for a stream whose text was dropped: the entry `name`
+    // as its size and deflated data. Fails like finish().
+    DeflatedZipEntry finishDeflated(const QString& name);
+
 private:
     struct Piece;
+    // Compresses and hashes the rest; the deflated data of the whole text.
+    ZipEntry::Deflated finishPieces();
+    qsizetype writtenSize() const { return m_dropped + m_text.size(); }
+    void dropHandedOn();
     void dispatch(qsizetype end, bool last);
     void deflateLoop();
     void hashLoop();
@@ -117,6 +151,9 @@ private:
 
     QByteArray m_text;
     QByteArray m_sha256;
+    std::shared_ptr<crypto::Sha256> m_alsoHash;
+    bool m_dropText = false;
+    qsizetype m_dropped = 0; // bytes cut from the front of m_text
     qsizetype m_handedOn = 0;
     std::vector<std::unique_ptr<Piece>> m_pieces; // guarded by m_mutex
     size_t m_nextToDeflate = 0; // guarded by m_mutex
@@ -210,6 +247,42 @@ public:
 private:
     std::vector<ZipEntry> m_entries;
     QHash<QString, qsizetype> m_index;
+};
+
+// Writes an archive into a device entry after entry, laid out as encode()
+// lays out the same entries (the same bytes), so that no archive has to be
+// whole in memory: each add() compresses its entries (on several threads,
+// as encode() does), writes them and keeps only their central records.
+// Fails with encode()'s validation failures as the entries reach them, and
+// with storageUnavailable "写入备份文件失败" when the device takes less than
+// it was given; the device then holds a partial archive.
+class ZipStreamWriter {
+public:
+    // Entries whose timestamp is the epoch instant get `archiveTime`.
+    ZipStreamWriter(QIODevice& out, QDateTime archiveTime);
+    ZipStreamWriter(const ZipStreamWriter&) = delete;
+    ZipStreamWriter& operator=(const ZipStreamWriter&) = delete;
+
+    // Compresses and writes the entries in order.
+    void add(const std::vector<ZipEntry>& entries);
+    // Writes an entry as its deflated data, with the archive's timestamp.
+    void add(const DeflatedZipEntry& entry);
+    // Writes the central directory and the end record; gives the size of
+    // the whole archive.
+    qint64 finish();
+
+private:
+    void write(const QByteArray& bytes);
+    void countEntries(size_t more);
+    void writeEntry(const QByteArray& name, ZipCompressionMethod method, quint32 crc, qint64 size,
+                    const QByteArray& data, DosDateTime dos);
+
+    QIODevice& m_out;
+    QDateTime m_archiveTime;
+    QSet<QString> m_names;
+    QByteArray m_central;
+    qint64 m_offset = 0;
+    size_t m_count = 0;
 };
 
 // Where the raw inflate loop puts what it produces: add() takes each slice

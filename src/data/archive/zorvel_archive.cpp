@@ -9,8 +9,11 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace zm::backup {
 
@@ -53,12 +56,11 @@ TableCounts tableCountsOf(const std::array<qint64, kSnapshotTableCount>& rowCoun
     return counts;
 }
 
-// Packs an already written database.json entry (whose SHA-256 is
-// `databaseSha256`) with its table counts.
-PackedZorvelBackup packDatabaseEntry(qint64 createdAtMs, bool includeAttachments, ZipEntry database,
-                                     QString databaseSha256, TableCounts tableCounts,
-                                     const AttachmentBytes& attachments,
-                                     const AttachmentDigests& remoteAttachmentManifest)
+// The manifest of an archive of these tables: the images' digests go in
+// with them, else the remote manifest (validation "非法的远端附件摘要：" +
+// key for a digest that is not 64 hex digits).
+ZorvelManifest archiveManifest(qint64 createdAtMs, bool includeAttachments, QString databaseSha256,
+                               TableCounts tableCounts, const AttachmentDigests& remoteAttachmentManifest)
 {
     ZorvelManifest manifest;
     manifest.appVersion = appVersion();
@@ -66,25 +68,44 @@ PackedZorvelBackup packDatabaseEntry(qint64 createdAtMs, bool includeAttachments
     manifest.includeAttachments = includeAttachments;
     manifest.tableCounts = std::move(tableCounts);
     manifest.databaseSha256 = std::move(databaseSha256);
+    if (includeAttachments)
+        return manifest;
+    static const QRegularExpression digestPattern(QStringLiteral("^[0-9a-fA-F]{64}\\z"));
+    for (auto it = remoteAttachmentManifest.constBegin(); it != remoteAttachmentManifest.constEnd(); ++it) {
+        if (!digestPattern.match(it.value()).hasMatch())
+            throwValidation(QStringLiteral("非法的远端附件摘要：") + it.key());
+        manifest.remoteAttachmentManifest.emplace_back(normalizeAttachmentArchivePath(it.key()), it.value().toLower());
+    }
+    return manifest;
+}
 
+// The archive path of an image, normalised; validation "重复的附件路径：" +
+// path when `seen` has it already (it takes it otherwise).
+QString uniqueAttachmentPath(const QString& archivePath, QSet<QString>& seen)
+{
+    const QString path = normalizeAttachmentArchivePath(archivePath);
+    if (seen.contains(path))
+        throwValidation(QStringLiteral("重复的附件路径：") + path);
+    seen.insert(path);
+    return path;
+}
+
+// Packs an already written database.json entry (whose SHA-256 is
+// `databaseSha256`) with its table counts.
+PackedZorvelBackup packDatabaseEntry(qint64 createdAtMs, bool includeAttachments, ZipEntry database,
+                                     QString databaseSha256, TableCounts tableCounts,
+                                     const AttachmentBytes& attachments,
+                                     const AttachmentDigests& remoteAttachmentManifest)
+{
+    ZorvelManifest manifest = archiveManifest(createdAtMs, includeAttachments, std::move(databaseSha256),
+                                              std::move(tableCounts), remoteAttachmentManifest);
     std::vector<ZipEntry> attachmentEntries;
     if (includeAttachments) {
         QSet<QString> seen;
         for (auto it = attachments.constBegin(); it != attachments.constEnd(); ++it) {
-            const QString path = normalizeAttachmentArchivePath(it.key());
-            if (seen.contains(path))
-                throwValidation(QStringLiteral("重复的附件路径：") + path);
-            seen.insert(path);
+            const QString path = uniqueAttachmentPath(it.key(), seen);
             attachmentEntries.emplace_back(path, it.value());
             manifest.filesChecksum.emplace_back(path, sha256Hex(it.value()));
-        }
-    } else {
-        static const QRegularExpression digestPattern(QStringLiteral("^[0-9a-fA-F]{64}\\z"));
-        for (auto it = remoteAttachmentManifest.constBegin(); it != remoteAttachmentManifest.constEnd(); ++it) {
-            if (!digestPattern.match(it.value()).hasMatch())
-                throwValidation(QStringLiteral("非法的远端附件摘要：") + it.key());
-            manifest.remoteAttachmentManifest.emplace_back(normalizeAttachmentArchivePath(it.key()),
-                                                           it.value().toLower());
         }
     }
 
@@ -97,6 +118,23 @@ PackedZorvelBackup packDatabaseEntry(qint64 createdAtMs, bool includeAttachments
     QByteArray bytes = ZipArchive::encode(entries, QDateTime::fromMSecsSinceEpoch(createdAtMs, Qt::UTC));
     return PackedZorvelBackup{std::move(bytes), std::move(manifest)};
 }
+
+// The bytes of one image file; storageUnavailable "无法读取本地图片附件" when
+// it cannot be read.
+QByteArray readAttachmentFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
+    return bytes;
+}
+
+// Images are read, compressed and written in batches of about this many
+// bytes: enough for the compression to use every core.
+constexpr qsizetype kImageBatchBytes = qsizetype(8) << 20;
 
 PackedZorvelBackup packDatabaseText(qint64 createdAtMs, bool includeAttachments, QByteArray databaseJson,
                                     TableCounts tableCounts, const AttachmentBytes& attachments,
@@ -151,6 +189,47 @@ PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments
     text.append('}');
     return packDatabaseText(createdAtMs, includeAttachments, std::move(text), std::move(counts), attachments,
                             remoteAttachmentManifest);
+}
+
+ZorvelManifest packZorvelArchiveInto(QIODevice& out, qint64 createdAtMs, bool includeAttachments,
+                                     const ExportedDocument& document, std::vector<AttachmentFile> images,
+                                     const AttachmentDigests& remoteAttachmentManifest)
+{
+    ZorvelManifest manifest = archiveManifest(createdAtMs, includeAttachments, document.databaseSha256,
+                                              tableCountsOf(document.rowCounts), remoteAttachmentManifest);
+    if (!includeAttachments)
+        images.clear();
+    // The order and the paths packZorvelArchive gives an image map.
+    std::sort(images.begin(), images.end(),
+              [](const AttachmentFile& a, const AttachmentFile& b) { return a.archivePath < b.archivePath; });
+    QSet<QString> seen;
+    for (AttachmentFile& image : images) {
+        image.archivePath = uniqueAttachmentPath(image.archivePath, seen);
+        manifest.filesChecksum.emplace_back(image.archivePath, sha256Hex(readAttachmentFile(image.filePath)));
+    }
+
+    const QDateTime archiveTime = QDateTime::fromMSecsSinceEpoch(createdAtMs, Qt::UTC);
+    ZipStreamWriter writer(out, archiveTime);
+    writer.add(std::vector<ZipEntry>{ZipEntry(kManifestFileName, manifest.toPrettyJsonBytes())});
+    writer.add(document.database);
+    std::vector<ZipEntry> batch;
+    qsizetype batchBytes = 0;
+    for (size_t i = 0; i < images.size(); ++i) {
+        QByteArray bytes = readAttachmentFile(images[i].filePath);
+        // The manifest is written: an image that changed since is refused
+        // rather than packed under a digest it does not have.
+        if (sha256Hex(bytes) != manifest.filesChecksum[i].second)
+            throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
+        batchBytes += bytes.size();
+        batch.emplace_back(images[i].archivePath, std::move(bytes));
+        if (batchBytes >= kImageBatchBytes || i + 1 == images.size()) {
+            writer.add(batch);
+            batch.clear();
+            batchBytes = 0;
+        }
+    }
+    writer.finish();
+    return manifest;
 }
 
 ZipEntryLimit backupArchiveEntryLimits(const ZorvelManifest& manifest)

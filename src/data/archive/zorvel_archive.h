@@ -66,6 +66,25 @@ QString sha256Hex(const QByteArray& bytes);
 // entry path (its corruptData failures propagate).
 QString normalizeAttachmentArchivePath(const QString& path);
 
+// One local image file an archive takes: its archive path and its file.
+struct AttachmentFile {
+    QString archivePath;
+    QString filePath;
+};
+
+// Packs a document exported without its text into `out`, with the image
+// files when `includeAttachments` (else the remote attachment manifest):
+// the same bytes packZorvelArchive gives the same tables and images, but
+// never more than a batch of images in memory. Each image is read once for
+// its digest (the manifest comes first in the archive) and once to be
+// written. Gives the manifest. Fails like packZorvelArchive, with
+// storageUnavailable "无法读取本地图片附件" when an image cannot be read or
+// changed between its two reads, and with the stream writer's failures
+// (ZipStreamWriter); `out` then holds a partial archive.
+ZorvelManifest packZorvelArchiveInto(QIODevice& out, qint64 createdAtMs, bool includeAttachments,
+                                     const ExportedDocument& document, std::vector<AttachmentFile> images,
+                                     const AttachmentDigests& remoteAttachmentManifest = {});
+
 // Packs the tables (all 22, absent ones empty) with the attachments (when
 // `includeAttachments`) or the remote attachment manifest (when not).
 // Fails with validation "重复的附件路径：" + path, "非法的远端附件摘要：" +

@@ -10,12 +10,17 @@
 #include "data/db/preferences.h"
 #include "domain/backup/archive_paths.h"
 #include "domain/backup/backup_names.h"
+#include "domain/sync/sync_digest.h"
+#include "core/sha256.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThread>
+
+#include <unistd.h>
 
 namespace zm::backup {
 
@@ -91,25 +96,73 @@ struct BackupContents {
 
 // The contents of a new archive after the sandbox self-heal; fails as the
 // settings reads, the export or the image reads fail.
+// Whether a new archive takes the images: the caller's choice, else the
+// active cloud store's setting (WebDAV's for no backend). Fails as the
+// settings reads fail.
+QCoro::Task<bool> archiveTakesImages(ZorvelBackupService* service, std::optional<bool> includeAttachments)
+{
+    if (includeAttachments)
+        co_return *includeAttachments;
+    const sync::CloudSyncSettings settings = co_await service->cloudSettings().getCloudSyncSettings();
+    if (settings.backend() == CloudBackendType::s3)
+        co_return (co_await service->cloudSettings().getS3Config()).includeAttachments;
+    co_return (co_await service->cloudSettings().getWebDavConfig()).includeAttachments;
+}
+
 QCoro::Task<BackupContents> gatherBackupContents(ZorvelBackupService* service, std::optional<bool> includeAttachments)
 {
     co_await service->ensureSandboxSelfHealedOnce();
-    bool include = true;
-    if (includeAttachments) {
-        include = *includeAttachments;
-    } else {
-        const sync::CloudSyncSettings settings = co_await service->cloudSettings().getCloudSyncSettings();
-        if (settings.backend() == CloudBackendType::s3)
-            include = (co_await service->cloudSettings().getS3Config()).includeAttachments;
-        else
-            include = (co_await service->cloudSettings().getWebDavConfig()).includeAttachments;
-    }
+    const bool include = co_await archiveTakesImages(service, includeAttachments);
     ExportedSnapshot snapshot = co_await service->archives().exportSnapshotForArchive();
     const QStringList& paths = snapshot.referencedPaths;
     AttachmentBytes attachments;
     if (include)
         attachments = co_await service->archives().collectLocalAttachments(QSet<QString>(paths.begin(), paths.end()));
     co_return BackupContents{include, std::move(snapshot), std::move(attachments)};
+}
+
+// Removes the file at `path` when the frame that holds it ends, unless it
+// was moved away or let go first.
+struct SpoolFileRemoval {
+    QString path;
+    explicit SpoolFileRemoval(QString file) : path(std::move(file)) {}
+    SpoolFileRemoval(const SpoolFileRemoval&) = delete;
+    SpoolFileRemoval& operator=(const SpoolFileRemoval&) = delete;
+    ~SpoolFileRemoval()
+    {
+        if (!path.isEmpty() && QFileInfo::exists(path))
+            QFile::remove(path);
+    }
+};
+
+// Writes the archive of `document` and `images` into the new file at
+// `path`, synced; gives its manifest. A failure removes the file and
+// arrives as packZorvelArchiveInto's, a failed write of the file as
+// storageUnavailable "写入本地备份文件失败".
+ZorvelManifest writeSpoolFile(const QString& path, qint64 createdAtMs, bool include, const ExportedDocument& document,
+                              std::vector<AttachmentFile> images)
+{
+    SpoolFileRemoval removal{path};
+    const Failure writeFailed(FailureCode::storageUnavailable, QStringLiteral("写入本地备份文件失败"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw writeFailed;
+    ZorvelManifest manifest;
+    try {
+        manifest = packZorvelArchiveInto(out, createdAtMs, include, document, std::move(images));
+    } catch (const Failure& failure) {
+        // The stream writer's own text is the file's failure here.
+        if (failure.code() == FailureCode::storageUnavailable && out.error() != QFileDevice::NoError)
+            throw writeFailed;
+        throw;
+    }
+    if (!out.flush() || ::fsync(out.handle()) != 0)
+        throw writeFailed;
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        throw writeFailed;
+    removal.path.clear();
+    return manifest;
 }
 
 } // namespace
@@ -181,6 +234,23 @@ QCoro::Task<AttachmentBytes> ArchiveWriter::collectLocalAttachments(QSet<QString
     co_return out;
 }
 
+QCoro::Task<std::vector<AttachmentFile>> ArchiveWriter::listLocalAttachmentFiles(QSet<QString> wanted)
+{
+    const QString dir = co_await m_service.attachmentsDirectory();
+    std::function<QCoro::Task<std::vector<AttachmentFile>>()> list =
+        [dir, wanted]() -> QCoro::Task<std::vector<AttachmentFile>> {
+        std::vector<AttachmentFile> found;
+        forEachAttachmentFile(dir, [&](const QString& archivePath, const QFileInfo& info) {
+            if (wanted.contains(archivePath))
+                found.push_back(AttachmentFile{archivePath, info.filePath()});
+        });
+        co_return found;
+    };
+    std::vector<AttachmentFile> out =
+        co_await ZorvelBackupService::runRootIo<std::vector<AttachmentFile>>(std::move(list));
+    co_return out;
+}
+
 QCoro::Task<QByteArray> ArchiveWriter::readSingleLocalAttachmentBytes(QString archivePath)
 {
     const QString dir = co_await m_service.attachmentsDirectory();
@@ -225,6 +295,63 @@ ArchiveWriter::createBackupBytesWithDigest(std::optional<bool> includeAttachment
     co_return out;
 }
 
+QCoro::Task<ArchiveWriter::SpooledBackup> ArchiveWriter::spoolBackupWithDigest(std::optional<bool> includeAttachments)
+{
+    co_await m_service.ensureSandboxSelfHealedOnce();
+    const bool include = co_await archiveTakesImages(&m_service, includeAttachments);
+    // The digest takes the tables' text while the export writes it.
+    auto digest = std::make_shared<crypto::Sha256>();
+    sync::startSyncDigest(*digest);
+    auto read = [digest](db::Connection& c) { return backup::exportDocumentForArchive(c, digest); };
+    auto document = std::make_shared<const ExportedDocument>(co_await m_service.database()->read(std::move(read)));
+    std::vector<AttachmentFile> images;
+    if (include) {
+        const QStringList& paths = document->referencedPaths;
+        images = co_await listLocalAttachmentFiles(QSet<QString>(paths.begin(), paths.end()));
+    }
+    const QString dir = co_await m_service.backupsDirectory();
+    if (!QDir().mkpath(dir))
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("写入本地备份文件失败"));
+    const qint64 createdAtMs = m_service.nowMs();
+    const QString path =
+        QDir(dir).filePath(QStringLiteral(".archive_%1_%2.zorvel.tmp")
+                               .arg(createdAtMs)
+                               .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+
+    // Written inline below offloadRowThreshold rows, else on a pool thread.
+    const std::function<void(QThread*)> observer = m_service.archiveObserver();
+    auto write = [path, createdAtMs, include, document, images, observer]() {
+        if (observer)
+            observer(QThread::currentThread());
+        return writeSpoolFile(path, createdAtMs, include, *document, images);
+    };
+    SpooledBackup out;
+    out.path = path;
+    if (document->totalRows() < ZorvelBackupService::offloadRowThreshold) {
+        out.manifest = write();
+    } else {
+        QCoro::Task<ZorvelManifest> job = runInBackground(std::move(write));
+        out.manifest = co_await std::move(job);
+    }
+    SpoolFileRemoval removal{path};
+
+    // The images' checksums as the packed state has them: the packed files'
+    // digests over the disk's and the pending manifest's.
+    const AttachmentDigests disk = co_await m_service.syncEngine().collectLocalAttachmentChecksums();
+    const std::optional<PendingRemoteAttachmentManifest> pending =
+        co_await m_service.syncEngine().readPendingRemoteAttachmentManifest();
+    AttachmentDigests checksums = SyncEngine::referencedAttachmentChecksums(
+        document->referencedPaths, disk, pending ? pending->manifest : AttachmentDigests());
+    for (const auto& [archivePath, checksum] : out.manifest.filesChecksum)
+        checksums.insert(archivePath, checksum);
+    out.dataSha256 = sync::finishSyncDigest(*digest, sync::canonicalSyncAttachmentsText(checksums));
+
+    const std::shared_ptr<BackupFaultPoints> faults = m_service.faultPoints();
+    co_await faults->afterBackupPacked();
+    removal.path.clear();
+    co_return out;
+}
+
 // ---- local backups ------------------------------------------------------------------------------
 
 QCoro::Task<BackupFileMetadata> ArchiveWriter::createLocalBackup()
@@ -239,10 +366,12 @@ QCoro::Task<BackupFileMetadata> ArchiveWriter::createLocalBackup()
 
 QCoro::Task<BackupFileMetadata> ArchiveWriter::createLocalBackupUnlocked()
 {
-    PackedBackupWithDigest made = co_await createBackupBytesWithDigest(std::nullopt);
-    const qint64 createdAtMs = made.packed.manifest.createdAtMs;
-    const LocalBackupWrite written = co_await m_service.targets().writeBytesToLocalWithFallback(
-        createdAtMs, std::nullopt, std::move(made.packed.bytes));
+    const SpooledBackup made = co_await spoolBackupWithDigest(std::nullopt);
+    // The target moves the file into place; what a failure leaves goes here.
+    const SpoolFileRemoval removal{made.path};
+    const qint64 createdAtMs = made.manifest.createdAtMs;
+    const LocalBackupWrite written =
+        co_await m_service.targets().writeFileToLocalWithFallback(createdAtMs, std::nullopt, made.path);
     co_await recordCompletedLocalBackupState(createdAtMs, made.dataSha256);
     // The archive is written and recorded: a failed pruning must not report
     // the backup as failed. The next backup prunes again.
@@ -310,8 +439,9 @@ QCoro::Task<BackupFileMetadata> uploadNewArchive(ZorvelBackupService* service,
                                                  std::shared_ptr<sync::CloudBackupStore> store, bool include,
                                                  sync::TransferProgress onProgress)
 {
-    ArchiveWriter::PackedBackupWithDigest made = co_await service->archives().createBackupBytesWithDigest(include);
-    const qint64 createdAtMs = made.packed.manifest.createdAtMs;
+    const ArchiveWriter::SpooledBackup made = co_await service->archives().spoolBackupWithDigest(include);
+    const SpoolFileRemoval removal{made.path};
+    const qint64 createdAtMs = made.manifest.createdAtMs;
     QStringList existing;
     try {
         const std::vector<BackupFileMetadata> listed = co_await store->listBackups();
@@ -322,9 +452,9 @@ QCoro::Task<BackupFileMetadata> uploadNewArchive(ZorvelBackupService* service,
         existing.clear();
     }
     const QString name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(createdAtMs), existing);
-    BackupFileMetadata written = co_await store->writeBackup(name, made.packed.bytes, onProgress);
+    BackupFileMetadata written = co_await store->writeBackupFile(name, made.path, onProgress);
     co_await service->archives().recordCompletedBackupState(createdAtMs, made.dataSha256);
-    written.manifest = made.packed.manifest;
+    written.manifest = made.manifest;
     co_return written;
 }
 

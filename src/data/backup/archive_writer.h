@@ -82,6 +82,25 @@ public:
         QString dataSha256;
     };
 
+    // A backup archive written to a file of the backups directory (a ".tmp"
+    // name no listing takes), its manifest and the canonical digest of what
+    // it packed.
+    struct SpooledBackup {
+        QString path;
+        ZorvelManifest manifest;
+        QString dataSha256;
+    };
+    // Writes the archive createBackupBytesWithDigest packs (the same bytes)
+    // into a new file without holding it: the tables' text is deflated and
+    // hashed piece by piece as it is read, and the images go in a batch at a
+    // time. Fails like createBackupBytesWithDigest, with storageUnavailable
+    // "写入本地备份文件失败" when the file cannot be written; no file is left
+    // then.
+    QCoro::Task<SpooledBackup> spoolBackupWithDigest(std::optional<bool> includeAttachments);
+    // The files of the attachments directory whose archive paths are in
+    // `wanted`, as collectLocalAttachments finds them, without reading them.
+    QCoro::Task<std::vector<AttachmentFile>> listLocalAttachmentFiles(QSet<QString> wanted);
+
     // Packs the 22 tables (one transaction) with the referenced images when
     // attachments are included (none given: the selected store's
     // include_attachments, WebDAV's for no backend). Packing failures pass.

@@ -355,8 +355,41 @@ QCoro::Task<> BackupTargets::openBoundExternalBackupDirectory(std::shared_ptr<fi
 
 // ---- writing and listing ---------------------------------------------------------------------
 
+namespace {
+
+// Stores an archive on a target under a name: the bytes or the file a
+// fallback write was given.
+using ArchiveWrite = std::function<QCoro::Task<BackupFileMetadata>(std::shared_ptr<sync::BackupTarget>, QString)>;
+
+} // namespace
+
 QCoro::Task<LocalBackupWrite>
 BackupTargets::writeBytesToLocalWithFallback(qint64 nowMs, std::optional<QString> fileName, QByteArray bytes)
+{
+    ArchiveWrite write = [bytes](std::shared_ptr<sync::BackupTarget> target,
+                                 QString name) -> QCoro::Task<BackupFileMetadata> {
+        BackupFileMetadata saved = co_await target->writeBackup(name, bytes);
+        co_return saved;
+    };
+    LocalBackupWrite written = co_await writeToLocalWithFallback(nowMs, std::move(fileName), std::move(write));
+    co_return written;
+}
+
+QCoro::Task<LocalBackupWrite> BackupTargets::writeFileToLocalWithFallback(qint64 nowMs, std::optional<QString> fileName,
+                                                                          QString sourcePath)
+{
+    ArchiveWrite write = [sourcePath](std::shared_ptr<sync::BackupTarget> target,
+                                      QString name) -> QCoro::Task<BackupFileMetadata> {
+        BackupFileMetadata saved = co_await target->writeBackupFile(name, sourcePath);
+        co_return saved;
+    };
+    LocalBackupWrite written = co_await writeToLocalWithFallback(nowMs, std::move(fileName), std::move(write));
+    co_return written;
+}
+
+QCoro::Task<LocalBackupWrite> BackupTargets::writeToLocalWithFallback(
+    qint64 nowMs, std::optional<QString> fileName,
+    std::function<QCoro::Task<BackupFileMetadata>(std::shared_ptr<sync::BackupTarget>, QString)> writeArchive)
 {
     const ActiveLocalTarget active = co_await resolveActiveLocalTarget(true);
     if (active.externalBinding) {
@@ -372,9 +405,9 @@ BackupTargets::writeBytesToLocalWithFallback(qint64 nowMs, std::optional<QString
                 name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(nowMs), existing.names);
             }
             const std::shared_ptr<sync::BackupTarget> target = active.target;
-            std::function<QCoro::Task<BackupFileMetadata>()> write = [target, name,
-                                                                      bytes]() -> QCoro::Task<BackupFileMetadata> {
-                BackupFileMetadata saved = co_await target->writeBackup(name, bytes);
+            std::function<QCoro::Task<BackupFileMetadata>()> write =
+                [target, name, writeArchive]() -> QCoro::Task<BackupFileMetadata> {
+                BackupFileMetadata saved = co_await writeArchive(target, name);
                 co_return saved;
             };
             BackupFileMetadata saved =
@@ -397,8 +430,9 @@ BackupTargets::writeBytesToLocalWithFallback(qint64 nowMs, std::optional<QString
         name = co_await resolveUniqueLocalBackupFileName(
             formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(nowMs)));
     const std::shared_ptr<LocalDirectoryBackupTarget> local = m_localTarget;
-    std::function<QCoro::Task<BackupFileMetadata>()> write = [local, name, bytes]() -> QCoro::Task<BackupFileMetadata> {
-        BackupFileMetadata saved = co_await local->writeBackup(name, bytes);
+    std::function<QCoro::Task<BackupFileMetadata>()> write = [local, name,
+                                                              writeArchive]() -> QCoro::Task<BackupFileMetadata> {
+        BackupFileMetadata saved = co_await writeArchive(local, name);
         co_return saved;
     };
     BackupFileMetadata saved = co_await m_service.runCriticalLocalDiskWrite<BackupFileMetadata>(std::move(write));

@@ -125,6 +125,32 @@ QCoro::Task<BackupFileMetadata> LocalDirectoryBackupTarget::writeBackup(QString 
     co_return item;
 }
 
+QCoro::Task<BackupFileMetadata> LocalDirectoryBackupTarget::writeBackupFile(QString fileName, QString sourcePath,
+                                                                            sync::TransferProgress)
+{
+    const QString name = validateFileName(fileName);
+    const QString dir = co_await directory();
+    const QString path = QDir(dir).filePath(name);
+    try {
+        if (!QDir().mkpath(dir))
+            throw Failure(FailureCode::storageUnavailable, QString());
+        if (m_fileAccess)
+            co_await m_fileAccess->atomicWriteFileFrom(path, sourcePath);
+        else
+            co_await files::FileAccess::atomicWriteFrom(path, sourcePath);
+    } catch (const Failure&) {
+        // Every write failure reaches the caller as this one message.
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("写入本地备份文件失败"));
+    }
+    const QFileInfo info(path);
+    BackupFileMetadata item;
+    item.fileName = name;
+    item.sizeBytes = info.size();
+    item.manifest = readManifestOfArchiveFile(path);
+    item.modifiedAtMs = item.manifest ? item.manifest->createdAtMs : fileTimeMs(info);
+    co_return item;
+}
+
 QCoro::Task<QByteArray> LocalDirectoryBackupTarget::readBackup(QString fileName, sync::TransferProgress)
 {
     const QString name = validateFileName(fileName);

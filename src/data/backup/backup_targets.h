@@ -55,6 +55,11 @@ public:
     // from the archive's manifest, else the file's.
     QCoro::Task<BackupFileMetadata> writeBackup(QString fileName, QByteArray bytes,
                                                 sync::TransferProgress onProgress = sync::TransferProgress()) override;
+    // The same for a finished archive file, moved into place (copied when
+    // it lies on another file system) rather than read.
+    QCoro::Task<BackupFileMetadata>
+    writeBackupFile(QString fileName, QString sourcePath,
+                    sync::TransferProgress onProgress = sync::TransferProgress()) override;
     // storageUnavailable "本地备份文件不存在" for a missing file.
     QCoro::Task<QByteArray> readBackup(QString fileName,
                                        sync::TransferProgress onProgress = sync::TransferProgress()) override;
@@ -183,6 +188,10 @@ public:
     // caller.
     QCoro::Task<LocalBackupWrite> writeBytesToLocalWithFallback(qint64 nowMs, std::optional<QString> fileName,
                                                                 QByteArray bytes);
+    // The same for a finished archive file (writeBackupFile), which is gone
+    // or left for the caller to remove afterwards.
+    QCoro::Task<LocalBackupWrite> writeFileToLocalWithFallback(qint64 nowMs, std::optional<QString> fileName,
+                                                               QString sourcePath);
     // The active local history, newest first; a failing external listing
     // sets needs-rebind and lists the sandbox.
     QCoro::Task<std::vector<BackupFileMetadata>> listLocalBackups();
@@ -242,6 +251,11 @@ public:
     QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> getActiveObjectStoreOrNull();
 
 private:
+    // The fallback write of writeBytesToLocalWithFallback over a store step.
+    QCoro::Task<LocalBackupWrite> writeToLocalWithFallback(
+        qint64 nowMs, std::optional<QString> fileName,
+        std::function<QCoro::Task<BackupFileMetadata>(std::shared_ptr<sync::BackupTarget>, QString)> writeArchive);
+
     ZorvelBackupService& m_service;
     std::shared_ptr<LocalDirectoryBackupTarget> m_localTarget;
     bool m_sandboxMigrationRunning = false;

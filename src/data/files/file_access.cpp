@@ -361,6 +361,31 @@ QString writeTemporaryFor(const QString& path, const QByteArray& bytes)
     return temporary;
 }
 
+// Moves the finished file at `source` beside `path` as its temporary file
+// and syncs it; fails as writeTemporaryFor.
+QString moveTemporaryFor(const QString& path, const QString& source)
+{
+    const QString temporary = path + QStringLiteral(".tmp");
+    const auto failWrite = [] {
+        fail(FailureCode::storageUnavailable, QStringLiteral("atomicWriteFile write failed"));
+    };
+    if (QFileInfo(path).isDir())
+        failWrite();
+    if (temporary != source) {
+        if (QFileInfo::exists(temporary))
+            QFile::remove(temporary);
+        // Qt copies the file when the two paths are on different file systems.
+        if (!QFile::rename(source, temporary))
+            failWrite();
+    }
+    QFile file(temporary);
+    if (!file.open(QIODevice::ReadOnly) || ::fsync(file.handle()) != 0) {
+        QFile::remove(temporary);
+        failWrite();
+    }
+    return temporary;
+}
+
 // After every plain rename failed: moves the target aside, puts the new file
 // in place and the old one back when that fails.
 void replaceThroughRollback(const QString& temporary, const QString& path, const RenameStep& rename)
@@ -397,6 +422,25 @@ QCoro::Task<> FileAccess::atomicWrite(QString path, QByteArray bytes, AtomicWrit
             co_return;
     }
     replaceThroughRollback(temporary, path, rename);
+}
+
+QCoro::Task<> FileAccess::atomicWriteFrom(QString path, QString sourcePath, AtomicWriteSteps steps)
+{
+    const RenameStep rename = steps.rename ? steps.rename : RenameStep(posixRename);
+    const auto pause = steps.pause ? steps.pause : std::function<QCoro::Task<>(int)>(&pauseOnLoop);
+    const QString temporary = moveTemporaryFor(path, sourcePath);
+    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+        if (attempt > 0)
+            co_await pause(kRenamePausesMs[attempt - 1]);
+        if (rename(temporary, path))
+            co_return;
+    }
+    replaceThroughRollback(temporary, path, rename);
+}
+
+QCoro::Task<> FileAccess::atomicWriteFileFrom(QString path, QString sourcePath)
+{
+    co_await atomicWriteFrom(std::move(path), std::move(sourcePath), m_steps);
 }
 
 QCoro::Task<> FileAccess::atomicWriteInBackground(QString path, QByteArray bytes)

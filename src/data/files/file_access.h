@@ -218,6 +218,16 @@ public:
     // The same with this object's steps.
     QCoro::Task<> atomicWriteFile(QString path, QByteArray bytes);
 
+    // Puts the finished file at `sourcePath` at `path` as atomicWrite puts
+    // its bytes: the file is moved to path + ".tmp" (copied when it lies on
+    // another file system), synced, and renamed over the target with the
+    // same attempts and rollback. The source is gone afterwards unless the
+    // move failed. Fails like atomicWrite ("atomicWriteFile write failed"
+    // also when the source cannot be moved).
+    static QCoro::Task<> atomicWriteFrom(QString path, QString sourcePath, AtomicWriteSteps steps = {});
+    // The same with this object's steps.
+    QCoro::Task<> atomicWriteFileFrom(QString path, QString sourcePath);
+
     // Shows the save dialog proposing `fileName` (type group from its
     // extension) and writes the bytes there atomically. Fails with cancelled
     // "已取消保存" when dismissed, storageUnavailable "文件未完成保存" for any

@@ -24,6 +24,13 @@ public:
     // Stores an archive under the name; gives what was written.
     virtual QCoro::Task<backup::BackupFileMetadata> writeBackup(QString fileName, QByteArray bytes,
                                                                 TransferProgress onProgress = TransferProgress()) = 0;
+    // Stores the finished archive file at `sourcePath` under the name, as
+    // writeBackup stores its bytes; the file may be moved away (the caller
+    // removes what is left). This one reads the file and hands its bytes to
+    // writeBackup (storageUnavailable "无法读取备份文件" when it cannot be
+    // read); a target that can take a file without holding it overrides it.
+    virtual QCoro::Task<backup::BackupFileMetadata> writeBackupFile(QString fileName, QString sourcePath,
+                                                                    TransferProgress onProgress = TransferProgress());
     // The whole archive; a missing one fails with storageUnavailable.
     virtual QCoro::Task<QByteArray> readBackup(QString fileName, TransferProgress onProgress = TransferProgress()) = 0;
     // Removes an archive; a missing one is no error.

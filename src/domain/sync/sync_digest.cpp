@@ -90,8 +90,15 @@ QByteArray canonicalSyncTablesText(const Json& tables)
 QString syncDigestOfCanonicalTexts(const QByteArray& tablesText, const QByteArray& attachmentsText)
 {
     crypto::Sha256 hash;
-    hash.addData(QByteArrayView("{\"tables\":"));
+    startSyncDigest(hash);
     hash.addData(tablesText);
+    return finishSyncDigest(hash, attachmentsText);
+}
+
+void startSyncDigest(crypto::Sha256& hash) { hash.addData(QByteArrayView("{\"tables\":")); }
+
+QString finishSyncDigest(crypto::Sha256& hash, const QByteArray& attachmentsText)
+{
     hash.addData(QByteArrayView(",\"attachments\":"));
     hash.addData(attachmentsText);
     hash.addData(QByteArrayView("}"));

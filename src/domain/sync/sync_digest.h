@@ -12,6 +12,10 @@
 
 #include <array>
 
+namespace zm::crypto {
+class Sha256;
+}
+
 namespace zm::sync {
 
 inline constexpr int kSyncTableCount = 22;
@@ -31,6 +35,12 @@ QByteArray canonicalSyncTablesText(const Json& tables);
 
 // SHA-256 hex of {"tables":<tablesText>,"attachments":<attachmentsText>}.
 QString syncDigestOfCanonicalTexts(const QByteArray& tablesText, const QByteArray& attachmentsText);
+// The same digest for a tables text that is never whole: `hash` starts with
+// startSyncDigest, then takes the tables text piece by piece, and
+// finishSyncDigest adds the rest and gives the hex digest (the hash is used
+// up).
+void startSyncDigest(crypto::Sha256& hash);
+QString finishSyncDigest(crypto::Sha256& hash, const QByteArray& attachmentsText);
 
 // The digest of the tables (table name -> array of row objects) and the
 // attachment checksums; failures as canonicalSyncAttachmentsText.

@@ -53,6 +53,46 @@ TEST(BackupCreationTest, WithoutABackendTheArchiveCarriesTheReferencedImages)
     EXPECT_EQ(made.dataSha256, test::await(f.service->syncEngine().computeCanonicalStateDigest()));
 }
 
+TEST(BackupCreationTest, ALocalBackupIsTheArchiveInMemoryWrittenThroughAFileThatGoesAway)
+{
+    LocalBackupFixture f;
+    const QByteArray photo = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray("photo").repeated(50);
+    f.saveRecord(1250, {f.saveImage(photo)});
+    const ArchiveWriter::PackedBackupWithDigest inMemory =
+        test::await(f.service->archives().createBackupBytesWithDigest({}));
+
+    const BackupFileMetadata written = test::await(f.service->archives().createLocalBackup());
+    EXPECT_EQ(LocalBackupFixture::filesIn(f.backups), QStringList{written.fileName});
+    QFile file(f.backups + QLatin1Char('/') + written.fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), inMemory.packed.bytes);
+    EXPECT_EQ(written.sizeBytes, inMemory.packed.bytes.size());
+    ASSERT_TRUE(written.manifest);
+    EXPECT_EQ(*written.manifest, inMemory.packed.manifest);
+    // The recorded digest is the one of what was packed.
+    EXPECT_FALSE(test::await(f.service->archives().hasLocalDataChangedForLocalBackup()));
+
+    // A failure after the file was written leaves nothing behind.
+    f.saveRecord(300);
+    f.clockMs += 1000;
+    f.faults->afterPacked = []() -> QCoro::Task<> {
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("packed, then lost"));
+        co_return;
+    };
+    EXPECT_FAILURE(test::await(f.service->archives().createLocalBackup()), storageUnavailable, "packed, then lost");
+    EXPECT_EQ(LocalBackupFixture::filesIn(f.backups), QStringList{written.fileName});
+    f.faults->afterPacked = nullptr;
+
+    // The cloud upload goes through the file too.
+    f.configureWebDav();
+    const BackupFileMetadata uploaded = test::await(f.service->archives().uploadToActiveCloudBackup());
+    ASSERT_TRUE(uploaded.manifest);
+    EXPECT_EQ(uploaded.manifest->recordCount(), 2);
+    EXPECT_EQ(LocalBackupFixture::filesIn(f.backups), QStringList{written.fileName});
+    EXPECT_EQ(
+        unpackAndVerifyZorvelArchive(test::await(f.webDavStore->readBackup(uploaded.fileName))).attachments.size(), 1u);
+}
+
 TEST(BackupCreationTest, LocalTriggersRunOnlyWhenEnabledDueAndChanged)
 {
     LocalBackupFixture f;

@@ -1,6 +1,7 @@
 #include "data/archive/snapshot_document.h"
 
 #include "core/canonical_json.h"
+#include "core/sha256.h"
 #include "data/archive/restore_tables.h"
 #include "data/archive/snapshot_text.h"
 #include "data/archive/zorvel_archive.h"
@@ -9,10 +10,15 @@
 #include "data/db/database.h"
 #include "data/ledger/ledger_generator.h"
 #include "domain/backup/snapshot_values.h"
+#include "domain/sync/sync_digest.h"
 #include "support/failure_expect.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 
 namespace zm::backup {
 namespace {
@@ -210,6 +216,69 @@ TEST(SnapshotDocumentTest, StreamedExportGivesTheArchiveOfTheWholeBufferPath)
     EXPECT_EQ(packZorvelArchive(1, false, streamed, {}, remote).bytes,
               packZorvelArchive(1, false, rows, {}, remote).bytes);
     EXPECT_EQ(unpackAndVerifyZorvelArchive(whole).manifest.totalRows(), rows.totalRows());
+}
+
+TEST(SnapshotDocumentTest, ExportWithoutTheTextPacksIntoADeviceTheArchiveOfTheWholeBufferPath)
+{
+    // A text of several pieces and images of more than one batch: the
+    // archive packed from the text-less export and the image files is the
+    // one the rows and the image bytes give, and the digest taken during the
+    // export is the canonical one.
+    test::TempDir dir;
+    const QString file = dir.file(QStringLiteral("generated.sqlite"));
+    ledger::generateLedgerFile(file, ledger::LedgerGeneratorOptions{.records = 24000, .years = 3, .plans = true});
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(file);
+    const SnapshotRows rows = test::await(database->read([](db::Connection& c) { return exportAll22Tables(c); }));
+    auto digest = std::make_shared<crypto::Sha256>();
+    sync::startSyncDigest(*digest);
+    const ExportedDocument document =
+        test::await(database->read([digest](db::Connection& c) { return exportDocumentForArchive(c, digest); }));
+    test::await(database->close());
+
+    const QByteArray text = snapshotJsonText(rows);
+    EXPECT_EQ(document.database.size, text.size());
+    EXPECT_EQ(document.databaseSha256, sha256Hex(text));
+    EXPECT_EQ(document.rowCounts, rows.rowCounts());
+    EXPECT_EQ(document.referencedPaths, extractReferencedAttachmentArchivePathsFromTables(rows));
+    const QByteArray attachmentsText = sync::canonicalSyncAttachmentsText({});
+    EXPECT_EQ(sync::finishSyncDigest(*digest, attachmentsText),
+              sync::syncDigestOfCanonicalTexts(text, attachmentsText));
+
+    AttachmentBytes images;
+    std::vector<AttachmentFile> files;
+    for (const auto& [name, size] :
+         {std::pair{QStringLiteral("b.jpg"), qsizetype(9) << 20}, std::pair{QStringLiteral("a.jpg"), qsizetype(10)},
+          std::pair{QStringLiteral("sub/c.jpg"), qsizetype(0)}}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+        const QString path = dir.file(QStringLiteral("images/") + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ASSERT_TRUE(test::writeFile(path, bytes));
+        images.insert(QStringLiteral("attachments/") + name, bytes);
+        files.push_back(AttachmentFile{QStringLiteral("attachments/") + name, path});
+    }
+    const auto packInto = [&](bool include, std::vector<AttachmentFile> given, const AttachmentDigests& remote) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        const ZorvelManifest manifest =
+            packZorvelArchiveInto(buffer, 1709622489500, include, document, std::move(given), remote);
+        return std::pair{bytes, manifest};
+    };
+    const PackedZorvelBackup whole = packZorvelArchive(1709622489500, true, rows, images);
+    const auto [bytes, manifest] = packInto(true, files, {});
+    EXPECT_EQ(bytes, whole.bytes);
+    EXPECT_EQ(manifest.filesChecksum, whole.manifest.filesChecksum);
+    const AttachmentDigests remote{{QStringLiteral("a.jpg"), QString(64, QLatin1Char('a'))}};
+    EXPECT_EQ(packInto(false, files, remote).first, packZorvelArchive(1709622489500, false, rows, {}, remote).bytes);
+    EXPECT_EQ(unpackAndVerifyZorvelArchive(bytes).attachments.size(), 3u);
+
+    files.push_back(
+        AttachmentFile{QStringLiteral("attachments/gone.jpg"), dir.file(QStringLiteral("images/gone.jpg"))});
+    EXPECT_FAILURE(packInto(true, files, {}), storageUnavailable, "无法读取本地图片附件");
+    files.back() = AttachmentFile{QStringLiteral("a.jpg"), files[1].filePath};
+    EXPECT_FAILURE(packInto(true, files, {}), validation, "重复的附件路径：attachments/a.jpg");
 }
 
 // A text holding half of a surrogate pair (SQLite alone would pair it with

@@ -1,9 +1,12 @@
 #include "data/archive/zip_archive.h"
 
+#include "core/sha256.h"
+
 #include "support/failure_expect.h"
 #include "support/test_support.h"
 #include "data/backup/backup_test_tools.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -217,6 +220,106 @@ TEST(ZipArchiveTest, StreamedEntryHasTheBytesOfTheWholeBufferWriter)
         EXPECT_EQ(bytes, whole);
         EXPECT_EQ(ZipArchive::decode(bytes)[QStringLiteral("database.json")]->bytes(), text);
     }
+}
+
+TEST(ZipArchiveTest, StreamWithoutItsTextKeepsLittleAndDeflatesAlike)
+{
+    // The same sizes around the pieces: the dropped text gives the deflated
+    // data, CRC and digests the kept text gives, and never holds more than
+    // two pieces and a window.
+    const qsizetype piece = qsizetype(4) << 20;
+    for (const qsizetype size : {qsizetype(0), qsizetype(1), piece, piece + 1, 5 * piece + 333}) {
+        SCOPED_TRACE(size);
+        const QByteArray text = largeCompressibleText(size);
+        ZipDeflateStream kept;
+        ZipDeflateStream dropped;
+        dropped.dropHandedOnText();
+        auto alsoHashed = std::make_shared<crypto::Sha256>();
+        alsoHashed->addData("prefix:");
+        dropped.alsoHashInto(alsoHashed);
+        qsizetype largestText = 0;
+        for (qsizetype at = 0; at < size; at += 100003) {
+            const qsizetype n = std::min<qsizetype>(100003, size - at);
+            kept.text().append(text.constData() + at, n);
+            kept.commit();
+            dropped.text().append(text.constData() + at, n);
+            dropped.commit();
+            largestText = std::max(largestText, dropped.text().size());
+        }
+        EXPECT_LE(largestText, 2 * piece + (qsizetype(32) << 10) + 100003);
+        const ZipEntry whole = kept.finish(QStringLiteral("database.json"));
+        const DeflatedZipEntry deflated = dropped.finishDeflated(QStringLiteral("database.json"));
+        EXPECT_EQ(deflated.name, QStringLiteral("database.json"));
+        EXPECT_EQ(deflated.size, size);
+        EXPECT_EQ(deflated.deflated.data, whole.deflatedData() ? *whole.deflatedData() : QByteArray());
+        EXPECT_EQ(deflated.deflated.crc, whole.deflatedCrc());
+        EXPECT_EQ(dropped.sha256(), kept.sha256());
+        EXPECT_EQ(alsoHashed->result(), QCryptographicHash::hash("prefix:" + text, QCryptographicHash::Sha256));
+    }
+}
+
+// A device that takes the first `room` bytes and refuses the rest.
+class FullDevice final : public QIODevice {
+public:
+    explicit FullDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+    QByteArray written;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        const qint64 n = std::min(size, m_room - qint64(written.size()));
+        if (n <= 0)
+            return -1;
+        written.append(data, n);
+        return n;
+    }
+
+private:
+    qint64 m_room;
+};
+
+TEST(ZipArchiveTest, StreamWriterWritesTheBytesOfTheWholeBufferWriter)
+{
+    // The cross-check entries with a large one of several pieces and a
+    // streamed database entry, added in batches of every split.
+    std::vector<ZipEntry> entries = crossCheckEntries();
+    const QByteArray big = largeCompressibleText((qsizetype(9) << 20) + 5);
+    entries.emplace_back(QStringLiteral("attachments/big.bin"), big);
+    entries.emplace_back(QStringLiteral("attachments/stored.bin"), QByteArray("as it is"), ZipCompressionMethod::stored,
+                         QDateTime::fromMSecsSinceEpoch(1600000000000, Qt::UTC));
+    const QByteArray whole = ZipArchive::encode(entries, kArchiveTime);
+
+    ZipDeflateStream stream;
+    stream.dropHandedOnText();
+    stream.text() = entries[1].bytes();
+    const DeflatedZipEntry database = stream.finishDeflated(entries[1].name());
+    for (size_t split = 2; split <= entries.size(); ++split) {
+        SCOPED_TRACE(split);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ZipStreamWriter writer(buffer, kArchiveTime);
+        writer.add(std::vector<ZipEntry>{entries[0]});
+        writer.add(database);
+        writer.add(std::vector<ZipEntry>(entries.begin() + 2, entries.begin() + qsizetype(split)));
+        writer.add(std::vector<ZipEntry>(entries.begin() + qsizetype(split), entries.end()));
+        EXPECT_EQ(writer.finish(), whole.size());
+        EXPECT_EQ(bytes, whole);
+    }
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ZipStreamWriter writer(buffer, kArchiveTime);
+    writer.add(std::vector<ZipEntry>{entries[0]});
+    EXPECT_FAILURE(writer.add(std::vector<ZipEntry>{entries[0]}), validation, "ZIP 包含重复文件路径：manifest.json");
+    EXPECT_FAILURE(writer.add(DeflatedZipEntry{QStringLiteral("../x"), 0, {}}), corruptData,
+                   "拒绝包含路径穿越的 ZIP 条目：../x");
+
+    FullDevice full(100);
+    ZipStreamWriter refused(full, kArchiveTime);
+    EXPECT_FAILURE(refused.add(entries), storageUnavailable, "写入备份文件失败");
 }
 
 TEST(ZipArchiveTest, ReadsArchivesOfInfoZipAndPython)
