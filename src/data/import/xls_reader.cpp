@@ -4,9 +4,12 @@
 #include "data/import/xlsx_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -298,44 +301,126 @@ int writeExcelDouble(double value, char* out)
     return length;
 }
 
-// The two digits of 0 to 99, in pairs.
-constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
+// The two UTF-16 digits of 0 to 99, in pairs: a pair is stored with one
+// 32-bit copy.
+constexpr std::array<char16_t, 200> kDigitPairs = [] {
+    std::array<char16_t, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[size_t(2 * i)] = char16_t(u'0' + i / 10);
+        pairs[size_t(2 * i + 1)] = char16_t(u'0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The number of decimal digits of v, from its bit length: no loop.
+Q_ALWAYS_INLINE int decimalLength(quint32 v)
+{
+    static constexpr quint32 kPowers[10] = {1U,      10U,      100U,      1000U,      10000U,
+                                            100000U, 1000000U, 10000000U, 100000000U, 1000000000U};
+    if (v < 10)
+        return 1;
+    // With log10(2) ~ 1233 / 4096 the bit length gives the digits or one
+    // fewer; the power of ten decides.
+    const int guess = ((32 - std::countl_zero(v)) * 1233) >> 12;
+    return guess + (v >= kPowers[guess] ? 1 : 0);
+}
+
+Q_ALWAYS_INLINE int decimalLength(quint64 v)
+{
+    static constexpr quint64 kPowers[20] = {1ULL,
+                                            10ULL,
+                                            100ULL,
+                                            1000ULL,
+                                            10000ULL,
+                                            100000ULL,
+                                            1000000ULL,
+                                            10000000ULL,
+                                            100000000ULL,
+                                            1000000000ULL,
+                                            10000000000ULL,
+                                            100000000000ULL,
+                                            1000000000000ULL,
+                                            10000000000000ULL,
+                                            100000000000000ULL,
+                                            1000000000000000ULL,
+                                            10000000000000000ULL,
+                                            100000000000000000ULL,
+                                            1000000000000000000ULL,
+                                            10000000000000000000ULL};
+    // As for 32 bits.
+    if (v < 10)
+        return 1;
+    const int bits = 64 - std::countl_zero(v);
+    const int guess = (bits * 1233) >> 12;
+    return guess + (v >= kPowers[guess] ? 1 : 0);
+}
+
+Q_ALWAYS_INLINE void writeDigitPair(char16_t* at, unsigned pair)
+{
+    std::memcpy(at, kDigitPairs.data() + 2 * pair, 2 * sizeof(char16_t));
+}
+
+// Writes the decimal digits of v to `out`, back to front from its end, four
+// and then two at a time (the library's conversion is a call that costs
+// more than these few multiplications, and short runs of divisions depend
+// on each other less); the end of the digits.
+template <typename Unsigned>
+Q_ALWAYS_INLINE char16_t* writeDecimal(Unsigned v, char16_t* out)
+{
+    char16_t* const end = out + decimalLength(v);
+    char16_t* p = end;
+    while (v >= 10000) {
+        const Unsigned high = v / 10000;
+        const unsigned low = unsigned(v - high * 10000);
+        v = high;
+        p -= 4;
+        writeDigitPair(p, low / 100);
+        writeDigitPair(p + 2, low % 100);
+    }
+    unsigned rest = unsigned(v);
+    if (rest >= 100) {
+        const unsigned high = rest / 100;
+        p -= 2;
+        writeDigitPair(p, rest - high * 100);
+        rest = high;
+    }
+    if (rest >= 10) {
+        p -= 2;
+        writeDigitPair(p, rest);
+    } else {
+        *--p = char16_t(u'0' + rest);
+    }
+    return end;
+}
+
+// Writes the decimal text of a whole number to `out`; its length.
+Q_ALWAYS_INLINE qsizetype writeWhole(qint64 value, char16_t* out)
+{
+    char16_t* p = out;
+    if (value < 0)
+        *p++ = u'-';
+    const quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    // Most numbers fit 32 bits, whose divisions are cheaper.
+    p = magnitude <= std::numeric_limits<quint32>::max() ? writeDecimal(quint32(magnitude), p)
+                                                         : writeDecimal(magnitude, p);
+    return p - out;
+}
 
 // Writes the text of hundredths to `out`: "-12.5" for -1250, "3.07" for
 // 307, "4" for 400; its length. |hundredths| below 10^17.
-qsizetype writeHundredths(qint64 hundredths, char16_t* out)
+Q_ALWAYS_INLINE qsizetype writeHundredths(qint64 hundredths, char16_t* out)
 {
-    const qint64 magnitude = hundredths < 0 ? -hundredths : hundredths;
+    const quint64 magnitude = quint64(hundredths < 0 ? -hundredths : hundredths);
     char16_t* p = out;
     if (hundredths < 0)
         *p++ = u'-';
-    // The digits by hand, two at a time: the library's integer conversion
-    // is a call that costs more than these few divisions.
-    char16_t digits[20];
-    char16_t* d = digits + 20;
-    qint64 v = magnitude / 100;
-    while (v >= 100) {
-        const int pair = int(v % 100) * 2;
-        v /= 100;
-        *--d = char16_t(kDigitPairs[pair + 1]);
-        *--d = char16_t(kDigitPairs[pair]);
-    }
-    if (v >= 10) {
-        *--d = char16_t(kDigitPairs[v * 2 + 1]);
-        *--d = char16_t(kDigitPairs[v * 2]);
-    } else {
-        *--d = char16_t(u'0' + v);
-    }
-    while (d < digits + 20)
-        *p++ = *d++;
-    const int rest = int(magnitude % 100);
+    const quint64 whole = magnitude / 100;
+    const unsigned rest = unsigned(magnitude - whole * 100);
+    p += writeWhole(qint64(whole), p);
     if (rest != 0) {
         *p++ = u'.';
-        *p++ = char16_t(u'0' + rest / 10);
-        if (rest % 10 != 0)
-            *p++ = char16_t(u'0' + rest % 10);
+        writeDigitPair(p, rest);
+        p += rest % 10 != 0 ? 2 : 1;
     }
     return p - out;
 }
@@ -375,7 +460,7 @@ qsizetype writeRkText(quint32 rk, int cellFormat, const DateStyleTable& dateStyl
     const bool integer = rk & 0x02;
     const qint32 whole = qint32(rk) >> 2;
     if (integer && !dateStyles.contains(cellFormat))
-        return writeHundredths(divide ? qint64(whole) : qint64(whole) * 100, out);
+        return divide ? writeHundredths(whole, out) : writeWhole(whole, out);
     double value;
     if (integer) {
         value = double(whole);
@@ -409,6 +494,18 @@ public:
 
     // Puts a cell's text (already trimmed and in the table).
     void put(int row, int column, SheetText text)
+    {
+        // The common case inline: the next cell of the row being put.
+        if (!m_sparse && row == m_row && column >= m_width && column < kMaxXlsColumns) {
+            appendToCurrent(column, text);
+            return;
+        }
+        putElsewhere(row, column, text);
+    }
+
+    // Puts a cell that starts a row, comes out of order or lies outside the
+    // sheet's bounds (dropped).
+    Q_NEVER_INLINE void putElsewhere(int row, int column, SheetText text)
     {
         if (row < 0 || column < 0 || row >= kMaxXlsRows || column >= kMaxXlsColumns)
             return;

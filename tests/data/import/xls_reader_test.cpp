@@ -228,6 +228,10 @@ TEST(XlsReaderTest, DoubleTextsAreShortestRoundTrips)
     };
     for (const auto& [whole, text] : hundredths)
         EXPECT_EQ(_formatRkValue(rkInteger(whole, true), 0, dates, false), QString::fromLatin1(text)) << whole;
+    // Whole numbers across the digit counts the writer steps through.
+    for (const qint32 whole : {0, 7, 9, 10, 99, 100, 999, 1000, 9999, 10000, 10001, 99999999, 100000000, 536870911, -1,
+                               -10, -10000, -536870912})
+        EXPECT_EQ(_formatRkValue(rkInteger(whole, false), 0, dates, false), QString::number(whole)) << whole;
     // A non-integer RK: the upper 30 bits of a double.
     double v = 2.5;
     quint64 bits;
@@ -244,9 +248,30 @@ TEST(XlsReaderTest, NumberCellsReadAsTheShortestTextOfTheirDouble)
 {
     // Whole hundredths take a shorter way than other doubles: both must
     // give the double's shortest round-trip text.
-    std::vector<double> values = {
-        0.07,  -0.01, 0.25, 12.5, 1234567.89, 9999999999999.99, 123456789012.34, 1e13, 0.1 + 0.2, 0.001,
-        1.005, -0.0,  3.0,  5e-7, 2.675,      1e12 + 0.01};
+    std::vector<double> values = {0.07,
+                                  -0.01,
+                                  0.25,
+                                  12.5,
+                                  1234567.89,
+                                  9999999999999.99,
+                                  123456789012.34,
+                                  1e13,
+                                  0.1 + 0.2,
+                                  0.001,
+                                  1.005,
+                                  -0.0,
+                                  3.0,
+                                  5e-7,
+                                  2.675,
+                                  1e12 + 0.01,
+                                  42949672.95,
+                                  42949672.96,
+                                  4294967295.0,
+                                  4294967296.0,
+                                  99999.99,
+                                  10000.01,
+                                  1e9,
+                                  -1e9 - 0.5};
     for (int k = -20000; k <= 20000; k += 7)
         values.push_back(k / 100.0);
     for (int k = 1; k < 3000; ++k)
