@@ -28,6 +28,10 @@ struct LibCrypto {
     decltype(&EVP_DigestUpdate) update = nullptr;
     decltype(&EVP_DigestFinal_ex) finish = nullptr;
     decltype(&PKCS5_PBKDF2_HMAC) pbkdf2 = nullptr;
+    // SHA-256 fetched from the library's provider once: a digest named by
+    // EVP_sha256() is fetched again at every call, which costs more than
+    // hashing a short text.
+    const EVP_MD* md = nullptr;
 };
 
 template <typename F>
@@ -51,6 +55,13 @@ std::optional<LibCrypto> loadLibCrypto()
         && resolve(handle, "EVP_DigestFinal_ex", f.finish) && resolve(handle, "PKCS5_PBKDF2_HMAC", f.pbkdf2);
     if (!complete)
         return std::nullopt;
+    // Libraries before 3.0 have no explicit fetch; their EVP_sha256() is the
+    // implementation itself.
+    decltype(&EVP_MD_fetch) fetch = nullptr;
+    if (resolve(handle, "EVP_MD_fetch", fetch))
+        f.md = fetch(nullptr, "SHA256", nullptr);
+    if (!f.md)
+        f.md = f.sha256();
     return f;
 }
 
@@ -119,7 +130,7 @@ Sha256::Sha256(Backend backend) : m_state(std::make_unique<State>())
     m_state->lib = libCryptoFor(backend);
     if (m_state->lib) {
         m_state->context = m_state->lib->contextNew();
-        if (!m_state->context || m_state->lib->init(m_state->context, m_state->lib->sha256(), nullptr) != 1) {
+        if (!m_state->context || m_state->lib->init(m_state->context, m_state->lib->md, nullptr) != 1) {
             if (m_state->context)
                 m_state->lib->contextFree(m_state->context);
             throw std::bad_alloc();
@@ -160,7 +171,7 @@ QByteArray sha256(QByteArrayView bytes, Backend backend)
     if (const LibCrypto* lib = libCryptoFor(backend)) {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
-        if (lib->digest(bytes.data(), static_cast<size_t>(bytes.size()), digest, &length, lib->sha256(), nullptr) == 1
+        if (lib->digest(bytes.data(), static_cast<size_t>(bytes.size()), digest, &length, lib->md, nullptr) == 1
             && length == kDigestBytes)
             return QByteArray(reinterpret_cast<const char*>(digest), kDigestBytes);
     }
@@ -190,8 +201,7 @@ QByteArray pbkdf2HmacSha256(QByteArrayView password, QByteArrayView salt, int it
     if (const LibCrypto* lib = libCryptoFor(backend)) {
         QByteArray key(length, Qt::Uninitialized);
         if (lib->pbkdf2(password.data(), int(password.size()), reinterpret_cast<const unsigned char*>(salt.data()),
-                        int(salt.size()), iterations, lib->sha256(), length,
-                        reinterpret_cast<unsigned char*>(key.data()))
+                        int(salt.size()), iterations, lib->md, length, reinterpret_cast<unsigned char*>(key.data()))
             == 1)
             return key;
     }

@@ -12,6 +12,7 @@
 #include "core/sha256.h"
 #include "data/auto_bill/capture_log.h"
 #include "data/auto_bill/capture_prefill.h"
+#include "data/command/open_level_command.h"
 #include "data/db/preferences.h"
 #include "data/db/tables/auto_map_table.h"
 #include "data/db/tables/record_table.h"
@@ -83,7 +84,33 @@ struct SharedConfirmReads {
     QHash<std::pair<qint64, qint64>, std::pair<QList<catalog::CategoryRef>, QList<catalog::CategoryRef>>> categories;
     // The book each asked-for id (or none) resolved to.
     std::map<std::optional<qint64>, db::AccountBook> books;
+    // The batch's draft rows, read together before its first confirmation,
+    // and the ids of the drafts confirmed so far, removed together after its
+    // last one (in the same transaction: a failed batch keeps them all).
+    QHash<qint64, db::AutoMap> drafts;
+    QList<qint64> confirmed;
 };
+
+// The ids as one JSON array, bound to one parameter that json_each() reads.
+QString draftIdListText(const QList<qint64>& ids)
+{
+    Json list = Json::array();
+    for (qint64 id : ids)
+        list.push_back(id);
+    return jsontext::dump(list);
+}
+
+// The drafts among `ids`, by id.
+QHash<qint64, db::AutoMap> draftRowsIn(db::Connection& c, const QList<qint64>& ids)
+{
+    QHash<qint64, db::AutoMap> rows;
+    for (db::AutoMap& row : c.selectRows(db::AutoMapsTable(),
+                                         QStringLiteral("WHERE key = 'KEY_DRAFT' AND id IN "
+                                                        "(SELECT value FROM json_each(?1))"),
+                                         {draftIdListText(ids)}))
+        rows.insert(row.id, std::move(row));
+    return rows;
+}
 
 // The book a confirmation books into (AutoBillService::resolveBookIn),
 // through `shared` when there is one.
@@ -192,7 +219,11 @@ QString confirmDraftIn(db::Connection& c, qint64 nowMs, const QString& commandId
                        const ConfirmDraftOverrides& o, SharedConfirmReads* shared)
 {
     // Draft and learned rules.
-    const std::optional<db::AutoMap> row = draftRowIn(c, draftId);
+    std::optional<db::AutoMap> row;
+    if (!shared)
+        row = draftRowIn(c, draftId);
+    else if (const auto it = shared->drafts.constFind(draftId); it != shared->drafts.constEnd())
+        row = *it;
     if (!row)
         throw Failure(FailureCode::conflict, QStringLiteral("该待确认账单已处理或已删除"));
     const AutoBillDraft draft = AutoBillDraft::parse(row->draft, nowMs, row->id);
@@ -287,9 +318,15 @@ QString confirmDraftIn(db::Connection& c, qint64 nowMs, const QString& commandId
     } else {
         record.assetId = accountId;
     }
-    const QString recordId = runCommandIn(c, nowMs, QStringLiteral("draft-rec:") + crypto::sha256HexOfText(commandId),
-                                          ledger::LedgerService::createRecordCommand(record));
-    c.deleteWhere(db::AutoMapsTable(), QStringLiteral("id = ?"), {draftId});
+    // The confirmation's own level covers the record: any failure after it
+    // rolls the record back with the rest.
+    const QString recordId =
+        runCommandInOpenLevel(c, nowMs, QStringLiteral("draft-rec:") + crypto::sha256HexOfText(commandId),
+                              ledger::LedgerService::createRecordCommand(record));
+    if (shared)
+        shared->confirmed.append(draftId);
+    else
+        c.deleteWhere(db::AutoMapsTable(), QStringLiteral("id = ?"), {draftId});
 
     // Learned rule.
     if (o.learnRule) {
@@ -462,16 +499,22 @@ QCoro::Task<QStringList> AutoBillService::confirmDraftsBatch(QString commandId, 
     cmd.action = [commandId, ids](db::Connection& c, qint64 nowMs) {
         Json recordIds = Json::array();
         const auto shared = std::make_shared<SharedConfirmReads>();
+        shared->drafts = draftRowsIn(c, ids);
+        // A failed confirmation fails the whole batch, whose level rolls
+        // back: the confirmations need no savepoints of their own.
         for (qsizetype i = 0; i < ids.size(); ++i) {
             const QString innerId = QStringLiteral("draft-batch:")
                 + crypto::sha256HexOfText(commandId + QLatin1Char(':') + QString::number(ids[i])).left(48);
             try {
-                recordIds.push_back(jsontext::toStd(runCommandIn(
+                recordIds.push_back(jsontext::toStd(runCommandInOpenLevel(
                     c, nowMs, innerId, confirmCommandOf(innerId, ids[i], ConfirmDraftOverrides{}, shared))));
             } catch (const Failure& f) {
                 throw Failure(f.code(), QStringLiteral("第 %1 条待确认账单无法入账：").arg(i + 1) + f.message());
             }
         }
+        if (!shared->confirmed.isEmpty())
+            c.deleteWhere(db::AutoMapsTable(), QStringLiteral("id IN (SELECT value FROM json_each(?1))"),
+                          {draftIdListText(shared->confirmed)});
         return jsontext::dump(recordIds);
     };
     const QString result = co_await commandThenNotify(std::move(commandId), std::move(cmd));

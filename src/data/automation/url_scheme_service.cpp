@@ -3,7 +3,7 @@
 #include "core/failure.h"
 #include "core/sha256.h"
 #include "data/auto_bill/capture_prefill.h"
-#include "data/command/command.h"
+#include "data/command/open_level_command.h"
 #include "data/db/preferences.h"
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/asset_table.h"
@@ -325,8 +325,12 @@ QString UrlSchemeService::addBillIn(db::Connection& c, qint64 nowMs, const QStri
         draft.fee = a.fee;
     draft.feeFromTarget = a.feeFromTarget;
     draft.tagIds = tagIds;
-    const QString recordId = runCommandIn(c, nowMs, QStringLiteral("url-rec:") + crypto::sha256HexOfText(commandId),
-                                          ledger::LedgerService::createRecordCommand(draft));
+    // The record has no savepoint of its own: the level the link's write
+    // runs in (its command's, or a caller's that fails with it) rolls the
+    // record back with the rest.
+    const QString recordId =
+        runCommandInOpenLevel(c, nowMs, QStringLiteral("url-rec:") + crypto::sha256HexOfText(commandId),
+                              ledger::LedgerService::createRecordCommand(draft));
     return QString::number(book.id) + QLatin1Char(':') + recordId;
 }
 

@@ -1,4 +1,5 @@
 #include "data/command/write_command.h"
+#include "data/command/open_level_command.h"
 
 #include "data/command/command_journal.h"
 #include "core/json_text.h"
@@ -57,6 +58,18 @@ CommandOutcome executeCommand(db::Connection& db, const CommandKey& key, qint64 
         insertWriteCommand(db, key.id, key.payloadHash, result, nowMs);
         return CommandOutcome{std::move(result), false};
     });
+}
+
+CommandOutcome executeCommandInOpenLevel(db::Connection& db, const CommandKey& key, qint64 nowMs,
+                                         const std::function<QString(db::Connection&)>& action)
+{
+    if (!db.inTransaction())
+        return executeCommand(db, key, nowMs, action);
+    if (auto stored = journalledResult(db, key))
+        return CommandOutcome{*stored, true};
+    QString result = action(db);
+    insertWriteCommand(db, key.id, key.payloadHash, result, nowMs);
+    return CommandOutcome{std::move(result), false};
 }
 
 Json executeMapCommand(db::Connection& db, const CommandKey& key, qint64 nowMs,

@@ -192,7 +192,15 @@ TEST_F(DraftCommandsTest, ABatchIsAllOrNothingAndNamesTheFailingDraft)
     EXPECT_EQ(records().size(), 2u);
     EXPECT_EQ(pendingIds(), QStringList{QString::number(seven)});
     EXPECT_EQ(journalIds(QStringLiteral("draft-batch:")).size(), 2);
+    EXPECT_EQ(journalIds(QStringLiteral("draft-rec:")).size(), 2);
     EXPECT_FAILURE(await(service.confirmDraftsBatch(QStringLiteral("b3"), {})), validation, "请至少勾选一条待确认账单");
+    // A draft already booked stops the batch at its place; the ones before
+    // it stay pending.
+    const qint64 nine = saved(draftOf(900));
+    EXPECT_FAILURE(await(service.confirmDraftsBatch(QStringLiteral("b4"), {nine, eight})), conflict,
+                   "第 2 条待确认账单无法入账：该待确认账单已处理或已删除");
+    EXPECT_EQ(records().size(), 2u);
+    EXPECT_EQ(pendingIds(), (QStringList{QString::number(seven), QString::number(nine)}));
 }
 
 TEST_F(DraftCommandsTest, ABatchOfBothDirectionsBooksEachLikeItsOwnConfirmation)

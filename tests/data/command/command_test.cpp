@@ -1,7 +1,9 @@
 // The Command value: one operation built once, run inside a transaction the
-// caller holds (a failed command rolls back alone) or awaited on the writer,
-// with the same journal row either way.
+// caller holds (a failed command rolls back alone, or with the caller's level
+// when it has no savepoint of its own) or awaited on the writer, with the same
+// journal row either way.
 #include "data/command/command.h"
+#include "data/command/open_level_command.h"
 #include "data/db/preferences.h"
 #include "data/command/command_journal.h"
 #include "data/ledger/ledger_fixture.h"
@@ -48,6 +50,43 @@ TEST_F(CommandValueTest, InsideAnOpenTransactionAFailedCommandRollsBackAlone)
     EXPECT_EQ(db::readPreference(conn, db::prefs::assetTrendMode), std::optional<QString>(QStringLiteral("0")));
     EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("one"), storeMode(QStringLiteral("2"))), conflict,
                    "同一提交标识的内容发生变化");
+}
+
+TEST_F(CommandValueTest, InTheCallersOpenLevelACommandJournalsAlikeAndFailsWithThatLevel)
+{
+    // Journalled and replayed as under a savepoint of its own.
+    conn.transaction([&] {
+        EXPECT_EQ(runCommandInOpenLevel(conn, kNow, QStringLiteral("open"), storeMode(QStringLiteral("1"))),
+                  QStringLiteral("1"));
+        db::writePreference(conn, db::prefs::assetTrendMode, QStringLiteral("0"));
+        EXPECT_EQ(runCommandInOpenLevel(conn, kNow, QStringLiteral("open"), storeMode(QStringLiteral("1"))),
+                  QStringLiteral("1"));
+        EXPECT_FAILURE(runCommandInOpenLevel(conn, kNow, QStringLiteral("open"), storeMode(QStringLiteral("2"))),
+                       conflict, "同一提交标识的内容发生变化");
+    });
+    const auto open = findWriteCommand(conn, QStringLiteral("open"));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->resultId, QStringLiteral("1"));
+    EXPECT_EQ(db::readPreference(conn, db::prefs::assetTrendMode), std::optional<QString>(QStringLiteral("0")));
+
+    // A caller that fails after it rolls it back with the rest: no journal
+    // row and no write remain.
+    EXPECT_FAILURE(conn.transaction([&] {
+        runCommandInOpenLevel(conn, kNow, QStringLiteral("gone"), storeMode(QStringLiteral("2")));
+        runCommandInOpenLevel(conn, kNow, QStringLiteral("after"), storeMode(QStringLiteral("bad")));
+    }),
+                   validation, "坏值");
+    EXPECT_FALSE(findWriteCommand(conn, QStringLiteral("gone")));
+    EXPECT_EQ(db::readPreference(conn, db::prefs::assetTrendMode), std::optional<QString>(QStringLiteral("0")));
+
+    // Outside a transaction it is a command of its own.
+    EXPECT_EQ(runCommandInOpenLevel(conn, kNow, QStringLiteral("alone"), storeMode(QStringLiteral("3"))),
+              QStringLiteral("3"));
+    EXPECT_TRUE(findWriteCommand(conn, QStringLiteral("alone")));
+    EXPECT_FAILURE(runCommandInOpenLevel(conn, kNow, QStringLiteral("alone-bad"), storeMode(QStringLiteral("bad"))),
+                   validation, "坏值");
+    EXPECT_FALSE(findWriteCommand(conn, QStringLiteral("alone-bad")));
+    EXPECT_EQ(db::readPreference(conn, db::prefs::assetTrendMode), std::optional<QString>(QStringLiteral("3")));
 }
 
 TEST_F(CommandValueTest, AMapCommandStoresTheObjectTextAndReadsItBackOnAReplay)
