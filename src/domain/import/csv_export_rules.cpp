@@ -6,7 +6,7 @@
 
 #include <QDateTime>
 
-#include <cstdio>
+#include <algorithm>
 
 namespace zm::imports {
 
@@ -43,10 +43,12 @@ QString positiveDecimal(const std::optional<BigInt>& minor)
 
 // Writes instants as local "yyyy-MM-dd HH:mm:ss" (the year unpadded).
 // Each local day is asked of the time zone once: within a day whose clock
-// runs 86,399 seconds from 00:00:00 to 23:59:59 the time is the seconds
-// since its midnight; other instants (and days with a change of offset)
-// are converted one by one. Asking costs a read of the zone file when TZ
-// is unset.
+// runs evenly from 00:00:00.000 to 23:59:59.999 the time is the seconds
+// since its midnight after the day's text, written once; other instants
+// (and days with a change of offset) are converted one by one. Asking
+// costs a read of the zone file when TZ is unset, so a day is learnt with
+// at most three conversions from instants (two after the day it precedes)
+// and none the other way.
 class LocalTimestampFormatter {
 public:
     QString format(qint64 ms)
@@ -64,55 +66,95 @@ public:
 
 private:
     static constexpr int kRoom = 32;
+    static constexpr qint64 kDayMs = qint64(86400) * 1000;
 
     // Writes the text of `ms` to `out` (kRoom characters); its length.
     qsizetype write(qint64 ms, char16_t* out)
     {
-        if (!(m_dayStartMs <= ms && ms <= m_dayEndMs) && !learnDayOf(ms)) {
+        if (!(m_hasDay && m_dayStartMs <= ms && ms - m_dayStartMs < kDayMs) && !learnDayOf(ms)) {
             const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
-            return text(t.date(), t.time().msecsSinceStartOfDay() / 1000, out);
+            char16_t* p = out + dateText(t.date(), out);
+            return p - out + timeText(t.time().msecsSinceStartOfDay() / 1000, p);
         }
-        return text(m_day, int((ms - m_dayStartMs) / 1000), out);
+        std::copy(m_dayText, m_dayText + m_dayTextLength, out);
+        return m_dayTextLength + timeText(int((ms - m_dayStartMs) / 1000), out + m_dayTextLength);
     }
 
-    // Takes the local day of `ms` when its clock runs evenly; false otherwise.
+    // Takes the local day of `ms` when its clock runs evenly, its first
+    // instant showing 00:00:00.000 and its last 23:59:59.999; false
+    // otherwise.
     bool learnDayOf(qint64 ms)
     {
-        const QDate day = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
-        const qint64 start = QDateTime(day, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
-        const qint64 end = QDateTime(day, QTime(23, 59, 59), Qt::LocalTime).toMSecsSinceEpoch();
-        if (end - start != qint64(86399) * 1000 || ms < start || ms > end + 999)
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+        const QDate day = local.date();
+        const qint64 start = ms - local.time().msecsSinceStartOfDay();
+        const QDateTime first = QDateTime::fromMSecsSinceEpoch(start, Qt::LocalTime);
+        if (first.date() != day || first.time() != QTime(0, 0))
             return false;
+        // The day before the learnt one (rows run newest first) ends where
+        // that one starts: a whole day after its own start, it ran evenly.
+        const bool beforeLearnt = m_hasDay && m_day == day.addDays(1) && start + kDayMs == m_dayStartMs;
+        if (!beforeLearnt) {
+            const QDateTime last = QDateTime::fromMSecsSinceEpoch(start + kDayMs - 1, Qt::LocalTime);
+            if (last.date() != day || last.time() != QTime(23, 59, 59, 999))
+                return false;
+        }
+        m_hasDay = true;
         m_day = day;
         m_dayStartMs = start;
-        m_dayEndMs = end + 999;
+        m_dayTextLength = dateText(day, m_dayText);
         return true;
     }
 
-    static qsizetype text(const QDate& d, int secondOfDay, char16_t* buffer)
+    // Writes "yyyy-MM-dd " (the year unpadded, as QString::number writes
+    // it) to `buffer`; its length.
+    static qsizetype dateText(const QDate& d, char16_t* buffer)
     {
         char16_t* p = buffer;
-        // The year unpadded, as QString::number writes it.
-        char year[16];
-        const int yearLength = std::snprintf(year, sizeof year, "%d", d.year());
-        for (int i = 0; i < yearLength; ++i)
-            *p++ = char16_t(year[i]);
-        const auto two = [&p](char16_t separator, int value) {
-            *p++ = separator;
-            *p++ = char16_t(u'0' + value / 10);
-            *p++ = char16_t(u'0' + value % 10);
-        };
-        two(u'-', d.month());
-        two(u'-', d.day());
-        two(u' ', secondOfDay / 3600);
-        two(u':', secondOfDay / 60 % 60);
-        two(u':', secondOfDay % 60);
+        int year = d.year();
+        if (year < 0) {
+            *p++ = u'-';
+            year = -year;
+        }
+        char16_t digits[12];
+        int n = 0;
+        do {
+            digits[n++] = char16_t(u'0' + year % 10);
+            year /= 10;
+        } while (year > 0);
+        while (n > 0)
+            *p++ = digits[--n];
+        p = two(p, u'-', d.month());
+        p = two(p, u'-', d.day());
+        *p++ = u' ';
         return p - buffer;
     }
 
+    // Writes "HH:mm:ss" of the second of a day to `buffer`; its length.
+    static qsizetype timeText(int secondOfDay, char16_t* buffer)
+    {
+        char16_t* p = buffer;
+        const int hour = secondOfDay / 3600;
+        *p++ = char16_t(u'0' + hour / 10);
+        *p++ = char16_t(u'0' + hour % 10);
+        p = two(p, u':', secondOfDay / 60 % 60);
+        p = two(p, u':', secondOfDay % 60);
+        return p - buffer;
+    }
+
+    static char16_t* two(char16_t* p, char16_t separator, int value)
+    {
+        *p++ = separator;
+        *p++ = char16_t(u'0' + value / 10);
+        *p++ = char16_t(u'0' + value % 10);
+        return p;
+    }
+
+    char16_t m_dayText[16] = {};
+    qsizetype m_dayTextLength = 0;
+    bool m_hasDay = false;
     QDate m_day;
-    qint64 m_dayStartMs = 1;
-    qint64 m_dayEndMs = 0;
+    qint64 m_dayStartMs = 0; // the first instant of the learnt day
 };
 
 // Fills `row` (emptied first) with the fields of one input.

@@ -220,12 +220,22 @@ qint64 SheetDateParser::localMs(const QDate& date, int secondOfDay)
     // the time zone is asked once a day (each question reads the zone file
     // again when TZ is unset). Days with a change of offset, or whose
     // midnight does not exist, ask for every time.
+    //
+    // Rows often run backwards day by day (an export, newest first): the
+    // day before the one known runs evenly when its midnight lies a whole
+    // day before the known one's, which saves asking for its end.
     const qint64 day = date.toJulianDay();
     if (day != m_day) {
+        constexpr qint64 kDayMs = qint64(86400) * 1000;
+        const qint64 startMs = QDateTime(date, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+        if (day + 1 == m_day) {
+            m_dayRunsEvenly = m_dayStartMs - startMs == kDayMs;
+        } else {
+            const qint64 dayEndMs = QDateTime(date, QTime(23, 59, 59), Qt::LocalTime).toMSecsSinceEpoch();
+            m_dayRunsEvenly = dayEndMs - startMs == qint64(86399) * 1000;
+        }
         m_day = day;
-        m_dayStartMs = QDateTime(date, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
-        const qint64 dayEndMs = QDateTime(date, QTime(23, 59, 59), Qt::LocalTime).toMSecsSinceEpoch();
-        m_dayRunsEvenly = dayEndMs - m_dayStartMs == qint64(86399) * 1000;
+        m_dayStartMs = startMs;
     }
     if (m_dayRunsEvenly)
         return m_dayStartMs + qint64(secondOfDay) * 1000;

@@ -63,6 +63,19 @@ TEST(ImportCellsTest, DatesAcrossClockChangesReadAsLocalTime)
                     EXPECT_TRUE(parser.parseMs(date.addDays(1).toString(QStringLiteral("yyyy-MM-dd 12:00:00"))));
             }
         }
+        // Newest first, day by day backwards over the change, as an export
+        // writes its rows: each day is known from the one after it.
+        SheetDateParser backwards;
+        for (int offset = 2; offset >= -2; --offset) {
+            const QDate date = QDate(d.year, d.month, d.day).addDays(offset);
+            for (int minute = 24 * 60 - 1; minute >= 0; minute -= 23) {
+                const QTime time(minute / 60, minute % 60, minute % 53);
+                const QString text =
+                    date.toString(QStringLiteral("yyyy-MM-dd ")) + time.toString(QStringLiteral("HH:mm:ss"));
+                EXPECT_EQ(backwards.parseMs(text), QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch())
+                    << d.zone << " " << text.toStdString();
+            }
+        }
     }
 }
 
