@@ -238,8 +238,30 @@ class EngineSettingsScreenTest : public screens::ScreenTest {
         QVERIFY(!enabledOf("ocr_ai_enable_switch"));
         QVERIFY(!enabledOf("ocr_ai_vision_switch"));
         QVERIFY(enabledOf("ocr_ai_fallback_switch"));
-        saveShot(QStringLiteral("engine-settings-ai-vision") + suffix());
         closePage();
+
+        // An AI-vision image configuration handed over with an AI
+        // configuration that is off: both switches show on and locked, and
+        // the save stores AI parsing on and for images.
+        recognition::OcrEndpointConfig vision;
+        vision.mode = recognition::OcrModePreference::aiVision;
+        auto_bill::AiBillParserConfig off;
+        off.baseUrl = QStringLiteral("https://api.deepseek.com/v1");
+        off.model = QStringLiteral("deepseek-chat");
+        openPage({{QStringLiteral("ocrStartConfig"), QVariant::fromValue(vision)},
+                  {QStringLiteral("aiStartConfig"), QVariant::fromValue(off)}});
+        QVERIFY(item("ocr_ai_enable_switch")->property("checked").toBool());
+        QVERIFY(item("ocr_ai_vision_switch")->property("checked").toBool());
+        QVERIFY(!enabledOf("ocr_ai_enable_switch"));
+        QVERIFY(!enabledOf("ocr_ai_vision_switch"));
+        saveShot(QStringLiteral("engine-settings-ai-vision") + suffix());
+        saveAndWait();
+        QTRY_VERIFY(!item("ocr_config_dialog"));
+        const auto_bill::AiBillParserConfig storedAi = run(autoBill()->getAiParserConfig());
+        QVERIFY(storedAi.enabled);
+        QVERIFY(storedAi.useForImages);
+        QCOMPARE(run(ocr()->getConfig()).mode, recognition::OcrModePreference::aiVision);
+        clearStored();
     }
 
     void presetsAndPlainHttp()
