@@ -178,7 +178,14 @@ QVariant SmartCandidateListModel::data(const QModelIndex& index, int role) const
     case CheckKeyRole: return r.view.checkKey;
     case EditKeyRole: return r.view.editKey;
     case FillKeyRole: return r.view.fillKey;
-    case CandidateRole: return QVariant::fromValue(fw::OcrCandidateValue(r.candidate));
+    case CandidateRole: {
+        // The edit panel labels the amount in the currency the card shows
+        // and the booking takes (a remark or the account may name it).
+        OcrBillCandidate shown = r.candidate;
+        if (r.view.currency != QStringLiteral("CNY"))
+            shown.currency = r.view.currency;
+        return QVariant::fromValue(fw::OcrCandidateValue(shown));
+    }
     default: return {};
     }
 }

@@ -143,7 +143,9 @@ public:
         CheckKeyRole,
         EditKeyRole,
         FillKeyRole,
-        CandidateRole // the OcrCandidateValue the edit panel opens on
+        // The OcrCandidateValue the edit panel opens on: the candidate with
+        // the card's currency, so the panel's amount label names it.
+        CandidateRole
     };
 
     explicit SmartCandidateListModel(QObject* parent = nullptr);

@@ -137,15 +137,16 @@ TEST_F(SmartCandidateModelTest, CardsShowTheCurrencyTheBookingTakes)
         bool onHkAccount;
         bool hkDefault;
         const char* amount;
+        const char* editLabel; // the edit panel's amount label
     };
     const Case cases[] = {
-        {"plain", "午饭", std::nullopt, false, false, "¥12.00"},
-        {"own USD", "午饭", QStringLiteral("USD"), false, false, "$12.00"},
-        {"outside the symbol table", "午饭", QStringLiteral("XYZ"), false, false, "XYZ 12.00"},
-        {"HKD account", "午饭", std::nullopt, true, false, "HK$12.00"},
-        {"remark names dollars", "美元午餐", std::nullopt, false, false, "$12.00"},
-        {"remark before the account", "美元午餐", std::nullopt, true, false, "$12.00"},
-        {"HKD batch default", "午饭", std::nullopt, false, true, "HK$12.00"},
+        {"plain", "午饭", std::nullopt, false, false, "¥12.00", "金额（元）"},
+        {"own USD", "午饭", QStringLiteral("USD"), false, false, "$12.00", "金额（USD）"},
+        {"outside the symbol table", "午饭", QStringLiteral("XYZ"), false, false, "XYZ 12.00", "金额（XYZ）"},
+        {"HKD account", "午饭", std::nullopt, true, false, "HK$12.00", "金额（HKD）"},
+        {"remark names dollars", "美元午餐", std::nullopt, false, false, "$12.00", "金额（USD）"},
+        {"remark before the account", "美元午餐", std::nullopt, true, false, "$12.00", "金额（USD）"},
+        {"HKD batch default", "午饭", std::nullopt, false, true, "HK$12.00", "金额（HKD）"},
     };
     for (const Case& c : cases) {
         OcrBillCandidate b = bill(0, 1200, c.remark);
@@ -155,6 +156,9 @@ TEST_F(SmartCandidateModelTest, CardsShowTheCurrencyTheBookingTakes)
         model.setBatchDefaultAssetId(c.hkDefault ? hk : -1);
         model.replaceCandidates({b});
         EXPECT_EQ(role(0, SmartCandidateListModel::AmountTextRole).toString(), scm(c.amount)) << c.name;
+        EXPECT_EQ(role(0, SmartCandidateListModel::CandidateRole).value<fw::OcrCandidateValue>().amountLabel(),
+                  scm(c.editLabel))
+            << c.name;
     }
 
     // A default that is no longer a candidate account gives no currency,
