@@ -113,6 +113,8 @@ ZorvelCard {
         ZorvelSelectField {
             objectName: "smart_quick_candidate_category_" + card.candidateIndex
             Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: 1
             dense: true
             searchable: true
             label: "分类"
@@ -130,6 +132,8 @@ ZorvelCard {
         ZorvelAccountSelectField {
             objectName: "smart_quick_candidate_account_" + card.candidateIndex
             Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            Layout.preferredWidth: 1
             dense: true
             label: "资金账户"
             allowNone: true
