@@ -60,9 +60,11 @@ struct SmartBatchState {
 // `hasOnCompleted` the booked candidates leave the list they came from (a
 // list a parse put in meanwhile stays whole, with the input) and the
 // notice is the info; returns true when the host's onCompleted is to be
-// called. A Failure's message, or "操作未完成，请重试。", is the error and
-// the list stays. Never throws. After the wait `state` is touched only
-// while `isShown` holds, so a panel that goes away ends it untouched.
+// called. A Failure's message is the error and the list stays; any other
+// error passes on, with `submitting` still set (the caller shows it and
+// clears the flag, as SmartCandidateListModel::confirmBatch does). After
+// the wait `state` is touched only while `isShown` holds, so a panel that
+// goes away ends it untouched.
 QCoro::Task<bool> confirmSmartBatch(SmartBatchState* state, qint64 bookId, std::optional<qint64> defaultAssetId,
                                     bool hasOnCompleted, SmartBatchContext context);
 

@@ -1,5 +1,7 @@
 #include "features/automation/smart_candidate_model.h"
 
+#include "core/failure.h"
+#include "data/db/awaited_error.h"
 #include "domain/automation/entity_refs.h"
 #include "features/automation/smart_quick_review.h"
 #include "features/framework/account_picker_entry.h"
@@ -373,12 +375,21 @@ QCoro::Task<SmartBatchOutcome> SmartCandidateListModel::confirmBatch(qint64 book
     QCoro::Task<bool> booking = confirmSmartBatch(&m_state, bookId, defaultAssetId, hasOnCompleted, context);
     // The flag is set before the first wait: the button follows it.
     emit listChanged();
-    const bool callCompleted = co_await std::move(booking);
+    std::optional<bool> callCompleted;
+    const db::AwaitedError failure = co_await db::awaitedErrorOf(std::move(booking), callCompleted);
     if (!context.isShown())
         co_return SmartBatchOutcome{};
 
     SmartBatchOutcome out;
-    out.callCompleted = callCompleted;
+    if (failure) {
+        // Not a refusal (those come back as the booking's error): shown as
+        // the screens show any other failure, and the list stays.
+        m_state.submitting = false;
+        out.error = failureMessageOf(failure);
+        emit listChanged();
+        co_return out;
+    }
+    out.callCompleted = *callCompleted;
     out.clearInput = m_state.inputCleared;
     out.error = m_state.error;
     out.info = m_state.info;

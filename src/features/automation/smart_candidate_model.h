@@ -211,9 +211,10 @@ public:
     // Books the ticked candidates (confirmSmartBatch) with the usable
     // default account, under a new command id per press; the rows follow
     // what the booking left. Answers the banners to show; nothing while a
-    // booking runs (an empty outcome). Never throws; when the model went
-    // meanwhile, or the context's `isShown` turned false, it answers an
-    // empty outcome without touching anything.
+    // booking runs (an empty outcome). Never throws: a Failure's message is
+    // the outcome's error, anything else "操作未完成，请重试。", and the
+    // list stays. When the model went meanwhile, or the context's `isShown`
+    // turned false, it answers an empty outcome without touching anything.
     QCoro::Task<SmartBatchOutcome> confirmBatch(qint64 bookId, bool hasOnCompleted, SmartBatchContext context);
 
 signals:

@@ -370,6 +370,20 @@ TEST_F(SmartCandidateModelTest, OnePressBooksOnceAndOnCompletedKeepsTheList)
     EXPECT_EQ(records().size(), 2u);
 }
 
+TEST_F(SmartCandidateModelTest, AnErrorThatIsNoRefusalKeepsTheListAndFreesTheButton)
+{
+    model.replaceCandidates({bill(0, 2550, "午饭")});
+    SmartBatchContext broken = context();
+    broken.nextSequence = []() -> qint64 { throw std::logic_error("no counter"); };
+    const SmartBatchOutcome out = await(model.confirmBatch(1, false, broken));
+    EXPECT_EQ(out.error, scm("操作未完成，请重试。"));
+    EXPECT_FALSE(out.info);
+    EXPECT_FALSE(model.submitting());
+    EXPECT_TRUE(model.batchEnabled());
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_TRUE(records().empty());
+}
+
 TEST_F(SmartCandidateModelTest, AParseFinishingDuringTheBookingKeepsItsList)
 {
     model.replaceCandidates({bill(0, 2550, "午饭")});
