@@ -2,7 +2,9 @@
 
 #include "core/failure.h"
 #include "data/db/awaited_error.h"
+#include "domain/auto_bill/payment_notification.h"
 #include "domain/automation/entity_refs.h"
+#include "domain/ledger/rate_table.h"
 #include "features/automation/smart_quick_review.h"
 #include "features/framework/account_picker_entry.h"
 #include "ui/kit/kit_rules.h"
@@ -131,7 +133,12 @@ entry::SmartQuickPrefillResult candidateFillResult(const OcrBillCandidate& candi
     f.type = candidate.type;
     f.amount = candidate.money;
     f.discount = candidate.discount;
-    f.currency = candidate.currency;
+    // The currency the card shows when the candidate or its remark names
+    // it; otherwise none, which the editor reads as the account's (the
+    // card's own rule when it shows the account's currency).
+    f.currency = ledger::normalizeCurrency(candidate.currency);
+    if (!f.currency)
+        f.currency = ledger::normalizeCurrency(auto_bill::detectExplicitPaymentCurrency(candidate.remark));
     f.categoryId = smartCardShownCategory(candidate, smartCardEligible(candidate, categories));
     f.assetId = candidate.assetId ? candidate.assetId : storedBatchDefault;
     f.remark = candidate.remark;

@@ -82,7 +82,8 @@ recognition::OcrBillCandidate candidateEdited(const recognition::OcrBillCandidat
                                               const recognition::OcrBillCandidate& edited);
 
 // The bill the fill action hands to the record editor: the candidate's
-// type, amount, discount, currency, remark and time, the category it shows
+// type, amount, discount, remark and time, its currency (else the one its
+// remark names, else none: the account's), the category it shows
 // (its own when visible and of its type, else the first such, else none),
 // its account or else the stored batch default (unchecked, as stored), no
 // receiving account.

@@ -294,6 +294,15 @@ TEST_F(SmartCandidateModelTest, FillHandsTheCardsBillInPrefillModeOnly)
     model.fill(0);
     ASSERT_EQ(filled.count(), 2);
     EXPECT_EQ(filled[1][0].value<fw::SmartQuickPrefillValue>().result().assetId(), wechat);
+
+    // The currency a remark names is handed on as the card shows it; none
+    // named, none handed (the account's).
+    model.replaceCandidates({bill(0, 1200, "美元午餐"), bill(1, 800, "午饭")});
+    model.fill(0);
+    model.fill(1);
+    ASSERT_EQ(filled.count(), 4);
+    EXPECT_EQ(filled[2][0].value<fw::SmartQuickPrefillValue>().result().currency(), QStringLiteral("USD"));
+    EXPECT_EQ(filled[3][0].value<fw::SmartQuickPrefillValue>().result().currency(), std::nullopt);
 }
 
 TEST_F(SmartCandidateModelTest, TheTickedAreBookedAndTheirRowsLeave)
