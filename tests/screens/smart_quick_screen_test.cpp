@@ -20,6 +20,8 @@
 #include <QQmlComponent>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 using namespace zm;
 using zm::screens::shownOnScreen;
 
@@ -152,6 +154,17 @@ class SmartQuickScreenTest : public screens::ScreenTest {
 
     qint64 records() { return scalar(QStringLiteral("SELECT count(*) FROM record")); }
 
+    // Whether a shown item under `root` reads `text`.
+    static bool shownText(QQuickItem* root, const QString& text)
+    {
+        if (!root || !root->isVisible())
+            return false;
+        if (root->property("text").toString() == text)
+            return true;
+        const QList<QQuickItem*> children = root->childItems();
+        return std::any_of(children.begin(), children.end(), [&](QQuickItem* c) { return shownText(c, text); });
+    }
+
     // ---- the flows, each at the window's size ----
 
     void cardsTickEditAndBook()
@@ -200,9 +213,12 @@ class SmartQuickScreenTest : public screens::ScreenTest {
         QCOMPARE(m_model->candidates().items[0].remark, QStringLiteral("工作午饭"));
         QVERIFY(m_model->candidates().items[0].selected);
 
-        // Cancelling the panel changes nothing.
+        // Cancelling the panel changes nothing; its amount is labelled in
+        // the dollars the card shows.
         click("smart_quick_candidate_edit_1");
         QTRY_VERIFY_WITH_TIMEOUT(item("ocr_edit_amount_input"), 5000);
+        QVERIFY(waitSettled());
+        QVERIFY(shownText(m_window->contentItem(), QStringLiteral("金额（USD）")));
         replaceText("ocr_edit_amount_input", QStringLiteral("99"));
         click("ocr_edit_cancel_button");
         QVERIFY(waitSettled());
