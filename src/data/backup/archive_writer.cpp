@@ -135,6 +135,25 @@ struct SpoolFileRemoval {
     }
 };
 
+// The directory a new archive is written in before its target takes it: the
+// backups directory, or the system's temporary directory when that cannot
+// be made (a file in its way, no application-data directory) while the
+// archive goes to a bound folder.
+QCoro::Task<QString> spoolDirectoryOf(ZorvelBackupService& service)
+{
+    QString dir;
+    try {
+        dir = co_await service.backupsDirectory();
+    } catch (const Failure&) {
+        // Dropped: the temporary directory serves instead; a write to the
+        // sandbox itself then fails with its own message.
+        dir.clear();
+    }
+    if (!dir.isEmpty() && QDir().mkpath(dir))
+        co_return dir;
+    co_return QDir::tempPath();
+}
+
 // Writes the archive of `document` and `images` into the new file at
 // `path`, synced; gives its manifest. A failure removes the file and
 // arrives as packZorvelArchiveInto's, a failed write of the file as
@@ -309,9 +328,7 @@ QCoro::Task<ArchiveWriter::SpooledBackup> ArchiveWriter::spoolBackupWithDigest(s
         const QStringList& paths = document->referencedPaths;
         images = co_await listLocalAttachmentFiles(QSet<QString>(paths.begin(), paths.end()));
     }
-    const QString dir = co_await m_service.backupsDirectory();
-    if (!QDir().mkpath(dir))
-        throw Failure(FailureCode::storageUnavailable, QStringLiteral("写入本地备份文件失败"));
+    const QString dir = co_await spoolDirectoryOf(m_service);
     const qint64 createdAtMs = m_service.nowMs();
     const QString path =
         QDir(dir).filePath(QStringLiteral(".archive_%1_%2.zorvel.tmp")

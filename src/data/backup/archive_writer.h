@@ -83,8 +83,9 @@ public:
     };
 
     // A backup archive written to a file of the backups directory (a ".tmp"
-    // name no listing takes), its manifest and the canonical digest of what
-    // it packed.
+    // name no listing takes; the system's temporary directory when the
+    // backups directory cannot be made), its manifest and the canonical
+    // digest of what it packed.
     struct SpooledBackup {
         QString path;
         ZorvelManifest manifest;

@@ -93,6 +93,23 @@ TEST(BackupCreationTest, ALocalBackupIsTheArchiveInMemoryWrittenThroughAFileThat
         unpackAndVerifyZorvelArchive(test::await(f.webDavStore->readBackup(uploaded.fileName))).attachments.size(), 1u);
 }
 
+TEST(BackupCreationTest, ABackupIntoABoundFolderNeedsNoSandboxDirectory)
+{
+    // The sandbox, where an archive is written first, is a plain file: the
+    // archive reaches the bound folder all the same.
+    LocalBackupFixture f;
+    f.saveRecord(100);
+    const QString ext = f.dir.file(QStringLiteral("ext"));
+    f.bind(ext);
+    LocalBackupFixture::writeAt(f.backups, "in the way");
+
+    const BackupFileMetadata written = test::await(f.service->archives().createLocalBackup());
+    EXPECT_EQ(LocalBackupFixture::filesIn(ext), QStringList{written.fileName});
+    QFile file(ext + QLatin1Char('/') + written.fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unpackAndVerifyZorvelArchive(file.readAll()).manifest.recordCount(), 1);
+}
+
 TEST(BackupCreationTest, LocalTriggersRunOnlyWhenEnabledDueAndChanged)
 {
     LocalBackupFixture f;
