@@ -21,7 +21,6 @@ constexpr int kDigestBytes = 32;
 // by its file name (ZM_LIBCRYPTO_SONAME, the build's libcrypto).
 struct LibCrypto {
     decltype(&EVP_sha256) sha256 = nullptr;
-    decltype(&EVP_Digest) digest = nullptr;
     decltype(&EVP_MD_CTX_new) contextNew = nullptr;
     decltype(&EVP_MD_CTX_free) contextFree = nullptr;
     decltype(&EVP_DigestInit_ex) init = nullptr;
@@ -49,10 +48,10 @@ std::optional<LibCrypto> loadLibCrypto()
     if (!handle)
         return std::nullopt;
     LibCrypto f;
-    const bool complete = resolve(handle, "EVP_sha256", f.sha256) && resolve(handle, "EVP_Digest", f.digest)
-        && resolve(handle, "EVP_MD_CTX_new", f.contextNew) && resolve(handle, "EVP_MD_CTX_free", f.contextFree)
-        && resolve(handle, "EVP_DigestInit_ex", f.init) && resolve(handle, "EVP_DigestUpdate", f.update)
-        && resolve(handle, "EVP_DigestFinal_ex", f.finish) && resolve(handle, "PKCS5_PBKDF2_HMAC", f.pbkdf2);
+    const bool complete = resolve(handle, "EVP_sha256", f.sha256) && resolve(handle, "EVP_MD_CTX_new", f.contextNew)
+        && resolve(handle, "EVP_MD_CTX_free", f.contextFree) && resolve(handle, "EVP_DigestInit_ex", f.init)
+        && resolve(handle, "EVP_DigestUpdate", f.update) && resolve(handle, "EVP_DigestFinal_ex", f.finish)
+        && resolve(handle, "PKCS5_PBKDF2_HMAC", f.pbkdf2);
     if (!complete)
         return std::nullopt;
     // Libraries before 3.0 have no explicit fetch; their EVP_sha256() is the
@@ -166,13 +165,45 @@ QByteArray Sha256::result()
 
 QString sha256HexOfText(const QString& text) { return QString::fromLatin1(sha256(text.toUtf8()).toHex()); }
 
+namespace {
+
+// One digest context per thread, made at the thread's first digest and
+// used again for each: a context made and freed per digest cost more than
+// hashing a short text. Freed when the thread ends (the main thread's before
+// the library's own clean-up at exit).
+class ThreadDigestContext {
+public:
+    explicit ThreadDigestContext(const LibCrypto& lib) : m_lib(lib), m_context(lib.contextNew()) {}
+    ~ThreadDigestContext()
+    {
+        if (m_context)
+            m_lib.contextFree(m_context);
+    }
+    ThreadDigestContext(const ThreadDigestContext&) = delete;
+    ThreadDigestContext& operator=(const ThreadDigestContext&) = delete;
+
+    // The digest of `bytes` into `digest`; false when the library fails.
+    bool digest(QByteArrayView bytes, unsigned char* digest, unsigned int* length)
+    {
+        return m_context && m_lib.init(m_context, m_lib.md, nullptr) == 1
+            && m_lib.update(m_context, bytes.data(), static_cast<size_t>(bytes.size())) == 1
+            && m_lib.finish(m_context, digest, length) == 1;
+    }
+
+private:
+    const LibCrypto& m_lib;
+    EVP_MD_CTX* m_context;
+};
+
+} // namespace
+
 QByteArray sha256(QByteArrayView bytes, Backend backend)
 {
     if (const LibCrypto* lib = libCryptoFor(backend)) {
+        thread_local ThreadDigestContext context(*lib);
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
-        if (lib->digest(bytes.data(), static_cast<size_t>(bytes.size()), digest, &length, lib->md, nullptr) == 1
-            && length == kDigestBytes)
+        if (context.digest(bytes, digest, &length) && length == kDigestBytes)
             return QByteArray(reinterpret_cast<const char*>(digest), kDigestBytes);
     }
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);

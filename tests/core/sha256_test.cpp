@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 using zm::crypto::Backend;
@@ -38,6 +41,33 @@ TEST(Sha256Test, BothBackendsGiveThePublishedDigests)
                 pieces.addData(QByteArrayView(c.input).sliced(at, std::min<qsizetype>(4093, c.input.size() - at)));
             EXPECT_EQ(hex(pieces.result()), c.digest);
         }
+    }
+}
+
+// Each thread digests with a context of its own: threads hashing at once,
+// one after another on one context, give the digests of one thread.
+TEST(Sha256Test, ThreadsHashingAtOnceGiveTheSameDigests)
+{
+    std::vector<QByteArray> inputs;
+    for (int i = 0; i < 64; ++i)
+        inputs.push_back(QByteArray(i * 37, char('a' + i % 26)) + QByteArray::number(i));
+    std::vector<QByteArray> expected;
+    for (const QByteArray& input : inputs)
+        expected.push_back(zm::crypto::sha256(input, Backend::qt));
+    std::vector<std::vector<QByteArray>> got(4);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (const QByteArray& input : inputs)
+                    got[t].push_back(zm::crypto::sha256(input, Backend::libcrypto));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::vector<QByteArray>& digests : got) {
+        ASSERT_EQ(digests.size(), inputs.size() * 20);
+        for (size_t i = 0; i < digests.size(); ++i)
+            EXPECT_EQ(digests[i], expected[i % inputs.size()]) << i;
     }
 }
 
