@@ -12,7 +12,8 @@
     X("me-quick-sync-card", "MobileMeSyncQuickCard.qml")  \
     X("appearance-sheet", "AppearanceSettingsSheet.qml")  \
     X("asset-trend-card", "AssetTrendOverviewCard.qml")   \
-    X("savings-body", "SavingsBodyView.qml")
+    X("savings-body", "SavingsBodyView.qml")              \
+    X("smart-quick-prefill-sheet", "SmartQuickPrefillSheet.qml")
 
 namespace zm {
 

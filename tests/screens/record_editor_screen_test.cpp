@@ -5,7 +5,7 @@
 // Escape closes without saving; Ctrl+Enter saves and stays open with a fresh
 // form; Enter while an input method composes in the remark is left to it;
 // the templates, category and preference managers, the account manager and
-// the smart prefill sheet open above the editor and Escape returns to it.
+// the smart fill dialog open above the editor and Escape returns to it.
 // Enter with no amount asks the zero-amount question, whose "取消" and Escape
 // return to the editor and whose "确定" saves a record of 0.00; a remark cut
 // at its 200-unit limit keeps whole characters.
@@ -482,13 +482,13 @@ private slots:
         }
         click(button);
         if (location.isEmpty()) {
-            // The sheet shows its placeholder under its title.
-            QQuickItem* sheet = nullptr;
-            QTRY_VERIFY((sheet = item("smart_quick_prefill_placeholder")) && shownOnScreen(sheet));
-            QCOMPARE(findItem(sheet, QStringLiteral("page-title"))->property("text").toString(),
-                     QStringLiteral("智能识账速填"));
+            // The smart fill dialog shows the panel under its title.
+            QQuickItem* panel = nullptr;
+            QTRY_VERIFY((panel = item("smart_quick_content")) && shownOnScreen(panel));
+            QCOMPARE(item("smart_quick_dialog_title")->property("text").toString(), QStringLiteral("智能识账速填"));
+            QVERIFY(waitSettled());
             QTest::keyClick(m_window, Qt::Key_Escape);
-            QTRY_VERIFY(!shownOnScreen(item("smart_quick_prefill_placeholder")));
+            QTRY_VERIFY(!shownOnScreen(item("smart_quick_content")));
         } else {
             QTRY_COMPARE(router->location(), location);
             QQuickItem* layer = nullptr;

@@ -77,45 +77,6 @@ RuleAccount ruleAccountOf(const QList<automation::FundingAssetRef>& candidates, 
     return r;
 }
 
-std::optional<qint64> resolveCategory(const QuickParsedBill& bill, const QuickResolveInputs& in, int type,
-                                      const AutoMapMatchResult& match)
-{
-    if (type == 2)
-        return std::nullopt;
-    const qint64 categoryType = type == 1 ? 1 : 0;
-    const QList<catalog::CategoryRef> eligible = automation::filterVisibleCategories(in.categories, categoryType);
-    const auto eligibleWithId = [&](std::optional<qint64> id) -> std::optional<catalog::CategoryRef> {
-        if (!id)
-            return std::nullopt;
-        for (const catalog::CategoryRef& c : eligible)
-            if (c.id == *id)
-                return c;
-        return std::nullopt;
-    };
-    if (const auto ruled = eligibleWithId(match.categoryId))
-        return ruled->id;
-
-    std::optional<catalog::CategoryRef> ref;
-    if (!blankText(bill.categoryHint))
-        ref = automation::matchCategoryByRef(eligible, *bill.categoryHint, false);
-    if (ref && ref->parentId >= 1 && !bill.fromPaymentText)
-        return ref->id;
-
-    QList<CategoryLexiconItem> items;
-    items.reserve(in.categories.size());
-    for (const catalog::CategoryRef& c : in.categories)
-        items.append({c.id, c.name.trimmed(), c.type, c.parentId, c.hidden});
-    const std::optional<qint64> lexiconId =
-        matchVisibleCategoryFromLexicon(bill.keywordText + QLatin1Char('\n') + in.transcript, items, bill.recordTime,
-                                        type == 1 ? ledger::RecordType::income : ledger::RecordType::expense);
-    const std::optional<catalog::CategoryRef> lexicon = eligibleWithId(lexiconId);
-    if (!bill.fromPaymentText && ref && (!lexicon || lexicon->parentId < 1) && in.transcript.contains(ref->name))
-        return ref->id;
-    if (lexiconId)
-        return lexiconId;
-    return ref ? std::optional<qint64>(ref->id) : std::nullopt;
-}
-
 } // namespace
 
 QList<automation::FundingAssetRef> quickEntryCandidateAccounts(const QList<automation::FundingAssetRef>& accounts,
@@ -245,6 +206,45 @@ QuickParsedBill QuickParsedBill::fromSmart(const SmartBillParseResult& s)
     return b;
 }
 
+std::optional<qint64> resolveQuickCategory(const QuickParsedBill& bill, const QList<catalog::CategoryRef>& categories,
+                                           const QString& transcript, int type, std::optional<qint64> ruleCategoryId)
+{
+    if (type == 2)
+        return std::nullopt;
+    const qint64 categoryType = type == 1 ? 1 : 0;
+    const QList<catalog::CategoryRef> eligible = automation::filterVisibleCategories(categories, categoryType);
+    const auto eligibleWithId = [&](std::optional<qint64> id) -> std::optional<catalog::CategoryRef> {
+        if (!id)
+            return std::nullopt;
+        for (const catalog::CategoryRef& c : eligible)
+            if (c.id == *id)
+                return c;
+        return std::nullopt;
+    };
+    if (const auto ruled = eligibleWithId(ruleCategoryId))
+        return ruled->id;
+
+    std::optional<catalog::CategoryRef> ref;
+    if (!blankText(bill.categoryHint))
+        ref = automation::matchCategoryByRef(eligible, *bill.categoryHint, false);
+    if (ref && ref->parentId >= 1 && !bill.fromPaymentText)
+        return ref->id;
+
+    QList<CategoryLexiconItem> items;
+    items.reserve(categories.size());
+    for (const catalog::CategoryRef& c : categories)
+        items.append({c.id, c.name.trimmed(), c.type, c.parentId, c.hidden});
+    const std::optional<qint64> lexiconId =
+        matchVisibleCategoryFromLexicon(bill.keywordText + QLatin1Char('\n') + transcript, items, bill.recordTime,
+                                        type == 1 ? ledger::RecordType::income : ledger::RecordType::expense);
+    const std::optional<catalog::CategoryRef> lexicon = eligibleWithId(lexiconId);
+    if (!bill.fromPaymentText && ref && (!lexicon || lexicon->parentId < 1) && transcript.contains(ref->name))
+        return ref->id;
+    if (lexiconId)
+        return lexiconId;
+    return ref ? std::optional<qint64>(ref->id) : std::nullopt;
+}
+
 QuickResolvedBill resolveQuickParsedBill(const QuickParsedBill& bill, const QuickResolveInputs& in)
 {
     // Learned rules over the bill's texts, then the transcript.
@@ -260,7 +260,7 @@ QuickResolvedBill resolveQuickParsedBill(const QuickParsedBill& bill, const Quic
     QuickResolvedBill out;
     out.type = match.recordType.value_or(bill.type);
     const bool transfer = out.type == 2;
-    out.categoryId = resolveCategory(bill, in, out.type, match);
+    out.categoryId = resolveQuickCategory(bill, in.categories, in.transcript, out.type, match.categoryId);
 
     // The paying account.
     const RuleAccount rule = ruleAccountOf(in.candidates, match.assetId, match.assetRule);

@@ -138,6 +138,13 @@ struct QuickResolvedBill {
     bool operator==(const QuickResolvedBill&) const = default;
 };
 
+// The category of a bill of `type` (none for a transfer) among the visible
+// categories of its direction: the rule's, else a sub-category the hint
+// names (a payment text's only by the lexicon), else the lexicon's over the
+// keyword and the transcript, else the hint's; none when nothing matches.
+std::optional<qint64> resolveQuickCategory(const QuickParsedBill& bill, const QList<catalog::CategoryRef>& categories,
+                                           const QString& transcript, int type, std::optional<qint64> ruleCategoryId);
+
 // Resolves `bill`: the learned rules over its keyword, hints and the
 // transcript (a rule's type replaces the parsed one), then the category
 // (none for a transfer: the rule's, the hint's, a sub-category the hint

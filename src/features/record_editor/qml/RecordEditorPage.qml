@@ -165,8 +165,9 @@ FocusScope {
             page.focusAmount()
         })
     }
-    // The smart quick prefill sheet ("智能识账速填"), built by a later part:
-    // its placeholder opens meanwhile, and closing it gives nothing back.
+    // The smart quick prefill sheet ("智能识账速填", the shell's slot): a
+    // reviewed bill fills the form; closed without one, the focus goes back
+    // to the amount.
     function openSmartQuickPrefill() {
         if (m.saving || m.progress.editing)
             return
@@ -490,16 +491,14 @@ FocusScope {
     Loader {
         id: smartPrefill
         active: false
-        source: "PlaceholderSheet.qml"
-        onLoaded: {
-            item.title = "智能识账速填"
-            item.bodyObjectName = "smart_quick_prefill_placeholder"
-            item.dialogObjectName = "smart_quick_dialog"
-            item.maxDialogWidth = 540
-        }
+        source: ShellSlots.url("smart-quick-prefill-sheet")
         Connections {
             target: smartPrefill.item
-            function onFinished() { page.focusAmount() }
+            function onFinished(value) {
+                if (value !== undefined && value !== null)
+                    m.applySmartQuickPrefill(value) // qmllint disable type
+                page.focusAmount()
+            }
         }
     }
 }
