@@ -84,7 +84,7 @@ private slots:
         QVERIFY(shown("smart_quick_ocr_settings_button"));
         QVERIFY(!shown("smart_quick_single_card"));
         QVERIFY(!shown("smart_quick_voice_button")); // the default engine on this desktop
-        saveShot(QStringLiteral("smart-quick-empty") + suffix());
+        saveShot(QStringLiteral("smart-bill-empty") + suffix());
 
         // A parse without text shows its message.
         click("smart_quick_parse_button");
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(textOf("smart_quick_amount_input"), QStringLiteral("35.00"));
         QCOMPARE(textOf("smart_quick_remark_input"), QStringLiteral("午饭"));
         QCOMPARE(textOf("smart_quick_confirm_button"), QStringLiteral("确认入账"));
-        saveShot(QStringLiteral("smart-quick-review") + suffix());
+        saveShot(QStringLiteral("smart-bill-review") + suffix());
 
         if (width >= 1000)
             scrollTo("smart_quick_confirm_button");
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(textOf("smart_quick_confirm_batch_button"), QStringLiteral("批量入账 (2)"));
         QCOMPARE(amountOf("smart_quick_candidate_0"), QStringLiteral("¥25.50"));
         scrollTo("smart_quick_multi_section");
-        saveShot(QStringLiteral("smart-quick-candidates") + suffix());
+        saveShot(QStringLiteral("smart-bill-candidates") + suffix());
 
         // The edit panel corrects the first one's amount and remark.
         scrollTo("smart_quick_candidate_0");
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(textOf("ocr_edit_amount_input"), QStringLiteral("25.50"));
         replaceText("ocr_edit_amount_input", QStringLiteral("26"));
         replaceText("ocr_edit_remark_input", QStringLiteral("外卖午饭"));
-        saveShot(QStringLiteral("smart-quick-edit") + suffix());
+        saveShot(QStringLiteral("smart-bill-edit") + suffix());
         click("ocr_edit_save_button");
         QVERIFY(waitSettled());
         QTRY_VERIFY(!shown("ocr_edit_amount_input"));
@@ -198,7 +198,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown("smart_quick_content"), 5000);
         QCOMPARE(shown("smart_quick_dialog_close_button"), desktop);
         QVERIFY(desktop ? shown("smart_quick_dialog") : shown("smart_quick_sheet"));
-        saveShot(QStringLiteral("smart-quick-prefill") + suffix());
+        saveShot(QStringLiteral("smart-bill-prefill") + suffix());
         if (desktop)
             click("smart_quick_dialog_close_button");
         else
@@ -215,7 +215,7 @@ private slots:
         QTRY_VERIFY(shown("smart_quick_single_card"));
         QCOMPARE(textOf("smart_quick_confirm_button"), QStringLiteral("填入记账单"));
         scrollTo("smart_quick_confirm_button");
-        saveShot(QStringLiteral("smart-quick-prefill-review") + suffix());
+        saveShot(QStringLiteral("smart-bill-prefill-review") + suffix());
         click("smart_quick_confirm_button");
         QVERIFY(waitSettled());
         QTRY_VERIFY(!shown("smart_quick_content"));
