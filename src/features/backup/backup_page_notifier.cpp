@@ -126,8 +126,30 @@ const QString kForcedRestoreTitle = QStringLiteral("保护包保存失败，仍�
 
 } // namespace
 
+BackupPolicyForm::BackupPolicyForm(Apply apply, QObject* parent) : QObject(parent), m_apply(std::move(apply)) {}
+
+void BackupPolicyForm::setOnStartup(bool on) { m_apply({.onStartup = on}); }
+void BackupPolicyForm::setOnExit(bool on) { m_apply({.onExit = on}); }
+void BackupPolicyForm::chooseIdleMinutes(int minutes)
+{
+    if (minutes < 0)
+        m_apply({.onIdle = false});
+    else
+        m_apply({.onIdle = true, .idleMinutes = minutes});
+}
+void BackupPolicyForm::chooseScheduleMinutes(int minutes)
+{
+    if (minutes < 0)
+        m_apply({.onSchedule = false});
+    else
+        m_apply({.onSchedule = true, .scheduleMinutes = minutes});
+}
+void BackupPolicyForm::setKeepCount(int keepCount) { m_apply({.keepCount = keepCount}); }
+
 BackupPageNotifier::BackupPageNotifier(QObject* parent)
     : fw::ScreenViewModel(parent), m_localRows(new BackupRowModel(this)), m_cloudRows(new BackupRowModel(this)),
+      m_localPolicy(new BackupPolicyForm([this](const BackupPolicyForm::Change& c) { updateLocalPolicy(c); }, this)),
+      m_cloudPolicy(new BackupPolicyForm([this](const BackupPolicyForm::Change& c) { updateCloudPolicy(c); }, this)),
       m_action([this] { rebuild(); })
 {
     coalesceInputChanges();
@@ -836,15 +858,6 @@ void BackupPageNotifier::setAutoBackupEnabled(bool enabled)
         {webDavConfigProvider.id(), s3ConfigProvider.id()});
 }
 
-void BackupPageNotifier::setCloudBackupKeepCount(int keepCount)
-{
-    strategyCall(
-        [keepCount](std::shared_ptr<ZorvelBackupService> svc) {
-            return svc->cloudSettings().setCloudBackupKeepCount(keepCount);
-        },
-        {webDavConfigProvider.id(), s3ConfigProvider.id()});
-}
-
 void BackupPageNotifier::setShowHomeQuickEntry(bool show)
 {
     strategyCall(
@@ -863,54 +876,48 @@ void BackupPageNotifier::setShowMeQuickEntry(bool show)
         {cloudSyncSettingsProvider.id()});
 }
 
-void BackupPageNotifier::updateTriggers(CloudSettings::TriggerChange change)
+void BackupPageNotifier::updateCloudPolicy(const BackupPolicyForm::Change& change)
 {
+    if (change.keepCount) {
+        strategyCall(
+            [keepCount = int(*change.keepCount)](std::shared_ptr<ZorvelBackupService> svc) {
+                return svc->cloudSettings().setCloudBackupKeepCount(keepCount);
+            },
+            {webDavConfigProvider.id(), s3ConfigProvider.id()});
+        return;
+    }
+    const CloudSettings::TriggerChange triggers{.idleMinutes = change.idleMinutes,
+                                                .scheduleIntervalMinutes = change.scheduleMinutes,
+                                                .syncOnExit = change.onExit,
+                                                .syncOnIdle = change.onIdle,
+                                                .syncOnSchedule = change.onSchedule,
+                                                .syncOnStartup = change.onStartup};
     strategyCall(
-        [change](std::shared_ptr<ZorvelBackupService> svc) -> QCoro::Task<> {
-            auto update = svc->cloudSettings().updateCloudSyncTriggers(change);
+        [triggers](std::shared_ptr<ZorvelBackupService> svc) -> QCoro::Task<> {
+            auto update = svc->cloudSettings().updateCloudSyncTriggers(triggers);
             co_await std::move(update);
         },
         {cloudSyncSettingsProvider.id()});
 }
 
-void BackupPageNotifier::setCloudSyncOnStartup(bool on) { updateTriggers({.syncOnStartup = on}); }
-void BackupPageNotifier::setCloudSyncOnExit(bool on) { updateTriggers({.syncOnExit = on}); }
-void BackupPageNotifier::setCloudIdleMinutes(int minutes)
+void BackupPageNotifier::updateLocalPolicy(const BackupPolicyForm::Change& change)
 {
-    updateTriggers({.idleMinutes = minutes, .syncOnIdle = true});
-}
-void BackupPageNotifier::turnCloudIdleOff() { updateTriggers({.syncOnIdle = false}); }
-void BackupPageNotifier::setCloudScheduleMinutes(int minutes)
-{
-    updateTriggers({.scheduleIntervalMinutes = minutes, .syncOnSchedule = true});
-}
-void BackupPageNotifier::turnCloudScheduleOff() { updateTriggers({.syncOnSchedule = false}); }
-
-void BackupPageNotifier::updatePolicy(sync::LocalAutoBackupPolicyChange change)
-{
+    const sync::LocalAutoBackupPolicyChange policyChange{.backupOnExit = change.onExit,
+                                                         .backupOnIdle = change.onIdle,
+                                                         .backupOnSchedule = change.onSchedule,
+                                                         .backupOnStartup = change.onStartup,
+                                                         .idleMinutes = change.idleMinutes,
+                                                         .keepCount = change.keepCount,
+                                                         .scheduleIntervalMinutes = change.scheduleMinutes};
     strategyCall(
-        [change](std::shared_ptr<ZorvelBackupService> svc) -> QCoro::Task<> {
+        [policyChange](std::shared_ptr<ZorvelBackupService> svc) -> QCoro::Task<> {
             auto read = svc->cloudSettings().getLocalAutoBackupPolicy();
             const sync::LocalAutoBackupPolicy policy = co_await std::move(read);
-            auto save = svc->cloudSettings().saveLocalAutoBackupPolicy(policy.copyWith(change));
+            auto save = svc->cloudSettings().saveLocalAutoBackupPolicy(policy.copyWith(policyChange));
             co_await std::move(save);
         },
         {localAutoBackupPolicyProvider.id()});
 }
-
-void BackupPageNotifier::setLocalBackupOnStartup(bool on) { updatePolicy({.backupOnStartup = on}); }
-void BackupPageNotifier::setLocalBackupOnExit(bool on) { updatePolicy({.backupOnExit = on}); }
-void BackupPageNotifier::setLocalIdleMinutes(int minutes)
-{
-    updatePolicy({.backupOnIdle = true, .idleMinutes = minutes});
-}
-void BackupPageNotifier::turnLocalIdleOff() { updatePolicy({.backupOnIdle = false}); }
-void BackupPageNotifier::setLocalScheduleMinutes(int minutes)
-{
-    updatePolicy({.backupOnSchedule = true, .scheduleIntervalMinutes = minutes});
-}
-void BackupPageNotifier::turnLocalScheduleOff() { updatePolicy({.backupOnSchedule = false}); }
-void BackupPageNotifier::setLocalKeepCount(int keepCount) { updatePolicy({.keepCount = keepCount}); }
 
 void BackupPageNotifier::saveDeviceName(const QString& name)
 {

@@ -30,6 +30,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zm::backup {
 
@@ -185,6 +186,43 @@ public:
     friend bool operator==(const BackupCloudCard&, const BackupCloudCard&) = default;
 };
 
+// The automatic policy of one target as the strategy sheet edits it
+// (`BackupPageNotifier::localPolicy`, `cloudPolicy`): each call replaces
+// one field of the stored policy, the local automatic-backup policy or the
+// cloud sync triggers with the cloud archives' keep count. A trigger turned
+// off keeps its minutes. A refused change is the page's `message`.
+class BackupPolicyForm : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by BackupPageNotifier")
+
+public:
+    // One or more fields of a policy; the empty ones stay as stored.
+    struct Change {
+        std::optional<bool> onStartup;
+        std::optional<bool> onExit;
+        std::optional<bool> onIdle;
+        std::optional<qint64> idleMinutes;
+        std::optional<bool> onSchedule;
+        std::optional<qint64> scheduleMinutes;
+        std::optional<qint64> keepCount;
+    };
+    using Apply = std::function<void(const Change&)>;
+    // Hands every change to `apply`, which stores it for the target.
+    BackupPolicyForm(Apply apply, QObject* parent);
+
+    Q_INVOKABLE void setOnStartup(bool on);
+    Q_INVOKABLE void setOnExit(bool on);
+    // A choice of the minutes list: a count turns the trigger on with it, a
+    // negative value turns it off.
+    Q_INVOKABLE void chooseIdleMinutes(int minutes);
+    Q_INVOKABLE void chooseScheduleMinutes(int minutes);
+    Q_INVOKABLE void setKeepCount(int keepCount);
+
+private:
+    Apply m_apply;
+};
+
 class BackupPageNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -206,6 +244,10 @@ class BackupPageNotifier : public fw::ScreenViewModel {
     // Set by the page from the window's layout: "系统分享" hides on the
     // desktop without a share channel; "打开目录" needs the desktop.
     Q_PROPERTY(bool desktopLayout READ desktopLayout WRITE setDesktopLayout NOTIFY localCardChanged)
+    // The strategy sheet's forms of the local automatic backup and of the
+    // cloud sync triggers.
+    Q_PROPERTY(zm::backup::BackupPolicyForm* localPolicy READ localPolicy CONSTANT)
+    Q_PROPERTY(zm::backup::BackupPolicyForm* cloudPolicy READ cloudPolicy CONSTANT)
     // The device name is being stored (the rename page's field and button
     // wait).
     Q_PROPERTY(bool savingDeviceName READ savingDeviceName NOTIFY savingDeviceNameChanged)
@@ -224,6 +266,8 @@ public:
     BackupCloudCard cloudCard() const { return m_cloudCard; }
     BackupRowModel* localRows() const { return m_localRows; }
     BackupRowModel* cloudRows() const { return m_cloudRows; }
+    BackupPolicyForm* localPolicy() const { return m_localPolicy; }
+    BackupPolicyForm* cloudPolicy() const { return m_cloudPolicy; }
     bool cloudIsS3() const { return m_view.backend == sync::CloudBackendType::s3; }
     bool desktopLayout() const { return m_desktopLayout; }
     void setDesktopLayout(bool desktop);
@@ -273,24 +317,8 @@ public:
     Q_INVOKABLE void cloudConfigChanged(bool cleared);
     Q_INVOKABLE void setIncludeAttachments(bool include);
     Q_INVOKABLE void setAutoBackupEnabled(bool enabled);
-    Q_INVOKABLE void setCloudBackupKeepCount(int keepCount);
     Q_INVOKABLE void setShowHomeQuickEntry(bool show);
     Q_INVOKABLE void setShowMeQuickEntry(bool show);
-    // The cloud sync triggers; the minutes of a trigger turned off are kept.
-    Q_INVOKABLE void setCloudSyncOnStartup(bool on);
-    Q_INVOKABLE void setCloudSyncOnExit(bool on);
-    Q_INVOKABLE void setCloudIdleMinutes(int minutes);
-    Q_INVOKABLE void turnCloudIdleOff();
-    Q_INVOKABLE void setCloudScheduleMinutes(int minutes);
-    Q_INVOKABLE void turnCloudScheduleOff();
-    // The local automatic-backup policy, one field replaced in the stored one.
-    Q_INVOKABLE void setLocalBackupOnStartup(bool on);
-    Q_INVOKABLE void setLocalBackupOnExit(bool on);
-    Q_INVOKABLE void setLocalIdleMinutes(int minutes);
-    Q_INVOKABLE void turnLocalIdleOff();
-    Q_INVOKABLE void setLocalScheduleMinutes(int minutes);
-    Q_INVOKABLE void turnLocalScheduleOff();
-    Q_INVOKABLE void setLocalKeepCount(int keepCount);
     // Refuses a blank name with "设备名称不能为空" without calling the
     // service; `deviceNameSaved` tells whether it was stored. Ignored while
     // a name is being stored.
@@ -358,8 +386,8 @@ private:
     restoreWithProtection(std::function<QCoro::Task<ZorvelManifest>(bool force)> restore);
     QCoro::Task<QString> activeTargetFingerprint(std::shared_ptr<ZorvelBackupService> svc);
     void selectBackend(sync::CloudBackendType backend);
-    void updateTriggers(CloudSettings::TriggerChange change);
-    void updatePolicy(sync::LocalAutoBackupPolicyChange change);
+    void updateCloudPolicy(const BackupPolicyForm::Change& change);
+    void updateLocalPolicy(const BackupPolicyForm::Change& change);
     void strategyCall(std::function<QCoro::Task<>(std::shared_ptr<ZorvelBackupService>)> call, QStringList invalidate);
     // The sheet's service calls run one after another, in the order asked.
     void queueStrategyCall(std::function<QCoro::Task<>()> body);
@@ -374,6 +402,8 @@ private:
     BackupCloudCard m_cloudCard;
     BackupRowModel* m_localRows;
     BackupRowModel* m_cloudRows;
+    BackupPolicyForm* m_localPolicy;
+    BackupPolicyForm* m_cloudPolicy;
     bool m_followsCloudList = false;
     bool m_desktopLayout = true;
     std::optional<files::SelectedBytes> m_pickedFile;

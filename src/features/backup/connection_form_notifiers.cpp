@@ -229,13 +229,17 @@ using S3Runs = ConnectionFormRuns<S3Backend>;
 
 } // namespace
 
-// ---- WebDAV ----
+// ---- Both ----
 
-WebDavConfigFormNotifier::WebDavConfigFormNotifier(QObject* parent)
+ConnectionFormNotifier::ConnectionFormNotifier(QObject* parent)
     : fw::ScreenViewModel(parent), m_action([this] { emit busyChanged(); })
 {}
 
-WebDavConfigFormNotifier::~WebDavConfigFormNotifier() { m_action.ownerGone(); }
+ConnectionFormNotifier::~ConnectionFormNotifier() { m_action.ownerGone(); }
+
+// ---- WebDAV ----
+
+WebDavConfigFormNotifier::WebDavConfigFormNotifier(QObject* parent) : ConnectionFormNotifier(parent) {}
 
 WebDavFormState WebDavConfigFormNotifier::form() const
 {
@@ -299,11 +303,7 @@ void WebDavConfigFormNotifier::resetAfterClear()
 
 // ---- S3 ----
 
-S3ConfigFormNotifier::S3ConfigFormNotifier(QObject* parent)
-    : fw::ScreenViewModel(parent), m_action([this] { emit busyChanged(); })
-{}
-
-S3ConfigFormNotifier::~S3ConfigFormNotifier() { m_action.ownerGone(); }
+S3ConfigFormNotifier::S3ConfigFormNotifier(QObject* parent) : ConnectionFormNotifier(parent) {}
 
 S3FormState S3ConfigFormNotifier::form() const
 {

@@ -81,10 +81,13 @@ public:
     bool operator==(const S3FormState&) const = default;
 };
 
-class WebDavConfigFormNotifier : public fw::ScreenViewModel {
+// What both connection forms are around their own fields: the banner of
+// the last test, the busy state, whether the form sits in the strategy sheet
+// and whether its page may close, the four actions and the signals they
+// give. The fields, their edits and `form` are each backend's own.
+class ConnectionFormNotifier : public fw::ScreenViewModel {
     Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(zm::backup::WebDavFormState form READ form NOTIFY formChanged)
+    QML_ANONYMOUS
     Q_PROPERTY(zm::backup::ConnectionTestResult testResult READ testResult NOTIFY testResultChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // Inside the strategy sheet: a save or clear reports `configChanged`
@@ -95,28 +98,22 @@ class WebDavConfigFormNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool canClose MEMBER m_canClose NOTIFY canCloseChanged)
 
 public:
-    explicit WebDavConfigFormNotifier(QObject* parent = nullptr);
-    ~WebDavConfigFormNotifier() override;
+    explicit ConnectionFormNotifier(QObject* parent = nullptr);
+    ~ConnectionFormNotifier() override;
 
-    WebDavFormState form() const;
     ConnectionTestResult testResult() const { return m_test; }
     bool busy() const { return m_action.busy(); }
     bool touched() const { return m_touched; }
 
-    // Edits of one field each (they mark the form touched).
-    Q_INVOKABLE void editServerUrl(const QString& text);
-    Q_INVOKABLE void editUsername(const QString& text);
-    Q_INVOKABLE void editPassword(const QString& text);
-    Q_INVOKABLE void editRemoteDirectory(const QString& text);
     // Checks and saves the draft (or asks first, see above); ignored while
     // busy.
-    Q_INVOKABLE void save();
+    Q_INVOKABLE virtual void save() = 0;
     // Saves the draft after the user accepted the unencrypted address.
-    Q_INVOKABLE void confirmInsecureSave();
+    Q_INVOKABLE virtual void confirmInsecureSave() = 0;
     // Tests the draft against the server; the banner tells the result.
-    Q_INVOKABLE void testConnection();
+    Q_INVOKABLE virtual void testConnection() = 0;
     // Clears the stored configuration (the page asked first).
-    Q_INVOKABLE void clear();
+    Q_INVOKABLE virtual void clear() = 0;
 
 signals:
     void formChanged();
@@ -135,6 +132,38 @@ signals:
     void configChanged(bool cleared);
 
 protected:
+    template <class Backend>
+    friend struct ConnectionFormRuns;
+
+    ConnectionTestResult m_test;
+    bool m_touched = false;
+    bool m_embedded = false;
+    bool m_canClose = false;
+    bool m_closeWhenDone = false;
+    fw::AsyncAction m_action;
+};
+
+class WebDavConfigFormNotifier : public zm::backup::ConnectionFormNotifier {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(zm::backup::WebDavFormState form READ form NOTIFY formChanged)
+
+public:
+    explicit WebDavConfigFormNotifier(QObject* parent = nullptr);
+
+    WebDavFormState form() const;
+
+    // Edits of one field each (they mark the form touched).
+    Q_INVOKABLE void editServerUrl(const QString& text);
+    Q_INVOKABLE void editUsername(const QString& text);
+    Q_INVOKABLE void editPassword(const QString& text);
+    Q_INVOKABLE void editRemoteDirectory(const QString& text);
+    void save() override;
+    void confirmInsecureSave() override;
+    void testConnection() override;
+    void clear() override;
+
+protected:
     void followInputs() override;
     void inputsChanged() override;
 
@@ -146,31 +175,17 @@ private:
 
     sync::WebDavConfig m_base = sync::WebDavConfig::unconfigured();
     WebDavFormFields m_fields = webDavFieldsOf(sync::WebDavConfig::unconfigured());
-    ConnectionTestResult m_test;
-    bool m_touched = false;
-    bool m_embedded = false;
-    bool m_canClose = false;
-    bool m_closeWhenDone = false;
-    fw::AsyncAction m_action;
 };
 
-class S3ConfigFormNotifier : public fw::ScreenViewModel {
+class S3ConfigFormNotifier : public zm::backup::ConnectionFormNotifier {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(zm::backup::S3FormState form READ form NOTIFY formChanged)
-    Q_PROPERTY(zm::backup::ConnectionTestResult testResult READ testResult NOTIFY testResultChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
-    Q_PROPERTY(bool embedded MEMBER m_embedded NOTIFY embeddedChanged)
-    Q_PROPERTY(bool canClose MEMBER m_canClose NOTIFY canCloseChanged)
 
 public:
     explicit S3ConfigFormNotifier(QObject* parent = nullptr);
-    ~S3ConfigFormNotifier() override;
 
     S3FormState form() const;
-    ConnectionTestResult testResult() const { return m_test; }
-    bool busy() const { return m_action.busy(); }
-    bool touched() const { return m_touched; }
 
     Q_INVOKABLE void editEndpoint(const QString& text);
     Q_INVOKABLE void editRegion(const QString& text);
@@ -179,21 +194,10 @@ public:
     Q_INVOKABLE void editSecretAccessKey(const QString& text);
     Q_INVOKABLE void editRemotePrefix(const QString& text);
     Q_INVOKABLE void setForcePathStyle(bool on);
-    Q_INVOKABLE void save();
-    Q_INVOKABLE void confirmInsecureSave();
-    Q_INVOKABLE void testConnection();
-    Q_INVOKABLE void clear();
-
-signals:
-    void formChanged();
-    void testResultChanged();
-    void busyChanged();
-    void embeddedChanged();
-    void canCloseChanged();
-    void message(const QString& text);
-    void insecureSaveRequested(const QString& title, const QString& text, const QString& confirmLabel);
-    void closeRequested();
-    void configChanged(bool cleared);
+    void save() override;
+    void confirmInsecureSave() override;
+    void testConnection() override;
+    void clear() override;
 
 protected:
     void followInputs() override;
@@ -207,12 +211,6 @@ private:
 
     sync::S3Config m_base = sync::S3Config::unconfigured();
     S3FormFields m_fields = s3FieldsOf(sync::S3Config::unconfigured());
-    ConnectionTestResult m_test;
-    bool m_touched = false;
-    bool m_embedded = false;
-    bool m_canClose = false;
-    bool m_closeWhenDone = false;
-    fw::AsyncAction m_action;
 };
 
 } // namespace zm::backup

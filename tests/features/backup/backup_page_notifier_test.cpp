@@ -333,18 +333,18 @@ TEST_F(BackupPageNotifierTest, DeletingTheConflictArchiveFromItsRowRemovesTheBan
 TEST_F(BackupPageNotifierTest, TurningAnIdleTriggerOffKeepsItsMinutesAndTheOtherTriggers)
 {
     chooseCompleteWebDav();
-    page().setCloudIdleMinutes(10);
-    page().setCloudSyncOnStartup(true);
-    page().setLocalIdleMinutes(15);
-    page().setLocalBackupOnExit(true);
+    page().cloudPolicy()->chooseIdleMinutes(10);
+    page().cloudPolicy()->setOnStartup(true);
+    page().localPolicy()->chooseIdleMinutes(15);
+    page().localPolicy()->setOnExit(true);
     ASSERT_TRUE(waitUntil([&] {
         const sync::CloudSyncSettings s = await(service()->cloudSettings().getCloudSyncSettings());
         const sync::LocalAutoBackupPolicy p = await(service()->cloudSettings().getLocalAutoBackupPolicy());
         return s.syncOnIdle() && s.idleMinutes() == 10 && s.syncOnStartup() && p.backupOnIdle() && p.idleMinutes() == 15
             && p.backupOnExit();
     }));
-    page().turnCloudIdleOff();
-    page().turnLocalIdleOff();
+    page().cloudPolicy()->chooseIdleMinutes(-1);
+    page().localPolicy()->chooseIdleMinutes(-1);
     ASSERT_TRUE(waitUntil([&] {
         return !await(service()->cloudSettings().getCloudSyncSettings()).syncOnIdle()
             && !await(service()->cloudSettings().getLocalAutoBackupPolicy()).backupOnIdle() && container.isIdle();
@@ -357,10 +357,41 @@ TEST_F(BackupPageNotifierTest, TurningAnIdleTriggerOffKeepsItsMinutesAndTheOther
     EXPECT_TRUE(policy.backupOnExit());
 }
 
+TEST_F(BackupPageNotifierTest, EachPolicyFormStoresTheFieldsOfItsOwnTarget)
+{
+    chooseCompleteWebDav();
+    page().cloudPolicy()->chooseScheduleMinutes(120);
+    page().cloudPolicy()->setKeepCount(7);
+    page().cloudPolicy()->setOnExit(true);
+    page().localPolicy()->chooseScheduleMinutes(360);
+    page().localPolicy()->setKeepCount(4);
+    page().localPolicy()->setOnStartup(true);
+    ASSERT_TRUE(waitUntil([&] {
+        const sync::CloudSyncSettings s = await(service()->cloudSettings().getCloudSyncSettings());
+        const sync::LocalAutoBackupPolicy p = await(service()->cloudSettings().getLocalAutoBackupPolicy());
+        return s.syncOnSchedule() && s.scheduleIntervalMinutes() == 120 && s.syncOnExit() && p.backupOnSchedule()
+            && p.scheduleIntervalMinutes() == 360 && p.keepCount() == 4 && p.backupOnStartup()
+            && await(service()->cloudSettings().getWebDavConfig()).keepCount == 7 && container.isIdle();
+    }));
+    const sync::CloudSyncSettings settings = await(service()->cloudSettings().getCloudSyncSettings());
+    EXPECT_FALSE(settings.syncOnStartup());
+    const sync::LocalAutoBackupPolicy policy = await(service()->cloudSettings().getLocalAutoBackupPolicy());
+    EXPECT_FALSE(policy.backupOnExit());
+
+    page().cloudPolicy()->chooseScheduleMinutes(-1);
+    page().localPolicy()->chooseScheduleMinutes(-1);
+    ASSERT_TRUE(waitUntil([&] {
+        return !await(service()->cloudSettings().getCloudSyncSettings()).syncOnSchedule()
+            && !await(service()->cloudSettings().getLocalAutoBackupPolicy()).backupOnSchedule() && container.isIdle();
+    }));
+    EXPECT_EQ(await(service()->cloudSettings().getCloudSyncSettings()).scheduleIntervalMinutes(), 120);
+    EXPECT_EQ(await(service()->cloudSettings().getLocalAutoBackupPolicy()).scheduleIntervalMinutes(), 360);
+}
+
 TEST_F(BackupPageNotifierTest, ARefusedTriggerShowsTheServicesMessage)
 {
     QSignalSpy messages(&page(), &BackupPageNotifier::message);
-    page().setCloudSyncOnStartup(true);
+    page().cloudPolicy()->setOnStartup(true);
     ASSERT_TRUE(waitUntil([&] { return messages.size() == 1; }));
     EXPECT_EQ(messages.at(0).at(0).toString(), QStringLiteral("请先选择并配置 WebDAV 或 S3 云存储通道"));
     EXPECT_FALSE(await(service()->cloudSettings().getCloudSyncSettings()).syncOnStartup());

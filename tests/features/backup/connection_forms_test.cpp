@@ -190,6 +190,23 @@ TEST_F(ConnectionFormTest, WithoutASecretStoreTheFormSaysWhyUntilTheUserTypes)
     EXPECT_TRUE(dav->testResult().message.isEmpty());
 }
 
+TEST_F(ConnectionFormTest, BothFormsRefuseAnIncompleteDraftThroughTheirSharedShape)
+{
+    const std::pair<ConnectionFormNotifier*, QString> forms[] = {{dav.get(), kWebDavIncompleteMessage},
+                                                                 {s3.get(), kS3IncompleteMessage}};
+    for (const auto& [form, incomplete] : forms) {
+        SCOPED_TRACE(incomplete.toStdString());
+        attach(form);
+        QSignalSpy messages(form, &ConnectionFormNotifier::message);
+        form->save();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.at(0).at(0).toString(), incomplete);
+        EXPECT_FALSE(form->busy());
+        EXPECT_FALSE(form->touched());
+        EXPECT_TRUE(form->testResult().message.isEmpty());
+    }
+}
+
 // A test of an empty form refuses with the service's text; the banner goes
 // with the first field typed into, not with the next test.
 TEST_F(ConnectionFormTest, TheIncompleteFormsBannerGoesOnceAFieldIsTyped)

@@ -132,14 +132,14 @@ Item {
                     title: "启动 / 窗口激活时自动同步"
                     isOn: mainColumn.t.cloudStartup
                     enabled: mainColumn.cloudOn
-                    onSwitched: value => root.page.setCloudSyncOnStartup(value)
+                    onSwitched: value => root.page.cloudPolicy.setOnStartup(value)
                 }
                 ZorvelSwitchRow {
                     switchObjectName: "cloud_sync_trigger_exit"
                     title: "退出 / 切入后台时自动同步"
                     isOn: mainColumn.t.cloudExit
                     enabled: mainColumn.cloudOn
-                    onSwitched: value => root.page.setCloudSyncOnExit(value)
+                    onSwitched: value => root.page.cloudPolicy.setOnExit(value)
                 }
                 footer: Column {
                     spacing: 8
@@ -216,14 +216,14 @@ Item {
                     title: "启动 App 时自动备份"
                     isOn: mainColumn.t.localStartup
                     enabled: !mainColumn.off
-                    onSwitched: value => root.page.setLocalBackupOnStartup(value)
+                    onSwitched: value => root.page.localPolicy.setOnStartup(value)
                 }
                 ZorvelSwitchRow {
                     switchObjectName: "local_backup_trigger_exit"
                     title: "退出 / 切入后台时自动备份"
                     isOn: mainColumn.t.localExit
                     enabled: !mainColumn.off
-                    onSwitched: value => root.page.setLocalBackupOnExit(value)
+                    onSwitched: value => root.page.localPolicy.setOnExit(value)
                 }
                 footer: ZorvelSettingsCard {
                     ZorvelValueNavRow {
@@ -275,7 +275,7 @@ Item {
             popOnSelect: true
             selected: root.selectedOf(strategy.cloudIdleOptions) // qmllint disable unqualified
             items: root.optionItems(strategy.cloudIdleOptions, "cloud_sync_idle_option_") // qmllint disable unqualified
-            onChosen: value => { if (value < 0) root.page.turnCloudIdleOff(); else root.page.setCloudIdleMinutes(value) }
+            onChosen: value => root.page.cloudPolicy.chooseIdleMinutes(value)
         }
     }
     Component {
@@ -284,7 +284,7 @@ Item {
             popOnSelect: true
             selected: root.selectedOf(strategy.cloudScheduleOptions) // qmllint disable unqualified
             items: root.optionItems(strategy.cloudScheduleOptions, "cloud_sync_schedule_option_") // qmllint disable unqualified
-            onChosen: value => { if (value < 0) root.page.turnCloudScheduleOff(); else root.page.setCloudScheduleMinutes(value) }
+            onChosen: value => root.page.cloudPolicy.chooseScheduleMinutes(value)
         }
     }
     Component {
@@ -293,7 +293,7 @@ Item {
             popOnSelect: true
             selected: root.selectedOf(strategy.cloudKeepOptions) // qmllint disable unqualified
             items: root.optionItems(strategy.cloudKeepOptions, "cloud_backup_keep_option_") // qmllint disable unqualified
-            onChosen: value => root.page.setCloudBackupKeepCount(value)
+            onChosen: value => root.page.cloudPolicy.setKeepCount(value)
         }
     }
     Component {
@@ -302,7 +302,7 @@ Item {
             popOnSelect: true
             selected: root.selectedOf(strategy.localIdleOptions) // qmllint disable unqualified
             items: root.optionItems(strategy.localIdleOptions, "local_backup_idle_option_") // qmllint disable unqualified
-            onChosen: value => { if (value < 0) root.page.turnLocalIdleOff(); else root.page.setLocalIdleMinutes(value) }
+            onChosen: value => root.page.localPolicy.chooseIdleMinutes(value)
         }
     }
     Component {
@@ -311,7 +311,7 @@ Item {
             popOnSelect: true
             selected: root.selectedOf(strategy.localScheduleOptions) // qmllint disable unqualified
             items: root.optionItems(strategy.localScheduleOptions, "local_backup_schedule_option_") // qmllint disable unqualified
-            onChosen: value => { if (value < 0) root.page.turnLocalScheduleOff(); else root.page.setLocalScheduleMinutes(value) }
+            onChosen: value => root.page.localPolicy.chooseScheduleMinutes(value)
         }
     }
     Component {
@@ -320,7 +320,7 @@ Item {
             popOnSelect: true
             selected: root.selectedOf(strategy.localKeepOptions) // qmllint disable unqualified
             items: root.optionItems(strategy.localKeepOptions, "local_backup_keep_option_") // qmllint disable unqualified
-            onChosen: value => root.page.setLocalKeepCount(value)
+            onChosen: value => root.page.localPolicy.setKeepCount(value)
         }
     }
     // The connection forms: a save or a clear tells the page and goes back.
