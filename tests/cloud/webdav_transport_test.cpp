@@ -5,6 +5,7 @@
 
 #include "support/failure_expect.h"
 #include "support/test_support.h"
+#include "core/background_pool.h"
 
 #include <QDir>
 #include <QFile>
@@ -269,7 +270,7 @@ TEST_F(TransportFixture, ListingsAreParsedOnThePoolWhileTheLoopTurns)
         peers().config(peers().proxy, directory), [manager] { return manager; }, Clock());
 
     // The pool's one thread is held until the end of the check.
-    QThreadPool* pool = QThreadPool::globalInstance();
+    QThreadPool* pool = backgroundPool();
     const int threads = pool->maxThreadCount();
     std::atomic<bool> holding = false, released = false;
     struct Release {

@@ -1,4 +1,5 @@
 #include "data/archive/snapshot_document.h"
+#include "core/background_pool.h"
 #include "core/carried_error.h"
 
 #include "core/canonical_json.h"
@@ -15,7 +16,6 @@
 #include <QSet>
 #include <QStringList>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -584,7 +584,7 @@ void readInParts(qsizetype count, const Read& read)
     // unless it claims the part, and then the caller waits for it.
     for (qsizetype i = 1; i < parts; ++i) {
         std::shared_ptr<Part> part = state[static_cast<size_t>(i)];
-        QThreadPool::globalInstance()->start([part, runPart, i] {
+        startInBackground([part, runPart, i] {
             if (!part->claimed.exchange(true))
                 runPart(*part, i);
         });

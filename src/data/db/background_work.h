@@ -1,8 +1,11 @@
 // Work that must not hold up the UI loop (file writes, digests, encoding)
-// runs on a thread of the global QThreadPool; the awaiting coroutine resumes
-// on its own thread's event loop with the work's value, or its exception.
+// runs on a thread of our background pool (core/background_pool.h, never
+// Qt's global pool, whose threads draw the UI's fills); the awaiting
+// coroutine resumes on its own thread's event loop with the work's value, or
+// its exception.
 #pragma once
 
+#include "core/background_pool.h"
 #include "core/carried_error.h"
 
 #include <QCoro/QCoroFuture>
@@ -10,7 +13,6 @@
 
 #include <QFuture>
 #include <QPromise>
-#include <QThreadPool>
 
 #include <exception>
 #include <memory>
@@ -29,7 +31,7 @@ QCoro::Task<std::invoke_result_t<F&>> runInBackground(F work)
     auto promise = std::make_shared<QPromise<R>>();
     QFuture<R> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work]() mutable {
+    startInBackground([promise, work]() mutable {
         if (const std::exception_ptr error = errorThrownBy([&] {
                 if constexpr (std::is_void_v<R>)
                     work();
@@ -53,7 +55,7 @@ template <typename T>
 void releaseInBackground(T value)
 {
     auto* held = new T(std::move(value));
-    QThreadPool::globalInstance()->start([held] { delete held; });
+    startInBackground([held] { delete held; });
 }
 
 } // namespace zm
