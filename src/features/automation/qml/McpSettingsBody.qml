@@ -13,7 +13,25 @@ Item {
     id: body
     objectName: "mcp_settings_page"
 
-    readonly property bool rowsEnabled: !vm.busy
+    // The rows turn disabled once a change has run for a moment: most end in
+    // a few milliseconds, and disabling and enabling every row for them
+    // redraws the page twice before the status they wait for can show. The
+    // view model refuses a second change meanwhile either way, and a refused
+    // switch returns to the stored state.
+    property bool busyForAMoment: false
+    readonly property bool rowsEnabled: !(vm.busy && body.busyForAMoment)
+
+    Timer {
+        id: busyDelay
+        interval: 150
+        repeat: true
+        running: vm.busy
+        onTriggered: body.busyForAMoment = true
+        onRunningChanged: {
+            if (!busyDelay.running)
+                body.busyForAMoment = false
+        }
+    }
 
     McpSettingsNotifier { // qmllint disable property
         id: vm
