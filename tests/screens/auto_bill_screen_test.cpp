@@ -9,6 +9,10 @@
 #include "screens/screen_app.h"
 
 #include "app/app_root.h"
+#include "data/recognition/ocr_service.h"
+#include "embedding/channels.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/ui_scope.h"
 #include "data/automation/app_widget_bridge.h"
 #include "data/db/preferences.h"
 #include "domain/settings/app_lock_rules.h"
@@ -392,11 +396,364 @@ class AutoBillScreenTest : public screens::ScreenTest {
         delete made;
     }
 
+    // ---- the platform header, the status card and the strategy sheet ----
+    // The host's answers: the three permission statuses and the three
+    // settings pages, which it cannot open.
+    struct HostStatus {
+        bool supported = false;
+        bool enabled = false;
+    };
+    HostStatus m_accessibility, m_notification, m_overlay;
+    QStringList m_hostOpens;
+    std::unique_ptr<embedding::Messenger> m_messenger;
+    std::unique_ptr<embedding::MethodChannel> m_hostChannel;
+
+    void startWithHost(int width, int height)
+    {
+        m_messenger = std::make_unique<embedding::Messenger>();
+        m_hostChannel = std::make_unique<embedding::MethodChannel>(
+            m_messenger.get(), embedding::automationChannelName(), embedding::ChannelSide::host);
+        m_hostChannel->setMethodCallHandler([this](const embedding::MethodCall& call, embedding::MethodReply reply) {
+            const auto status = [&](const HostStatus& st) {
+                embedding::EncodableMap map{{embedding::EncodableValue(QStringLiteral("supported")), st.supported},
+                                            {embedding::EncodableValue(QStringLiteral("enabled")), st.enabled}};
+                reply(embedding::MethodResult::success(embedding::EncodableValue(std::move(map))));
+            };
+            if (call.method == QLatin1String("getAccessibilityStatus"))
+                return status(m_accessibility);
+            if (call.method == QLatin1String("getNotificationListenerStatus"))
+                return status(m_notification);
+            if (call.method == QLatin1String("getOverlayPermissionStatus"))
+                return status(m_overlay);
+            if (call.method.startsWith(QLatin1String("open")) && call.method.endsWith(QLatin1String("Settings"))) {
+                m_hostOpens << call.method;
+                reply(embedding::MethodResult::success(false));
+                return;
+            }
+            if (call.method.startsWith(QLatin1String("consume"))) {
+                reply(embedding::MethodResult::success(embedding::EncodableValue(embedding::EncodableList{})));
+                return;
+            }
+            reply(embedding::MethodResult::notImplemented());
+        });
+        m_hostMessenger = m_messenger.get();
+        startAt(width, height);
+    }
+    // The statuses read again, as after a pull.
+    void rereadStatuses()
+    {
+        click("auto_bill_refresh_status_button");
+        QVERIFY(waitSettled());
+    }
+    void setLayout(bool desktopOverrideOff, const char* platform)
+    {
+        if (desktopOverrideOff)
+            m_parts.adaptive->setDesktopOverride(false);
+        m_parts.adaptive->setPlatform(QString::fromLatin1(platform));
+        QVERIFY(waitSettled());
+    }
+    QColor fillOf(const char* name)
+    {
+        QQuickItem* it = item(name);
+        return it ? it->property("fill").value<QColor>() : QColor();
+    }
+    QString storedSettings(const char* path)
+    {
+        return text(QStringLiteral("SELECT CASE WHEN json_valid(value) THEN json_extract(value, '$.%1') END "
+                                   "FROM zm_preference WHERE key = 'auto_bill_settings'")
+                        .arg(QString::fromLatin1(path)));
+    }
+    void openStrategySheet(const char* button = "auto_bill_open_strategy_sheet_button")
+    {
+        click(button);
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_strategy_sheet_body"), 5000);
+        QVERIFY(waitSettled());
+    }
+    void closeSheet()
+    {
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("auto_bill_strategy_sheet_body"), 5000);
+        QVERIFY(waitSettled());
+    }
+    QString sheetTitle() { return textOf("zorvel-inline-title"); }
+    void back()
+    {
+        click("zorvel_inline_back_button");
+        QVERIFY(waitSettled());
+    }
+
+    void platformHeaderAt(int width, int height)
+    {
+        startWithHost(width, height);
+        // As the window is: desktop-sized on Linux whatever its width.
+        m_parts.adaptive->setDesktopOverride(QVariant());
+        QVERIFY(waitSettled());
+        openPage(QStringLiteral("/automation/auto-bill?tab=drafts"));
+        QVERIFY(!item("auto_bill_status_card"));
+        QVERIFY(!item("auto_bill_ios_shortcuts_card"));
+        QCOMPARE(item("auto_bill_drafts_empty")->property("description").toString(),
+                 QStringLiteral("外部快捷指令、系统分享或智能识账暂存的账单会汇总到这里等待确认"));
+        openStrategySheet();
+        QCOMPARE(sheetTitle(), QStringLiteral("自动记账策略设置"));
+        QVERIFY(!item("auto_bill_open_notif_settings_button"));
+        QVERIFY(!item("auto_bill_prompt_mode_segment"));
+        QVERIFY(!item("auto_bill_voice_long_press_switch"));
+        QVERIFY(item("auto_bill_strictness_segment"));
+        closeSheet();
+        closePage();
+
+        // Android: accessibility on, notification listening off.
+        m_accessibility = {true, true};
+        m_notification = {true, false};
+        setLayout(true, "android");
+        openPage(QStringLiteral("/automation/auto-bill?tab=drafts"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_status_card"), 5000);
+        QCOMPARE(textOf("auto_bill_status_badge"), QStringLiteral("已开启"));
+        QCOMPARE(textOf("auto_bill_notif_status_badge"), QStringLiteral("未开启"));
+        ui::Theme* theme = m_parts.ui->theme();
+        QCOMPARE(fillOf("auto_bill_status_badge"), theme->primaryContainer());
+        QCOMPARE(fillOf("auto_bill_notif_status_badge"), theme->tertiaryContainer());
+        QCOMPARE(item("auto_bill_drafts_empty")->property("description").toString(),
+                 QStringLiteral("开启通知监听或无障碍识别后，捕获到的支付账单会汇总到这里等待确认"));
+        QVERIFY(!item("auto_bill_overlay_warning"));
+        saveShot(QStringLiteral("auto-bill-android-header") + suffix());
+
+        // The sheet with the Android options: the permission rows and their
+        // links, which the host cannot open.
+        openStrategySheet();
+        QCOMPARE(sheetTitle(), QStringLiteral("策略与权限设置"));
+        QCOMPARE(item("auto_bill_open_settings_button")->property("valueText").toString(), QStringLiteral("已开启"));
+        QCOMPARE(item("auto_bill_open_notif_settings_button")->property("valueText").toString(),
+                 QStringLiteral("去开启"));
+        QCOMPARE(item("auto_bill_open_notif_settings_button")->property("tone").toString(), QStringLiteral("warning"));
+        QVERIFY(item("auto_bill_voice_long_press_switch"));
+        m_parts.root->messages()->clearAll();
+        click("auto_bill_open_notif_settings_button");
+        QTRY_COMPARE_WITH_TIMEOUT(lastMessage(), QStringLiteral("当前平台不支持打开系统通知使用权设置"), 5000);
+        click("auto_bill_open_settings_button");
+        QTRY_COMPARE_WITH_TIMEOUT(lastMessage(), QStringLiteral("当前平台不支持打开系统无障碍设置"), 5000);
+
+        // Overlay prompts without the permission: the strips; a save of
+        // notification mode takes them away.
+        click("auto_bill_prompt_mode_segment");
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_prompt_mode_overlay"), 5000);
+        click("auto_bill_prompt_mode_overlay");
+        QTRY_COMPARE_WITH_TIMEOUT(storedSettings("androidPromptMode"), QStringLiteral("overlay"), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(sheetTitle(), QStringLiteral("策略与权限设置"));
+        QVERIFY(item("auto_bill_sheet_overlay_warning"));
+        click("auto_bill_sheet_open_overlay_settings_button");
+        QTRY_COMPARE_WITH_TIMEOUT(lastMessage(), QStringLiteral("当前平台不支持打开系统悬浮窗设置"), 5000);
+        saveShot(QStringLiteral("auto-bill-strategy-android") + suffix());
+        closeSheet();
+        QVERIFY(item("auto_bill_overlay_warning"));
+        openStrategySheet();
+        click("auto_bill_prompt_mode_segment");
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_prompt_mode_notification"), 5000);
+        click("auto_bill_prompt_mode_notification");
+        QTRY_COMPARE_WITH_TIMEOUT(storedSettings("androidPromptMode"), QStringLiteral("notification"), 5000);
+        QVERIFY(waitSettled());
+        QVERIFY(!item("auto_bill_sheet_overlay_warning"));
+        closeSheet();
+        QVERIFY(!item("auto_bill_overlay_warning"));
+        QCOMPARE(m_hostOpens.count(QStringLiteral("openOverlaySettings")), 1);
+
+        // iOS with neither capture: the Shortcuts card and its guide; with
+        // accessibility supported: the Android card.
+        m_accessibility = {};
+        m_notification = {};
+        setLayout(false, "ios");
+        rereadStatuses();
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_ios_shortcuts_card"), 5000);
+        QVERIFY(!item("auto_bill_status_card"));
+        QCOMPARE(textOf("auto_bill_status_badge"), QStringLiteral("当前平台不支持"));
+        QCOMPARE(fillOf("auto_bill_status_badge"), theme->surfaceContainerHighest());
+        click("auto_bill_ios_guide_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_ios_guide_done_button"), 5000);
+        QVERIFY(item("auto_bill_ios_guide_dialog"));
+        saveShot(QStringLiteral("auto-bill-ios-guide") + suffix());
+        click("auto_bill_ios_guide_done_button");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("auto_bill_ios_guide_dialog"), 5000);
+        m_accessibility = {true, false};
+        rereadStatuses();
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_status_card"), 5000);
+        QVERIFY(!item("auto_bill_ios_shortcuts_card"));
+
+        // HarmonyOS: its card and guide strip.
+        setLayout(false, "ohos");
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_ohos_guide_strip"), 5000);
+        QVERIFY(item("auto_bill_status_card"));
+        QVERIFY(!item("auto_bill_notif_status_badge"));
+        saveShot(QStringLiteral("auto-bill-harmony-header") + suffix());
+
+        // A failing save shows its message; the stored settings stay.
+        runVoid(database()->write([](db::Connection& c) {
+            for (const char* when : {"INSERT", "UPDATE"})
+                c.execute(QStringLiteral("CREATE TRIGGER refuse_settings_%1 BEFORE %1 ON zm_preference WHEN "
+                                         "NEW.key = 'auto_bill_settings' BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                              .arg(QLatin1String(when)));
+        }));
+        openStrategySheet();
+        m_parts.root->messages()->clearAll();
+        click("auto_bill_auto_confirm_switch");
+        QTRY_VERIFY_WITH_TIMEOUT(!lastMessage().isEmpty(), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(item("auto_bill_auto_confirm_switch")->property("checked").toBool(), false);
+        QCOMPARE(storedSettings("autoConfirmMatchedRules"), QStringLiteral("0"));
+        closeSheet();
+    }
+
+    void statusCardAt(int width, int height)
+    {
+        startAt(width, height);
+        openPage(QStringLiteral("/automation/auto-bill?tab=smart"));
+        // Nothing configured on this desktop: the placeholder.
+        QTRY_VERIFY_WITH_TIMEOUT(item("ocr_provider_status_card"), 5000);
+        QCOMPARE(textOf("ocr_provider_status_title"), QStringLiteral("识图与解析"));
+        QCOMPARE(textOf("ocr_provider_status_badge"), QStringLiteral("未配置"));
+        QCOMPARE(fillOf("ocr_provider_status_badge"), m_parts.ui->theme()->tertiaryContainer());
+        QVERIFY(!item("ocr_provider_ai_badge"));
+        QCOMPARE(textOf("ocr_config_button"), QStringLiteral("配置接口"));
+        saveShot(QStringLiteral("auto-bill-smart-tab") + suffix());
+
+        // An HTTP engine and the AI reader configured: "HTTP 识图" with "AI 增强".
+        fw::ProviderContainer* c = m_parts.scope->container();
+        recognition::OcrEndpointConfig ocr;
+        ocr.mode = recognition::OcrModePreference::customHttp;
+        ocr.endpointUrl = QStringLiteral("http://127.0.0.1:9/ocr");
+        const fw::OcrServicePtr ocrService = run(c->read(fw::ocrServiceProvider));
+        run(ocrService->saveConfig(QStringLiteral("seed-ocr"), ocr));
+        auto_bill::AiBillParserConfig ai;
+        ai.enabled = true;
+        ai.baseUrl = QStringLiteral("http://127.0.0.1:11434");
+        ai.protocol = auto_bill::AiApiProtocol::ollamaChat;
+        ai.model = QStringLiteral("m1");
+        const fw::AutoBillServicePtr capture = run(c->read(fw::autoBillServiceProvider));
+        run(capture->saveAiParserConfig(QStringLiteral("seed-ai"), ai));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("ocr_provider_status_title"), QStringLiteral("HTTP 识图"), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(textOf("ocr_provider_status_badge"), QStringLiteral("已配置"));
+        QCOMPARE(fillOf("ocr_provider_status_badge"), m_parts.ui->theme()->primaryContainer());
+        QVERIFY(item("ocr_provider_ai_badge"));
+        QCOMPARE(textOf("ocr_config_button"), QStringLiteral("识别设置"));
+        saveShot(QStringLiteral("auto-bill-smart-tab-http") + suffix());
+
+        // The button opens the engine settings with the current image settings.
+        click("ocr_config_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("ocr_config_dialog"), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(m_parts.scope->router()->location(), QStringLiteral("/automation/ocr-settings"));
+        QCOMPARE(textOf("ocr_endpoint_input"), QStringLiteral("http://127.0.0.1:9/ocr"));
+    }
+
+    void strategySheetAt(int width, int height)
+    {
+        startAt(width, height);
+        m_parts.adaptive->setDesktopOverride(QVariant());
+        QVERIFY(waitSettled());
+        openPage(QStringLiteral("/automation/auto-bill?tab=drafts"));
+        openStrategySheet();
+        QCOMPARE(item("auto_bill_monitored_apps_section")->property("valueText").toString(),
+                 QStringLiteral("已启用 23 款"));
+        QCOMPARE(item("auto_bill_excluded_keywords_row")->property("valueText").toString(), QStringLiteral("未设置"));
+        QCOMPARE(item("auto_bill_strategy_custom_regex_button")->property("valueText").toString(),
+                 QStringLiteral("0 条"));
+        QCOMPARE(item("auto_bill_strategy_custom_regex_button")->property("tone").toString(),
+                 QStringLiteral("neutral"));
+        saveShot(QStringLiteral("auto-bill-strategy") + suffix());
+
+        // "标准均衡" stored, every other key kept.
+        click("auto_bill_strictness_segment");
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_strictness_balanced"), 5000);
+        click("auto_bill_strictness_balanced");
+        QTRY_COMPARE_WITH_TIMEOUT(storedSettings("captureStrictness"), QStringLiteral("balanced"), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(sheetTitle(), QStringLiteral("自动记账策略设置"));
+        QCOMPARE(item("auto_bill_strictness_segment")->property("valueText").toString(), QStringLiteral("标准均衡"));
+        QCOMPARE(storedSettings("androidPromptMode"), QStringLiteral("notification"));
+
+        // Monitored apps: no stored list, no "恢复默认"; one chip off stores the
+        // list and shows it; pressing it stores no list.
+        click("auto_bill_monitored_apps_section");
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_app_category_payment"), 5000);
+        QVERIFY(!item("auto_bill_monitored_apps_reset_button"));
+        QCOMPARE(textOf("auto_bill_app_category_badge_payment"), QStringLiteral("4/4"));
+        QCOMPARE(textOf("auto_bill_app_category_badge_ecommerce"), QStringLiteral("0/5"));
+        click("auto_bill_app_category_payment");
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_app_toggle_com.tencent.mm"), 5000);
+        saveShot(QStringLiteral("auto-bill-monitored-apps") + suffix());
+        click("auto_bill_app_toggle_com.tencent.mm");
+        QTRY_VERIFY_WITH_TIMEOUT(!storedSettings("monitoredPackages").isEmpty(), 5000);
+        QVERIFY(waitSettled());
+        QVERIFY(!storedSettings("monitoredPackages").contains(QStringLiteral("com.tencent.mm")));
+        QVERIFY(storedSettings("monitoredPackages").startsWith(QStringLiteral("[\"com.eg.android.AlipayGphone\"")));
+        QCOMPARE(textOf("auto_bill_app_category_badge_payment"), QStringLiteral("3/4"));
+        QVERIFY(item("auto_bill_monitored_apps_reset_button"));
+        click("auto_bill_monitored_apps_reset_button");
+        QTRY_VERIFY_WITH_TIMEOUT(storedSettings("monitoredPackages").isEmpty(), 5000);
+        QVERIFY(waitSettled());
+        QVERIFY(!item("auto_bill_monitored_apps_reset_button"));
+        // Every category off: an empty list and no app.
+        for (const char* id : {"payment", "bank", "sms"})
+            click(QStringLiteral("auto_bill_app_category_switch_%1").arg(QLatin1String(id)).toUtf8().constData());
+        QTRY_COMPARE_WITH_TIMEOUT(storedSettings("monitoredPackages"), QStringLiteral("[]"), 5000);
+        QVERIFY(waitSettled());
+        back();
+        QCOMPARE(item("auto_bill_monitored_apps_section")->property("valueText").toString(),
+                 QStringLiteral("已启用 0 款"));
+
+        // Excluded keywords: added, a case variant clears the field and
+        // changes nothing.
+        click("auto_bill_excluded_keywords_row");
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_exclude_keyword_input"), 5000);
+        typeInto("auto_bill_exclude_keyword_input", QStringLiteral("abc"));
+        click("auto_bill_add_exclude_keyword_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("auto_bill_exclude_chip_abc"), 5000);
+        QVERIFY(waitSettled());
+        QTRY_COMPARE(textOf("auto_bill_exclude_keyword_input"), QString());
+        typeInto("auto_bill_exclude_keyword_input", QStringLiteral("ABC"));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("auto_bill_exclude_keyword_input"), QString(), 5000);
+        QVERIFY(waitSettled());
+        QCOMPARE(storedSettings("excludedKeywords"), QStringLiteral("[\"abc\"]"));
+        saveShot(QStringLiteral("auto-bill-excluded-keywords") + suffix());
+        click("auto_bill_exclude_chip_remove_abc");
+        QTRY_COMPARE_WITH_TIMEOUT(storedSettings("excludedKeywords"), QStringLiteral("[]"), 5000);
+        QVERIFY(waitSettled());
+        back();
+        QCOMPARE(item("auto_bill_excluded_keywords_row")->property("valueText").toString(), QStringLiteral("未设置"));
+
+        // The custom-regex row counts in the primary tone from one rule; its
+        // sub-page is the rules' list.
+        auto_bill::CustomRegexExtractRule rule;
+        rule.id = QStringLiteral("r1");
+        rule.name = QStringLiteral("餐卡");
+        rule.pattern = QStringLiteral("消费(?<amount>\\d+\\.\\d{2})元");
+        auto_bill::CustomRegexExtractRule rule2 = rule;
+        rule2.id = QStringLiteral("r2");
+        const fw::AutoBillServicePtr capture = run(m_parts.scope->container()->read(fw::autoBillServiceProvider));
+        run(capture->saveCustomRegexRules(QStringLiteral("seed-rules"), {rule, rule2}));
+        QTRY_COMPARE_WITH_TIMEOUT(item("auto_bill_strategy_custom_regex_button")->property("valueText").toString(),
+                                  QStringLiteral("2 条"), 5000);
+        QCOMPARE(item("auto_bill_strategy_custom_regex_button")->property("tone").toString(),
+                 QStringLiteral("primary"));
+        click("auto_bill_strategy_custom_regex_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("custom_regex_list_body"), 5000);
+        QVERIFY(waitSettled());
+        back();
+        closeSheet();
+    }
+
 private slots:
     void initTestCase() { screens::clearApplicationData(); }
     void cleanup()
     {
         close();
+        m_hostMessenger = nullptr;
+        m_hostChannel.reset();
+        m_messenger.reset();
+        m_accessibility = m_notification = m_overlay = {};
+        m_hostOpens.clear();
         screens::clearApplicationData();
     }
 
@@ -562,6 +919,12 @@ private slots:
     void candidatePanelOnANarrowWindow() { candidatePanelAt(600, 900); }
     void inboxAndPanelOnADesktopWindow() { inboxAndPanelAt(1280, 800); }
     void inboxAndPanelOnANarrowWindow() { inboxAndPanelAt(600, 900); }
+    void platformHeaderOnADesktopWindow() { platformHeaderAt(1280, 800); }
+    void platformHeaderOnANarrowWindow() { platformHeaderAt(600, 900); }
+    void statusCardOnADesktopWindow() { statusCardAt(1280, 800); }
+    void statusCardOnANarrowWindow() { statusCardAt(600, 900); }
+    void strategySheetOnADesktopWindow() { strategySheetAt(1280, 800); }
+    void strategySheetOnANarrowWindow() { strategySheetAt(600, 900); }
 
 private:
     int m_seeds = 0;

@@ -6,6 +6,7 @@
 #include "features/framework/automation_providers.h"
 #include "features/framework/keyed_rows.h"
 #include "features/framework/pending_automation_inputs.h"
+#include "features/framework/settledness.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -216,6 +217,14 @@ void AutoBillPageNotifier::followInputs()
     inputs().follow(allCategoriesProvider(0));
     inputs().follow(assetsProvider);
     inputs().follow(currentBookIdProvider);
+    inputs().follow(fw::autoBillSettingsProvider);
+    inputs().follow(fw::accessibilityStatusProvider);
+    inputs().follow(fw::notificationListenerStatusProvider);
+    inputs().follow(fw::overlayPermissionStatusProvider);
+    inputs().follow(fw::ocrProviderInstanceProvider);
+    inputs().follow(fw::aiBillParserConfigProvider);
+    inputs().follow(fw::ocrConfigProvider);
+    inputs().follow(fw::autoBillBridgeProvider);
     inputs().followMember(QStringLiteral("autoBillBookCategories"),
                           categoriesProvider(inputs().valueOf(currentBookIdProvider).value_or(1)));
 }
@@ -475,6 +484,8 @@ void AutoBillPageNotifier::inputsChanged()
     }
     decideInitialTab();
     syncPickListsOnChange();
+    updatePlatform();
+    updateOcrCard();
     // The cards are built again only when what they show changed: the other
     // inputs (the count, the pending request, the capture log's signature)
     // change with the same writes, and 1,000 cards are not free.
@@ -739,6 +750,183 @@ void AutoBillPageNotifier::retry()
 {
     if (fw::ProviderContainer* c = container())
         c->invalidate(fw::autoBillDraftsProvider);
+}
+
+// ---- the platform cards and the strategy sheet's operations ----
+
+void AutoBillPageNotifier::setDesktop(bool on)
+{
+    if (m_platformFacts.desktop == on)
+        return;
+    m_platformFacts.desktop = on;
+    updatePlatform();
+}
+
+void AutoBillPageNotifier::setOhos(bool on)
+{
+    if (m_platformFacts.ohos == on)
+        return;
+    m_platformFacts.ohos = on;
+    updatePlatform();
+}
+
+void AutoBillPageNotifier::setPlatformName(const QString& name)
+{
+    if (m_platformFacts.platform == name)
+        return;
+    m_platformFacts.platform = name;
+    updatePlatform();
+}
+
+void AutoBillPageNotifier::updatePlatform()
+{
+    const std::optional<auto_bill::AutoBillSettings> settings = inputs().valueOf(fw::autoBillSettingsProvider);
+    // A value the stream delivers after the queue's last save is what is
+    // stored now: later saves start from it.
+    if (settings != m_streamSettings) {
+        m_streamSettings = settings;
+        if (!m_settingsSaving && m_settingsQueue.empty())
+            m_lastStoredSettings.reset();
+    }
+    AutoBillPlatformFacts facts = m_platformFacts;
+    const auto unsupported = auto_bill::AutoBillPermissionStatus::unsupported();
+    facts.accessibility = inputs().valueOf(fw::accessibilityStatusProvider).value_or(unsupported);
+    facts.notification = inputs().valueOf(fw::notificationListenerStatusProvider).value_or(unsupported);
+    facts.overlay = inputs().valueOf(fw::overlayPermissionStatusProvider).value_or(unsupported);
+    facts.promptMode = settings.value_or(auto_bill::AutoBillSettings()).promptMode();
+    const std::optional<fw::AutoBillBridgePtr> bridge = inputs().valueOf(fw::autoBillBridgeProvider);
+    facts.capabilityText = bridge && *bridge ? (*bridge)->capability().message() : QString();
+    const AutoBillPlatformFlags flags = autoBillPlatformFlagsOf(facts);
+    const bool changed = flags != m_platformFlags || facts.accessibility != m_platformFacts.accessibility
+        || facts.notification != m_platformFacts.notification || facts.overlay != m_platformFacts.overlay
+        || facts.promptMode != m_platformFacts.promptMode || facts.capabilityText != m_platformFacts.capabilityText
+        || !m_platformKnown;
+    m_platformFacts = facts;
+    m_platformFlags = flags;
+    m_platformKnown = true;
+    if (changed)
+        emit platformChanged();
+}
+
+void AutoBillPageNotifier::updateOcrCard()
+{
+    const std::optional<recognition::OcrProviderPtr> provider = inputs().valueOf(fw::ocrProviderInstanceProvider);
+    const recognition::OcrProviderPtr engine =
+        provider && *provider ? *provider : recognition::unconfiguredOcrProvider();
+    const bool aiReady =
+        inputs().valueOf(fw::aiBillParserConfigProvider).value_or(auto_bill::AiBillParserConfig()).isConfigured();
+    const OcrStatusCardView card =
+        ocrStatusCardOf(engine->id(), engine->statusLabel(), engine->isConfigured(), aiReady);
+    if (card == m_ocrCard && m_ocrCardKnown)
+        return;
+    m_ocrCard = card;
+    m_ocrCardKnown = true;
+    emit ocrCardChanged();
+}
+
+void AutoBillPageNotifier::openOcrSettings(fw::Router* router)
+{
+    if (!router)
+        return;
+    // Opaque values: they pass through QML unchanged and are never turned
+    // into text (the configurations hold keys).
+    QVariantMap args;
+    args.insert(
+        QStringLiteral("ocrStartConfig"),
+        QVariant::fromValue(inputs().valueOf(fw::ocrConfigProvider).value_or(recognition::OcrEndpointConfig())));
+    args.insert(QStringLiteral("aiStartConfig"),
+                QVariant::fromValue(
+                    inputs().valueOf(fw::aiBillParserConfigProvider).value_or(auto_bill::AiBillParserConfig())));
+    router->openDialog(QStringLiteral("/automation/ocr-settings"), args);
+}
+
+void AutoBillPageNotifier::runOpener(std::function<QCoro::Task<bool>(fw::AutoBillServicePtr)> open, QString refusal,
+                                     bool rereadOverlay)
+{
+    QPointer<fw::ProviderContainer> c = container();
+    std::function<QCoro::Task<>()> body = [this, c, open, refusal, rereadOverlay]() -> QCoro::Task<> {
+        fw::AutoBillServicePtr service = co_await m_action.step(captureServiceOf(c));
+        const bool opened = co_await m_action.step(open(service));
+        if (rereadOverlay && c)
+            c->invalidate(fw::overlayPermissionStatusProvider);
+        if (!opened)
+            emit message(refusal, 4000);
+    };
+    std::function<void(std::exception_ptr)> failed = [this](std::exception_ptr e) {
+        emit message(failureMessageOf(e), 4000);
+    };
+    m_action.launch(std::move(body), std::move(failed));
+}
+
+void AutoBillPageNotifier::openSystemOverlaySettings()
+{
+    runOpener([](fw::AutoBillServicePtr s) { return s->openOverlaySettings(); },
+              QStringLiteral("当前平台不支持打开系统悬浮窗设置"), true);
+}
+
+void AutoBillPageNotifier::openSystemAccessibilitySettings()
+{
+    runOpener([](fw::AutoBillServicePtr s) { return s->openAccessibilitySettings(); },
+              QStringLiteral("当前平台不支持打开系统无障碍设置"), false);
+}
+
+void AutoBillPageNotifier::openSystemNotificationSettings()
+{
+    runOpener([](fw::AutoBillServicePtr s) { return s->openNotificationListenerSettings(); },
+              QStringLiteral("当前平台不支持打开系统通知使用权设置"), false);
+}
+
+auto_bill::AutoBillSettings AutoBillPageNotifier::shownSettings() const
+{
+    return inputs().valueOf(fw::autoBillSettingsProvider).value_or(auto_bill::AutoBillSettings());
+}
+
+void AutoBillPageNotifier::saveSettings(SettingsChange change, std::function<void(bool)> done)
+{
+    m_settingsQueue.push_back({std::move(change), std::move(done)});
+    emit settingsSavesChanged();
+    if (!m_settingsSaving)
+        drainSettingsSaves();
+}
+
+QCoro::Task<> AutoBillPageNotifier::drainSettingsSaves()
+{
+    m_settingsSaving = true;
+    // The queue is pending work of the application until it is empty.
+    PendingHold hold;
+    if (fw::Settledness* probe = fw::Settledness::current())
+        hold = PendingHold(probe->count(fw::SettleSource::action));
+    QPointer<fw::ProviderContainer> c = container();
+    while (!m_settingsQueue.empty()) {
+        QueuedSettingsSave next = std::move(m_settingsQueue.front());
+        m_settingsQueue.pop_front();
+        const auto_bill::AutoBillSettings base = m_lastStoredSettings.value_or(shownSettings());
+        const auto_bill::AutoBillSettings settings = next.change(base);
+        const QString commandId = m_commandIds.forPayload(
+            nlohmann::ordered_json::array({"save-auto-settings", takeCounter(), jsontext::toStd(settings.encode())}));
+        bool ok = false;
+        std::function<QCoro::Task<>()> body = [this, c, commandId, settings, &ok]() -> QCoro::Task<> {
+            fw::AutoBillServicePtr service = co_await m_action.step(captureServiceOf(c));
+            const auto_bill::AutoBillSettings stored =
+                co_await m_action.step(service->saveSettings(commandId, settings));
+            m_lastStoredSettings = stored;
+            ok = true;
+            if (settings.promptMode() == auto_bill::AutoBillPromptMode::overlay && c)
+                c->invalidate(fw::overlayPermissionStatusProvider);
+        };
+        std::function<void(std::exception_ptr)> failed = [this](std::exception_ptr e) {
+            emit message(failureMessageOf(e), 4000);
+        };
+        const fw::Liveness alive = m_action.liveness();
+        co_await m_action.launch(std::move(body), std::move(failed));
+        if (!alive)
+            co_return;
+        if (next.done)
+            next.done(ok);
+        emit settingsSavesChanged();
+    }
+    m_settingsSaving = false;
+    emit settingsSavesChanged();
 }
 
 } // namespace zm::automation

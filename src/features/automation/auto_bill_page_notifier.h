@@ -10,7 +10,9 @@
 #include "features/automation/auto_bill_capture_host.h"
 #include "features/automation/auto_bill_cards.h"
 #include "features/automation/auto_bill_page_rules.h"
+#include "features/automation/auto_bill_platform_cards.h"
 #include "features/framework/async_action.h"
+#include "features/framework/automation_providers.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/router.h"
 #include "features/framework/screen_inputs.h"
@@ -21,6 +23,9 @@
 #include <QSet>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include <deque>
+#include <functional>
 
 namespace zm::automation {
 
@@ -101,6 +106,23 @@ class AutoBillPageNotifier : public fw::ScreenViewModel {
     // The router whose location in front says whether the page is the host
     // of draft-open requests; set by the page.
     Q_PROPERTY(zm::fw::Router* router READ router WRITE setRouter NOTIFY hostChanged)
+    // The platform as the page's layout sees it (Adaptive); set by the page.
+    Q_PROPERTY(bool desktop READ desktop WRITE setDesktop NOTIFY platformChanged)
+    Q_PROPERTY(bool ohos READ ohos WRITE setOhos NOTIFY platformChanged)
+    Q_PROPERTY(QString platformName READ platformName WRITE setPlatformName NOTIFY platformChanged)
+    // The capture header of the drafts tab and the flags worked out with it
+    // (auto_bill_platform_cards.h), from the three permission statuses, the
+    // bridge's capability text and the stored prompt mode.
+    Q_PROPERTY(zm::automation::platformcodes::AutoBillHeaderKind headerKind READ headerKind NOTIFY platformChanged)
+    Q_PROPERTY(bool androidOptions READ androidOptions NOTIFY platformChanged)
+    Q_PROPERTY(bool overlayWarning READ overlayWarning NOTIFY platformChanged)
+    Q_PROPERTY(bool accessibilityHint READ accessibilityHint NOTIFY platformChanged)
+    Q_PROPERTY(QString notificationLabel READ notificationLabel NOTIFY platformChanged)
+    Q_PROPERTY(QString accessibilityLabel READ accessibilityLabel NOTIFY platformChanged)
+    // The smart tab's recognition status card.
+    Q_PROPERTY(zm::automation::OcrStatusCardView ocrCard READ ocrCard NOTIFY ocrCardChanged)
+    // Settings saves queued or running.
+    Q_PROPERTY(int pendingSettingsSaves READ pendingSettingsSaves NOTIFY settingsSavesChanged)
 
 public:
     explicit AutoBillPageNotifier(QObject* parent = nullptr);
@@ -175,6 +197,52 @@ public:
     void setLifecycleStateForTests(std::optional<fw::LifecycleState> state) { m_testLifecycle = state; }
     AutoBillCaptureHost* captureHost();
 
+    // ---- the platform cards and the strategy sheet's operations ----
+    bool desktop() const { return m_platformFacts.desktop; }
+    void setDesktop(bool on);
+    bool ohos() const { return m_platformFacts.ohos; }
+    void setOhos(bool on);
+    QString platformName() const { return m_platformFacts.platform; }
+    void setPlatformName(const QString& name);
+    const AutoBillPlatformFlags& platformFlags() const { return m_platformFlags; }
+    AutoBillHeaderKind headerKind() const { return m_platformFlags.header; }
+    bool androidOptions() const { return m_platformFlags.androidOptions; }
+    bool overlayWarning() const { return m_platformFlags.overlayWarning; }
+    bool accessibilityHint() const { return m_platformFlags.accessibilityHint; }
+    QString notificationLabel() const { return m_platformFacts.notification.statusLabel; }
+    QString accessibilityLabel() const { return m_platformFacts.accessibility.statusLabel; }
+    OcrStatusCardView ocrCard() const { return m_ocrCard; }
+    // The theme roles of a status badge (badgeColorsForLabel).
+    Q_INVOKABLE zm::automation::BadgeColors badgeColors(const QString& label) const
+    {
+        return badgeColorsForLabel(label);
+    }
+    // Opens "/automation/ocr-settings" on `router` as a dialog with the
+    // current image engine settings and AI reader settings (defaults while
+    // loading) as start values (the route's args "ocrStartConfig" and
+    // "aiStartConfig").
+    Q_INVOKABLE void openOcrSettings(zm::fw::Router* router);
+    // Ask the host to open a system settings page; "当前平台不支持打开系统…"
+    // (4 s) when it answers false, a failure's message otherwise. The overlay
+    // status is read again after the overlay page.
+    Q_INVOKABLE void openSystemOverlaySettings();
+    Q_INVOKABLE void openSystemAccessibilitySettings();
+    Q_INVOKABLE void openSystemNotificationSettings();
+
+    // The settings the strategy sheet shows: the stream's value, the
+    // defaults while loading.
+    auto_bill::AutoBillSettings shownSettings() const;
+    // One change of the strategy sheet, applied to the settings it is given.
+    using SettingsChange = std::function<auto_bill::AutoBillSettings(const auto_bill::AutoBillSettings&)>;
+    // Saves one after another: each waits for the one before and applies
+    // its change to what that one stored (to the stream's value when none is
+    // pending), under the command id of ["save-auto-settings", n, encoded
+    // settings]. A save with the overlay prompt mode reads the overlay status
+    // again. A failure shows its message and keeps the stored settings;
+    // `done` learns whether the save succeeded (never after the page went).
+    void saveSettings(SettingsChange change, std::function<void(bool)> done = {});
+    int pendingSettingsSaves() const { return int(m_settingsQueue.size()) + (m_settingsSaving ? 1 : 0); }
+
     // How many pick-list pushes to the host the page started (tests).
     int pickListSyncs() const { return m_pickListSyncs; }
     // The running counter's next value (payload nonces).
@@ -193,6 +261,9 @@ signals:
     // The page opens the confirm dialog of `draftId` (a route's draft id or
     // the pending request, once the lists have loaded).
     void openDraftRequested(qint64 draftId);
+    void platformChanged();
+    void ocrCardChanged();
+    void settingsSavesChanged();
 
 protected:
     void followInputs() override;
@@ -210,6 +281,10 @@ private:
     // New route ids: the route's request is live again.
     void routeRequestChanged();
     void syncPickListsOnChange();
+    void updatePlatform();
+    void updateOcrCard();
+    QCoro::Task<> drainSettingsSaves();
+    void runOpener(std::function<QCoro::Task<bool>(fw::AutoBillServicePtr)> open, QString refusal, bool rereadOverlay);
     // The draft cards of `drafts` (the booked ones left out), each card kept
     // while its draft and the lookups stay.
     void showDraftCards(const std::optional<QList<auto_bill::AutoBillDraft>>& drafts, bool lookupsChanged);
@@ -252,6 +327,21 @@ private:
     std::optional<fw::LifecycleState> m_testLifecycle;
     AutoBillCaptureHost* m_captureHost = nullptr;
     bool m_lockFollowed = false;
+    AutoBillPlatformFacts m_platformFacts;
+    AutoBillPlatformFlags m_platformFlags;
+    bool m_platformKnown = false;
+    OcrStatusCardView m_ocrCard;
+    bool m_ocrCardKnown = false;
+    struct QueuedSettingsSave {
+        SettingsChange change;
+        std::function<void(bool)> done;
+    };
+    std::deque<QueuedSettingsSave> m_settingsQueue;
+    bool m_settingsSaving = false;
+    // What the last save of the queue stored, while the stream has not
+    // delivered anything since.
+    std::optional<auto_bill::AutoBillSettings> m_lastStoredSettings;
+    std::optional<auto_bill::AutoBillSettings> m_streamSettings;
     AutoBillDraftsModel* m_drafts;
     RecentAutoBillsModel* m_recent;
     // Last member: destroyed first.

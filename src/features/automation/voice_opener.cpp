@@ -4,7 +4,6 @@
 #include "data/db/awaited_error.h"
 #include "domain/auto_bill/quick_entry_accounts.h"
 #include "data/recognition/speech_bridge.h"
-#include "domain/auto_bill/quick_entry_accounts.h"
 #include "features/automation/voice_record_sheet_notifier.h"
 #include "features/framework/app_lifecycle.h"
 #include "features/framework/app_lock_probe.h"

@@ -3,6 +3,7 @@
 #include "ui/kit/tonal_palette.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zm::ui {
 
@@ -11,6 +12,7 @@ ColorScheme ColorScheme::fromSeed(const QColor& seed, bool dark)
     const Lch lch = lchOf(seed.isValid() ? seed : QColor(0x13, 0x8E, 0xAA));
     const TonalPalette p(lch.h, std::max(lch.c, 48.0));
     const TonalPalette s(lch.h, 16.0);
+    const TonalPalette t(std::fmod(lch.h + 60.0, 360.0), 24.0);
     const TonalPalette n(lch.h, 4.0);
     const TonalPalette nv(lch.h, 8.0);
     const TonalPalette e(25.0, 84.0);
@@ -22,6 +24,8 @@ ColorScheme ColorScheme::fromSeed(const QColor& seed, bool dark)
         c.primaryContainer = p.tone(90), c.onPrimaryContainer = p.tone(10);
         c.secondary = s.tone(40), c.onSecondary = s.tone(100);
         c.secondaryContainer = s.tone(90), c.onSecondaryContainer = s.tone(10);
+        c.tertiary = t.tone(40), c.onTertiary = t.tone(100);
+        c.tertiaryContainer = t.tone(90), c.onTertiaryContainer = t.tone(10);
         c.error = e.tone(40), c.onError = e.tone(100);
         c.errorContainer = e.tone(90), c.onErrorContainer = e.tone(10);
         c.surface = n.tone(98), c.onSurface = n.tone(10), c.onSurfaceVariant = nv.tone(30);
@@ -34,6 +38,8 @@ ColorScheme ColorScheme::fromSeed(const QColor& seed, bool dark)
         c.primaryContainer = p.tone(30), c.onPrimaryContainer = p.tone(90);
         c.secondary = s.tone(80), c.onSecondary = s.tone(20);
         c.secondaryContainer = s.tone(30), c.onSecondaryContainer = s.tone(90);
+        c.tertiary = t.tone(80), c.onTertiary = t.tone(20);
+        c.tertiaryContainer = t.tone(30), c.onTertiaryContainer = t.tone(90);
         c.error = e.tone(80), c.onError = e.tone(20);
         c.errorContainer = e.tone(30), c.onErrorContainer = e.tone(90);
         c.surface = n.tone(6), c.onSurface = n.tone(90), c.onSurfaceVariant = nv.tone(80);

@@ -10,12 +10,13 @@ struct ColorScheme {
     bool dark = false;
     QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
     QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
+    QColor tertiary, onTertiary, tertiaryContainer, onTertiaryContainer;
     QColor error, onError, errorContainer, onErrorContainer;
     QColor surface, onSurface, onSurfaceVariant, outline, outlineVariant;
     QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh, surfaceContainerHighest;
 
     // Builds the scheme of `seed`: primary chroma max(C, 48), secondary 16,
-    // neutral 4, neutral variant 8, error hue 25 chroma 84, at the light or
+    // tertiary at the hue turned by 60 degrees with chroma 24, neutral 4, neutral variant 8, error hue 25 chroma 84, at the light or
     // dark tones.
     static ColorScheme fromSeed(const QColor& seed, bool dark);
 };

@@ -62,6 +62,10 @@ class Theme : public QObject {
     Q_PROPERTY(QColor onSecondary READ onSecondary NOTIFY changed)
     Q_PROPERTY(QColor secondaryContainer READ secondaryContainer NOTIFY changed)
     Q_PROPERTY(QColor onSecondaryContainer READ onSecondaryContainer NOTIFY changed)
+    Q_PROPERTY(QColor tertiary READ tertiary NOTIFY changed)
+    Q_PROPERTY(QColor onTertiary READ onTertiary NOTIFY changed)
+    Q_PROPERTY(QColor tertiaryContainer READ tertiaryContainer NOTIFY changed)
+    Q_PROPERTY(QColor onTertiaryContainer READ onTertiaryContainer NOTIFY changed)
     Q_PROPERTY(QColor error READ error NOTIFY changed)
     Q_PROPERTY(QColor onError READ onError NOTIFY changed)
     Q_PROPERTY(QColor errorContainer READ errorContainer NOTIFY changed)
@@ -121,6 +125,10 @@ public:
     QColor onSecondary() const { return m_scheme.onSecondary; }
     QColor secondaryContainer() const { return m_scheme.secondaryContainer; }
     QColor onSecondaryContainer() const { return m_scheme.onSecondaryContainer; }
+    QColor tertiary() const { return m_scheme.tertiary; }
+    QColor onTertiary() const { return m_scheme.onTertiary; }
+    QColor tertiaryContainer() const { return m_scheme.tertiaryContainer; }
+    QColor onTertiaryContainer() const { return m_scheme.onTertiaryContainer; }
     QColor error() const { return m_scheme.error; }
     QColor onError() const { return m_scheme.onError; }
     QColor errorContainer() const { return m_scheme.errorContainer; }

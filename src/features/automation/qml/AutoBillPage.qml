@@ -32,6 +32,32 @@ FocusScope {
         lifecycle: AppLifecycle
         // Embedded in a pane, the page is in front whatever the location says.
         router: page.embedded ? null : Router
+        desktop: Adaptive.isDesktop
+        ohos: Adaptive.isOhos
+        platformName: Adaptive.platform
+    }
+
+    // The capture strategy sheet and the iOS Shortcuts guide, loaded when
+    // opened.
+    AutomationSheetOrDialog {
+        id: strategyPresenter
+        key: "auto_bill_strategy_sheet"
+        content: Component { AutoBillStrategySheet {} }
+    }
+    AutomationSheetOrDialog {
+        id: iosGuidePresenter
+        key: "auto_bill_ios_guide_dialog"
+        content: Component { IosShortcutsGuidePanel {} }
+    }
+    function openStrategySettingsSheet() {
+        strategyPresenter.show({ page: vm, androidOptions: vm.androidOptions })
+    }
+    function showIosShortcutsGuideDialog() {
+        iosGuidePresenter.show({})
+    }
+    // The engine settings with the current configurations as start values.
+    function openOcrSettings() {
+        vm.openOcrSettings(Router)
     }
 
 
@@ -128,6 +154,13 @@ FocusScope {
                 onCloseRequested: Router.pop()
                 actions: [
                     ZorvelAppBarIconButton {
+                        objectName: "auto_bill_open_strategy_sheet_button"
+                        visible: Adaptive.isDesktop
+                        iconName: "tune_rounded"
+                        tip: "策略设置"
+                        onClicked: page.openStrategySettingsSheet()
+                    },
+                    ZorvelAppBarIconButton {
                         objectName: "auto_bill_refresh_status_button"
                         iconName: "refresh_rounded"
                         tip: "刷新状态与待确认账单"
@@ -167,10 +200,15 @@ FocusScope {
                     Loader {
                         id: smartTab
                         active: false
-                        sourceComponent: PlaceholderBody { title: "智能识账" }
+                        sourceComponent: SmartEntryTab {
+                            notifier: vm // qmllint disable unqualified
+                            onConfigureRequested: page.openOcrSettings() // qmllint disable unqualified
+                        }
                     }
                     DraftsTabView {
                         notifier: vm
+                        onStrategyRequested: page.openStrategySettingsSheet()
+                        onGuideRequested: page.showIosShortcutsGuideDialog()
                         onEditRequested: id => page.openDraft(id)
                         onClearAllRequested: clearConfirm.ask("清空待确认账单",
                                                               "确定清空全部待确认账单吗？已配置的映射规则不会受影响。", "清空")

@@ -12,6 +12,9 @@ Item {
     property AutoBillPageNotifier notifier // qmllint disable property
     signal clearAllRequested()
     signal editRequested(var draftId)
+    // The platform header's buttons.
+    signal strategyRequested()
+    signal guideRequested()
 
     ZorvelErrorView {
         anchors.fill: parent
@@ -36,6 +39,12 @@ Item {
             width: list.width // qmllint disable unqualified
             spacing: 8
             bottomPadding: 8
+            AutoBillPlatformHeader {
+                width: parent.width
+                notifier: view.notifier // qmllint disable unqualified
+                onStrategyRequested: view.strategyRequested() // qmllint disable unqualified
+                onGuideRequested: view.guideRequested() // qmllint disable unqualified
+            }
             Flow {
                 width: parent.width
                 visible: view.notifier.drafts.count > 0 // qmllint disable unqualified
@@ -77,7 +86,9 @@ Item {
                 visible: view.notifier.drafts.count === 0 // qmllint disable unqualified
                 iconName: "inbox"
                 title: "暂无待确认账单"
-                description: "外部快捷指令、系统分享或智能识账暂存的账单会汇总到这里等待确认"
+                description: view.notifier.accessibilityHint // qmllint disable unqualified
+                             ? "开启通知监听或无障碍识别后，捕获到的支付账单会汇总到这里等待确认"
+                             : "外部快捷指令、系统分享或智能识账暂存的账单会汇总到这里等待确认"
             }
         }
         delegate: ZorvelCard {

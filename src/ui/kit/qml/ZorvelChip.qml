@@ -46,6 +46,7 @@ AbstractButton {
         Label {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
+            textFormat: Text.PlainText
             font: control.font
             color: control.style.foreground
         }
