@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
-// Tab 0 of the auto-bill page, "智能识账": the recognition status card above
-// the smart quick-entry content. The card's button opens the engine
+// Tab 0 of the auto-bill page, "智能识账": the smart quick-entry content in
+// its embedded form (it books by itself, draws its own cards, reads no
+// clipboard at start and takes no shared payloads) with the recognition
+// status card in its status slot. The card's button opens the engine
 // settings (`configureRequested`).
 Item {
     id: tab
@@ -13,28 +14,17 @@ Item {
     property AutoBillPageNotifier notifier // qmllint disable property
     signal configureRequested()
 
-    Flickable {
-        id: flick
+    SmartQuickContent {
         anchors.fill: parent
-        contentHeight: column.implicitHeight + 16
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
-        ColumnLayout {
-            id: column
-            width: flick.width
-            spacing: 12
+        embedded: true
+        prefillMode: false
+        autoPasteClipboard: false
+        consumePendingSharedPayload: false
+        completesHost: false
+        statusCard: Component {
             OcrProviderStatusCard {
-                Layout.fillWidth: true
                 view: tab.notifier.ocrCard // qmllint disable unqualified
-                onConfigure: tab.configureRequested()
-            }
-            ZorvelEmptyState {
-                objectName: "auto_bill_smart_hint"
-                Layout.fillWidth: true
-                iconName: "auto_awesome_rounded"
-                title: "智能识账"
-                description: "粘贴或输入账单文字、拖入截图，识别后核对入账；识图引擎与 AI 解析可在上方「识别设置」中配置"
+                onConfigure: tab.configureRequested() // qmllint disable unqualified
             }
         }
     }
