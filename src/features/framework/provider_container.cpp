@@ -739,8 +739,11 @@ bool ProviderContainer::isIdle() const
 {
     if (!m_scheduled.empty() || m_releasePosted || !m_deliveries.empty())
         return false;
-    return std::none_of(m_elements.begin(), m_elements.end(),
-                        [](const Element& e) { return e.def && e.def->kind == ProviderKind::future && e.running; });
+    // As the settledness probe counts them: a running computation, and a
+    // stream that has not published its first value yet.
+    return std::none_of(m_elements.begin(), m_elements.end(), [](const Element& e) {
+        return e.def && e.running && (e.def->kind == ProviderKind::future || e.status == ProviderStatus::loading);
+    });
 }
 
 } // namespace zm::fw
