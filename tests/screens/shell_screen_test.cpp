@@ -479,16 +479,17 @@ private slots:
         QTRY_VERIFY(!shownOnScreen(item("appearance_settings_sheet")));
     }
 
-    void placeholderPagesShowTheirTitleAndNoRoute()
+    void everyRouteShowsItsOwnPageNotThePlaceholder()
     {
+        // The last route that showed the placeholder ("/automation/smart-bill")
+        // now opens its page; no route of the table is left on the placeholder.
+        for (const fw::RouteDef& def : appRouteTable())
+            QVERIFY2(!def.page.endsWith(QStringLiteral("/PlaceholderPage.qml")), qPrintable(def.pattern));
         resize(1280, 800);
         fw::Router* router = m_parts.scope->router();
         router->push(QStringLiteral("/automation/smart-bill"));
-        QTRY_VERIFY(shownOnScreen(item("placeholder-page")));
-        QQuickItem* page = item("placeholder-page");
-        QCOMPARE(findItem(page, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("智能识账"));
-        QVERIFY(findText(page, QStringLiteral("此页面尚未提供。")));
-        QVERIFY(!findTextContaining(page, QStringLiteral("/automation")));
+        QTRY_VERIFY(shownOnScreen(item("smart_quick_bill_page")));
+        QVERIFY(!item("placeholder-page") || !shownOnScreen(item("placeholder-page")));
     }
 
     void closingTheWindowQuitsWithinTheBoundWhenAStepNeverAnswers()

@@ -49,7 +49,7 @@ FocusScope {
                         objectName: "smart_quick_ocr_settings_button"
                         iconName: "tune_rounded"
                         tip: "智能识别引擎设置"
-                        onClicked: Router.pushDesktopModal("/automation/ocr-settings", 560, 720)
+                        onClicked: Router.push("/automation/ocr-settings")
                     }
                 ]
             }
