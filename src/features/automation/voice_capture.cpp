@@ -66,14 +66,15 @@ QCoro::Task<> hostCancel(std::shared_ptr<recognition::SpeechBridge> bridge, bool
 // or the wait's time ran out, never from inside a signal.
 class FinalWaiter : public QObject {
 public:
-    FinalWaiter(recognition::SpeechBridge* bridge, QString partial) : latest(std::move(partial))
+    FinalWaiter(recognition::SpeechBridge* bridge, QString partial, bool followPartials) : latest(std::move(partial))
     {
         timer.setSingleShot(true);
         connect(&timer, &QTimer::timeout, this, [this] { wake(); });
-        connect(bridge, &recognition::SpeechBridge::speechPartial, this, [this](const QString& text) {
-            if (!complete && !text.trimmed().isEmpty())
-                latest = text.trimmed();
-        });
+        if (followPartials)
+            connect(bridge, &recognition::SpeechBridge::speechPartial, this, [this](const QString& text) {
+                if (!complete && !text.trimmed().isEmpty())
+                    latest = text.trimmed();
+            });
         connect(bridge, &recognition::SpeechBridge::speechFinal, this, [this](const QString& text) {
             if (complete)
                 return;
@@ -263,9 +264,9 @@ QCoro::Task<VoiceStartOutcome> startGatedCapture(const fw::AsyncAction& owner, V
 }
 
 QCoro::Task<VoiceFinalWait> stopListeningAndWaitForFinal(std::shared_ptr<recognition::SpeechBridge> bridge,
-                                                         QString partial, int waitMs)
+                                                         QString partial, bool followPartials, int waitMs)
 {
-    const auto waiter = std::make_unique<FinalWaiter>(bridge.get(), partial.trimmed());
+    const auto waiter = std::make_unique<FinalWaiter>(bridge.get(), partial.trimmed(), followPartials);
     co_await bridge->stopListening();
     co_await awaitDone(waiter.get(), waitMs);
     VoiceFinalWait out;
@@ -291,7 +292,7 @@ QCoro::Task<VoicePromotedOutcome> collectOutcomeFromBridge(QPointer<fw::Provider
             const QString text = co_await transcriber->transcribeWav(audio, config);
             co_return VoicePromotedOutcome::recordedWith(text);
         }
-        const VoiceFinalWait heard = co_await stopListeningAndWaitForFinal(bridge, partial);
+        const VoiceFinalWait heard = co_await stopListeningAndWaitForFinal(bridge, partial, true);
         if (heard.error)
             co_return VoicePromotedOutcome::ofSpeechError(*heard.error);
         co_return VoicePromotedOutcome::recordedWith(heard.text);

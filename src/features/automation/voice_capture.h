@@ -109,14 +109,17 @@ QCoro::Task<VoiceStartOutcome> startGatedCapture(const fw::AsyncAction& owner, V
                                                  VoiceCaptureGates gates, VoiceStartTexts texts);
 
 // The system recogniser's final text after a stop: the first non-blank
-// final text, the latest partial (`partial` at first) when 900 ms pass or
-// an error comes after some text; an error before any text fails with it.
+// final text, else the latest text when 900 ms pass or an error comes after
+// some text; an error before any text fails with it. The latest text is
+// `partial` at first; with `followPartials` the partial texts that arrive
+// during the wait replace it (the overlay's collection), without it they
+// are ignored, as nothing listens any more (the sheet).
 struct VoiceFinalWait {
     QString text;
     std::optional<recognition::SpeechErrorEvent> error;
 };
 QCoro::Task<VoiceFinalWait> stopListeningAndWaitForFinal(std::shared_ptr<recognition::SpeechBridge> bridge,
-                                                         QString partial, int waitMs = 900);
+                                                         QString partial, bool followPartials, int waitMs = 900);
 
 // After a release: the WAV recording stopped and transcribed through the
 // app-wide transcriber with the speech settings read again, or the system

@@ -429,9 +429,11 @@ QCoro::Task<> VoiceRecordSheetNotifier::finishCaptureAndParse()
                 co_await m_action.step(m_env.container->read(fw::speechTranscriberProvider));
             text = co_await m_action.step(transcriber->transcribeWav(audio, config));
         } else {
+            // The partial texts after the stop count no more: the sheet no
+            // longer listens, and only a final text replaces what it showed.
             m_waitingFinal = true;
             const VoiceFinalWait heard =
-                co_await m_action.step(stopListeningAndWaitForFinal(m_env.bridge, m_transcript));
+                co_await m_action.step(stopListeningAndWaitForFinal(m_env.bridge, m_transcript, false));
             m_waitingFinal = false;
             if (heard.error) {
                 if (!shown())

@@ -72,6 +72,14 @@ void AppLifecycle::recompute()
     emit stateChanged(next);
 }
 
+void AppLifecycle::reportStateForTests(LifecycleState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
 void AppLifecycle::installSignalHandlers()
 {
     if (m_signalNotifier || g_signalPipe[0] >= 0)

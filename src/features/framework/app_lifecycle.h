@@ -59,6 +59,11 @@ public:
     // Starts the exit once; later calls do nothing.
     Q_INVOKABLE void requestExit();
 
+    // Takes `state` as the platform's report until the window or the
+    // application's activity next changes, and announces it when it differs
+    // (tests without a window, where nothing else reports a change).
+    void reportStateForTests(LifecycleState state);
+
 signals:
     void stateChanged(zm::fw::LifecycleState state);
     void exitingChanged();

@@ -10,6 +10,7 @@
 #include "data/db/tables/record_table.h"
 #include "data/recognition/loopback_chat_server.h"
 #include "data/sync/credential_store.h"
+#include "features/framework/app_lifecycle.h"
 #include "features/framework/app_lock_probe.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
@@ -297,6 +298,174 @@ TEST_F(VoiceEntryTest, EscapeAndTheLockCancelTheHold)
     EXPECT_EQ(result, false);
 }
 
+// A permission prompt makes the application inactive: the overlay's hold
+// and its start survive that, and the capture runs once the prompt is
+// answered; leaving the application while the prompt is up cancels the
+// hold, and the late answer starts nothing.
+TEST_F(VoiceEntryTest, TheOverlaysPermissionPromptSurvivesInactiveButNotLeavingTheApplication)
+{
+    fw::AppLifecycle* life = scope->lifecycle();
+    bridge->wav.permissionGranted = false;
+    struct Case {
+        const char* name;
+        fw::LifecycleState duringPrompt;
+        bool keeps;
+    };
+    const std::vector<Case> cases{{"inactive", fw::LifecycleState::inactive, true},
+                                  {"paused", fw::LifecycleState::paused, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int prompts = bridge->count(QStringLiteral("permission"));
+        const int starts = bridge->count(QStringLiteral("startWav"));
+        bridge->holdPermission = true;
+        VoiceHoldSessionController* c = hold();
+        ASSERT_TRUE(waitUntil([&] { return bridge->count(QStringLiteral("permission")) == prompts + 1; }));
+        life->reportStateForTests(k.duringPrompt);
+        EXPECT_EQ(c->cancelled(), !k.keeps);
+        life->reportStateForTests(fw::LifecycleState::resumed);
+        bridge->letGo();
+        if (k.keeps) {
+            ASSERT_TRUE(waitUntil([this] { return listening(); }));
+            EXPECT_EQ(bridge->count(QStringLiteral("startWav")), starts + 1);
+            c->cancelHold();
+        }
+        ASSERT_TRUE(waitUntil([this] { return ended; }));
+        EXPECT_EQ(result, false);
+        ASSERT_TRUE(waitUntil([this] { return scope->container()->isIdle(); }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(listening());
+        EXPECT_FALSE(sheet());
+        // Nothing records: a start the late answer still makes is cancelled
+        // on the host, and no recording is stopped for its audio.
+        EXPECT_LT(bridge->calls.lastIndexOf(QStringLiteral("startWav")),
+                  bridge->calls.lastIndexOf(QStringLiteral("cancelWav")));
+        EXPECT_EQ(bridge->count(QStringLiteral("stopWav")), 0);
+        if (k.keeps)
+            EXPECT_EQ(bridge->count(QStringLiteral("startWav")), starts + 1);
+    }
+    EXPECT_TRUE(records().empty());
+}
+
+// The sheet's own capture: a prompt's inactive state cancels nothing, the
+// capture then runs; leaving the application or the lock engaging cancels a
+// running capture with "已取消本次录音" and the sheet stays open; the lock over
+// the review form keeps every value and books nothing.
+TEST_F(VoiceEntryTest, TheSheetKeepsItsCaptureThroughAPromptAndCancelsItForTheBackgroundOrTheLock)
+{
+    fw::AppLifecycle* life = scope->lifecycle();
+    bridge->wav.permissionGranted = false;
+    bridge->holdPermission = true;
+    opener->openIdleSheet();
+    VoiceRecordSheetNotifier* s = sheet();
+    ASSERT_TRUE(waitUntil([this] { return scope->container()->isIdle(); }));
+    s->tapMicrophone();
+    ASSERT_TRUE(waitUntil([this] { return bridge->count(QStringLiteral("permission")) == 1; }));
+    life->reportStateForTests(fw::LifecycleState::inactive);
+    EXPECT_TRUE(s->starting());
+    EXPECT_EQ(s->infoText(), std::nullopt);
+    life->reportStateForTests(fw::LifecycleState::resumed);
+    bridge->letGo();
+    ASSERT_TRUE(waitUntil([s] { return s->listening(); }));
+
+    struct Case {
+        const char* name;
+        std::function<void(VoiceEntryTest&)> leave;
+        std::function<void(VoiceEntryTest&)> back;
+    };
+    const std::vector<Case> cases{
+        {"background", [](VoiceEntryTest& t) { t.scope->lifecycle()->reportStateForTests(fw::LifecycleState::paused); },
+         [](VoiceEntryTest& t) { t.scope->lifecycle()->reportStateForTests(fw::LifecycleState::resumed); }},
+        {"lock",
+         [](VoiceEntryTest& t) {
+             t.locked = true;
+             fw::appLockProbe(t.scope->container())->sourceChanged();
+         },
+         [](VoiceEntryTest& t) {
+             t.locked = false;
+             fw::appLockProbe(t.scope->container())->sourceChanged();
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (!s->listening()) {
+            s->tapMicrophone();
+            ASSERT_TRUE(waitUntil([s] { return s->listening(); }));
+        }
+        const int cancels = bridge->count(QStringLiteral("cancelWav"));
+        k.leave(*this);
+        ASSERT_TRUE(waitUntil([s] { return !s->listening(); }));
+        EXPECT_EQ(s->infoText(), QStringLiteral("已取消本次录音"));
+        EXPECT_TRUE(s->transcript().isEmpty());
+        EXPECT_TRUE(s->shown());
+        EXPECT_EQ(sheet(), s);
+        ASSERT_TRUE(waitUntil([&] { return bridge->count(QStringLiteral("cancelWav")) == cancels + 1; }));
+        EXPECT_EQ(bridge->count(QStringLiteral("stopWav")), 0);
+        k.back(*this);
+    }
+
+    // In review the lock changes nothing on screen and books nothing.
+    s->tapMicrophone();
+    ASSERT_TRUE(waitUntil([s] { return s->listening(); }));
+    s->finishCapture();
+    ASSERT_TRUE(waitUntil([s] { return s->reviewing(); }));
+    s->setRemarkText(QStringLiteral("工作午饭"));
+    locked = true;
+    fw::appLockProbe(scope->container())->sourceChanged();
+    ASSERT_TRUE(waitUntil([this] { return scope->container()->isIdle(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s->reviewing());
+    EXPECT_TRUE(s->shown());
+    EXPECT_EQ(s->form().amountText, QStringLiteral("35.00"));
+    EXPECT_EQ(s->form().remarkText, QStringLiteral("工作午饭"));
+    EXPECT_TRUE(records().empty());
+}
+
+// The lock or the background while the overlay recognises: closed with
+// false, no sheet, nothing booked, though automatic confirmation would book
+// the bill.
+TEST_F(VoiceEntryTest, TheLockOrTheBackgroundWhileTheOverlayRecognisesBooksNothing)
+{
+    rule();
+    struct Case {
+        const char* name;
+        std::function<void(VoiceEntryTest&)> leave;
+        std::function<void(VoiceEntryTest&)> back;
+    };
+    const std::vector<Case> cases{
+        {"lock",
+         [](VoiceEntryTest& t) {
+             t.locked = true;
+             fw::appLockProbe(t.scope->container())->sourceChanged();
+         },
+         [](VoiceEntryTest& t) {
+             t.locked = false;
+             fw::appLockProbe(t.scope->container())->sourceChanged();
+         }},
+        {"background", [](VoiceEntryTest& t) { t.scope->lifecycle()->reportStateForTests(fw::LifecycleState::paused); },
+         [](VoiceEntryTest& t) { t.scope->lifecycle()->reportStateForTests(fw::LifecycleState::resumed); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        VoiceHoldSessionController* c = hold();
+        ASSERT_TRUE(waitUntil([this] { return listening(); }));
+        VoiceHoldOverlayNotifier* overlay = opener->overlay();
+        server.holdReplies = true;
+        c->endHold();
+        ASSERT_TRUE(overlay->recognizing());
+        k.leave(*this);
+        ASSERT_TRUE(waitUntil([this] { return ended; }));
+        EXPECT_EQ(result, false);
+        server.releaseHeld();
+        server.holdReplies = false;
+        ASSERT_TRUE(waitUntil([this] { return scope->container()->isIdle(); }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(sheet());
+        EXPECT_FALSE(opener->active());
+        EXPECT_TRUE(records().empty());
+        k.back(*this);
+    }
+}
+
 TEST_F(VoiceEntryTest, ACompleteBillBooksInTheOverlayAndItsUndoReopensTheSheetInReview)
 {
     rule();
@@ -412,6 +581,42 @@ TEST_F(VoiceEntryTest, TheSystemRecognisersTextsReachTheSheet)
         ASSERT_TRUE(waitUntil([this] { return ended; }));
     }
     EXPECT_EQ(bridge->count(QStringLiteral("startListening")), 3);
+    EXPECT_TRUE(records().empty());
+}
+
+// After a stop the overlay's collection still takes the partial texts, while
+// the sheet, which no longer listens, keeps what it showed at the stop.
+TEST_F(VoiceEntryTest, PartialTextsAfterTheStopReachTheOverlaysCollectionButNotTheSheet)
+{
+    systemEngine();
+    bridge->stt = {true, true, true, QStringLiteral("系统语音识别就绪")};
+    settings(false);
+
+    VoiceHoldSessionController* c = hold();
+    ASSERT_TRUE(waitUntil([this] { return listening(); }));
+    emit bridge->speechPartial(QStringLiteral("午饭"));
+    c->endHold();
+    ASSERT_TRUE(waitUntil([this] { return bridge->count(QStringLiteral("stopListening")) == 1; }));
+    emit bridge->speechPartial(QStringLiteral("午饭35"));
+    ASSERT_TRUE(waitUntil([this] { return sheet() && sheet()->reviewing(); }, 5000));
+    EXPECT_EQ(sheet()->transcript(), QStringLiteral("午饭35"));
+    sheet()->dismiss();
+    ASSERT_TRUE(waitUntil([this] { return ended; }));
+
+    opener->openIdleSheet();
+    VoiceRecordSheetNotifier* s = sheet();
+    ASSERT_TRUE(waitUntil([this] { return scope->container()->isIdle(); }));
+    s->tapMicrophone();
+    ASSERT_TRUE(waitUntil([s] { return s->listening(); }));
+    emit bridge->speechPartial(QStringLiteral("午饭35"));
+    EXPECT_EQ(s->transcript(), QStringLiteral("午饭35"));
+    s->finishCapture();
+    ASSERT_TRUE(waitUntil([this] { return bridge->count(QStringLiteral("stopListening")) == 2; }));
+    emit bridge->speechPartial(QStringLiteral("晚饭88"));
+    EXPECT_EQ(s->transcript(), QStringLiteral("午饭35"));
+    ASSERT_TRUE(waitUntil([s] { return s->reviewing(); }, 5000));
+    EXPECT_EQ(s->transcript(), QStringLiteral("午饭35"));
+    EXPECT_EQ(s->form().amountText, QStringLiteral("35.00"));
     EXPECT_TRUE(records().empty());
 }
 
