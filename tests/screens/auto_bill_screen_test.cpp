@@ -14,6 +14,7 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_scope.h"
 #include "data/automation/app_widget_bridge.h"
+#include "features/automation/auto_bill_page_notifier.h"
 #include "data/db/preferences.h"
 #include "domain/settings/app_lock_rules.h"
 #include "features/framework/backup_sync.h"
@@ -26,6 +27,7 @@
 #include "features/framework/edited_candidate.h"
 #include "features/framework/pending_automation_inputs.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QSet>
@@ -82,6 +84,21 @@ class AutoBillScreenTest : public screens::ScreenTest {
         QVERIFY(waitSettled());
     }
     int shownTab() { return item("auto_bill_tabs")->property("value").toInt(); }
+    automation::AutoBillPageNotifier* pageVm()
+    {
+        QQuickItem* page = item("auto_bill_page");
+        return page ? page->findChild<automation::AutoBillPageNotifier*>() : nullptr;
+    }
+    bool confirmShown() { return item("confirm_draft_submit_button") != nullptr; }
+    // A plain page pushed outside the route table as a dialog: the location
+    // stays, the page beneath stays visible, its layer is no longer on top.
+    QCoro::Task<QVariant> pushDialogAbove()
+    {
+        QCoro::Task<QVariant> pushed = m_parts.scope->router()->pushPageForResult(
+            QUrl(QStringLiteral("qrc:/Zorvelmoor/PlaceholderPage.qml")), QVariantMap(), QSize(480, 400), true);
+        [&] { QVERIFY(waitSettled()); }();
+        return pushed;
+    }
     QString draftsLabel() { return textOf("auto_bill_tab_drafts"); }
 
     // ---- the widget snapshot and the app lock ----
@@ -785,6 +802,88 @@ private slots:
         QVERIFY(waitSettled());
         QCOMPARE(shownTab(), 2);
         QVERIFY(item("auto_bill_rules_empty"));
+    }
+
+    // What the page tells the draft-open rule of its place, read off the
+    // running shell: its layer below a page pushed above it (the route's
+    // draft that arrives meanwhile opens once that page is gone), its own
+    // confirm dialog open, the workspace branch it is embedded in, a route
+    // pushed above that branch, and the branch left for another.
+    void thePageTellsTheDraftOpenRuleWhereItIs()
+    {
+        startAt(1280, 800);
+        fw::Router* router = m_parts.scope->router();
+        const qint64 next = addDrafts({{"瑞幸", 1850}}).constFirst() + 1;
+        const QString location = QStringLiteral("/automation/auto-bill?draftId=%1").arg(next);
+        openPage(location);
+        automation::AutoBillPageNotifier* vm = pageVm();
+        QVERIFY(vm);
+        automation::AutoBillHostFacts facts = vm->hostFacts();
+        QVERIFY(facts.routeIsCurrent && !facts.hiddenInTree && !facts.branchInactive);
+        QVERIFY(!facts.embeddedUnderPushedRoute && !facts.ownConfirmDialogOpen);
+        QVERIFY(vm->isForegroundHost(false));
+
+        // Route not current: only a live pending request still finds the host.
+        {
+            QCoro::Task<QVariant> above = pushDialogAbove();
+            QCOMPARE(router->location(), location);
+            facts = vm->hostFacts();
+            QVERIFY(!facts.routeIsCurrent);
+            QVERIFY(!facts.hiddenInTree);
+            QVERIFY(!vm->isForegroundHost(false));
+            QVERIFY(vm->isForegroundHost(true));
+            QCOMPARE(addDrafts({{"午饭", 3500}}).constFirst(), next);
+            QVERIFY(!confirmShown());
+            QVERIFY(router->pop());
+            QVERIFY(waitSettled());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(confirmShown(), 5000);
+        QCOMPARE(vm->openDraftId(), next);
+        QVERIFY(vm->hostFacts().ownConfirmDialogOpen);
+
+        // Its own confirm dialog open: a page above keeps it the host.
+        {
+            QCoro::Task<QVariant> above = pushDialogAbove();
+            facts = vm->hostFacts();
+            QVERIFY(!facts.routeIsCurrent);
+            QVERIFY(facts.ownConfirmDialogOpen);
+            QVERIFY(vm->isForegroundHost(false));
+            QVERIFY(router->pop());
+            QVERIFY(waitSettled());
+        }
+        click("confirm_draft_cancel_button");
+        QTRY_VERIFY(!confirmShown());
+        QVERIFY(waitSettled());
+        QVERIFY(!vm->hostFacts().ownConfirmDialogOpen);
+        closePage();
+
+        // Embedded in the workspace branch, which is current.
+        router->go(QStringLiteral("/workspace?target=%2Fautomation%2Fauto-bill"));
+        QTRY_VERIFY_WITH_TIMEOUT(pageVm(), 10000);
+        QVERIFY(waitSettled());
+        vm = pageVm();
+        facts = vm->hostFacts();
+        QVERIFY(facts.routeIsCurrent && !facts.branchInactive && !facts.embeddedUnderPushedRoute);
+        QVERIFY(vm->isForegroundHost(false));
+        // A route pushed above the branch: not the host, even for a pending
+        // request.
+        {
+            QCoro::Task<QVariant> above = pushDialogAbove();
+            facts = vm->hostFacts();
+            QVERIFY(facts.embeddedUnderPushedRoute);
+            QVERIFY(!vm->isForegroundHost(true));
+            QVERIFY(router->pop());
+            QVERIFY(waitSettled());
+        }
+        QVERIFY(!vm->hostFacts().embeddedUnderPushedRoute);
+        // Another branch in front: the workspace keeps the page, inactive.
+        QPointer<automation::AutoBillPageNotifier> kept = vm;
+        router->goBranch(fw::ShellBranch::home);
+        QVERIFY(waitSettled());
+        QVERIFY(kept);
+        facts = kept->hostFacts();
+        QVERIFY(facts.branchInactive);
+        QVERIFY(!kept->isForegroundHost(true));
     }
 
     void batchConfirmBooksEveryDraft()

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QQuickItem>
 
 #include <algorithm>
 
@@ -194,6 +195,8 @@ void AutoBillPageNotifier::routeRequestChanged()
 
 void AutoBillPageNotifier::evaluateOpenRequest()
 {
+    if (!container())
+        return;
     // Nothing opens while the app lock is engaged; the unlock evaluates the
     // request again.
     if (const fw::AppLockProbe* probe = fw::appLockProbe(container()); probe && probe->isLocked())
@@ -675,7 +678,12 @@ void AutoBillPageNotifier::setHostItem(QQuickItem* item)
 {
     if (item == m_hostItem)
         return;
+    QObject::disconnect(m_hostItemConnection);
     m_hostItem = item;
+    // Shown again (its layer uncovered, its branch back): a request waiting
+    // for the page in front may open now.
+    if (item)
+        m_hostItemConnection = connect(item, &QQuickItem::visibleChanged, this, [this] { evaluateOpenRequest(); });
     emit hostChanged();
 }
 
@@ -695,20 +703,55 @@ void AutoBillPageNotifier::setRouter(fw::Router* router)
 {
     if (router == m_router)
         return;
-    QObject::disconnect(m_routerConnection);
+    for (const QMetaObject::Connection& c : std::as_const(m_routerConnections))
+        QObject::disconnect(c);
+    m_routerConnections.clear();
     m_router = router;
-    if (router)
-        m_routerConnection = connect(router, &fw::Router::locationChanged, this, [this] { evaluateOpenRequest(); });
+    if (router) {
+        // Every change of what lies in front asks again: the location, the
+        // branch, and a route pushed onto or popped off any stack.
+        const auto again = [this] { evaluateOpenRequest(); };
+        m_routerConnections.append(connect(router, &fw::Router::locationChanged, this, again));
+        m_routerConnections.append(connect(router, &fw::Router::currentBranchChanged, this, again));
+        m_routerConnections.append(connect(router->rootStack(), &fw::RouteStackModel::countChanged, this, again));
+        for (int b = 0; b < fw::Router::kBranchCount; ++b)
+            m_routerConnections.append(
+                connect(router->branchStack(b), &fw::RouteStackModel::countChanged, this, again));
+    }
     emit hostChanged();
+}
+
+void AutoBillPageNotifier::setConfirmDialogOpen(bool open)
+{
+    if (open == m_confirmDialogOpen)
+        return;
+    m_confirmDialogOpen = open;
+    emit hostChanged();
+    evaluateOpenRequest();
+}
+
+AutoBillHostFacts AutoBillPageNotifier::hostFacts() const
+{
+    AutoBillHostFacts facts;
+    facts.hiddenInTree = m_hostItem && !m_hostItem->isVisible();
+    facts.ownConfirmDialogOpen = m_confirmDialogOpen;
+    if (!m_router)
+        return facts;
+    facts.topLocation = m_router->location();
+    // The route layer the page lies in: its own route's, or the pane's host
+    // route when the page is embedded in a branch.
+    if (const std::optional<fw::Router::RoutePlace> place = m_router->placeOf(m_hostItem)) {
+        const bool inBranch = place->branch >= 0;
+        facts.branchInactive = inBranch && place->branch != int(m_router->currentBranch());
+        facts.routeIsCurrent = place->top;
+        facts.embeddedUnderPushedRoute = inBranch && m_router->rootStack()->rowCount() > 0;
+    }
+    return facts;
 }
 
 bool AutoBillPageNotifier::isForegroundHost(bool allow) const
 {
-    AutoBillHostFacts facts;
-    facts.hiddenInTree = m_hostItem && !m_hostItem->isVisible();
-    if (m_router)
-        facts.topLocation = m_router->location();
-    return isForegroundActiveAutoBillHost(facts, allow);
+    return isForegroundActiveAutoBillHost(hostFacts(), allow);
 }
 
 AutoBillCaptureHost* AutoBillPageNotifier::captureHost()
@@ -744,6 +787,15 @@ void AutoBillPageNotifier::lifecycleChanged(fw::LifecycleState state)
 {
     if (AutoBillCaptureHost* host = captureHost())
         host->lifecycleChanged(state);
+}
+
+RuleEditorStandIns AutoBillPageNotifier::ruleEditorStandIns() const
+{
+    RuleEditorStandIns out;
+    const qint64 book = inputs().valueOf(currentBookIdProvider).value_or(1);
+    out.categories = inputs().valueOf(categoriesProvider(book)).value_or(std::vector<db::RecordCategory>());
+    out.accounts = inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>());
+    return out;
 }
 
 void AutoBillPageNotifier::retry()

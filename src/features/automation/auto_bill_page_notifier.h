@@ -11,6 +11,7 @@
 #include "features/automation/auto_bill_cards.h"
 #include "features/automation/auto_bill_page_rules.h"
 #include "features/automation/auto_bill_platform_cards.h"
+#include "features/automation/rule_editor_notifier.h"
 #include "features/framework/async_action.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/command_ids.h"
@@ -123,6 +124,8 @@ class AutoBillPageNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(zm::automation::OcrStatusCardView ocrCard READ ocrCard NOTIFY ocrCardChanged)
     // Settings saves queued or running.
     Q_PROPERTY(int pendingSettingsSaves READ pendingSettingsSaves NOTIFY settingsSavesChanged)
+    // A confirm dialog of this page is open; bound by the page.
+    Q_PROPERTY(bool confirmDialogOpen READ confirmDialogOpen WRITE setConfirmDialogOpen NOTIFY hostChanged)
 
 public:
     explicit AutoBillPageNotifier(QObject* parent = nullptr);
@@ -162,6 +165,10 @@ public:
     Q_INVOKABLE void deleteRule(qint64 ruleId);
     // The drafts again after a failure.
     Q_INVOKABLE void retry();
+    // What the rule editor shows while its own lists load: the current
+    // book's categories and the accounts as this page holds them (empty
+    // while the page's own are loading).
+    Q_INVOKABLE zm::automation::RuleEditorStandIns ruleEditorStandIns() const;
     // The confirm panel booked `draftId`: its card leaves at once, and stays
     // away while a list read before the booking still holds the draft.
     Q_INVOKABLE void noteDraftBooked(qint64 draftId);
@@ -181,8 +188,14 @@ public:
     fw::AppLifecycle* lifecycle() const { return m_lifecycle; }
     fw::Router* router() const { return m_router; }
     void setRouter(fw::Router* router);
+    bool confirmDialogOpen() const { return m_confirmDialogOpen; }
+    void setConfirmDialogOpen(bool open);
+    // What the page's item, its route layer, its confirm dialog and the
+    // router say of its place now; the defaults of AutoBillHostFacts where
+    // no item or router is set.
+    AutoBillHostFacts hostFacts() const;
     // Whether the page is the foreground host of draft-open requests now
-    // (isForegroundActiveAutoBillHost over its item and the router).
+    // (isForegroundActiveAutoBillHost over hostFacts()).
     bool isForegroundHost(bool allow) const;
     void setLifecycle(fw::AppLifecycle* lifecycle);
     // After the page's first frame: managed (the shell's marker above the
@@ -322,7 +335,9 @@ private:
     QPointer<QQuickItem> m_hostItem;
     QPointer<fw::AppLifecycle> m_lifecycle;
     QPointer<fw::Router> m_router;
-    QMetaObject::Connection m_routerConnection;
+    QList<QMetaObject::Connection> m_routerConnections;
+    QMetaObject::Connection m_hostItemConnection;
+    bool m_confirmDialogOpen = false;
     QMetaObject::Connection m_lifecycleConnection;
     std::optional<fw::LifecycleState> m_testLifecycle;
     AutoBillCaptureHost* m_captureHost = nullptr;

@@ -30,6 +30,14 @@ void RuleEditorNotifier::setRuleId(qint64 id)
     inputsChanged();
 }
 
+void RuleEditorNotifier::setStandIns(const RuleEditorStandIns& lists)
+{
+    if (lists == m_standIns)
+        return;
+    m_standIns = lists;
+    emit formChanged();
+}
+
 void RuleEditorNotifier::followInputs()
 {
     inputs().follow(fw::autoMapRulesProvider);
@@ -48,6 +56,8 @@ RuleEditorLists RuleEditorNotifier::lists() const
     l.accounts = inputs().valueOf(assetsProvider);
     l.assetBooks = inputs().valueOf(assetBooksProvider).value_or(std::vector<db::AssetBook>());
     l.categories = inputs().valueOf(categoriesProvider(ruleEffectiveBookId(m_rule, l)));
+    l.openerCategories = m_standIns.categories;
+    l.openerAccounts = m_standIns.accounts;
     return l;
 }
 

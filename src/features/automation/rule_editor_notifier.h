@@ -19,7 +19,24 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 namespace zm::automation {
+
+// The opener's lists handed to the rule editor: the current book's
+// categories and the accounts as the auto-bill page holds them. They stand
+// in for the editor's own live lists while those load; opaque to QML,
+// which only passes them from the page to the editor.
+struct RuleEditorStandIns {
+    Q_GADGET
+    QML_VALUE_TYPE(ruleEditorStandIns)
+
+public:
+    std::vector<db::RecordCategory> categories;
+    std::vector<db::Asset> accounts;
+
+    bool operator==(const RuleEditorStandIns&) const = default;
+};
 
 class RuleEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -27,6 +44,9 @@ class RuleEditorNotifier : public fw::ScreenViewModel {
     // The edited rule's row id; 0 (the default) for a new rule. Set before
     // the editor completes.
     Q_PROPERTY(qint64 ruleId READ ruleId WRITE setRuleId NOTIFY formChanged)
+    // The opener's lists while the live ones load; set before the editor
+    // completes.
+    Q_PROPERTY(zm::automation::RuleEditorStandIns standIns READ standIns WRITE setStandIns NOTIFY formChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY formChanged)
     Q_PROPERTY(QString title READ title NOTIFY formChanged)
     Q_PROPERTY(QString keywordText READ keywordText NOTIFY formChanged)
@@ -50,6 +70,8 @@ public:
 
     qint64 ruleId() const { return m_ruleId; }
     void setRuleId(qint64 id);
+    RuleEditorStandIns standIns() const { return m_standIns; }
+    void setStandIns(const RuleEditorStandIns& lists);
     // A new rule at once; an edited one once the rules list holds it.
     bool loaded() const { return m_ruleId <= 0 || m_rule.has_value(); }
     QString title() const;
@@ -98,6 +120,7 @@ private:
     QCoro::Task<> saveAsync();
 
     qint64 m_ruleId = 0;
+    RuleEditorStandIns m_standIns;
     // The rule as it was when the editor opened.
     std::optional<auto_bill::AutoMapRule> m_rule;
     RuleEditorForm m_form;

@@ -631,6 +631,31 @@ bool Router::isCenteredModalPopupRoute(QQuickItem* item) const
     return row && canGoBack && row->modal;
 }
 
+std::optional<Router::RoutePlace> Router::placeOf(const QQuickItem* item) const
+{
+    const RouterEnclosingRoute around = routerEnclosingRouteOf(item);
+    if (!around.layer)
+        return std::nullopt;
+    // The layer's navigator is the stack view around it: a branch's first
+    // rows share their keys, so the stack is found by its model, not by key.
+    const QQuickItem* navigator = around.layer->parentItem();
+    const QObject* model = navigator ? navigator->property("model").value<QObject*>() : nullptr;
+    if (!model)
+        return std::nullopt;
+    const auto placeIn = [&](const RouteStackModel& stack, int branch) -> std::optional<RoutePlace> {
+        if (model != &stack)
+            return std::nullopt;
+        const int index = around.layer->property("layerIndex").toInt();
+        return RoutePlace{around.layer->property("routeKey").toInt(), branch, index == stack.rowCount() - 1};
+    };
+    if (const std::optional<RoutePlace> root = placeIn(m_root, -1))
+        return root;
+    for (int b = 0; b < kBranchCount; ++b)
+        if (const std::optional<RoutePlace> inBranch = placeIn(m_branches[b], b))
+            return inBranch;
+    return std::nullopt;
+}
+
 bool Router::isActivePopupModalRoute(QQuickItem* item) const
 {
     const RouterEnclosingRoute around = routerEnclosingRouteOf(item);

@@ -41,6 +41,7 @@ class QQmlEngine;
 
 #include <coroutine>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zm::fw {
@@ -269,6 +270,17 @@ public:
     // a dialog (a form route or a pushed page) while it is one, or any popup;
     // false for a full-page route, no route or no item.
     Q_INVOKABLE bool isActivePopupModalRoute(QQuickItem* item) const;
+
+    // Where the route layer around `item` lies: its route's key, the branch
+    // whose stack shows it (-1 for the root stack) and whether it is the top
+    // row of that stack. None when no route layer encloses the item (also
+    // inside a popup) or the layer's navigator shows none of the stacks.
+    struct RoutePlace {
+        int key = 0;
+        int branch = -1;
+        bool top = false;
+    };
+    std::optional<RoutePlace> placeOf(const QQuickItem* item) const;
 
 signals:
     void currentBranchChanged();

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zm::test {
 using namespace zm::automation;
 using auto_bill::CustomRegexExtractRule;
@@ -167,6 +169,57 @@ TEST_F(AutoBillRuleNotifiersTest, ANewRuleStoresTheTrimmedKeywordTheCurrentBookA
     EXPECT_EQ(info.mapCategoryId(), std::nullopt);
     waitUntil([this] { return asked.contains(QStringLiteral("syncAndroidAutoBillConfig")); }, 3000);
     EXPECT_TRUE(asked.contains(QStringLiteral("syncAndroidAutoBillConfig")));
+}
+
+// The page's categories and accounts stand in while the editor's own lists
+// load (an editor on a container that holds nothing yet), and the live
+// lists take over once they arrive; without them the editor offers nothing
+// meanwhile.
+TEST_F(AutoBillRuleNotifiersTest, TheOpenersListsStandInWhileTheEditorsOwnLoad)
+{
+    AutoBillPageNotifier page;
+    attach(page);
+    const RuleEditorStandIns standIns = page.ruleEditorStandIns();
+    ASSERT_EQ(standIns.accounts.size(), 2u);
+
+    const auto categoryLabels = [](const RuleEditorNotifier& vm) {
+        QStringList out;
+        for (const ui::OptionValue& o : vm.categoryOptions())
+            out << o.label;
+        return out;
+    };
+    const auto accountIds = [](const RuleEditorNotifier& vm) {
+        QList<qint64> out;
+        for (const ui::AccountPickerEntry& a : vm.accountEntries())
+            out << a.id;
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    fw::AppScope fresh(QList<fw::RouteDef>{}, QUrl(QStringLiteral("qrc:/not-found.qml")));
+    fw::ScreenInputs::injectDatabase(fresh.container(), database);
+    RuleEditorNotifier bare;
+    RuleEditorNotifier helped;
+    helped.setStandIns(standIns);
+    bare.setContainer(fresh.container());
+    helped.setContainer(fresh.container());
+    ASSERT_FALSE(helped.lists().accounts.has_value()) << "the live lists are still loading";
+    EXPECT_EQ(categoryLabels(bare), QStringList{QStringLiteral("不指定分类")});
+    EXPECT_TRUE(accountIds(bare).isEmpty());
+    EXPECT_TRUE(categoryLabels(helped).contains(QStringLiteral("咖啡")));
+    EXPECT_EQ(accountIds(helped), (QList<qint64>{std::min(bank, cash), std::max(bank, cash)}));
+    helped.chooseCategory(coffee);
+    helped.chooseAccount(bank);
+    EXPECT_EQ(helped.shownCategoryId(), coffee);
+    EXPECT_EQ(helped.shownAssetId(), bank);
+
+    ASSERT_TRUE(waitUntil([&] { return helped.lists().accounts && helped.lists().categories; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return bare.lists().accounts && bare.lists().categories; }, 5000));
+    EXPECT_EQ(categoryLabels(bare), categoryLabels(helped));
+    EXPECT_EQ(accountIds(bare), accountIds(helped));
+    EXPECT_EQ(helped.shownCategoryId(), coffee) << "the choice stands on the live lists";
+    bare.setContainer(nullptr);
+    helped.setContainer(nullptr);
+    waitUntil([&] { return fresh.container()->isIdle(); }, 3000);
 }
 
 TEST_F(AutoBillRuleNotifiersTest, EditorRefusalsKeepEveryFieldAndStoreNothing)

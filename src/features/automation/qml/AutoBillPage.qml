@@ -30,8 +30,10 @@ FocusScope {
         onOpenDraftRequested: id => page.openDraft(id)
         hostItem: page
         lifecycle: AppLifecycle
-        // Embedded in a pane, the page is in front whatever the location says.
-        router: page.embedded ? null : Router
+        // Embedded in a pane too: the location, the branch and the routes
+        // pushed above say whether the page is in front.
+        router: Router
+        confirmDialogOpen: confirmPresenter.isOpen
         desktop: Adaptive.isDesktop
         ohos: Adaptive.isOhos
         platformName: Adaptive.platform
@@ -114,7 +116,7 @@ FocusScope {
         content: Component { CustomRegexRulesPanel {} }
     }
     function openRuleDialog(ruleId) {
-        rulePresenter.show({ ruleId: ruleId > 0 ? ruleId : 0 })
+        rulePresenter.show({ ruleId: ruleId > 0 ? ruleId : 0, standIns: vm.ruleEditorStandIns() })
     }
     function openCustomRegexSheet() {
         customRegexPresenter.show({})

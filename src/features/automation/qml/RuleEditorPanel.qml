@@ -12,6 +12,8 @@ import Zorvelmoor.Ui
 AutomationAdaptivePanel {
     id: panel
     property var ruleId: 0 // qmllint disable type
+    // The page's lists, shown while the editor's own load.
+    property var standIns // qmllint disable type
     title: vm.title
     closeAction: () => { if (!vm.busy && panel.host) panel.host.close(false) }
 
@@ -19,6 +21,13 @@ AutomationAdaptivePanel {
         id: vm
         ruleId: panel.ruleId // qmllint disable type
         onFinished: saved => { if (panel.host) panel.host.close(saved) }
+    }
+
+    Binding {
+        target: vm // qmllint disable type
+        property: "standIns"
+        value: panel.standIns
+        when: panel.standIns !== undefined
     }
 
     Binding {
