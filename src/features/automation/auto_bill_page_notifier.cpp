@@ -206,7 +206,8 @@ void AutoBillPageNotifier::evaluateOpenRequest()
     if (!isForegroundHost(pending && pending->isPending() && pending->seq > m_handledSeq))
         return;
     const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(fw::autoBillDraftsProvider);
-    if (list && inputs().valueOf(allCategoriesProvider(0)) && inputs().valueOf(assetsProvider))
+    const qint64 book = inputs().valueOf(currentBookIdProvider).value_or(1);
+    if (list && inputs().valueOf(categoriesProvider(book)) && inputs().valueOf(assetsProvider))
         openRequestedDraft(*list);
 }
 
@@ -217,7 +218,6 @@ void AutoBillPageNotifier::followInputs()
     inputs().follow(fw::recentAutoConfirmedBillsProvider);
     inputs().follow(fw::pendingAutoBillDraftOpenProvider);
     inputs().follow(fw::autoBillRecentCapturesSigProvider);
-    inputs().follow(allCategoriesProvider(0));
     inputs().follow(assetsProvider);
     inputs().follow(currentBookIdProvider);
     inputs().follow(fw::autoBillSettingsProvider);
@@ -492,7 +492,10 @@ void AutoBillPageNotifier::inputsChanged()
     // The cards are built again only when what they show changed: the other
     // inputs (the count, the pending request, the capture log's signature)
     // change with the same writes, and 1,000 cards are not free.
-    std::optional<std::vector<db::RecordCategory>> categories = inputs().valueOf(allCategoriesProvider(0));
+    // The names and icons of the current book's categories (the book the
+    // drafts are booked into).
+    std::optional<std::vector<db::RecordCategory>> categories =
+        inputs().valueOf(categoriesProvider(inputs().valueOf(currentBookIdProvider).value_or(1)));
     std::optional<std::vector<db::Asset>> accounts = inputs().valueOf(assetsProvider);
     std::optional<QList<auto_bill::AutoBillDraft>> drafts = inputs().valueOf(fw::autoBillDraftsProvider);
     std::optional<QList<auto_bill::RecentAutoConfirmedBill>> recent =

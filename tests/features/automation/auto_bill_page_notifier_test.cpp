@@ -145,6 +145,28 @@ TEST_F(AutoBillPageNotifierTest, PickListsFollowChangesBetweenLoadedLists)
     EXPECT_EQ(vm.pickListSyncs(), 1);
 }
 
+// A draft's card names its category from the current book's categories
+// ("美食 · 午饭"), and follows a rename of it.
+TEST_F(AutoBillPageNotifierTest, ADraftCardNamesItsCategory)
+{
+    catalog::CatalogService catalog(database);
+    await(catalog.updateCategory(QStringLiteral("rename-1"), food, QStringLiteral("美食"), QString(), std::nullopt));
+    const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
+    auto_bill::AutoBillDraft d;
+    d.money = Money::minor(3500);
+    d.date = database->clock();
+    d.remark = QStringList{QStringLiteral("午饭")};
+    d.categoryId = food;
+    await(service->saveDraft(QStringLiteral("draft-with-category"), d));
+    vm.setContainer(scope->container());
+    settle();
+    ASSERT_EQ(vm.drafts()->rows().size(), 1);
+    EXPECT_EQ(vm.drafts()->rows()[0].title, QStringLiteral("美食 · 午饭"));
+    await(catalog.updateCategory(QStringLiteral("rename-2"), food, QStringLiteral("正餐"), QString(), std::nullopt));
+    settle();
+    EXPECT_EQ(vm.drafts()->rows()[0].title, QStringLiteral("正餐 · 午饭"));
+}
+
 TEST_F(AutoBillPageNotifierTest, InboxWritesReportTheirResult)
 {
     const qint64 a = addDraft(1000);
