@@ -11,6 +11,7 @@
 #include "features/framework/app_providers.h"
 #include "features/framework/screen_inputs.h"
 #include "features/framework/settledness.h"
+#include "support/local_time.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
