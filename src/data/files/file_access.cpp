@@ -408,13 +408,13 @@ void replaceThroughRollback(const QString& temporary, const QString& path, const
         QFile::remove(rollback);
 }
 
-} // namespace
-
-QCoro::Task<> FileAccess::atomicWrite(QString path, QByteArray bytes, AtomicWriteSteps steps)
+// Puts the synced `temporary` file in place of `path`: a rename tried
+// kRenameAttempts times with the pauses between, then the replacement
+// through a rollback copy; fails as replaceThroughRollback does.
+QCoro::Task<> placeAtomicTemporary(QString temporary, QString path, AtomicWriteSteps steps)
 {
     const RenameStep rename = steps.rename ? steps.rename : RenameStep(posixRename);
     const auto pause = steps.pause ? steps.pause : std::function<QCoro::Task<>(int)>(&pauseOnLoop);
-    const QString temporary = writeTemporaryFor(path, bytes);
     for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
         if (attempt > 0)
             co_await pause(kRenamePausesMs[attempt - 1]);
@@ -424,18 +424,16 @@ QCoro::Task<> FileAccess::atomicWrite(QString path, QByteArray bytes, AtomicWrit
     replaceThroughRollback(temporary, path, rename);
 }
 
+} // namespace
+
+QCoro::Task<> FileAccess::atomicWrite(QString path, QByteArray bytes, AtomicWriteSteps steps)
+{
+    co_await placeAtomicTemporary(writeTemporaryFor(path, bytes), path, std::move(steps));
+}
+
 QCoro::Task<> FileAccess::atomicWriteFrom(QString path, QString sourcePath, AtomicWriteSteps steps)
 {
-    const RenameStep rename = steps.rename ? steps.rename : RenameStep(posixRename);
-    const auto pause = steps.pause ? steps.pause : std::function<QCoro::Task<>(int)>(&pauseOnLoop);
-    const QString temporary = moveTemporaryFor(path, sourcePath);
-    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
-        if (attempt > 0)
-            co_await pause(kRenamePausesMs[attempt - 1]);
-        if (rename(temporary, path))
-            co_return;
-    }
-    replaceThroughRollback(temporary, path, rename);
+    co_await placeAtomicTemporary(moveTemporaryFor(path, sourcePath), path, std::move(steps));
 }
 
 QCoro::Task<> FileAccess::atomicWriteFileFrom(QString path, QString sourcePath)
