@@ -415,9 +415,9 @@ QCoro::Task<> placeAtomicTemporary(QString temporary, QString path, AtomicWriteS
 {
     const RenameStep rename = steps.rename ? steps.rename : RenameStep(posixRename);
     const auto pause = steps.pause ? steps.pause : std::function<QCoro::Task<>(int)>(&pauseOnLoop);
-    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < FileAccess::kRenameAttempts; ++attempt) {
         if (attempt > 0)
-            co_await pause(kRenamePausesMs[attempt - 1]);
+            co_await pause(FileAccess::kRenamePausesMs[attempt - 1]);
         if (rename(temporary, path))
             co_return;
     }
@@ -444,7 +444,7 @@ QCoro::Task<> FileAccess::atomicWriteFileFrom(QString path, QString sourcePath)
 QCoro::Task<> FileAccess::atomicWriteInBackground(QString path, QByteArray bytes)
 {
     const QString temporary = co_await runInBackground([path, bytes] { return writeTemporaryFor(path, bytes); });
-    for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
+    for (int attempt = 0; attempt < FileAccess::kRenameAttempts; ++attempt) {
         if (attempt > 0)
             co_await pauseOnLoop(kRenamePausesMs[attempt - 1]);
         if (co_await runInBackground([temporary, path] { return posixRename(temporary, path); }))
