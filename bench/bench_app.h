@@ -179,6 +179,7 @@ public:
     // From the call of start() to the first swapped frame.
     qint64 firstFrameNs() const { return m_firstFrameNs; }
     fw::ProviderContainer& container() const { return *m_parts.scope->container(); }
+    fw::AppScope* scope() const { return m_parts.scope; }
     fw::Router& router() const { return *m_parts.scope->router(); }
     // The item named `name`; the last one found is kept while it lives and
     // keeps its name, so polling a condition costs no walk of the scene.

@@ -1,12 +1,26 @@
-// The voice transcript's evaluation on a book of 300 categories, 100
-// accounts, 30 bank cards and 200 learned rules, without the AI reader and
-// without booking ("午饭35 微信" becomes a draft for review): the whole
-// evaluation over the app-wide container (evaluateTranscriptAndMaybeAutoBook)
-// against the bare reads of its inputs (the settings, the one-snapshot read
-// of rules, categories, accounts and cards, the custom pattern rules) and
-// the two readers called alone (the payment-text reader, then the offline
-// colloquial reader), in one run on the same database object (targets: at
-// most 1.5x, and under 100 ms).
+// Voice bookkeeping, in one run.
+//
+// The transcript's evaluation on a book of 300 categories, 100 accounts, 30
+// bank cards and 200 learned rules, without the AI reader and without
+// booking ("午饭35 微信" becomes a draft for review): the whole evaluation
+// over an app-wide container (evaluateTranscriptAndMaybeAutoBook) against
+// the bare reads of its inputs (the settings, the one-snapshot read of
+// rules, categories, accounts and cards, the custom pattern rules) and the
+// two readers called alone (the payment-text reader, then the offline
+// colloquial reader), on the same database object (targets: at most 1.5x,
+// and under 100 ms).
+//
+// The inline overlay in the running application (1280 x 800, the
+// generated ledger; run it under xvfb-run with QT_QPA_PLATFORM=xcb for the
+// GL renderer): two seconds of the overlay listening over the sidebar's
+// 记一笔, its pulse drawing every frame, against two seconds of the same
+// window without it, drawn frame after frame as fast (the clear colour
+// nudged before each). Each frame's cost runs from the start of its
+// synchronisation to its swap; the figure is the median frame (target: at
+// most 1.2x). A 1 ms timer probe records the longest the event loop kept
+// events waiting while the overlay listened (counter longestLoopWaitMs,
+// target: no wait above 20 ms).
+#include "bench_app.h"
 #include "bench_async.h"
 #include "bench_support.h"
 
@@ -20,6 +34,8 @@
 #include "domain/auto_bill/payment_parser.h"
 #include "domain/automation/entity_refs.h"
 #include "features/automation/voice_evaluation.h"
+#include "features/automation/voice_hold_session.h"
+#include "features/automation/voice_opener.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
@@ -27,6 +43,13 @@
 #include "features/framework/shell_messages.h"
 
 #include <QDir>
+#include <QMutex>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -146,6 +169,202 @@ void BM_Evaluation_Baseline(benchmark::State& state)
         1);
 }
 
+// ---- the overlay's frames ----
+
+zm::bench::BenchApp* g_app = nullptr;
+
+// A host that records at once and is never asked for its audio: the
+// overlay only listens here.
+class ListeningHost final : public recognition::SpeechBridge {
+public:
+    QCoro::Task<recognition::SpeechSttCapability> getCapability() override
+    {
+        co_return recognition::SpeechSttCapability{false, false, false,
+                                                   QStringLiteral("当前平台支持配置自定义语音接口")};
+    }
+    QCoro::Task<recognition::WavCaptureCapability> getWavCaptureCapability() override
+    {
+        co_return recognition::WavCaptureCapability{true, true, QStringLiteral("麦克风录音就绪")};
+    }
+    QCoro::Task<bool> requestMicrophonePermission() override { co_return true; }
+    QCoro::Task<bool> startListening(QString) override { co_return false; }
+    QCoro::Task<> stopListening() override { co_return; }
+    QCoro::Task<> cancelListening() override { co_return; }
+    QCoro::Task<bool> startWavRecording() override { co_return true; }
+    QCoro::Task<QByteArray> stopWavRecording() override { co_return QByteArray(); }
+    QCoro::Task<> cancelWavRecording() override { co_return; }
+    QCoro::Task<> dispose() override { co_return; }
+};
+
+// The cost of every frame swapped while it records: from the window's
+// beforeSynchronizing to its frameSwapped, on whichever thread renders.
+class FrameCosts {
+public:
+    explicit FrameCosts(QQuickWindow* window)
+    {
+        m_clock.start();
+        m_sync = QObject::connect(
+            window, &QQuickWindow::beforeSynchronizing, window,
+            [this] {
+                const QMutexLocker lock(&m_mutex);
+                m_started = m_clock.nsecsElapsed();
+            },
+            Qt::DirectConnection);
+        m_swap = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [this] {
+                const QMutexLocker lock(&m_mutex);
+                if (m_started >= 0)
+                    m_costs.push_back(m_clock.nsecsElapsed() - m_started);
+                m_started = -1;
+            },
+            Qt::DirectConnection);
+    }
+    ~FrameCosts()
+    {
+        QObject::disconnect(m_sync);
+        QObject::disconnect(m_swap);
+    }
+    // The frames recorded so far and their median cost (0 without frames).
+    std::pair<size_t, qint64> median()
+    {
+        const QMutexLocker lock(&m_mutex);
+        std::vector<qint64> sorted = m_costs;
+        if (sorted.empty())
+            return {0, 0};
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        return {sorted.size(), sorted[sorted.size() / 2]};
+    }
+
+private:
+    QMutex m_mutex;
+    QElapsedTimer m_clock;
+    qint64 m_started = -1;
+    std::vector<qint64> m_costs;
+    QMetaObject::Connection m_sync;
+    QMetaObject::Connection m_swap;
+};
+
+constexpr int kWindowMs = 2000;
+constexpr qint64 kMaxLoopWaitNs = 20'000'000;
+
+// Runs the event loop for `ms`, sleeping between events.
+void runLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void BM_OverlayFrames_Ours(benchmark::State& state)
+{
+    automation::VoiceEntryOpener* opener = automation::VoiceEntryOpener::of(g_app->scope());
+    QQuickItem* add = g_app->item(QStringLiteral("add-record"));
+    if (!add) {
+        state.SkipWithError("the sidebar's add button is missing");
+        return;
+    }
+    qint64 longest = 0;
+    size_t frames = 0;
+    for (auto _ : state) {
+        const QRectF anchor(add->mapToGlobal(QPointF(0, 0)), add->size());
+        automation::VoiceHoldSessionController* hold = opener->beginHold(anchor);
+        if (!bench::spinUntil([opener] { return opener->overlay() && opener->overlay()->listening(); }, 10000)) {
+            state.SkipWithError("the overlay did not start listening");
+            return;
+        }
+        runLoopFor(300); // the overlay's first frames drawn
+        FrameCosts costs(g_app->window());
+        bench::LoopProbe probe;
+        probe.start();
+        runLoopFor(kWindowMs);
+        longest = std::max(longest, probe.stop());
+        const auto [count, median] = costs.median();
+        frames = count;
+        hold->cancelHold();
+        bench::spinUntil([opener] { return !opener->active(); }, 10000);
+        if (count == 0) {
+            state.SkipWithError("the overlay drew no frame");
+            return;
+        }
+        state.SetIterationTime(double(median) / 1e9);
+    }
+    state.counters["frames"] = double(frames);
+    state.counters["longestLoopWaitMs"] = double(longest) / 1e6;
+    if (longest > kMaxLoopWaitNs)
+        std::fprintf(stderr, "the event loop waited %.1f ms while the overlay listened\n", double(longest) / 1e6);
+}
+
+void BM_OverlayFrames_Baseline(benchmark::State& state)
+{
+    QQuickWindow* window = g_app->window();
+    size_t frames = 0;
+    for (auto _ : state) {
+        const QColor original = window->color();
+        // Frame after frame: each swap asks for the next, with a change. A
+        // call already queued when the run ends may still come.
+        const auto nudged = std::make_shared<bool>(false);
+        const auto running = std::make_shared<bool>(true);
+        const QMetaObject::Connection next = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [window, original, nudged, running] {
+                if (!*running)
+                    return;
+                *nudged = !*nudged;
+                window->setColor(*nudged ? original.lighter(101) : original);
+                window->requestUpdate();
+            },
+            Qt::QueuedConnection);
+        window->setColor(original.lighter(101));
+        window->requestUpdate();
+        runLoopFor(300);
+        FrameCosts costs(window);
+        runLoopFor(kWindowMs);
+        *running = false;
+        QObject::disconnect(next);
+        window->setColor(original);
+        window->requestUpdate();
+        const auto [count, median] = costs.median();
+        frames = count;
+        runLoopFor(100);
+        if (count == 0) {
+            state.SkipWithError("the window drew no frame");
+            return;
+        }
+        state.SetIterationTime(double(median) / 1e9);
+    }
+    state.counters["frames"] = double(frames);
+}
+
+// The app-wide state the overlay needs: the stand-in host, a configured
+// custom engine (never called: the overlay is cancelled) and the long press.
+std::optional<const char*> prepareOverlay()
+{
+    try {
+        fw::ProviderContainer& c = g_app->container();
+        c.setState(fw::speechBridgeProvider, fw::SpeechBridgePtr(std::make_shared<ListeningHost>()));
+        const fw::OcrServicePtr ocr = bench::block(c.read(fw::ocrServiceProvider));
+        recognition::SpeechEngineConfig engine;
+        engine.mode = recognition::SpeechEngineMode::customHttp;
+        engine.endpointUrl = QStringLiteral("http://127.0.0.1:9/v1");
+        engine.model = QStringLiteral("whisper-1");
+        bench::block(ocr->saveSpeechConfig(QStringLiteral("bench-speech"), engine));
+        const fw::AutoBillServicePtr service = bench::block(c.read(fw::autoBillServiceProvider));
+        auto_bill::AutoBillSettingsChanges changes;
+        changes.voiceLongPressQuickRecord = true;
+        changes.voiceAutoConfirmWhenComplete = false;
+        bench::block(
+            service->saveSettings(QStringLiteral("bench-settings"), auto_bill::AutoBillSettings().copyWith(changes)));
+    } catch (const Failure&) {
+        return "the voice settings could not be stored";
+    }
+    automation::VoiceEntryOpener* opener = automation::VoiceEntryOpener::of(g_app->scope());
+    if (!bench::spinUntil([opener] { return opener->speechInputAvailable() && opener->longPressQuickRecord(); }))
+        return "speech input did not become available";
+    bench::settle(300);
+    return std::nullopt;
+}
+
 } // namespace
 
 BENCHMARK(BM_Evaluation_Ours)->Name("evaluation/ours")->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
@@ -154,5 +373,15 @@ BENCHMARK(BM_Evaluation_Baseline)
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayFrames_Ours)
+    ->Name("overlayFrame/ours")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OverlayFrames_Baseline)
+    ->Name("overlayFrame/baseline")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
-ZM_BENCH_MAIN()
+int main(int argc, char** argv) { return zm::bench::runInApplication(argc, argv, g_app, prepareOverlay); }
