@@ -12,8 +12,9 @@
 //
 // The inline overlay in the running application (1280 x 800, the
 // generated ledger; run it under xvfb-run with QT_QPA_PLATFORM=xcb for the
-// GL renderer): two seconds of the overlay listening over the sidebar's
-// 记一笔, its pulse drawing every frame, against two seconds of the same
+// GL renderer; the window in the foreground, a host stand-in that records,
+// the custom speech engine on a loopback peer): two seconds of the overlay
+// listening over the sidebar's 记一笔, its pulse drawing every frame, against two seconds of the same
 // window without it, drawn frame after frame as fast (the clear colour
 // nudged before each). Each frame's cost runs from the start of its
 // synchronisation to its swap; the figure is the median frame (target: at
@@ -44,12 +45,34 @@
 
 #include <QDir>
 #include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QQuickItem>
 #include <QQuickWindow>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+// Under callgrind (--instr-atstart=no), each evaluation benchmark's timed
+// passes are counted alone and dumped under its name: the instruction
+// counts of both sides, whatever the load.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define ZM_VOICE_COUNT_BEGIN()           \
+    do {                                 \
+        CALLGRIND_START_INSTRUMENTATION; \
+        CALLGRIND_ZERO_STATS;            \
+    } while (false)
+#define ZM_VOICE_COUNT_END(name)        \
+    do {                                \
+        CALLGRIND_DUMP_STATS_AT(name);  \
+        CALLGRIND_STOP_INSTRUMENTATION; \
+    } while (false)
+#else
+#define ZM_VOICE_COUNT_BEGIN() static_cast<void>(0)
+#define ZM_VOICE_COUNT_END(name) static_cast<void>(0)
+#endif
 
 namespace {
 
@@ -132,6 +155,7 @@ void BM_Evaluation_Ours(benchmark::State& state)
 {
     Fixture& f = fixture();
     qint64 sequence = 0;
+    ZM_VOICE_COUNT_BEGIN();
     bench::timeBestOf(
         state,
         [&] {
@@ -143,11 +167,13 @@ void BM_Evaluation_Ours(benchmark::State& state)
             return o && o->kind == automation::VoicePromotedKind::parsedDraft ? size_t(1) : size_t(0);
         },
         1);
+    ZM_VOICE_COUNT_END("evaluation-ours");
 }
 
 void BM_Evaluation_Baseline(benchmark::State& state)
 {
     Fixture& f = fixture();
+    ZM_VOICE_COUNT_BEGIN();
     bench::timeBestOf(
         state,
         [&] {
@@ -167,6 +193,7 @@ void BM_Evaluation_Baseline(benchmark::State& state)
             return !payment && spoken ? size_t(1) : size_t(0);
         },
         1);
+    ZM_VOICE_COUNT_END("evaluation-baseline");
 }
 
 // ---- the overlay's frames ----
@@ -243,6 +270,50 @@ private:
     std::vector<qint64> m_costs;
     QMetaObject::Connection m_sync;
     QMetaObject::Connection m_swap;
+};
+
+// The custom speech engine on 127.0.0.1: every complete request is
+// answered with the transcription of a spoken bill.
+class TranscriptionPeer {
+public:
+    TranscriptionPeer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                socket->setParent(&m_server);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { answerWhenComplete(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    // The engine's base address; empty when the peer could not listen.
+    QString baseUrl() const
+    {
+        return m_server.isListening() ? QStringLiteral("http://127.0.0.1:%1/v1").arg(m_server.serverPort()) : QString();
+    }
+
+private:
+    // Answers once the head and the body its length names have arrived.
+    static void answerWhenComplete(QTcpSocket* socket)
+    {
+        QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+        socket->setProperty("request", request);
+        const qsizetype end = request.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const qsizetype at = request.toLower().indexOf("content-length:");
+        const qint64 length =
+            at < 0 ? 0 : request.mid(at + 15, request.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        if (request.size() < end + 4 + length)
+            return;
+        socket->setProperty("request", QByteArray());
+        const QByteArray body = QByteArrayLiteral(R"({"text":"午饭35"})");
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+                      + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    }
+
+    QTcpServer m_server;
 };
 
 constexpr int kWindowMs = 2000;
@@ -336,17 +407,25 @@ void BM_OverlayFrames_Baseline(benchmark::State& state)
     state.counters["frames"] = double(frames);
 }
 
-// The app-wide state the overlay needs: the stand-in host, a configured
-// custom engine (never called: the overlay is cancelled) and the long press.
+// The app-wide state the overlay needs: the stand-in host, the custom
+// engine on the loopback peer (not called while the overlay only listens),
+// the long press and the window in the foreground, where a capture starts.
 std::optional<const char*> prepareOverlay()
 {
+    static TranscriptionPeer* peer = [] {
+        auto* p = new TranscriptionPeer;
+        bench::atClose([p] { delete p; });
+        return p;
+    }();
+    if (peer->baseUrl().isEmpty())
+        return "the speech engine's peer could not listen";
     try {
         fw::ProviderContainer& c = g_app->container();
         c.setState(fw::speechBridgeProvider, fw::SpeechBridgePtr(std::make_shared<ListeningHost>()));
         const fw::OcrServicePtr ocr = bench::block(c.read(fw::ocrServiceProvider));
         recognition::SpeechEngineConfig engine;
         engine.mode = recognition::SpeechEngineMode::customHttp;
-        engine.endpointUrl = QStringLiteral("http://127.0.0.1:9/v1");
+        engine.endpointUrl = peer->baseUrl();
         engine.model = QStringLiteral("whisper-1");
         bench::block(ocr->saveSpeechConfig(QStringLiteral("bench-speech"), engine));
         const fw::AutoBillServicePtr service = bench::block(c.read(fw::autoBillServiceProvider));
@@ -358,6 +437,9 @@ std::optional<const char*> prepareOverlay()
     } catch (const Failure&) {
         return "the voice settings could not be stored";
     }
+    g_app->window()->requestActivate();
+    if (!bench::spinUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 5000))
+        return "the window did not become active";
     automation::VoiceEntryOpener* opener = automation::VoiceEntryOpener::of(g_app->scope());
     if (!bench::spinUntil([opener] { return opener->speechInputAvailable() && opener->longPressQuickRecord(); }))
         return "speech input did not become available";
