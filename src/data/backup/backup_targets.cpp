@@ -99,8 +99,8 @@ QCoro::Task<std::vector<BackupFileMetadata>> LocalDirectoryBackupTarget::listBac
     co_return out;
 }
 
-QCoro::Task<BackupFileMetadata> LocalDirectoryBackupTarget::writeBackup(QString fileName, QByteArray bytes,
-                                                                        sync::TransferProgress)
+QCoro::Task<BackupFileMetadata> LocalDirectoryBackupTarget::writeArchiveFile(QString fileName, WriteStep write,
+                                                                             ManifestRead readManifest)
 {
     const QString name = validateFileName(fileName);
     const QString dir = co_await directory();
@@ -108,10 +108,7 @@ QCoro::Task<BackupFileMetadata> LocalDirectoryBackupTarget::writeBackup(QString 
     try {
         if (!QDir().mkpath(dir))
             throw Failure(FailureCode::storageUnavailable, QString());
-        if (m_fileAccess)
-            co_await m_fileAccess->atomicWriteFile(path, bytes);
-        else
-            co_await files::FileAccess::atomicWrite(path, bytes);
+        co_await write(path);
     } catch (const Failure&) {
         // Every write failure reaches the caller as this one message.
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("写入本地备份文件失败"));
@@ -120,34 +117,38 @@ QCoro::Task<BackupFileMetadata> LocalDirectoryBackupTarget::writeBackup(QString 
     BackupFileMetadata item;
     item.fileName = name;
     item.sizeBytes = info.size();
-    item.manifest = manifestOfBytes(bytes);
+    item.manifest = readManifest(path);
     item.modifiedAtMs = item.manifest ? item.manifest->createdAtMs : fileTimeMs(info);
+    co_return item;
+}
+
+QCoro::Task<BackupFileMetadata> LocalDirectoryBackupTarget::writeBackup(QString fileName, QByteArray bytes,
+                                                                        sync::TransferProgress)
+{
+    const std::shared_ptr<files::FileAccess> access = m_fileAccess;
+    auto write = [access, bytes](QString path) -> QCoro::Task<> {
+        if (access)
+            co_await access->atomicWriteFile(path, bytes);
+        else
+            co_await files::FileAccess::atomicWrite(path, bytes);
+    };
+    auto manifest = [bytes](const QString&) { return manifestOfBytes(bytes); };
+    BackupFileMetadata item = co_await writeArchiveFile(std::move(fileName), std::move(write), std::move(manifest));
     co_return item;
 }
 
 QCoro::Task<BackupFileMetadata> LocalDirectoryBackupTarget::writeBackupFile(QString fileName, QString sourcePath,
                                                                             sync::TransferProgress)
 {
-    const QString name = validateFileName(fileName);
-    const QString dir = co_await directory();
-    const QString path = QDir(dir).filePath(name);
-    try {
-        if (!QDir().mkpath(dir))
-            throw Failure(FailureCode::storageUnavailable, QString());
-        if (m_fileAccess)
-            co_await m_fileAccess->atomicWriteFileFrom(path, sourcePath);
+    const std::shared_ptr<files::FileAccess> access = m_fileAccess;
+    auto write = [access, sourcePath](QString path) -> QCoro::Task<> {
+        if (access)
+            co_await access->atomicWriteFileFrom(path, sourcePath);
         else
             co_await files::FileAccess::atomicWriteFrom(path, sourcePath);
-    } catch (const Failure&) {
-        // Every write failure reaches the caller as this one message.
-        throw Failure(FailureCode::storageUnavailable, QStringLiteral("写入本地备份文件失败"));
-    }
-    const QFileInfo info(path);
-    BackupFileMetadata item;
-    item.fileName = name;
-    item.sizeBytes = info.size();
-    item.manifest = readManifestOfArchiveFile(path);
-    item.modifiedAtMs = item.manifest ? item.manifest->createdAtMs : fileTimeMs(info);
+    };
+    BackupFileMetadata item =
+        co_await writeArchiveFile(std::move(fileName), std::move(write), &readManifestOfArchiveFile);
     co_return item;
 }
 

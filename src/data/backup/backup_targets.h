@@ -66,6 +66,15 @@ public:
     QCoro::Task<> deleteBackup(QString fileName) override;
 
 private:
+    // What a write puts at the archive's path, and how the written file's
+    // manifest is read (none when it has no readable one).
+    using WriteStep = std::function<QCoro::Task<>(QString path)>;
+    using ManifestRead = std::function<std::optional<ZorvelManifest>(const QString& path)>;
+    // The two writes' frame: the name checked, the directory made, `write`
+    // run and the written file described as writeBackup says; any failure of
+    // the directory or the write is storageUnavailable "写入本地备份文件失败".
+    QCoro::Task<BackupFileMetadata> writeArchiveFile(QString fileName, WriteStep write, ManifestRead readManifest);
+
     DirectoryProvider m_directoryProvider;
     std::shared_ptr<files::FileAccess> m_fileAccess;
 };
