@@ -11,6 +11,11 @@
 // - create_peak: the resident memory a local backup of that ledger with its
 //   images (export, images, pack, the file written) adds to the idle
 //   process at its peak (counter peak_above_idle_mib, target 64);
+// - save_peak: the same for a backup saved through the dialog (the file
+//   put where the dialog answers);
+// - protection_peak: the same for the protection archive a restore writes
+//   before it replaces the data, over the rows the restore holds already
+//   (their copy is made before the idle reading);
 // - restore: ZorvelBackupService::restoreFromBytes of that archive into a
 //   fresh profile, against the floor of inflating its entries (zlib, no
 //   checks) plus the table layer's bulk insert of its rows (target: 2x).
@@ -198,9 +203,85 @@ void createPeakOurs(benchmark::State& st)
     st.counters["peak_above_idle_mib"] = peakMiB;
 }
 
+// Answers the save dialog with a file of the benchmark's directory.
+class SaveInto final : public files::FileChooser {
+public:
+    explicit SaveInto(QString path) : m_path(std::move(path)) {}
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString, std::optional<files::FileTypeGroup>) override
+    {
+        std::optional<QString> answer = m_path;
+        co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> chooseDirectory(std::optional<QString>) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> chooseOpenFile(std::optional<files::FileTypeGroup>) override
+    {
+        co_return std::nullopt;
+    }
+
+private:
+    QString m_path;
+};
+
+void savePeakOurs(benchmark::State& st)
+{
+    LedgerWithImages& s = ledger();
+    const QString saved = s.dir.filePath(QStringLiteral("saved.zorvel"));
+    const auto access = std::make_shared<files::FileAccess>(std::make_shared<SaveInto>(saved));
+    double peakMiB = 0;
+    timeBestOf(
+        st,
+        [&] {
+            resetPeak();
+            const qint64 idle = statusBytes("VmRSS");
+            block(s.service->archives().exportBackupToSaveLocation(access));
+            peakMiB = std::max(peakMiB, double(statusBytes("VmHWM") - idle) / (1024.0 * 1024.0));
+            const bool written = QFileInfo(saved).size() > 0;
+            QFile::remove(saved);
+            return size_t(written ? 1 : 0);
+        },
+        1);
+    st.counters["peak_above_idle_mib"] = peakMiB;
+}
+
+void protectionPeakOurs(benchmark::State& st)
+{
+    LedgerWithImages& s = ledger();
+    // What a restore holds when it writes the archive: the rows it digested
+    // and the images' checksums.
+    const backup::SnapshotRows tables = block(s.service->archives().exportAll22Tables());
+    backup::AttachmentDigests checksums;
+    for (int i = 0; i < kImageCount; ++i)
+        checksums.insert(QStringLiteral("attachments/") + LedgerWithImages::imageName(i),
+                         backup::sha256Hex(randomBytes(kImageBytes, 1000 + i)));
+    const sync::CloudSyncSettings settings(QStringLiteral("3F2A8C1E-77D0-4A6B"), QStringLiteral("bench"));
+    double peakMiB = 0;
+    timeBestOf(
+        st,
+        [&] {
+            backup::SnapshotRows handed = tables;
+            resetPeak();
+            const qint64 idle = statusBytes("VmRSS");
+            const QString name = block(s.service->restoreJob().archiveLocalSnapshotAsConflictProtection(
+                checksums, std::move(handed), settings, nullptr));
+            peakMiB = std::max(peakMiB, double(statusBytes("VmHWM") - idle) / (1024.0 * 1024.0));
+            const QString path = QDir(s.backups).filePath(name);
+            const bool written = QFileInfo(path).size() > 0;
+            QFile::remove(path);
+            return size_t(written ? 1 : 0);
+        },
+        1);
+    st.counters["peak_above_idle_mib"] = peakMiB;
+}
+
 BENCHMARK(createOurs)->Name("create/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(createBaseline)->Name("create/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(createPeakOurs)->Name("create_peak/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(savePeakOurs)->Name("save_peak/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(protectionPeakOurs)
+    ->Name("protection_peak/ours")
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- list ----------------------------------------------------------------------------------
 

@@ -1165,6 +1165,41 @@ ExportedDocument exportDocumentForArchive(db::Connection& connection, std::share
                             stream.paths.merged()};
 }
 
+namespace {
+
+// Writes one table's member of `rows` into `stream`, handing its text on as
+// it grows, and collects the image paths it names.
+template <typename Row>
+void deflateTableOfRows(SnapshotStream& stream, const char* key, const std::vector<Row>& rows, bool first)
+{
+    ZipDeflateStream& deflate = stream.deflate;
+    appendTableOpening(deflate.text(), key, first);
+    appendRows(deflate.text(), rows, 0, [&deflate] { deflate.commit(); });
+    deflate.text().append(']');
+    deflate.commit();
+    if constexpr (kHasImages<Row>)
+        for (const Row& row : rows)
+            addImages<Row>(row.images, stream.paths);
+}
+
+} // namespace
+
+ExportedDocument documentOfRowsForArchive(const SnapshotRows& rows)
+{
+    SnapshotStream stream;
+    stream.deflate.dropHandedOnText();
+    bool first = true;
+#define ZM_SNAPSHOT_DEFLATE(member, Descriptor, key)     \
+    deflateTableOfRows(stream, key, rows.member, first); \
+    first = false;
+    ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_DEFLATE)
+#undef ZM_SNAPSHOT_DEFLATE
+    stream.deflate.text().append('}');
+    DeflatedZipEntry database = stream.deflate.finishDeflated(kDatabaseFileName);
+    return ExportedDocument{std::move(database), QString::fromLatin1(stream.deflate.sha256().toHex()), rows.rowCounts(),
+                            stream.paths.merged()};
+}
+
 QByteArray snapshotJsonText(const SnapshotRows& rows)
 {
     QByteArray out;

@@ -129,6 +129,10 @@ struct ExportedDocument {
 // the caller put there). Fails like exportSnapshotForArchive.
 ExportedDocument exportDocumentForArchive(db::Connection& connection,
                                           std::shared_ptr<crypto::Sha256> alsoHash = nullptr);
+// The same document of rows already read: their text (snapshotJsonText)
+// deflated and hashed piece by piece, never held whole. Fails like the
+// writer (validation "金额超出可存储范围" for an amount out of range).
+ExportedDocument documentOfRowsForArchive(const SnapshotRows& rows);
 // The document of the rows as a JSON value (the in-memory document form).
 jsontext::Json snapshotJson(const SnapshotRows& rows);
 

@@ -121,20 +121,6 @@ QCoro::Task<BackupContents> gatherBackupContents(ZorvelBackupService* service, s
     co_return BackupContents{include, std::move(snapshot), std::move(attachments)};
 }
 
-// Removes the file at `path` when the frame that holds it ends, unless it
-// was moved away or let go first.
-struct SpoolFileRemoval {
-    QString path;
-    explicit SpoolFileRemoval(QString file) : path(std::move(file)) {}
-    SpoolFileRemoval(const SpoolFileRemoval&) = delete;
-    SpoolFileRemoval& operator=(const SpoolFileRemoval&) = delete;
-    ~SpoolFileRemoval()
-    {
-        if (!path.isEmpty() && QFileInfo::exists(path))
-            QFile::remove(path);
-    }
-};
-
 // The directory a new archive is written in before its target takes it: the
 // backups directory, or the system's temporary directory when that cannot
 // be made (a file in its way, no application-data directory) while the
@@ -154,12 +140,42 @@ QCoro::Task<QString> spoolDirectoryOf(ZorvelBackupService& service)
     co_return QDir::tempPath();
 }
 
-// Writes the archive of `document` and `images` into the new file at
-// `path`, synced; gives its manifest. A failure removes the file and
-// arrives as packZorvelArchiveInto's, a failed write of the file as
-// storageUnavailable "写入本地备份文件失败".
+// A new file name in `dir` for an archive made at `createdAtMs`: a ".tmp"
+// name no listing takes.
+QString newSpoolPathIn(const QString& dir, qint64 createdAtMs)
+{
+    return QDir(dir).filePath(QStringLiteral(".archive_%1_%2.zorvel.tmp")
+                                  .arg(createdAtMs)
+                                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+}
+
+// Runs `write` inline below offloadRowThreshold rows, else on a pool
+// thread, telling the service's observer (when there is one) the thread
+// that wrote; gives the manifest it gives, its failure unchanged.
+QCoro::Task<ZorvelManifest> runSpoolWrite(ZorvelBackupService& service, qint64 rows,
+                                          std::function<ZorvelManifest()> write)
+{
+    const std::function<void(QThread*)> observer = service.archiveObserver();
+    auto observed = [observer, write = std::move(write)]() {
+        if (observer)
+            observer(QThread::currentThread());
+        return write();
+    };
+    if (rows < ZorvelBackupService::offloadRowThreshold)
+        co_return observed();
+    QCoro::Task<ZorvelManifest> job = runInBackground(std::move(observed));
+    ZorvelManifest manifest = co_await std::move(job);
+    co_return manifest;
+}
+
+// Writes the archive of `document` and `images` (or, without images, the
+// remote attachment manifest) into the new file at `path`, synced; gives
+// its manifest. A failure removes the file and arrives as
+// packZorvelArchiveInto's, a failed write of the file as storageUnavailable
+// "写入本地备份文件失败".
 ZorvelManifest writeSpoolFile(const QString& path, qint64 createdAtMs, bool include, const ExportedDocument& document,
-                              std::vector<AttachmentFile> images)
+                              std::vector<AttachmentFile> images,
+                              const AttachmentDigests& remoteAttachmentManifest = {})
 {
     SpoolFileRemoval removal{path};
     const Failure writeFailed(FailureCode::storageUnavailable, QStringLiteral("写入本地备份文件失败"));
@@ -168,7 +184,8 @@ ZorvelManifest writeSpoolFile(const QString& path, qint64 createdAtMs, bool incl
         throw writeFailed;
     ZorvelManifest manifest;
     try {
-        manifest = packZorvelArchiveInto(out, createdAtMs, include, document, std::move(images));
+        manifest =
+            packZorvelArchiveInto(out, createdAtMs, include, document, std::move(images), remoteAttachmentManifest);
     } catch (const Failure& failure) {
         // The stream writer's own text is the file's failure here.
         if (failure.code() == FailureCode::storageUnavailable && out.error() != QFileDevice::NoError)
@@ -185,6 +202,12 @@ ZorvelManifest writeSpoolFile(const QString& path, qint64 createdAtMs, bool incl
 }
 
 } // namespace
+
+SpoolFileRemoval::~SpoolFileRemoval()
+{
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        QFile::remove(path);
+}
 
 // ---- export and pack ---------------------------------------------------------------------
 
@@ -330,26 +353,13 @@ QCoro::Task<ArchiveWriter::SpooledBackup> ArchiveWriter::spoolBackupWithDigest(s
     }
     const QString dir = co_await spoolDirectoryOf(m_service);
     const qint64 createdAtMs = m_service.nowMs();
-    const QString path =
-        QDir(dir).filePath(QStringLiteral(".archive_%1_%2.zorvel.tmp")
-                               .arg(createdAtMs)
-                               .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-
-    // Written inline below offloadRowThreshold rows, else on a pool thread.
-    const std::function<void(QThread*)> observer = m_service.archiveObserver();
-    auto write = [path, createdAtMs, include, document, images, observer]() {
-        if (observer)
-            observer(QThread::currentThread());
-        return writeSpoolFile(path, createdAtMs, include, *document, images);
-    };
+    const QString path = newSpoolPathIn(dir, createdAtMs);
     SpooledBackup out;
     out.path = path;
-    if (document->totalRows() < ZorvelBackupService::offloadRowThreshold) {
-        out.manifest = write();
-    } else {
-        QCoro::Task<ZorvelManifest> job = runInBackground(std::move(write));
-        out.manifest = co_await std::move(job);
-    }
+    out.manifest =
+        co_await runSpoolWrite(m_service, document->totalRows(), [path, createdAtMs, include, document, images]() {
+            return writeSpoolFile(path, createdAtMs, include, *document, images);
+        });
     SpoolFileRemoval removal{path};
 
     // The images' checksums as the packed state has them: the packed files'
@@ -366,6 +376,26 @@ QCoro::Task<ArchiveWriter::SpooledBackup> ArchiveWriter::spoolBackupWithDigest(s
     const std::shared_ptr<BackupFaultPoints> faults = m_service.faultPoints();
     co_await faults->afterBackupPacked();
     removal.path.clear();
+    co_return out;
+}
+
+QCoro::Task<ArchiveWriter::SpooledBackup> ArchiveWriter::spoolArchiveOfRows(qint64 createdAtMs, bool includeAttachments,
+                                                                            std::shared_ptr<const SnapshotRows> tables,
+                                                                            QSet<QString> images,
+                                                                            AttachmentDigests remoteAttachmentManifest)
+{
+    std::vector<AttachmentFile> files;
+    if (includeAttachments && !images.isEmpty())
+        files = co_await listLocalAttachmentFiles(std::move(images));
+    const QString path = newSpoolPathIn(co_await spoolDirectoryOf(m_service), createdAtMs);
+    SpooledBackup out;
+    out.path = path;
+    out.manifest = co_await runSpoolWrite(
+        m_service, tables->totalRows(),
+        [path, createdAtMs, includeAttachments, tables, files, remoteAttachmentManifest]() {
+            const ExportedDocument document = documentOfRowsForArchive(*tables);
+            return writeSpoolFile(path, createdAtMs, includeAttachments, document, files, remoteAttachmentManifest);
+        });
     co_return out;
 }
 
@@ -413,10 +443,12 @@ QCoro::Task<QString> ArchiveWriter::shareBackup(std::shared_ptr<files::FileAcces
 
 QCoro::Task<QString> ArchiveWriter::exportBackupToSaveLocation(std::shared_ptr<files::FileAccess> fileAccess)
 {
-    const PackedBackupWithDigest made = co_await createBackupBytesWithDigest(std::nullopt);
-    const qint64 createdAtMs = made.packed.manifest.createdAtMs;
+    const SpooledBackup made = co_await spoolBackupWithDigest(std::nullopt);
+    // The dialog's place takes the file; a dismissed dialog leaves it here.
+    const SpoolFileRemoval removal{made.path};
+    const qint64 createdAtMs = made.manifest.createdAtMs;
     const QString name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(createdAtMs));
-    co_await fileAccess->saveBytes(name, made.packed.bytes);
+    co_await fileAccess->saveFile(name, made.path);
     co_await recordCompletedBackupState(createdAtMs, made.dataSha256);
     co_return name;
 }

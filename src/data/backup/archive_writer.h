@@ -2,8 +2,8 @@
 // and handed out by it (archives()). It owns the export of the 22 tables (one read transaction; for an archive the
 // text is written and deflated while it is read), the pack with its manifest (packZorvelArchive, zorvel_archive.h;
 // inline below ZorvelBackupService::offloadRowThreshold rows, else on a pool thread), the local images an archive
-// takes, the creation of backups (in memory for the share sheet and the save dialog, into the active local target,
-// into the selected cloud store), the local automatic backup, the silent cloud backup and the archive after a sync,
+// takes, the creation of backups (in memory for the share sheet; written into a file for the save dialog, the active
+// local target and the selected cloud store), the local automatic backup, the silent cloud backup and the archive after a sync,
 // and the state that says whether an automatic backup is due: the last times and the digests of what the last
 // backups held, stored as preferences. It works inside the service's frame: the database, the directories, the
 // exclusive lock, the targets, the settings and the fault points are the service's.
@@ -31,6 +31,17 @@
 namespace zm::backup {
 
 class ZorvelBackupService;
+
+// Removes the file at `path` when the frame that holds it ends, unless it
+// was moved away or `path` was cleared first (a removal that fails is
+// ignored: the file is a ".tmp" name no listing takes).
+struct SpoolFileRemoval {
+    QString path;
+    explicit SpoolFileRemoval(QString file) : path(std::move(file)) {}
+    SpoolFileRemoval(const SpoolFileRemoval&) = delete;
+    SpoolFileRemoval& operator=(const SpoolFileRemoval&) = delete;
+    ~SpoolFileRemoval();
+};
 
 class ArchiveWriter {
 public:
@@ -98,6 +109,18 @@ public:
     // "写入本地备份文件失败" when the file cannot be written; no file is left
     // then.
     QCoro::Task<SpooledBackup> spoolBackupWithDigest(std::optional<bool> includeAttachments);
+    // Writes the archive packArchiveOffloaded makes of `tables` (the same
+    // bytes) into a new file as spoolBackupWithDigest does: the rows' text is
+    // deflated piece by piece and the image files of `images` (archive paths,
+    // when `includeAttachments`) go in a batch at a time; without images the
+    // archive carries `remoteAttachmentManifest`. Gives the file and its
+    // manifest (dataSha256 empty). Fails like packArchiveOffloaded, as
+    // collectLocalAttachments for the image reads, and with
+    // storageUnavailable "写入本地备份文件失败" when the file cannot be written;
+    // no file is left then.
+    QCoro::Task<SpooledBackup> spoolArchiveOfRows(qint64 createdAtMs, bool includeAttachments,
+                                                  std::shared_ptr<const SnapshotRows> tables, QSet<QString> images,
+                                                  AttachmentDigests remoteAttachmentManifest = {});
     // The files of the attachments directory whose archive paths are in
     // `wanted`, as collectLocalAttachments finds them, without reading them.
     QCoro::Task<std::vector<AttachmentFile>> listLocalAttachmentFiles(QSet<QString> wanted);
@@ -115,8 +138,10 @@ public:
     // Builds an archive and hands it to the share sheet (which fails on this
     // platform with its unsupportedCapability); records nothing.
     QCoro::Task<QString> shareBackup(std::shared_ptr<files::FileAccess> fileAccess);
-    // Builds an archive, saves it through the dialog and records the backup
-    // state; a cancelled dialog records nothing. Gives the file name.
+    // Writes an archive into a file as spoolBackupWithDigest does, has the
+    // dialog's place take it (FileAccess::saveFile) and records the backup
+    // state; a cancelled dialog records nothing and leaves no file. Gives the
+    // file name. Fails like spoolBackupWithDigest and saveFile.
     QCoro::Task<QString> exportBackupToSaveLocation(std::shared_ptr<files::FileAccess> fileAccess);
     // Saves an existing archive of the selected cloud store (validation
     // "云存储通道未启用" without one) or of the active local target through

@@ -28,10 +28,10 @@ QStringList sortedNames(const QSet<QString>& names)
 
 } // namespace
 
-QCoro::Task<QByteArray> RestoreJob::writeConflictArchive(QString archiveName, qint64 createdAtMs,
-                                                         AttachmentDigests attChecksums, SnapshotRows tables,
-                                                         std::shared_ptr<sync::CloudBackupStore> store,
-                                                         std::optional<sync::CloudSyncHead> remoteHead)
+QCoro::Task<LocalBackupWrite> RestoreJob::writeConflictArchive(QString archiveName, qint64 createdAtMs,
+                                                               AttachmentDigests attChecksums, SnapshotRows tables,
+                                                               std::shared_ptr<sync::CloudBackupStore> store,
+                                                               std::optional<sync::CloudSyncHead> remoteHead)
 {
     // What of the referenced images is on disk, and how large it is.
     const AttachmentDigests onDisk = co_await m_service.syncEngine().collectLocalAttachmentChecksums();
@@ -44,14 +44,12 @@ QCoro::Task<QByteArray> RestoreJob::writeConflictArchive(QString archiveName, qi
     if (!present.isEmpty())
         size = co_await m_service.targets().computeTotalLocalAttachmentsBytes(present);
 
-    PackedZorvelBackup packed;
+    // The archive is written into a file, its images read a batch at a time.
+    const auto rows = std::make_shared<const SnapshotRows>(std::move(tables));
+    ArchiveWriter::SpooledBackup spooled;
     if (!store || attChecksums.isEmpty()
         || (size <= ZorvelBackupService::conflictArchiveAttachmentByteLimit && !missing)) {
-        AttachmentBytes images;
-        if (!present.isEmpty())
-            images = co_await m_service.archives().collectLocalAttachments(present);
-        packed =
-            co_await m_service.archives().packArchiveOffloaded(std::move(images), createdAtMs, true, std::move(tables));
+        spooled = co_await m_service.archives().spoolArchiveOfRows(createdAtMs, true, rows, present);
     } else {
         // The images stay in the store: upload what the head lacks, then the lock.
         QSet<QString> known;
@@ -76,13 +74,20 @@ QCoro::Task<QByteArray> RestoreJob::writeConflictArchive(QString archiveName, qi
         const QByteArray lockBytes = jsontext::dump(lock.toJson()).toUtf8();
         co_await store->putObject(sync::conflictRefLockPath(archiveName), lockBytes,
                                   QStringLiteral("application/json; charset=utf-8"));
-        AttachmentBytes noImages;
-        packed = co_await m_service.archives().packArchiveOffloaded(std::move(noImages), createdAtMs, false,
-                                                                    std::move(tables), attChecksums);
+        spooled = co_await m_service.archives().spoolArchiveOfRows(createdAtMs, false, rows, {}, attChecksums);
     }
-    co_await m_service.targets().writeBytesToLocalWithFallback(createdAtMs, archiveName, packed.bytes);
-    QByteArray out = std::move(packed.bytes);
-    co_return out;
+    // The target moves the file into place; what a failure leaves goes here.
+    const SpoolFileRemoval removal{spooled.path};
+    LocalBackupWrite written =
+        co_await m_service.targets().writeFileToLocalWithFallback(createdAtMs, archiveName, spooled.path);
+    co_return written;
+}
+
+QCoro::Task<QByteArray> RestoreJob::readWrittenConflictArchive(LocalBackupWrite written)
+{
+    const std::shared_ptr<sync::BackupTarget> target = written.targetUsed;
+    QByteArray bytes = co_await target->readBackup(written.saved.fileName);
+    co_return bytes;
 }
 
 QCoro::Task<QString> RestoreJob::archiveLocalSnapshotAsConflictProtection(
@@ -95,10 +100,11 @@ QCoro::Task<QString> RestoreJob::archiveLocalSnapshotAsConflictProtection(
         co_await m_service.targets().collectExistingConflictAndBackupFileNames(cloudBackupTarget.get());
     const QString name = formatConflictBackupFileName(settings.deviceId(), sortedNames(existing),
                                                       QDateTime::fromMSecsSinceEpoch(now).toLocalTime());
-    const QByteArray bytes = co_await writeConflictArchive(name, now, std::move(attChecksums), std::move(tables), store,
-                                                           std::move(remoteHead));
+    const LocalBackupWrite written = co_await writeConflictArchive(name, now, std::move(attChecksums),
+                                                                   std::move(tables), store, std::move(remoteHead));
     if (cloudBackupTarget) {
         try {
+            const QByteArray bytes = co_await readWrittenConflictArchive(written);
             co_await cloudBackupTarget->writeBackup(name, bytes);
         } catch (const Failure&) {
             // Dropped: the local archive is the protection; the cloud copy is
@@ -173,14 +179,14 @@ RestoreJob::preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> st
             reused = true;
         }
     }
-    QByteArray newBytes;
+    std::optional<LocalBackupWrite> written;
     if (!reused) {
         const qint64 now = m_service.nowMs();
         const QSet<QString> existing =
             co_await m_service.targets().collectExistingConflictAndBackupFileNames(store.get());
         archiveName = formatConflictBackupFileName(settings.deviceId(), sortedNames(existing),
                                                    QDateTime::fromMSecsSinceEpoch(now).toLocalTime());
-        newBytes = co_await writeConflictArchive(archiveName, now, attChecksums, tables, store, head);
+        written = co_await writeConflictArchive(archiveName, now, attChecksums, tables, store, head);
     }
 
     const QString fingerprint = store->targetFingerprint();
@@ -194,8 +200,9 @@ RestoreJob::preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> st
         co_await m_service.syncEngine().saveSyncCursor(cursor.copyWith(change), settings);
     }
 
-    if (!reused) {
-        co_await store->writeBackup(archiveName, newBytes);
+    if (written) {
+        const QByteArray bytes = co_await readWrittenConflictArchive(*written);
+        co_await store->writeBackup(archiveName, bytes);
     } else if (archiveName != orphanName) {
         try {
             co_await reuploadConflictArchiveIfMissing(store, archiveName);

@@ -490,7 +490,7 @@ QCoro::Task<> RestoreJob::protectLocalDataBeforeRestore(std::optional<LocalSyncS
 {
     if (!readSummary)
         readSummary = co_await m_service.syncEngine().computeLocalSyncSnapshotSummary();
-    const LocalSyncSnapshotSummary summary = std::move(*readSummary);
+    LocalSyncSnapshotSummary summary = std::move(*readSummary);
     auto readPrefs = [](db::Connection& c) {
         return std::make_pair(db::readPreference(c, db::prefs::backupLastDataSha256),
                               db::readPreference(c, db::prefs::localAutoBackupLastSha256));
@@ -508,7 +508,7 @@ QCoro::Task<> RestoreJob::protectLocalDataBeforeRestore(std::optional<LocalSyncS
 
     std::exception_ptr error;
     error = co_await db::awaitedErrorOf(
-        [&]() -> QCoro::Task<> { co_await writeProtectionArchive(summary, cursor, explicitStore); }());
+        [&]() -> QCoro::Task<> { co_await writeProtectionArchive(std::move(summary), cursor, explicitStore); }());
     if (error && !allowOverwriteWithoutProtection)
         throw Failure(FailureCode::storageUnavailable,
                       kProtectionFailurePrefix + QStringLiteral("（") + reasonOf(error)
@@ -520,7 +520,7 @@ QCoro::Task<> RestoreJob::writeProtectionArchive(LocalSyncSnapshotSummary summar
 {
     SnapshotRows tables;
     if (summary.tables)
-        tables = *summary.tables;
+        tables = std::move(*summary.tables);
     else
         tables = co_await m_service.archives().exportAll22Tables();
     const sync::CloudSyncSettings settings = co_await m_service.cloudSettings().getCloudSyncSettings();
@@ -539,7 +539,8 @@ QCoro::Task<> RestoreJob::writeProtectionArchive(LocalSyncSnapshotSummary summar
         }
     }
     if (retryWithoutStore)
-        name = co_await archiveLocalSnapshotAsConflictProtection(summary.attChecksums, tables, settings, nullptr);
+        name = co_await archiveLocalSnapshotAsConflictProtection(summary.attChecksums, std::move(tables), settings,
+                                                                 nullptr);
     if (!name.isEmpty()) {
         sync::LocalSyncCursor::Change change;
         change.lastConflictSha256 = summary.dataSha256.toLower();

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "data/archive/snapshot_document.h"
+#include "data/backup/backup_targets.h"
 #include "data/sync/sync_state.h"
 #include "data/archive/zorvel_archive.h"
 #include "data/sync/cloud_store.h"
@@ -188,11 +189,17 @@ private:
                                                               std::shared_ptr<sync::CloudBackupStore> explicitStore,
                                                               std::optional<AttachmentStagingDirs> staging,
                                                               QStringList referenced);
-    // Builds, writes locally and returns the bytes of a conflict archive.
-    QCoro::Task<QByteArray> writeConflictArchive(QString archiveName, qint64 createdAtMs,
-                                                 AttachmentDigests attChecksums, SnapshotRows tables,
-                                                 std::shared_ptr<sync::CloudBackupStore> store,
-                                                 std::optional<sync::CloudSyncHead> remoteHead);
+    // Writes a conflict archive into a file (ArchiveWriter::spoolArchiveOfRows)
+    // that the active local location takes, and gives where it went. Fails
+    // like the spool, the uploads and the local write; no file is left then.
+    QCoro::Task<LocalBackupWrite> writeConflictArchive(QString archiveName, qint64 createdAtMs,
+                                                       AttachmentDigests attChecksums, SnapshotRows tables,
+                                                       std::shared_ptr<sync::CloudBackupStore> store,
+                                                       std::optional<sync::CloudSyncHead> remoteHead);
+    // The bytes of a conflict archive writeConflictArchive wrote, read back
+    // from the target that took it, for a cloud copy; the target's read
+    // failures pass.
+    QCoro::Task<QByteArray> readWrittenConflictArchive(LocalBackupWrite written);
     QCoro::Task<> reuploadConflictArchiveIfMissing(std::shared_ptr<sync::CloudBackupStore> store, QString archiveName);
     // The last orphan snapshot archived in this process: digest and name.
     std::optional<std::pair<QString, QString>> m_orphanArchive;

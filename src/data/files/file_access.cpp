@@ -458,24 +458,53 @@ QCoro::Task<> FileAccess::atomicWriteFile(QString path, QByteArray bytes)
     co_await atomicWrite(std::move(path), std::move(bytes), m_steps);
 }
 
-QCoro::Task<> FileAccess::saveBytes(QString fileName, QByteArray bytes)
+namespace {
+
+const QString& saveFailedText()
 {
-    const QString failed = QStringLiteral("文件未完成保存");
-    if (!m_chooser)
-        fail(FailureCode::storageUnavailable, failed);
+    static const QString text = QStringLiteral("文件未完成保存");
+    return text;
+}
+
+// The place the save dialog gives for `fileName` (type group from its
+// extension). Fails with cancelled "已取消保存" when dismissed,
+// storageUnavailable "文件未完成保存" without a chooser; a chooser's Failure
+// passes unchanged.
+QCoro::Task<QString> chooseSavePlaceFor(std::shared_ptr<FileChooser> chooser, QString fileName)
+{
+    if (!chooser)
+        fail(FailureCode::storageUnavailable, saveFailedText());
     const QString extension = extractFileExtension(fileName);
     std::optional<FileTypeGroup> group;
     if (!extension.isEmpty())
         group = FileTypeGroup{typeGroupLabelForExtensions({extension}), {extension}};
-    const std::shared_ptr<FileChooser> chooser = m_chooser;
     const std::optional<QString> chosen = co_await chooser->chooseSaveLocation(fileName, group);
     if (!chosen)
         fail(FailureCode::cancelled, QStringLiteral("已取消保存"));
+    co_return *chosen;
+}
+
+} // namespace
+
+QCoro::Task<> FileAccess::saveBytes(QString fileName, QByteArray bytes)
+{
+    const QString chosen = co_await chooseSavePlaceFor(m_chooser, std::move(fileName));
     try {
-        co_await atomicWrite(*chosen, bytes, m_steps);
+        co_await atomicWrite(chosen, bytes, m_steps);
     } catch (const Failure&) {
         // Shown as the caller's own text: the chosen file stays as it was.
-        fail(FailureCode::storageUnavailable, failed);
+        fail(FailureCode::storageUnavailable, saveFailedText());
+    }
+}
+
+QCoro::Task<> FileAccess::saveFile(QString fileName, QString sourcePath)
+{
+    const QString chosen = co_await chooseSavePlaceFor(m_chooser, std::move(fileName));
+    try {
+        co_await atomicWriteFrom(chosen, sourcePath, m_steps);
+    } catch (const Failure&) {
+        // Shown as the caller's own text: the chosen file stays as it was.
+        fail(FailureCode::storageUnavailable, saveFailedText());
     }
 }
 

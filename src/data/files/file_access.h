@@ -234,6 +234,11 @@ public:
     // other error (a Failure of the chooser passes unchanged; without a
     // chooser storageUnavailable "文件未完成保存").
     virtual QCoro::Task<> saveBytes(QString fileName, QByteArray bytes);
+    // The same for a finished file at `sourcePath`, put at the chosen place
+    // as atomicWriteFrom puts it, so its bytes are never held here. The
+    // source is gone once the file is saved; a dismissed dialog or a failed
+    // write leaves it for the caller to remove. Fails like saveBytes.
+    virtual QCoro::Task<> saveFile(QString fileName, QString sourcePath);
     // Shows the open dialog for one file (one type group of the normalized
     // extensions, none when no extension remains) and reads the whole file.
     // Fails with cancelled "已取消选择" when dismissed; a chooser's Failure

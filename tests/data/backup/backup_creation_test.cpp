@@ -110,6 +110,35 @@ TEST(BackupCreationTest, ABackupIntoABoundFolderNeedsNoSandboxDirectory)
     EXPECT_EQ(unpackAndVerifyZorvelArchive(file.readAll()).manifest.recordCount(), 1);
 }
 
+TEST(BackupCreationTest, TheDialogSaveIsTheArchiveInMemoryWrittenThroughAFileThatGoesAway)
+{
+    LocalBackupFixture f;
+    const QByteArray photo = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray("photo").repeated(50);
+    f.saveRecord(1250, {f.saveImage(photo)});
+    ZorvelBackupService& s = *f.service;
+    const ArchiveWriter::PackedBackupWithDigest inMemory = test::await(s.archives().createBackupBytesWithDigest({}));
+
+    // A dismissed dialog leaves no file where the archive was written.
+    EXPECT_FAILURE(test::await(s.archives().exportBackupToSaveLocation(f.fileAccess)), cancelled, "已取消保存");
+    EXPECT_EQ(LocalBackupFixture::filesIn(f.backups), QStringList());
+
+    // The chosen file holds the bytes of the archive built in memory.
+    f.chooser->saveAnswer = f.dir.file(QStringLiteral("saved.zorvel"));
+    test::await(s.archives().exportBackupToSaveLocation(f.fileAccess));
+    EXPECT_EQ(test::readFile(*f.chooser->saveAnswer), inMemory.packed.bytes);
+    EXPECT_EQ(LocalBackupFixture::filesIn(f.backups), QStringList());
+    EXPECT_EQ(LocalBackupFixture::filesIn(f.dir.path()).filter(QStringLiteral(".tmp")), QStringList());
+
+    // A place that cannot take the file fails as the dialog's save and
+    // leaves the file where it was written removed as well.
+    f.saveRecord(300);
+    f.chooser->saveAnswer = f.dir.file(QStringLiteral("saved.zorvel/inside"));
+    EXPECT_FAILURE(test::await(s.archives().exportBackupToSaveLocation(f.fileAccess)), storageUnavailable,
+                   "文件未完成保存");
+    EXPECT_EQ(LocalBackupFixture::filesIn(f.backups), QStringList());
+    EXPECT_EQ(test::readFile(f.dir.file(QStringLiteral("saved.zorvel"))), inMemory.packed.bytes);
+}
+
 TEST(BackupCreationTest, LocalTriggersRunOnlyWhenEnabledDueAndChanged)
 {
     LocalBackupFixture f;

@@ -239,6 +239,38 @@ TEST(ConflictProtectionTest, SmallImagesAllOnDiskGoIntoTheArchive)
     EXPECT_TRUE(store->objects().isEmpty());
 }
 
+TEST(ConflictProtectionTest, TheArchiveWrittenThroughAFileHasTheBytesOfTheRowsPackedInMemory)
+{
+    struct Case {
+        const char* what;
+        bool imageMissing; // a referenced image not on disk: the images stay in the store
+    };
+    const Case cases[] = {{"images in the archive", false}, {"images in the store", true}};
+    for (const Case& c : cases) {
+        test::LocalBackupFixture f;
+        const QByteArray photo = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray("photo").repeated(50);
+        const QString image = f.saveImage(photo);
+        f.saveRecord(1250, {image});
+        f.saveRecord(300);
+        auto store = std::make_shared<CountingStore>();
+        AttachmentDigests checksums;
+        checksums.insert(QStringLiteral("attachments/") + image, QString::fromLatin1(test::sha256HexOf(photo)));
+        if (c.imageMissing)
+            checksums.insert(QStringLiteral("attachments/gone.jpg"), QString(64, QLatin1Char('c')));
+        const SnapshotRows tables = test::await(f.service->archives().exportAll22Tables());
+
+        const QString name = test::await(
+            f.service->restoreJob().archiveLocalSnapshotAsConflictProtection(checksums, tables, settings(), store));
+        AttachmentBytes images;
+        if (!c.imageMissing)
+            images.insert(QStringLiteral("attachments/") + image, photo);
+        const PackedZorvelBackup inMemory = c.imageMissing ? packZorvelArchive(f.clockMs, false, tables, {}, checksums)
+                                                           : packZorvelArchive(f.clockMs, true, tables, images);
+        EXPECT_EQ(test::readFile(f.backups + QLatin1Char('/') + name), inMemory.bytes) << c.what;
+        EXPECT_EQ(test::LocalBackupFixture::filesIn(f.backups), QStringList{name}) << c.what;
+    }
+}
+
 TEST(ConflictProtectionTest, ASeedOnlyDeviceMeetingAnOrphanArchivesOnlyTheRemoteSnapshot)
 {
     test::LocalBackupFixture f;
