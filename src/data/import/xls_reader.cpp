@@ -18,15 +18,25 @@ namespace zm::imports {
 
 namespace {
 
+static_assert(std::endian::native == std::endian::little, "fields and digit pairs are read and stored low byte first");
+
 const QString kXlsSizeMessage = QStringLiteral(".xls 工作簿体积超出安全上限");
 constexpr qint64 kMaxWorkbookStreamBytes = 134217728;
 constexpr quint32 kFirstNonSector = 0xFFFFFFFC;
 
-inline quint16 u16(const char* p) { return quint16(quint8(p[0]) | (quint8(p[1]) << 8)); }
+// Little-endian fields read with one load each (the host is little-endian,
+// as the digit pairs below also assume).
+inline quint16 u16(const char* p)
+{
+    quint16 v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
 inline quint32 u32(const char* p)
 {
-    return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) | (quint32(quint8(p[2])) << 16)
-        | (quint32(quint8(p[3])) << 24);
+    quint32 v;
+    std::memcpy(&v, p, 4);
+    return v;
 }
 inline double f64(const char* p)
 {
@@ -267,18 +277,19 @@ class DateStyleTable {
 public:
     explicit DateStyleTable(const QSet<int>& styles)
     {
-        for (int style : styles) {
-            if (style < 0 || style > 0xFFFF)
-                continue;
-            if (m_dates.size() <= size_t(style))
-                m_dates.resize(size_t(style) + 1);
-            m_dates[size_t(style)] = 1;
-        }
+        for (int style : styles)
+            if (style >= 0 && style < kStyles)
+                m_dates[size_t(style) / 64] |= quint64(1) << (style % 64);
     }
-    bool contains(int style) const { return style >= 0 && size_t(style) < m_dates.size() && m_dates[size_t(style)]; }
+    bool contains(int style) const
+    {
+        return unsigned(style) < unsigned(kStyles) && (m_dates[size_t(style) / 64] >> (style % 64)) & 1;
+    }
 
 private:
-    std::vector<char> m_dates;
+    // A cell names its style by a 16-bit index.
+    static constexpr int kStyles = 65536;
+    std::array<quint64, kStyles / 64> m_dates{};
 };
 
 // Room for the longest number text: a date or the shortest double.
@@ -301,96 +312,83 @@ int writeExcelDouble(double value, char* out)
     return length;
 }
 
-// The two UTF-16 digits of 0 to 99, in pairs: a pair is stored with one
-// 32-bit copy.
-constexpr std::array<char16_t, 200> kDigitPairs = [] {
-    std::array<char16_t, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[size_t(2 * i)] = char16_t(u'0' + i / 10);
-        pairs[size_t(2 * i + 1)] = char16_t(u'0' + i % 10);
-    }
+// The two UTF-16 digits of 0 to 99 as one 32-bit value each, in the order
+// they are stored: a pair is written with one 32-bit store and two pairs
+// with one 64-bit store.
+constexpr std::array<quint32, 100> kDigitPairs = [] {
+    std::array<quint32, 100> pairs{};
+    for (quint32 i = 0; i < 100; ++i)
+        pairs[i] = quint32(u'0' + i / 10) | (quint32(u'0' + i % 10) << 16);
     return pairs;
 }();
 
-// The number of decimal digits of v, from its bit length: no loop.
-Q_ALWAYS_INLINE int decimalLength(quint32 v)
+Q_ALWAYS_INLINE void writeTwoDigits(char16_t* at, quint32 v) { std::memcpy(at, &kDigitPairs[v], 4); }
+
+// Writes the four digits of v < 10,000, leading zeros included.
+Q_ALWAYS_INLINE void writeFourDigits(char16_t* at, quint32 v)
 {
-    static constexpr quint32 kPowers[10] = {1U,      10U,      100U,      1000U,      10000U,
-                                            100000U, 1000000U, 10000000U, 100000000U, 1000000000U};
-    if (v < 10)
-        return 1;
-    // With log10(2) ~ 1233 / 4096 the bit length gives the digits or one
-    // fewer; the power of ten decides.
-    const int guess = ((32 - std::countl_zero(v)) * 1233) >> 12;
-    return guess + (v >= kPowers[guess] ? 1 : 0);
+    const quint32 high = v / 100;
+    const quint64 both = quint64(kDigitPairs[high]) | (quint64(kDigitPairs[v - high * 100]) << 32);
+    std::memcpy(at, &both, 8);
 }
 
-Q_ALWAYS_INLINE int decimalLength(quint64 v)
+// Writes the digits of v < 10,000 without leading zeros (one for 0); the
+// end of the digits.
+Q_ALWAYS_INLINE char16_t* writeUpToFourDigits(quint32 v, char16_t* p)
 {
-    static constexpr quint64 kPowers[20] = {1ULL,
-                                            10ULL,
-                                            100ULL,
-                                            1000ULL,
-                                            10000ULL,
-                                            100000ULL,
-                                            1000000ULL,
-                                            10000000ULL,
-                                            100000000ULL,
-                                            1000000000ULL,
-                                            10000000000ULL,
-                                            100000000000ULL,
-                                            1000000000000ULL,
-                                            10000000000000ULL,
-                                            100000000000000ULL,
-                                            1000000000000000ULL,
-                                            10000000000000000ULL,
-                                            100000000000000000ULL,
-                                            1000000000000000000ULL,
-                                            10000000000000000000ULL};
-    // As for 32 bits.
-    if (v < 10)
-        return 1;
-    const int bits = 64 - std::countl_zero(v);
-    const int guess = (bits * 1233) >> 12;
-    return guess + (v >= kPowers[guess] ? 1 : 0);
+    if (v < 100) {
+        if (v < 10) {
+            *p = char16_t(u'0' + v);
+            return p + 1;
+        }
+        writeTwoDigits(p, v);
+        return p + 2;
+    }
+    if (v < 1000) {
+        const quint32 high = v / 100;
+        *p = char16_t(u'0' + high);
+        writeTwoDigits(p + 1, v - high * 100);
+        return p + 3;
+    }
+    writeFourDigits(p, v);
+    return p + 4;
 }
 
-Q_ALWAYS_INLINE void writeDigitPair(char16_t* at, unsigned pair)
+// Writes the decimal digits of v to `p` front to back, the number's length
+// picked by comparisons and its digits written four and two at a time (the
+// library's conversion is a call that costs more than these few
+// multiplications by constants); the end of the digits.
+Q_ALWAYS_INLINE char16_t* writeDecimal(quint32 v, char16_t* p)
 {
-    std::memcpy(at, kDigitPairs.data() + 2 * pair, 2 * sizeof(char16_t));
+    if (v < 10000)
+        return writeUpToFourDigits(v, p);
+    if (v < 100000000) {
+        const quint32 high = v / 10000;
+        p = writeUpToFourDigits(high, p);
+        writeFourDigits(p, v - high * 10000);
+        return p + 4;
+    }
+    const quint32 high = v / 100000000;
+    const quint32 low = v - high * 100000000;
+    p = writeUpToFourDigits(high, p);
+    const quint32 middle = low / 10000;
+    writeFourDigits(p, middle);
+    writeFourDigits(p + 4, low - middle * 10000);
+    return p + 8;
 }
 
-// Writes the decimal digits of v to `out`, back to front from its end, four
-// and then two at a time (the library's conversion is a call that costs
-// more than these few multiplications, and short runs of divisions depend
-// on each other less); the end of the digits.
-template <typename Unsigned>
-Q_ALWAYS_INLINE char16_t* writeDecimal(Unsigned v, char16_t* out)
+Q_ALWAYS_INLINE char16_t* writeDecimal(quint64 v, char16_t* p)
 {
-    char16_t* const end = out + decimalLength(v);
-    char16_t* p = end;
-    while (v >= 10000) {
-        const Unsigned high = v / 10000;
-        const unsigned low = unsigned(v - high * 10000);
-        v = high;
-        p -= 4;
-        writeDigitPair(p, low / 100);
-        writeDigitPair(p + 2, low % 100);
-    }
-    unsigned rest = unsigned(v);
-    if (rest >= 100) {
-        const unsigned high = rest / 100;
-        p -= 2;
-        writeDigitPair(p, rest - high * 100);
-        rest = high;
-    }
-    if (rest >= 10) {
-        p -= 2;
-        writeDigitPair(p, rest);
-    } else {
-        *--p = char16_t(u'0' + rest);
-    }
-    return end;
+    if (v <= std::numeric_limits<quint32>::max())
+        return writeDecimal(quint32(v), p);
+    // Above 32 bits: the digits past the last eight first, then those eight.
+    const quint64 high = v / 100000000;
+    const quint32 low = quint32(v - high * 100000000);
+    p = writeDecimal(high, p);
+    const quint32 middle = low / 10000;
+    writeFourDigits(p, middle);
+    writeFourDigits(p + 4, low - middle * 10000);
+    return p + 8;
 }
 
 // Writes the decimal text of a whole number to `out`; its length.
@@ -400,10 +398,26 @@ Q_ALWAYS_INLINE qsizetype writeWhole(qint64 value, char16_t* out)
     if (value < 0)
         *p++ = u'-';
     const quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
-    // Most numbers fit 32 bits, whose divisions are cheaper.
-    p = magnitude <= std::numeric_limits<quint32>::max() ? writeDecimal(quint32(magnitude), p)
-                                                         : writeDecimal(magnitude, p);
-    return p - out;
+    return writeDecimal(magnitude, p) - out;
+}
+
+// Writes the decimal text of a 32-bit whole number to `out`; its length.
+Q_ALWAYS_INLINE qsizetype writeWhole32(qint32 value, char16_t* out)
+{
+    char16_t* p = out;
+    if (value < 0)
+        *p++ = u'-';
+    const quint32 magnitude = value < 0 ? 0 - quint32(value) : quint32(value);
+    return writeDecimal(magnitude, p) - out;
+}
+
+// Writes the fraction of `rest` hundredths (1 to 99) after the point:
+// ".5" for 50, ".07" for 7; the end of the text.
+Q_ALWAYS_INLINE char16_t* writeHundredthsFraction(quint32 rest, char16_t* p)
+{
+    *p = u'.';
+    writeTwoDigits(p + 1, rest);
+    return p + (rest % 10 != 0 ? 3 : 2);
 }
 
 // Writes the text of hundredths to `out`: "-12.5" for -1250, "3.07" for
@@ -415,13 +429,25 @@ Q_ALWAYS_INLINE qsizetype writeHundredths(qint64 hundredths, char16_t* out)
     if (hundredths < 0)
         *p++ = u'-';
     const quint64 whole = magnitude / 100;
-    const unsigned rest = unsigned(magnitude - whole * 100);
-    p += writeWhole(qint64(whole), p);
-    if (rest != 0) {
-        *p++ = u'.';
-        writeDigitPair(p, rest);
-        p += rest % 10 != 0 ? 2 : 1;
-    }
+    const quint32 rest = quint32(magnitude - whole * 100);
+    p = writeDecimal(whole, p);
+    if (rest != 0)
+        p = writeHundredthsFraction(rest, p);
+    return p - out;
+}
+
+// writeHundredths of a 32-bit count, in 32-bit arithmetic.
+Q_ALWAYS_INLINE qsizetype writeHundredths32(qint32 hundredths, char16_t* out)
+{
+    char16_t* p = out;
+    if (hundredths < 0)
+        *p++ = u'-';
+    const quint32 magnitude = hundredths < 0 ? 0 - quint32(hundredths) : quint32(hundredths);
+    const quint32 whole = magnitude / 100;
+    const quint32 rest = magnitude - whole * 100;
+    p = writeDecimal(whole, p);
+    if (rest != 0)
+        p = writeHundredthsFraction(rest, p);
     return p - out;
 }
 
@@ -460,7 +486,7 @@ qsizetype writeRkText(quint32 rk, int cellFormat, const DateStyleTable& dateStyl
     const bool integer = rk & 0x02;
     const qint32 whole = qint32(rk) >> 2;
     if (integer && !dateStyles.contains(cellFormat))
-        return divide ? writeHundredths(whole, out) : writeWhole(whole, out);
+        return divide ? writeHundredths32(whole, out) : writeWhole32(whole, out);
     double value;
     if (integer) {
         value = double(whole);
@@ -481,23 +507,33 @@ struct Biff8Globals {
     QStringList sharedStrings;
 };
 
-// The cells of one sheet, put as they are read: straight into the rows of
-// its table while they come in reading order (as every writer stores
-// them), else kept sparse until the rows are made. The padded rows' cells
-// are taken from the budget as they are made. Every text lies in the
-// table's characters from the start.
+// The cells of one sheet, put as they are read: while rows come in reading
+// order (as every writer stores them) the row being read is the table's
+// last, its cells written in the table's room for a whole row and added
+// once the next row starts; a cell of an earlier row makes the cells sparse
+// until the rows are made.
+// The padded rows' cells are taken from the budget as rows are finished.
+// Every text lies in the table's characters from the start.
 class SheetCells {
 public:
     explicit SheetCells(WorkbookCellBudget& budget) : m_budget(budget) {}
 
     SheetRows& table() { return m_table; }
 
-    // Puts a cell's text (already trimmed and in the table).
-    void put(int row, int column, SheetText text)
+    // Puts a cell's text (already trimmed and in the table); a later value
+    // of a cell wins.
+    Q_ALWAYS_INLINE void put(int row, int column, SheetText text)
     {
-        // The common case inline: the next cell of the row being put.
-        if (!m_sparse && row == m_row && column >= m_width && column < kMaxXlsColumns) {
-            appendToCurrent(column, text);
+        // The common case inline: a cell of the row being read (never while
+        // sparse: m_row is -1 then).
+        if (Q_LIKELY(row == m_row && unsigned(column) < unsigned(kMaxXlsColumns))) {
+            putInCurrent(column, text);
+            return;
+        }
+        // And the first cell of a later row.
+        if (Q_LIKELY(row > m_row && !m_sparse && row < kMaxXlsRows && unsigned(column) < unsigned(kMaxXlsColumns))) {
+            startRow(row);
+            putInCurrent(column, text);
             return;
         }
         putElsewhere(row, column, text);
@@ -510,16 +546,9 @@ public:
         if (row < 0 || column < 0 || row >= kMaxXlsRows || column >= kMaxXlsColumns)
             return;
         if (!m_sparse) {
-            if (row == m_row && column >= m_width) {
-                appendToCurrent(column, text);
-                return;
-            }
             if (row > m_row) {
-                finishCurrent();
-                while (m_table.size() <= row)
-                    m_table.appendRow();
-                m_row = row;
-                appendToCurrent(column, text);
+                startRow(row);
+                putInCurrent(column, text);
                 return;
             }
             becomeSparse();
@@ -537,6 +566,62 @@ public:
     {
         char16_t* out = m_table.textRoom(kNumberTextRoom);
         put(row, column, m_table.commitText(write(out)));
+    }
+
+    // Puts an RK number's text (writeRkText), a whole number or hundredths
+    // without a date style written inline.
+    Q_ALWAYS_INLINE void putRk(int row, int column, quint32 rk, int cellFormat, const DateStyleTable& dateStyles,
+                               bool date1904)
+    {
+        char16_t* out = m_table.textRoom(kNumberTextRoom);
+        qsizetype length;
+        if (Q_LIKELY((rk & 0x02) && !dateStyles.contains(cellFormat))) {
+            const qint32 whole = qint32(rk) >> 2;
+            length = (rk & 0x01) ? writeHundredths32(whole, out) : writeWhole32(whole, out);
+        } else {
+            length = writeRkText(rk, cellFormat, dateStyles, date1904, out);
+        }
+        put(row, column, m_table.commitText(length));
+    }
+
+    // Puts the RK numbers of `count` cells from column `first` on, 6 bytes
+    // each at `entries` (a style index, then the RK value). A run that
+    // continues the row being read or starts a later one within the sheet's
+    // columns (every writer's) is written straight into the row, its texts
+    // into one room of the table; any other goes cell by cell.
+    void putRkRun(int row, int first, const char* entries, int count, const DateStyleTable& dateStyles, bool date1904)
+    {
+        const bool continues = row == m_row && first >= m_width;
+        const bool starts = row > m_row && !m_sparse && row < kMaxXlsRows;
+        if (!(continues || starts) || first + count > kMaxXlsColumns) {
+            for (int i = 0; i < count; ++i, entries += 6)
+                putRk(row, first + i, u32(entries + 2), u16(entries), dateStyles, date1904);
+            return;
+        }
+        if (!continues)
+            startRow(row);
+        std::fill(m_current + m_width, m_current + first, SheetText{});
+        char16_t* const room = m_table.textRoom(qsizetype(count) * (kNumberTextRoom + 1));
+        char16_t* p = room;
+        SheetText* cell = m_current + first;
+        for (int i = 0; i < count; ++i, entries += 6) {
+            const quint32 rk = u32(entries + 2);
+            const int cellFormat = u16(entries);
+            qsizetype length;
+            if (Q_LIKELY((rk & 0x02) && !dateStyles.contains(cellFormat))) {
+                const qint32 whole = qint32(rk) >> 2;
+                length = (rk & 0x01) ? writeHundredths32(whole, p) : writeWhole32(whole, p);
+            } else {
+                length = writeRkText(rk, cellFormat, dateStyles, date1904, p);
+            }
+            *cell++ = m_table.textInRoom(p - room, length);
+            if (length > 0) {
+                p[length] = u'\0';
+                p += length + 1;
+            }
+        }
+        m_table.commitTexts(p - room);
+        m_width = first + count;
     }
 
     // "1" or "0", stored once.
@@ -596,21 +681,36 @@ private:
         SheetText text;
     };
 
-    // Appends to the table's last row, the one being put.
-    void appendToCurrent(int column, SheetText text)
+    // Finishes the row being read and starts sheet row `row` (a later one)
+    // after the empty rows between them.
+    Q_ALWAYS_INLINE void startRow(int row)
     {
-        if (column > m_width)
-            m_table.appendEmptyCells(column - m_width);
-        m_table.appendCell(text);
-        m_width = column + 1;
+        finishCurrent();
+        while (m_table.size() < row)
+            m_table.appendRow();
+        m_table.appendRow();
+        m_current = m_table.cellRoom(kMaxXlsColumns);
+        m_row = row;
     }
 
-    void finishCurrent()
+    // Puts a cell of the row being read; the cells it skips are empty.
+    Q_ALWAYS_INLINE void putInCurrent(int column, SheetText text)
+    {
+        if (column >= m_width) {
+            std::fill(m_current + m_width, m_current + column, SheetText{});
+            m_width = column + 1;
+        }
+        m_current[column] = text;
+    }
+
+    // Ends the row being read, its cells taken from the budget first.
+    Q_ALWAYS_INLINE void finishCurrent()
     {
         if (m_row < 0)
             return;
         m_budget.take(m_width);
         m_taken += m_width;
+        m_table.commitCells(m_width);
         m_row = -1;
         m_width = 0;
     }
@@ -630,8 +730,9 @@ private:
     WorkbookCellBudget& m_budget;
     SheetRows m_table;
     bool m_sparse = false;
-    int m_row = -1; // the sheet row being put while in order; -1 before its first cell
-    qsizetype m_width = 0; // the cells of that row (the table's last)
+    int m_row = -1; // the sheet row being read while in order; -1 before its first cell and once sparse
+    qsizetype m_width = 0; // the cells of that row so far
+    SheetText* m_current = nullptr; // where they are written: the table's room for the last row's cells
     qint64 m_taken = 0; // cells taken from the budget by finished rows
     std::vector<Cell> m_cells; // every cell, once out of order
     SheetText m_one;
@@ -778,9 +879,7 @@ SheetRows readWorksheet(const QByteArray& stream, qint64 position, qint64 end, b
             break;
         case 0x027E: // RK
             if (length >= 10)
-                cells.putNumber(rowOf(), colOf(), [&](char16_t* out) {
-                    return writeRkText(u32(d + data + 6), formatOf(), dateStyles, date1904, out);
-                });
+                cells.putRk(rowOf(), colOf(), u32(d + data + 6), formatOf(), dateStyles, date1904);
             pendingFormula.reset();
             break;
         case 0x00BD: // multiple RK
@@ -788,11 +887,10 @@ SheetRows readWorksheet(const QByteArray& stream, qint64 position, qint64 end, b
                 const int row = rowOf();
                 const int first = colOf();
                 const int last = u16(d + end - 2);
-                qint64 entry = data + 4;
-                for (int col = first; col <= last && entry + 6 <= end - 2; ++col, entry += 6)
-                    cells.putNumber(row, col, [&](char16_t* out) {
-                        return writeRkText(u32(d + entry + 2), u16(d + entry), dateStyles, date1904, out);
-                    });
+                const qint64 fit = (end - 2 - (data + 4)) / 6;
+                const int count = int(std::min<qint64>(qint64(last) - first + 1, fit));
+                if (count > 0)
+                    cells.putRkRun(row, first, d + data + 4, count, dateStyles, date1904);
             }
             pendingFormula.reset();
             break;

@@ -131,6 +131,16 @@ public:
         if (n > m_capacity)
             grow(n);
     }
+    // Room for `n` more elements past the last, written by the caller and
+    // added by commit(); valid until the next change of the array.
+    T* room(qsizetype n)
+    {
+        if (m_size + n > m_capacity)
+            grow(m_size + n);
+        return m_data + m_size;
+    }
+    // Adds the first `n` elements written into room() (n no more than it gave).
+    void commit(qsizetype n) { m_size += n; }
     void clear() { m_size = 0; }
 
 private:
@@ -281,6 +291,16 @@ public:
         m_used += length + 1;
         return SheetText{quint32(offset), quint32(length)};
     }
+    // Several texts written one after another into textRoom(n), each
+    // followed by a NUL the caller writes: the place of the one of `length`
+    // characters that starts `at` characters into the room (the empty text
+    // for none). commitTexts() then keeps the first `written` characters of
+    // the room, NULs included.
+    SheetText textInRoom(qsizetype at, qsizetype length) const
+    {
+        return length == 0 ? SheetText{} : SheetText{quint32(m_used + at), quint32(length)};
+    }
+    void commitTexts(qsizetype written) { m_used += written; }
     QStringView textOf(SheetText t) const { return QStringView(m_chars.constData() + t.offset, qsizetype(t.size)); }
     // A stored text as a string sharing the table's characters.
     QString stringOf(SheetText t) const;
@@ -318,6 +338,21 @@ public:
     }
     // Appends `n` empty cells to the last row.
     void appendEmptyCells(qsizetype n);
+    // Room for at most `n` more cells of the last row (there is one),
+    // written by the caller and ended by commitCells(); valid until the
+    // next change of the cells.
+    SheetText* cellRoom(qsizetype n)
+    {
+        if (m_cells.size() + n >= kMaxCount)
+            refuseCount();
+        return m_cells.room(n);
+    }
+    // Adds the first `n` cells written into cellRoom() to the last row.
+    void commitCells(qsizetype n)
+    {
+        m_cells.commit(n);
+        m_rowEnds.last() += quint32(n);
+    }
     qsizetype lastRowSize() const { return isEmpty() ? 0 : qsizetype(m_rowEnds.last() - rowStart(size() - 1)); }
     void reserveRows(qsizetype rows) { m_rowEnds.reserve(rows); }
     // Room for this many rows, cells and characters of texts (a reader's

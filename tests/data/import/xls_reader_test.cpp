@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace zm::test {
 using namespace zm::imports;
@@ -305,6 +307,103 @@ TEST(XlsReaderTest, CellsOutOfReadingOrderGiveTheSameRows)
     // the later value wins.
     EXPECT_EQ(workbook({{0, 0, 1}, {2, 1, 5}, {0, 2, 9}, {3, 0, 6}, {3, 4, 7}, {0, 2, 3}}), expected);
     EXPECT_EQ(workbook({{0, 0, 1}, {0, 2, 3}, {0, 2, 4}}), (QList<SheetRow>{{"1", "", "4"}}));
+}
+
+} // namespace zm::test
+
+namespace zm::test {
+
+namespace {
+
+// A run of RK numbers in one multiple-RK record, each entry a style index
+// and an RK value.
+struct RkEntry {
+    int cellFormat;
+    quint32 rk;
+};
+
+QByteArray multipleRk(int row, int first, const std::vector<RkEntry>& entries)
+{
+    QByteArray data = u16Bytes(quint32(row)) + u16Bytes(quint32(first));
+    for (const RkEntry& e : entries)
+        data += u16Bytes(quint32(e.cellFormat)) + u32Bytes(e.rk);
+    return biffRecord(0x00BD, data + u16Bytes(quint32(first + int(entries.size()) - 1)));
+}
+
+QByteArray singleRks(int row, int first, const std::vector<RkEntry>& entries)
+{
+    QByteArray bytes;
+    for (size_t i = 0; i < entries.size(); ++i)
+        bytes += biffRecord(0x027E, cellHeader(row, first + int(i), entries[i].cellFormat) + u32Bytes(entries[i].rk));
+    return bytes;
+}
+
+quint32 rkDouble(double v)
+{
+    quint64 bits;
+    std::memcpy(&bits, &v, 8);
+    return quint32(bits >> 32) & 0xFFFFFFFCu;
+}
+
+} // namespace
+
+TEST(XlsReaderTest, MultipleRkRunsReadAsTheirSingleCells)
+{
+    const std::vector<RkEntry> mixed = {{0, rkInteger(7, false)},     {0, rkInteger(-123456789, true)},
+                                        {1, rkInteger(45292, false)}, {0, rkDouble(0.5)},
+                                        {0, rkInteger(0, true)},      {0, rkInteger(-(1 << 29), false)}};
+    const SheetRow mixedTexts{"7", "-1234567.89", "2024-01-01 00:00:00", "0.5", "0", "-536870912"};
+    const QByteArray label = biffRecord(0x0204, cellHeader(1, 0, 0) + biffString(QStringLiteral("备注"), true));
+    struct Case {
+        const char* name;
+        QByteArray before; // records before the run
+        int row, first;
+        std::vector<RkEntry> entries;
+        QByteArray after; // records after it
+        QList<SheetRow> rows;
+    };
+    const std::vector<Case> cases = {
+        {"starts a row after empty ones", {}, 2, 1, mixed, {}, {{}, {}, SheetRow{""} + mixedTexts}},
+        {"continues a row past a gap",
+         label,
+         1,
+         3,
+         {{0, rkInteger(1, false)}, {0, rkInteger(250, true)}},
+         {},
+         {{}, {"备注", "", "", "1", "2.5"}}},
+        {"is followed by a cell of the same row",
+         {},
+         0,
+         0,
+         {{0, rkInteger(1, false)}},
+         biffRecord(0x027E, cellHeader(0, 2, 0) + u32Bytes(rkInteger(3, false))),
+         {{"1", "", "3"}}},
+        {"overwrites a cell already read", label, 1, 0, {{0, rkInteger(9, false)}}, {}, {{}, {"9"}}},
+        {"comes back to an earlier row",
+         biffRecord(0x027E, cellHeader(3, 0, 0) + u32Bytes(rkInteger(4, false))),
+         0,
+         1,
+         {{0, rkInteger(5, false)}, {0, rkInteger(6, false)}},
+         {},
+         {{"", "5", "6"}, {}, {}, {"4"}}},
+        {"runs past the last column",
+         {},
+         0,
+         254,
+         {{0, rkInteger(1, false)}, {0, rkInteger(2, false)}, {0, rkInteger(3, false)}},
+         {},
+         {SheetRow(254, QString()) + SheetRow{"1", "2"}}},
+    };
+    for (const Case& c : cases) {
+        const QList<SheetRow> run = rowsOfCells(c.before + multipleRk(c.row, c.first, c.entries) + c.after);
+        EXPECT_EQ(run, c.rows) << c.name;
+        EXPECT_EQ(rowsOfCells(c.before + singleRks(c.row, c.first, c.entries) + c.after), run) << c.name;
+    }
+    // A record whose last column names more cells than its entries hold
+    // reads the entries it holds.
+    QByteArray shortRun = multipleRk(0, 0, {{0, rkInteger(1, false)}, {0, rkInteger(2, false)}});
+    shortRun[shortRun.size() - 2] = char(40);
+    EXPECT_EQ(rowsOfCells(shortRun), (QList<SheetRow>{{"1", "2"}}));
 }
 
 } // namespace zm::test
