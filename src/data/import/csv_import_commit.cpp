@@ -273,10 +273,10 @@ std::optional<QString> persistRowImages(const ValidImportRow& row,
                                         const attachment::BillAttachmentService::DirectoryProvider& directory,
                                         QStringList& stored)
 {
-    if (row.imageNames.isEmpty() && row.images.isEmpty())
+    if (!row.pictures)
         return std::nullopt;
     QStringList kept;
-    for (const QByteArray& image : row.images) {
+    for (const QByteArray& image : row.images()) {
         if (kept.size() >= ledger::kMaxRecordImages)
             break;
         if (image.isEmpty())
@@ -286,7 +286,7 @@ std::optional<QString> persistRowImages(const ValidImportRow& row,
         if (!kept.contains(name))
             kept.append(name);
     }
-    for (const QString& raw : row.imageNames) {
+    for (const QString& raw : row.imageNames()) {
         if (kept.size() >= ledger::kMaxRecordImages)
             break;
         try {

@@ -56,8 +56,7 @@ int countDuplicates(db::Connection& c, const SpreadsheetImportAnalysis& analysis
                                    r.intValue(u"money_minor").value_or(0)});
     int count = 0;
     for (const ValidImportRow& row : analysis.validRows) {
-        const auto money = int64Of(row.amountMinor);
-        if (money && stored.contains(RecordTriple{row.recordTime, ledger::recordTypeCode(row.type), *money}))
+        if (stored.contains(RecordTriple{row.recordTime, ledger::recordTypeCode(row.type), row.amountMinor}))
             ++count;
     }
     return count;

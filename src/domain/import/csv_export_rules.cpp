@@ -375,6 +375,11 @@ QString restoreCsvFormulaText(const QString& text)
     return text.startsWith(QLatin1Char('\'')) && startsLikeFormula(text) ? text.mid(1) : text;
 }
 
+QStringView restoreCsvFormulaText(QStringView text)
+{
+    return text.startsWith(u'\'') && startsLikeFormula(text) ? text.sliced(1) : text;
+}
+
 QString escapeCsvField(const QString& text)
 {
     if (!needsCsvQuotes(text))

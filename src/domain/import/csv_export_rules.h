@@ -17,6 +17,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 #include <optional>
@@ -61,6 +62,8 @@ QString exportFileName(qint64 nowMs);
 QString guardCsvFormulaText(const QString& text);
 // The inverse of guardCsvFormulaText: drops the one apostrophe it added.
 QString restoreCsvFormulaText(const QString& text);
+// The same over a view: the view without that apostrophe.
+QStringView restoreCsvFormulaText(QStringView text);
 
 // The field as written: in double quotes, quotes doubled, when it holds a
 // comma, a quote, a line feed or a carriage return; else unchanged.

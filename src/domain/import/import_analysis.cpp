@@ -32,6 +32,20 @@ public:
         return t;
     }
 
+    // The same text viewed in the table's characters, for a cell that is
+    // read, not kept: no string is made.
+    QStringView view(int index) const
+    {
+        if (index < 0 || index >= m_row.size())
+            return {};
+        QStringView t = m_row[index].trimmed();
+        if (m_binding.slashMeansEmpty && t == u"/")
+            return {};
+        if (m_binding.restoresFormulaText)
+            t = restoreCsvFormulaText(t);
+        return t;
+    }
+
 private:
     SheetRowView m_row;
     const ResolvedSheetBinding& m_binding;
@@ -46,13 +60,44 @@ bool isBlankRow(const SheetRowView& row)
     return true;
 }
 
-RecordType typeOfWord(const QString& word)
+RecordType typeOfWord(QStringView word)
 {
     if (word == QStringLiteral("支出"))
         return RecordType::expense;
     if (word == QStringLiteral("收入"))
         return RecordType::income;
     return RecordType::transfer; // "转账" and "还款"
+}
+
+// `head` followed by `tail`, made in one allocation (a file of failed rows
+// makes one message a row).
+QString joinedText(QStringView head, QStringView tail)
+{
+    QString out;
+    out.reserve(head.size() + tail.size());
+    out.append(head);
+    out.append(tail);
+    return out;
+}
+
+// The remark columns' non-empty texts joined by " - "; a single one as it
+// is, without a copy.
+QString remarkOf(const RowCells& cells, const ResolvedSheetBinding& b)
+{
+    QString first;
+    QStringList more;
+    for (int column : b.remarkColumns) {
+        if (cells.view(column).isEmpty())
+            continue;
+        if (first.isEmpty())
+            first = cells.cell(column);
+        else
+            more.append(cells.cell(column));
+    }
+    if (more.isEmpty())
+        return first;
+    more.prepend(first);
+    return more.join(QStringLiteral(" - "));
 }
 
 // What one data row gives: a failure message or a valid row.
@@ -86,14 +131,15 @@ public:
                 m_out.failItems.append(ImportFailItem{sheet.index, int(i) + 1, *outcome.failure});
                 continue;
             }
-            const QString imageCell = RowCells(row, binding).cell(binding.imagesColumn);
-            const QList<QByteArray> rowPictures = pictures.value(int(i));
+            const RowCells cells(row, binding);
+            const QList<QByteArray> rowPictures = pictures.isEmpty() ? QList<QByteArray>() : pictures.value(int(i));
             if (rowPictures.isEmpty() && !resolver) {
-                outcome.row.imageNames = _parseImportImages(imageCell);
+                if (!cells.view(binding.imagesColumn).isEmpty())
+                    outcome.row.setPictures(_parseImportImages(cells.cell(binding.imagesColumn)), {});
             } else {
-                ImportCellImages images = resolveImportCellImages(resolver, rowPictures, imageCell);
-                outcome.row.imageNames = std::move(images.fileNames);
-                outcome.row.images = std::move(images.images);
+                ImportCellImages images =
+                    resolveImportCellImages(resolver, rowPictures, cells.cell(binding.imagesColumn));
+                outcome.row.setPictures(std::move(images.fileNames), std::move(images.images));
             }
             m_out.validRows.append(std::move(outcome.row));
         }
@@ -115,28 +161,28 @@ private:
         static const BigInt limit(kImportAmountLimitMinor);
         ValidImportRow v;
 
-        const QString word = cells.cell(b.typeColumn);
+        const QStringView word = cells.view(b.typeColumn);
         if (!b.allowedTypes.contains(word))
-            return fail(QStringLiteral("不支持的账单类型：") + word + QStringLiteral("，仅支持「")
+            return fail(QStringLiteral("不支持的账单类型：") + word.toString() + QStringLiteral("，仅支持「")
                         + b.allowedTypes.join(QStringLiteral("、")) + QStringLiteral("」"));
         v.type = typeOfWord(word);
         const bool transfer = v.type == RecordType::transfer;
 
-        QString dateText;
+        QStringView dateText;
         for (int column : b.dateColumns) {
-            dateText = cells.cell(column);
+            dateText = cells.view(column);
             if (!dateText.isEmpty())
                 break;
         }
         const auto time = dates.parseMs(dateText);
         if (!time)
-            return fail(QStringLiteral("无法识别的日期：") + (dateText.isEmpty() ? QStringLiteral("null") : dateText));
+            return fail(joinedText(u"无法识别的日期：", dateText.isEmpty() ? QStringView(u"null") : dateText));
         v.recordTime = *time;
 
-        const auto amount = parseImportAmountMinor(cells.cell(b.amountColumn));
+        const auto amount = parseImportAmountMinor(cells.view(b.amountColumn));
         if (!amount || absOf(*amount) > limit || (*amount < 0 && (!b.allowNegativeAmount || transfer)))
             return fail(QStringLiteral("无法识别的账单金额"));
-        v.amountMinor = *amount;
+        v.amountMinor = qint64(*amount); // within the limit
 
         if (!transfer) {
             QString category = cells.cell(b.categoryColumn);
@@ -168,7 +214,7 @@ private:
             noteMissing(v.accountName);
         }
 
-        const QString discountText = cells.cell(b.discountColumn);
+        const QStringView discountText = cells.view(b.discountColumn);
         if (!discountText.isEmpty()) {
             const auto discount = parseImportAmountMinor(discountText);
             if (!discount)
@@ -180,14 +226,14 @@ private:
             if (v.amountMinor < 0 && *discount > 0)
                 return fail(QStringLiteral("负金额冲减账单不支持同时设置优惠金额"));
             if (*discount > 0)
-                v.discountMinor = *discount;
+                v.discountMinor = qint64(*discount);
         }
         if (v.amountMinor >= 0 && v.discountMinor && v.amountMinor + *v.discountMinor > limit)
             return fail(QStringLiteral("账单原价金额超出上限"));
         if (transfer && v.amountMinor + v.discountMinor.value_or(0) <= 0)
             return fail(QStringLiteral("无法识别的账单金额"));
 
-        const QString feeText = cells.cell(b.feeColumn);
+        const QStringView feeText = cells.view(b.feeColumn);
         if (!feeText.isEmpty()) {
             const auto fee = parseImportAmountMinor(feeText);
             if (!fee)
@@ -197,21 +243,18 @@ private:
             if (*fee > limit)
                 return fail(QStringLiteral("转账手续费超出上限"));
             if (transfer && *fee > 0)
-                v.feeMinor = *fee;
+                v.feeMinor = qint64(*fee);
         }
 
-        QStringList remarks;
-        for (int column : b.remarkColumns) {
-            const QString text = cells.cell(column);
-            if (!text.isEmpty())
-                remarks.append(text);
-        }
-        v.remark = truncateRunes(remarks.join(QStringLiteral(" - ")), kImportRemarkLimit);
-        v.tags = _parseImportTags(cells.cell(b.tagsColumn));
-        v.excludeBudget = _parseImportBool(cells.cell(b.excludeBudgetColumn));
-        v.excludeExIn = _parseImportBool(cells.cell(b.excludeExInColumn));
-        v.bookName = truncateRunes(cells.cell(b.bookColumn), kImportBookNameLimit);
-        v.currency = normalizeImportCurrencyCode(cells.cell(b.currencyColumn));
+        v.remark = truncateRunes(remarkOf(cells, b), kImportRemarkLimit);
+        if (!cells.view(b.tagsColumn).isEmpty())
+            v.tags = _parseImportTags(cells.cell(b.tagsColumn));
+        v.excludeBudget = _parseImportBool(cells.view(b.excludeBudgetColumn));
+        v.excludeExIn = _parseImportBool(cells.view(b.excludeExInColumn));
+        if (!cells.view(b.bookColumn).isEmpty())
+            v.bookName = truncateRunes(cells.cell(b.bookColumn), kImportBookNameLimit);
+        if (!cells.view(b.currencyColumn).isEmpty())
+            v.currency = normalizeImportCurrencyCode(cells.cell(b.currencyColumn));
         return RowOutcome{std::nullopt, std::move(v)};
     }
 
@@ -222,6 +265,27 @@ private:
 };
 
 } // namespace
+
+const QStringList& ValidImportRow::imageNames() const
+{
+    static const QStringList none;
+    return pictures ? pictures->imageNames : none;
+}
+
+const QList<QByteArray>& ValidImportRow::images() const
+{
+    static const QList<QByteArray> none;
+    return pictures ? pictures->images : none;
+}
+
+void ValidImportRow::setPictures(QStringList imageNames, QList<QByteArray> images)
+{
+    if (imageNames.isEmpty() && images.isEmpty())
+        pictures.reset();
+    else
+        pictures =
+            std::make_shared<const ImportRowPictures>(ImportRowPictures{std::move(imageNames), std::move(images)});
+}
 
 SpreadsheetImportAnalysis analyzeSpreadsheetImport(bool autoCreateAccounts, const QList<ImportAccountRef>& accounts,
                                                    const DecodedSpreadsheet& spreadsheet,

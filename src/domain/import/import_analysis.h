@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace zm::imports {
@@ -49,25 +50,40 @@ struct ImportAccountRef {
     qint64 type = 0; // 4: a loan account, never matched by name
 };
 
-// One accepted data row.
+// The pictures of one row: a bundle's or a sheet's pictures and the names
+// of the images cell. Few rows have any, so a row holds them apart.
+struct ImportRowPictures {
+    QStringList imageNames;
+    QList<QByteArray> images;
+};
+
+// One accepted data row. Rows of a large file are many, so a row is kept
+// small: amounts as 64-bit minor units (the analysis refuses any above the
+// amount limit, so every one fits), the pictures apart.
 struct ValidImportRow {
     qint64 recordTime = 0; // epoch ms, local
+    qint64 amountMinor = 0; // as written, with its sign
+    qint64 feeMinor = 0; // transfers only
+    std::optional<qint64> discountMinor; // present only above 0
     ledger::RecordType type = ledger::RecordType::expense; // expense, income or transfer
-    BigInt amountMinor; // as written, with its sign
+    bool excludeBudget = false;
+    bool excludeExIn = false;
     QString categoryName; // ≤ 16 code points; empty for a transfer
     QString subCategoryName;
     QString accountName; // trimmed; a transfer's source
     QString toAccountName; // a transfer's target
     QString bookName; // ≤ 30 code points
-    std::optional<QString> currency;
     QString remark; // ≤ 200 code points
+    std::optional<QString> currency;
     QStringList tags;
-    QStringList imageNames;
-    QList<QByteArray> images;
-    BigInt feeMinor = 0; // transfers only
-    std::optional<BigInt> discountMinor; // present only above 0
-    bool excludeBudget = false;
-    bool excludeExIn = false;
+    std::shared_ptr<const ImportRowPictures> pictures; // none without pictures or names
+
+    // The names of the images cell; empty without pictures.
+    const QStringList& imageNames() const;
+    // The row's own pictures; empty without pictures.
+    const QList<QByteArray>& images() const;
+    // Replaces the row's pictures (none when both are empty).
+    void setPictures(QStringList imageNames, QList<QByteArray> images);
 };
 
 // One rejected row.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace zm::imports {
 
@@ -205,6 +206,47 @@ bool isAsciiLetters(const QString& s)
     return true;
 }
 
+bool isAsciiUpper(const QString& s)
+{
+    return std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() >= u'A' && c.unicode() <= u'Z'; });
+}
+
+// The amount of a plain cell, the usual one: an optional "-", 1 to 15
+// digits and at most two places, nothing else. What the full reading gives
+// for such a text; none for any other text.
+std::optional<qint64> plainAmountMinor(QStringView text)
+{
+    qsizetype pos = 0;
+    const qsizetype n = text.size();
+    const bool negative = n > 0 && text[0] == u'-';
+    if (negative)
+        ++pos;
+    qint64 value = 0;
+    const qsizetype intStart = pos;
+    while (pos < n && text[pos] >= u'0' && text[pos] <= u'9') {
+        if (pos - intStart == 15)
+            return std::nullopt; // more integer digits than the plain form holds
+        value = value * 10 + (text[pos++].unicode() - u'0');
+    }
+    if (pos == intStart)
+        return std::nullopt;
+    int places = 0;
+    if (pos < n && text[pos] == u'.') {
+        ++pos;
+        while (pos < n && places < 3 && text[pos] >= u'0' && text[pos] <= u'9') {
+            value = value * 10 + (text[pos++].unicode() - u'0');
+            ++places;
+        }
+        if (places == 0 || places > 2)
+            return std::nullopt;
+    }
+    if (pos != n)
+        return std::nullopt;
+    for (; places < 2; ++places)
+        value *= 10;
+    return negative ? -value : value;
+}
+
 bool isWebAddress(const QString& name)
 {
     return name.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
@@ -242,10 +284,11 @@ qint64 SheetDateParser::localMs(const QDate& date, int secondOfDay)
     return QDateTime(date, QTime(0, 0).addSecs(secondOfDay), Qt::LocalTime).toMSecsSinceEpoch();
 }
 
-std::optional<qint64> SheetDateParser::parseMs(const QString& text)
+std::optional<qint64> SheetDateParser::parseMs(QStringView text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    const QStringView t = text.trimmed();
+    // Every form starts with a digit: any other text is no date in none.
+    if (t.isEmpty() || t[0] < u'0' || t[0] > u'9')
         return std::nullopt;
     if (m_locked) {
         const auto stamp = readDate(t, *m_locked, true);
@@ -260,9 +303,11 @@ std::optional<qint64> SheetDateParser::parseMs(const QString& text)
     return std::nullopt;
 }
 
-std::optional<BigInt> parseImportAmountMinor(const QString& text)
+std::optional<BigInt> parseImportAmountMinor(QStringView text)
 {
-    QString s = text;
+    if (const std::optional<qint64> plain = plainAmountMinor(text))
+        return BigInt(*plain);
+    QString s = text.toString();
     s.remove(QLatin1Char(','));
     // Every removed text holds a character outside the plain number
     // characters, so a plain number (the usual cell) skips the searches.
@@ -396,19 +441,22 @@ std::optional<QString> normalizeImportCurrencyCode(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    const QHash<QString, QString>& aliases = currencyAliases();
-    if (const auto it = aliases.constFind(t); it != aliases.cend())
-        return *it;
-    const QString upper = t.toUpper();
-    if (const auto it = aliases.constFind(upper); it != aliases.cend())
-        return *it;
     if (t.size() >= 3 && t.size() <= 8 && isAsciiLetters(t)) {
+        // A code (the usual cell): the aliases of 3 to 8 letters are the
+        // three below, in any case.
+        const QString upper = isAsciiUpper(t) ? t : t.toUpper();
         if (upper == QLatin1String("RMB") || upper == QLatin1String("CNH"))
             return QStringLiteral("CNY");
         if (upper == QLatin1String("NTD"))
             return QStringLiteral("TWD");
         return upper;
     }
+    const QHash<QString, QString>& aliases = currencyAliases();
+    if (const auto it = aliases.constFind(t); it != aliases.cend())
+        return *it;
+    const QString upper = t.toUpper();
+    if (const auto it = aliases.constFind(upper); it != aliases.cend())
+        return *it;
     for (const catalog::WorldCurrencySpec& spec : catalog::worldCurrencyCatalog()) {
         if (spec.name == t || spec.symbol == t)
             return spec.code;
@@ -416,11 +464,24 @@ std::optional<QString> normalizeImportCurrencyCode(const QString& text)
     return ledger::normalizeCurrency(t);
 }
 
-bool _parseImportBool(const QString& text)
+bool _parseImportBool(QStringView text)
 {
-    const QString t = text.trimmed().toLower();
-    return t == QLatin1String("1") || t == QStringLiteral("是") || t == QLatin1String("true")
-        || t == QLatin1String("yes") || t == QLatin1String("y");
+    const QStringView t = text.trimmed();
+    if (t.isEmpty() || t.size() > 4)
+        return false;
+    if (t == u"是")
+        return true;
+    // The other words are ASCII, and no other character lowers to one of
+    // their letters: lowering ASCII alone decides.
+    char lowered[4] = {};
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t u = t[i].unicode();
+        if (u >= 0x80)
+            return false;
+        lowered[i] = char(u >= u'A' && u <= u'Z' ? u - u'A' + u'a' : u);
+    }
+    const std::string_view word(lowered, size_t(t.size()));
+    return word == "1" || word == "true" || word == "yes" || word == "y";
 }
 
 QStringList _parseImportTags(const QString& text)

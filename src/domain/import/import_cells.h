@@ -27,7 +27,7 @@ class SheetDateParser {
 public:
     // Epoch milliseconds of the local date and time; none when the text
     // does not read.
-    std::optional<qint64> parseMs(const QString& text);
+    std::optional<qint64> parseMs(QStringView text);
     std::optional<ImportDatePattern> lockedPattern() const { return m_locked; }
 
 private:
@@ -46,7 +46,7 @@ private:
 // digits, an optional fraction and an optional exponent (−20..20) must
 // remain; extra places round half away from zero. None for anything else
 // and for values past 64 bits (checked before any arithmetic).
-std::optional<BigInt> parseImportAmountMinor(const QString& text);
+std::optional<BigInt> parseImportAmountMinor(QStringView text);
 
 // The currency code a cell names: an alias ("¥", "RMB", "澳门元", …, also
 // in upper case), a code of 3 to 8 letters (RMB and CNH as CNY, NTD as TWD),
@@ -55,7 +55,7 @@ std::optional<BigInt> parseImportAmountMinor(const QString& text);
 std::optional<QString> normalizeImportCurrencyCode(const QString& text);
 
 // True for "1", "是", "true", "yes", "y" (trimmed, any case).
-bool _parseImportBool(const QString& text);
+bool _parseImportBool(QStringView text);
 
 // The tags of a cell: comma-separated, "#" prefixes dropped, each cut to 20
 // code points, each once, at most 8.

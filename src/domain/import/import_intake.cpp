@@ -387,15 +387,21 @@ std::optional<SheetRows> splitUtf8Table(const char* data, qsizetype size, qsizet
 {
     sliceBytes = std::max<qsizetype>(sliceBytes, 1);
     // The delimiter from the first 15 lines, read from a prefix long enough.
+    // The prefix read first is the first slice's text when the first lines
+    // lie within a slice (the usual file): it is not decoded again.
     QChar delimiter(u',');
+    std::optional<QString> firstPiece;
+    qsizetype firstPieceEnd = -1;
     for (qsizetype prefix = sliceBytes;; prefix *= 2) {
         const qsizetype end = utf8SliceEnd(data, size, 0, prefix);
-        const auto text = decodeStrictUtf8(data, end);
+        auto text = decodeStrictUtf8(data, end);
         if (!text)
             return std::nullopt;
         const DelimiterScan scan = scanDelimiter(*text);
         if (scan.complete || end == size) {
             delimiter = scan.delimiter;
+            firstPiece = std::move(text);
+            firstPieceEnd = end;
             break;
         }
     }
@@ -406,7 +412,7 @@ std::optional<SheetRows> splitUtf8Table(const char* data, qsizetype size, qsizet
     qsizetype slice = sliceBytes;
     for (bool first = true;; first = false) {
         const qsizetype end = utf8SliceEnd(data, size, at, at + slice);
-        auto piece = decodeStrictUtf8(data + at, end - at);
+        auto piece = first && end == firstPieceEnd ? std::move(firstPiece) : decodeStrictUtf8(data + at, end - at);
         if (!piece)
             return std::nullopt;
         at = end;

@@ -117,6 +117,12 @@ const QString kV1 = QStringLiteral("日期,类型,分类,金额,账户,账户2,�
 const QString kV3 = templateV3Header().join(QLatin1Char(',')) + QLatin1Char('\n');
 const QString kOwn = ownExportHeader().join(QLatin1Char(',')) + QLatin1Char('\n');
 
+// Gives a previewed row these pictures beside the names its images cell had.
+void giveRowPictures(ValidImportRow& row, QList<QByteArray> images)
+{
+    row.setPictures(row.imageNames(), std::move(images));
+}
+
 } // namespace
 
 TEST_F(CsvImportTest, PreviewReadsTheTemplateAndHintsAtDuplicates)
@@ -283,7 +289,7 @@ TEST_F(CsvImportTest, AFailingRowLeavesNothingBehind)
                                      + "2026-03-01 10:00:00,支出,新账本,新分类,,1.00,CNY,新账户,,,新标签,,,,\n"
                                        "2026-03-01 11:00:00,支出,,餐饮,,2.00,XYZ,现金,,,,,,,\n",
                                  true);
-    p.analysis.validRows[0].images = {red, blue};
+    giveRowPictures(p.analysis.validRows[0], {red, blue});
     EXPECT_FAILURE(commit(p, true), validation, "缺少外币账单折算汇率（XYZ），请先维护汇率后再导入");
     EXPECT_EQ(counts(), before);
     EXPECT_FALSE(QFile::exists(
@@ -443,11 +449,11 @@ TEST_F(CsvImportTest, BillFixturesGiveTheirExpectedRows)
             QList<QByteArray> images;
             for (const Json& t : e.value("images", Json::array()))
                 images << fixture(jsontext::stringOf(t));
-            EXPECT_EQ(r.images, images);
+            EXPECT_EQ(r.images(), images);
             QStringList names;
             for (const Json& t : e.value("imageNames", Json::array()))
                 names << jsontext::stringOf(t);
-            EXPECT_EQ(r.imageNames, names);
+            EXPECT_EQ(r.imageNames(), names);
         }
     }
 }
@@ -590,11 +596,11 @@ TEST_F(CsvBatchUndoTest, PicturesStillReferencedOrPinnedStay)
                                  + "2026-03-01,支出,餐饮,1,,,,../x.png,,,,,\n2026-03-02,支出,餐饮,2,,,,,,,,,\n"
                                    "2026-03-03,支出,餐饮,3,,,,,,,,,\n2026-03-04,支出,餐饮,4,,,,,,,,,\n"
                                    "2026-03-05,支出,餐饮,5,,,,,,,,,\n2026-03-06,支出,餐饮,6,,,,,,,,,\n");
-    p.analysis.validRows[0].images = {image("shared")};
-    p.analysis.validRows[1].images = {image("period")};
-    p.analysis.validRows[2].images = {image("plan")};
-    p.analysis.validRows[3].images = {image("pinned")};
-    p.analysis.validRows[4].images = {image("gone")};
+    giveRowPictures(p.analysis.validRows[0], {image("shared")});
+    giveRowPictures(p.analysis.validRows[1], {image("period")});
+    giveRowPictures(p.analysis.validRows[2], {image("plan")});
+    giveRowPictures(p.analysis.validRows[3], {image("pinned")});
+    giveRowPictures(p.analysis.validRows[4], {image("gone")});
     const qint64 batch = commit(p).batchId;
     auto nameOf = [&](const char* tag) {
         return attachment::BillAttachmentService::attachmentFileNameFor(image(tag), std::nullopt);
@@ -632,7 +638,7 @@ TEST_F(CsvBatchUndoTest, PicturesStillReferencedOrPinnedStay)
 TEST_F(CsvBatchUndoTest, AnUnreadableDirectoryAfterTheUndoStillReportsSuccess)
 {
     CsvImportPreview p = preview(kV3 + "2026-03-01,支出,餐饮,1,,,,,,,,,\n");
-    p.analysis.validRows[0].images = {QByteArray("\x89PNG\r\n\x1a\nx", 9)};
+    giveRowPictures(p.analysis.validRows[0], {QByteArray("\x89PNG\r\n\x1a\nx", 9)});
     const qint64 batch = commit(p).batchId;
     directoryFails = true;
     undo(batch);

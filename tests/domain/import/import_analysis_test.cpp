@@ -228,19 +228,19 @@ TEST(ImportAnalysisTest, PicturesComeFromTheSheetOrTheBundle)
     embedded[1][1] = {QByteArray("pic")};
     SpreadsheetImportAnalysis a = analyzeSpreadsheetImport(false, {}, bookOf({sheet}), embedded);
     ASSERT_EQ(a.validRows.size(), 2);
-    EXPECT_EQ(a.validRows[0].images, QList<QByteArray>{QByteArray("pic")});
-    EXPECT_TRUE(a.validRows[0].imageNames.isEmpty());
-    EXPECT_EQ(a.validRows[1].imageNames, QStringList{QStringLiteral("c.png")});
+    EXPECT_EQ(a.validRows[0].images(), QList<QByteArray>{QByteArray("pic")});
+    EXPECT_TRUE(a.validRows[0].imageNames().isEmpty());
+    EXPECT_EQ(a.validRows[1].imageNames(), QStringList{QStringLiteral("c.png")});
 
     a = analyzeSpreadsheetImport(false, {}, bookOf({sheet}));
-    EXPECT_EQ(a.validRows[0].imageNames, QStringList{QStringLiteral("a.png;b.png")});
+    EXPECT_EQ(a.validRows[0].imageNames(), QStringList{QStringLiteral("a.png;b.png")});
 
     const ImportImageResolver bundle = [](const QString& name) -> std::optional<QByteArray> {
         return name == QLatin1String("b.png") ? std::optional<QByteArray>("b") : std::nullopt;
     };
     a = analyzeSpreadsheetImport(false, {}, bookOf({sheet}), {}, bundle);
-    EXPECT_EQ(a.validRows[0].images, QList<QByteArray>{QByteArray("b")});
-    EXPECT_EQ(a.validRows[1].imageNames, QStringList{QStringLiteral("c.png")});
+    EXPECT_EQ(a.validRows[0].images(), QList<QByteArray>{QByteArray("b")});
+    EXPECT_EQ(a.validRows[1].imageNames(), QStringList{QStringLiteral("c.png")});
 }
 
 } // namespace zm::test

@@ -137,6 +137,17 @@ TEST(ImportCellsTest, AmountsReadAsMinorUnits)
         {u"-9999999999999999.99", -999999999999999999},
         {u"0.5e1", 500},
         {u"000.07", 7},
+        // Plain cells, read without the full reading: either side of its
+        // 15 integer digits and 2 places.
+        {u"123456789012345.67", 12345678901234567},
+        {u"-1234567890123456.7", -123456789012345670},
+        {u"35.1", 3510},
+        {u"-0.00", 0},
+        {u"7.125", 713},
+        {u"12.", std::nullopt},
+        {u".5", std::nullopt},
+        {u"--5", std::nullopt},
+        {u"-", std::nullopt},
         {u"12元整", std::nullopt},
         {u"(3.00)", std::nullopt},
         {u"1e21", std::nullopt},
@@ -175,6 +186,10 @@ TEST(ImportCellsTest, CurrencyCodesComeFromAliasesCodesAndTheCatalogue)
         {u"ntd", QStringLiteral("TWD")},
         {u"cnh", QStringLiteral("CNY")},
         {u"ABC1", QStringLiteral("ABC1")},
+        {u"USD", QStringLiteral("USD")},
+        {u"Rp", QStringLiteral("IDR")},
+        {u"rm", QStringLiteral("MYR")},
+        {u"Brl", QStringLiteral("BRL")},
         {u" eur ", QStringLiteral("EUR")},
         {u"", std::nullopt},
         {u"  ", std::nullopt},
@@ -188,7 +203,7 @@ TEST(ImportCellsTest, FlagsTagsAndImageNames)
 {
     for (const char* yes : {"1", " 是 ", "TRUE", "Yes", "y"})
         EXPECT_TRUE(_parseImportBool(QString::fromUtf8(yes))) << yes;
-    for (const char* no : {"", "0", "否", "no", "t"})
+    for (const char* no : {"", "0", "否", "no", "t", "yes!", "truE1", "ｙ", "是的"})
         EXPECT_FALSE(_parseImportBool(QString::fromUtf8(no))) << no;
 
     EXPECT_EQ(_parseImportTags(QStringLiteral("#日常, #日常 ,午餐,,# ")), (QStringList{"日常", "午餐"}));
