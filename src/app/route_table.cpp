@@ -208,7 +208,7 @@ QList<RouteDef> buildTable()
         built(route("/automation/ocr", plain, "AutoBillPage", "智能识别"), "AutoBillPage.qml"),
         dialog(built(route("/automation/smart-bill", form, "SmartQuickBillPage", "智能识账"), "SmartQuickBillPage.qml"),
                640, 760, false),
-        dialog(built(route("/automation/ocr-settings", form, "OcrAiSettingsPage", "识别与 AI 设置"),
+        dialog(built(route("/automation/ocr-settings", form, "OcrAiSettingsPage", "智能识别引擎设置"),
                      "OcrAiSettingsPage.qml"),
                560, 720, false),
     };

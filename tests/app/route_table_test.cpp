@@ -6,6 +6,7 @@
 #include "features/me/workspace_pages.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -169,4 +170,30 @@ TEST(AppRouteTable, TheWorkspaceEmbedsEveryHubModuleWhosePageIsBuilt)
     EXPECT_EQ(me::workspacePageUrl(settings->route),
               QUrl(QStringLiteral("qrc:/Zorvelmoor/Features/DiyToolbarSettingsPage.qml")));
     EXPECT_GE(built, 8);
+}
+
+// A recognition dialog's route is titled as its page shows itself in its
+// header (the frame, the window title and the page name the screen once).
+TEST(AppRouteTable, ARecognitionDialogRouteIsTitledAsItsPageShowsItself)
+{
+    static const QRegularExpression literalTitle(QStringLiteral("\\btitle:\\s*\"([^\"]+)\""));
+    int compared = 0;
+    for (const RouteDef& d : appRouteTable()) {
+        if (d.maxSize.isEmpty() || !d.pattern.startsWith(QStringLiteral("/automation/"))
+            || !d.page.startsWith(QStringLiteral("qrc:/Zorvelmoor/Features/")))
+            continue;
+        QFile file(QLatin1Char(':') + QUrl(d.page).path());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        QStringList shown;
+        for (auto it = literalTitle.globalMatch(text); it.hasNext();)
+            shown.append(it.next().captured(1));
+        if (shown.isEmpty())
+            continue;
+        ++compared;
+        EXPECT_TRUE(shown.contains(d.title)) << d.pattern.toStdString() << " is titled " << d.title.toStdString()
+                                             << ", its page shows " << shown.join(QStringLiteral(", ")).toStdString();
+    }
+    EXPECT_EQ(compared, 2);
 }
