@@ -191,10 +191,13 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
                                    return s.hasValue ? s.value.value<fw::HostMessenger>().messenger : nullptr;
                                },
                                desktopUrlOpener()};
-    scope->container()->setState(backupFileAccessProvider,
-                                 std::make_shared<files::FileAccess>(ShellRequests::ofScope(scope)->fileChooser(),
-                                                                     desktopDirectoryOpener(),
-                                                                     files::AtomicWriteSteps{}, std::move(host)));
+    const auto shellFiles =
+        std::make_shared<files::FileAccess>(ShellRequests::ofScope(scope)->fileChooser(), desktopDirectoryOpener(),
+                                            files::AtomicWriteSteps{}, std::move(host));
+    scope->container()->setState(backupFileAccessProvider, shellFiles);
+    // The bill images picked for recognition ("选图识账") come through the
+    // same dialogs; without a chooser every pick failed as unreadable.
+    scope->container()->setState(fw::ocrFileAccessProvider, shellFiles);
     // While the backup service replaces the data, the reminder resync waits
     // for the replacement's own.
     m_replace.setReplacementActive([this] {
