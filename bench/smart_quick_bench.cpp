@@ -1,14 +1,24 @@
 // The smart quick entry in the running application at 1280 x 800 on the
 // generated 100,000-record ledger, with categories added up to 300 and
-// accounts up to 100, each pair in one run:
+// accounts up to 100, on the smart-bill page ("/automation/smart-bill"),
+// each pair in one run:
 //
 // - candidatesFirstFrame: from putting a list of 100 recognised bills into
-//   the candidate list model of a shown, empty candidate section (the
-//   section's header and one MultiCandidateCard per row in a ListView) to
-//   the first frame that shows its cards, against the same with 10 bills
+//   the panel's candidate list model (the page's one ListView: its header
+//   with the input and the section header, one MultiCandidateCard per row)
+//   to the first frame that shows its cards, against the same with 10 bills
 //   (target 1.5x: only the cards in sight are built, and the model derives
 //   each card's values once, not per role read). The small list is measured
-//   first.
+//   first; the page is fresh (no review shown), as after opening it.
+// - reviewOnLoop: from a press of "智能识别" with 「午饭花了三十五块」 in the
+//   field until the panel's view model holds the review of the parsed bill
+//   with the parse finished, as the UI loop sees it (target 1.3x), against
+//   the pipeline's service calls alone for the same text, awaited one after
+//   another on the UI loop as the pipeline awaits them: the three providers,
+//   the quick-entry reads, the custom rules, the capture settings, the
+//   exclusion check, the payment-text reader, the noise gate, the offline
+//   colloquial reader, the AI configuration (none configured: no AI asked)
+//   and the enrichment.
 //
 // Each iteration reports the best of three passes (the machine is shared).
 #include "bench_app.h"
@@ -20,10 +30,18 @@
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/ledger/account_commands.h"
+#include "data/auto_bill/auto_bill_service.h"
+#include "data/auto_bill/quick_entry_completion.h"
+#include "domain/auto_bill/colloquial_bill.h"
+#include "domain/auto_bill/noise_gates.h"
+#include "domain/auto_bill/payment_parser.h"
+#include "domain/auto_bill/quick_entry_accounts.h"
+#include "domain/automation/entity_refs.h"
 #include "features/automation/smart_candidate_model.h"
+#include "features/automation/smart_quick_enrichment.h"
+#include "features/automation/smart_quick_notifier.h"
+#include "features/framework/automation_providers.h"
 #include "features/framework/app_providers.h"
-
-#include <QQmlComponent>
 
 namespace {
 
@@ -36,7 +54,8 @@ constexpr int kFewCandidates = 10;
 
 bench::BenchApp* g_app = nullptr;
 automation::SmartCandidateListModel* g_model = nullptr;
-QQuickItem* g_scene = nullptr;
+automation::SmartQuickNotifier* g_vm = nullptr;
+const QString kLunchText = QStringLiteral("午饭花了三十五块");
 
 DatabasePtr database() { return bench::block(g_app->container().read(databaseProvider)); }
 
@@ -67,79 +86,20 @@ void seedCatalog()
     }));
 }
 
-// The model over the book's categories and the accounts, and the section
-// shown over the whole window.
-std::optional<const char*> showSection()
+// The smart-bill page ("/automation/smart-bill") opened over the window and
+// its panel's view model; none, or what failed.
+std::optional<const char*> openPage()
 {
-    const DatabasePtr db = database();
-    const auto categories = bench::block(db->read([](db::Connection& c) {
-        std::vector<db::RecordCategory> out;
-        for (const db::RecordCategory& r : c.selectRows(db::RecordCategoriesTable()))
-            if (r.accountBookId == ledger::kDefaultBookId)
-                out.push_back(r);
-        return out;
-    }));
-    const auto accounts = bench::block(db->read([](db::Connection& c) { return c.selectRows(db::AssetsTable()); }));
-    if (int(categories.size()) < kCategories || int(accounts.size()) < kAccounts)
-        return "the book's categories or the accounts were not added";
-    g_model = new automation::SmartCandidateListModel(g_app->window());
-    g_model->setCategories(categories);
-    g_model->setAccounts(accounts);
-
-    QQmlComponent component(qmlEngine(g_app->window()->contentItem()));
-    component.setData(R"(
-import QtQuick
-import Zorvelmoor.Features
-import Zorvelmoor.Ui
-Rectangle {
-    id: scene
-    property SmartCandidateListModel candidateModel
-    color: Theme.surface
-    z: 1000000
-    ListView {
-        objectName: "bench_candidate_list"
-        anchors.fill: parent
-        anchors.margins: 16
-        spacing: 10
-        model: scene.candidateModel
-        header: MultiCandidateSectionHeader {
-            width: ListView.view.width
-            candidateModel: scene.candidateModel
-        }
-        delegate: MultiCandidateCard {
-            required property int index
-            required property var model
-            width: ListView.view.width
-            candidateModel: scene.candidateModel
-            row: index
-            candidateIndex: model.candidateIndex
-            selected: model.selected
-            isIncome: model.isIncome
-            typeText: model.typeText
-            remark: model.remark
-            amountText: model.amountText
-            shownCategoryId: model.shownCategoryId
-            shownAssetId: model.shownAssetId
-            cardKey: model.cardKey
-            checkKey: model.checkKey
-            editKey: model.editKey
-            fillKey: model.fillKey
-            candidate: model.candidate
-        }
-    }
-}
-)",
-                      QUrl(QStringLiteral("qrc:/bench/SmartCandidateScene.qml")));
-    QObject* made =
-        component.createWithInitialProperties({{QStringLiteral("candidateModel"), QVariant::fromValue(g_model)}});
-    g_scene = qobject_cast<QQuickItem*>(made);
-    if (!g_scene) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return "the candidate section did not load";
-    }
-    g_scene->setParent(g_app->window());
-    g_scene->setParentItem(g_app->window()->contentItem());
-    g_scene->setSize(g_app->window()->size());
+    if (!g_app->push(QStringLiteral("/automation/smart-bill"), QStringLiteral("smart_quick_bill_page")))
+        return "the smart-bill page did not open";
+    QQuickItem* content = g_app->item(QStringLiteral("smart_quick_content"));
+    g_vm = content ? content->findChild<automation::SmartQuickNotifier*>() : nullptr;
+    if (!g_vm)
+        return "the smart-bill page has no panel";
+    if (!bench::waitUntil([] { return g_app->container().isIdle(); }))
+        return "the smart-bill page did not settle";
+    g_model = g_vm->candidateModel();
+    bench::settle(300);
     return std::nullopt;
 }
 
@@ -164,7 +124,7 @@ QList<recognition::OcrBillCandidate> candidatesOf(int count)
 // The first card of the section is on screen.
 bool cardsShown(int count)
 {
-    QQuickItem* list = g_app->item(QStringLiteral("bench_candidate_list"));
+    QQuickItem* list = g_app->item(QStringLiteral("smart_quick_list_view"));
     QQuickItem* first = g_app->item(QStringLiteral("smart_quick_candidate_0"));
     return list && list->property("count").toInt() == count && first && first->isVisible();
 }
@@ -198,6 +158,136 @@ void candidatesFirstFrame(benchmark::State& state, int count)
 void candidatesFirstFrameFew(benchmark::State& state) { candidatesFirstFrame(state, kFewCandidates); }
 void candidatesFirstFrameMany(benchmark::State& state) { candidatesFirstFrame(state, kManyCandidates); }
 
+// The press of "智能识别": the button's clicked signal, as a click sends it.
+bool pressParse()
+{
+    QQuickItem* button = g_app->item(QStringLiteral("smart_quick_parse_button"));
+    return button && QMetaObject::invokeMethod(button, "clicked");
+}
+
+// Nanoseconds from the press to the first change of the panel that shows
+// the review with the parse over; -1 when it did not come. Never inlined,
+// so that callgrind's --toggle-collect can count the timed part alone.
+[[gnu::noinline]] qint64 pressedUntilReview()
+{
+    bool started = false;
+    qint64 reviewedNs = -1;
+    const QMetaObject::Connection seen = QObject::connect(
+        g_vm, &automation::SmartQuickNotifier::panelChanged, g_vm,
+        [&] {
+            const automation::SmartQuickPanelView p = g_vm->panel();
+            if (p.parsing)
+                started = true;
+            else if (started && p.hasSingleDraft && reviewedNs < 0)
+                reviewedNs = g_app->nowNs();
+        },
+        Qt::DirectConnection);
+    const qint64 start = g_app->nowNs();
+    const bool pressed = pressParse();
+    if (pressed)
+        bench::waitUntil([&] { return reviewedNs >= 0; }, 10000);
+    QObject::disconnect(seen);
+    return pressed && reviewedNs >= 0 ? reviewedNs - start : -1;
+}
+
+void reviewOurs(benchmark::State& state)
+{
+    g_model->replaceCandidates({});
+    g_vm->setInputText(kLunchText);
+    if (!bench::waitUntil([] { return g_app->item(QStringLiteral("smart_quick_parse_button")) != nullptr; })) {
+        state.SkipWithError("the page shows no 智能识别 button");
+        return;
+    }
+    for (auto _ : state) {
+        double best = -1;
+        for (int pass = 0; pass < 3; ++pass) {
+            const qint64 ns = pressedUntilReview();
+            if (ns < 0) {
+                state.SkipWithError("the press showed no review");
+                return;
+            }
+            if (g_vm->single().form.remarkText != QStringLiteral("午饭")) {
+                state.SkipWithError("the review does not hold the parsed lunch");
+                return;
+            }
+            best = best < 0 ? double(ns) / 1e9 : std::min(best, double(ns) / 1e9);
+            bench::settle(30);
+        }
+        state.SetIterationTime(best);
+    }
+}
+
+// The pipeline's service calls for `text`, awaited one after another on the
+// UI loop; returns the enriched draft. Fails as the calls fail.
+QCoro::Task<automation::SmartQuickDraft> pipelineCallsOf(QString text)
+{
+    fw::ProviderContainer& c = g_app->container();
+    const DatabasePtr db = co_await c.read(databaseProvider);
+    const fw::OcrServicePtr ocr = co_await c.read(fw::ocrServiceProvider);
+    benchmark::DoNotOptimize(ocr.get());
+    const fw::AutoBillServicePtr service = co_await c.read(fw::autoBillServiceProvider);
+    const qint64 book = ledger::kDefaultBookId;
+    const auto_bill::QuickEntryReads reads = co_await auto_bill::readQuickEntryInputs(db, book);
+    const QList<auto_bill::CustomRegexExtractRule> customRules = co_await service->getCustomRegexRules();
+    const auto_bill::AutoBillSettings settings = co_await service->getSettings();
+    const QStringList excluded = auto_bill::normalizeAutoBillExcludedKeywords(settings.excludedKeywords());
+    benchmark::DoNotOptimize(auto_bill::matchesAutoBillExcludedKeywords(text, excluded));
+    automation::SmartQuickEnrichInputs in;
+    in.bookId = book;
+    in.categories = reads.categories;
+    in.candidates = auto_bill::quickEntryCandidateAccounts(reads.accounts.refs, reads.accounts.links, book);
+    in.links = reads.accounts.links;
+    in.bankCards = reads.accounts.cards;
+    in.rules = reads.rules;
+    in.inputText = text;
+    QStringList categoryNames;
+    for (const catalog::CategoryRef& cat : automation::filterVisibleCategories(reads.categories))
+        categoryNames.append(cat.name);
+    QStringList accountNames;
+    for (const automation::FundingAssetRef& a : in.candidates)
+        accountNames.append(a.name);
+    benchmark::DoNotOptimize(
+        auto_bill::parsePaymentText(text, customRules, excluded, reads.nowMs, settings.captureStrictness(), QString()));
+    benchmark::DoNotOptimize(auto_bill::isExplicitlyRejectedPaymentNoise(text, settings.captureStrictness()));
+    const std::optional<auto_bill::SmartBillParseResult> offline =
+        auto_bill::parseNaturalLanguageBill(text, reads.nowMs, accountNames, categoryNames);
+    const auto_bill::AiBillParserConfig config = co_await service->getAiParserConfig();
+    benchmark::DoNotOptimize(config.isConfigured());
+    if (!offline)
+        throw std::runtime_error("the colloquial reader found no bill");
+    co_return automation::enrichParsedSingle(auto_bill::QuickParsedBill::fromSmart(*offline),
+                                             automation::kSmartQuickOfflineLabel, in);
+}
+
+// Nanoseconds of the pipeline's calls for the lunch; `remark` gets the
+// draft's remark. Never inlined (callgrind's --toggle-collect).
+[[gnu::noinline]] qint64 timedPipelineCalls(QString* remark)
+{
+    const qint64 start = g_app->nowNs();
+    const automation::SmartQuickDraft draft = bench::block(pipelineCallsOf(kLunchText));
+    const qint64 ns = g_app->nowNs() - start;
+    *remark = draft.remark;
+    return ns;
+}
+
+void reviewBaseline(benchmark::State& state)
+{
+    for (auto _ : state) {
+        double best = -1;
+        for (int pass = 0; pass < 3; ++pass) {
+            QString remark;
+            const qint64 ns = timedPipelineCalls(&remark);
+            if (remark != QStringLiteral("午饭")) {
+                state.SkipWithError("the pipeline's calls did not read the lunch");
+                return;
+            }
+            best = best < 0 ? double(ns) / 1e9 : std::min(best, double(ns) / 1e9);
+            bench::settle(30);
+        }
+        state.SetIterationTime(best);
+    }
+}
+
 } // namespace
 
 BENCHMARK(candidatesFirstFrameFew)
@@ -210,11 +300,13 @@ BENCHMARK(candidatesFirstFrameMany)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
+BENCHMARK(reviewBaseline)->Name("reviewOnLoop/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(reviewOurs)->Name("reviewOnLoop/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 int main(int argc, char** argv)
 {
     return zm::bench::runInApplication(argc, argv, g_app, []() -> std::optional<const char*> {
         seedCatalog();
-        return showSection();
+        return openPage();
     });
 }

@@ -263,6 +263,9 @@ void SmartCandidateListModel::updateMultiCandidate(int index, const OcrBillCandi
 
 void SmartCandidateListModel::setCategories(const std::vector<db::RecordCategory>& categories)
 {
+    if (m_categoryRows == categories)
+        return;
+    m_categoryRows = categories;
     m_categories = candidateCategoryRefsOf(categories);
     m_expenseEligible = filterVisibleCategories(m_categories, 0);
     m_incomeEligible = filterVisibleCategories(m_categories, 1);
@@ -278,6 +281,9 @@ void SmartCandidateListModel::setCategories(const std::vector<db::RecordCategory
 
 void SmartCandidateListModel::setAccounts(const std::vector<db::Asset>& candidateAccounts)
 {
+    if (m_accountRows == candidateAccounts)
+        return;
+    m_accountRows = candidateAccounts;
     m_accounts = candidateAccountsOf(candidateAccounts);
     m_accountEntries.clear();
     for (const db::Asset& a : candidateAccounts)

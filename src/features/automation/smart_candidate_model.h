@@ -186,7 +186,9 @@ public:
     // Every candidate of `index` replaced by `candidate`, in one change.
     void updateMultiCandidate(int index, const recognition::OcrBillCandidate& candidate);
     // The book's categories (hidden ones included; empty while loading)
-    // and the candidate accounts: every card's derived values follow.
+    // and the candidate accounts: every card's derived values follow. The
+    // rows already held change nothing (the panel passes them on every
+    // rebuild).
     void setCategories(const std::vector<db::RecordCategory>& categories);
     void setAccounts(const std::vector<db::Asset>& candidateAccounts);
     void setPrefillMode(bool on);
@@ -238,6 +240,8 @@ private:
     void followList();
 
     QList<ShownRow> m_rows;
+    std::optional<std::vector<db::RecordCategory>> m_categoryRows; // as last set
+    std::optional<std::vector<db::Asset>> m_accountRows;
     QList<CandidateAccount> m_accounts;
     QList<catalog::CategoryRef> m_categories;
     QList<catalog::CategoryRef> m_expenseEligible;

@@ -332,14 +332,7 @@ void SmartQuickNotifier::rebuildReview()
     v.amountLabel = smartQuickAmountLabel(display);
     v.discountLabel = smartQuickDiscountLabel(display);
 
-    std::vector<ui::CategoryRow> rows;
-    if (container())
-        for (const db::RecordCategory& c :
-             inputs().valueOf(categoriesProvider(bookId())).value_or(std::vector<db::RecordCategory>()))
-            rows.push_back({c.id, c.name, c.icon, c.type, c.parentCatId, c.colorFill.value_or(QString()), c.isHide});
-    for (const ui::CategoryOption& o : ui::buildCategoryOptions(ui::filterVisibleCategories(rows, f.type == 1 ? 1 : 0)))
-        v.categoryOptions.append(ui::OptionValue{QVariant::fromValue(o.value), o.label, QString(),
-                                                 QStringLiteral("smart_quick_category_") + QString::number(o.value)});
+    v.categoryOptions = reviewCategoryOptions(f.type == 1 ? 1 : 0);
     v.shownCategoryId = effectiveCategory(f, categories).value_or(-1);
     v.shownAssetId = effectiveAccount(f, accounts).value_or(-1);
     v.shownToAssetId = effectiveToAccount(f, accounts).value_or(-1);
@@ -355,6 +348,27 @@ void SmartQuickNotifier::rebuildReview()
         return;
     m_reviewView = v;
     emit reviewChanged();
+}
+
+QList<ui::OptionValue> SmartQuickNotifier::reviewCategoryOptions(int type)
+{
+    std::vector<db::RecordCategory> categories = container()
+        ? inputs().valueOf(categoriesProvider(bookId())).value_or(std::vector<db::RecordCategory>())
+        : std::vector<db::RecordCategory>();
+    if (m_reviewOptionsType == type && m_reviewOptionRows == categories)
+        return m_reviewOptions;
+    std::vector<ui::CategoryRow> rows;
+    rows.reserve(categories.size());
+    for (const db::RecordCategory& c : categories)
+        rows.push_back({c.id, c.name, c.icon, c.type, c.parentCatId, c.colorFill.value_or(QString()), c.isHide});
+    QList<ui::OptionValue> options;
+    for (const ui::CategoryOption& o : ui::buildCategoryOptions(ui::filterVisibleCategories(rows, type)))
+        options.append(ui::OptionValue{QVariant::fromValue(o.value), o.label, QString(),
+                                       QStringLiteral("smart_quick_category_") + QString::number(o.value)});
+    m_reviewOptionRows = std::move(categories);
+    m_reviewOptionsType = type;
+    m_reviewOptions = options;
+    return options;
 }
 
 void SmartQuickNotifier::rebuildCandidateOptions()

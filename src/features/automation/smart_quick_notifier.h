@@ -51,6 +51,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace zm::automation {
 
@@ -277,6 +278,10 @@ private:
     void rebuildPanel();
     void rebuildReview();
     void rebuildCandidateOptions();
+    // The review's category picker for `type` (1 income, else expense): the
+    // book's visible categories of that type as a tree; worked out again
+    // only when the book's categories or the type changed.
+    QList<ui::OptionValue> reviewCategoryOptions(int type);
     void rebuildAccounts();
     void followBookCategories();
     qint64 bookId() const;
@@ -308,6 +313,9 @@ private:
 
     SmartQuickPanelView m_panelView;
     SmartQuickReviewView m_reviewView;
+    std::vector<db::RecordCategory> m_reviewOptionRows;
+    int m_reviewOptionsType = -1;
+    QList<ui::OptionValue> m_reviewOptions;
     QList<ui::AccountPickerEntry> m_accountEntries;
     fw::BusyFlag m_busy;
     // Last member: destroyed first.
