@@ -64,94 +64,10 @@ stop_all() {
     rm -rf "$profile"
 }
 trap stop_all EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-listens() { python3 -c "import socket,sys; s=socket.socket(); s.settimeout(1); sys.exit(s.connect_ex(('127.0.0.1', $1)))"; }
-wait_for() { local i; for ((i = 0; i < ${2:-100}; i++)); do eval "$1" && return 0; sleep 0.2; done; return 1; }
 start_peer() { # kind port
     python3 "$e2e/engine_peers.py" "$1" "$2" "$work" >>"$work/peers.log" 2>&1 &
     peer_pids+=($!)
     wait_for "listens $2" || fail "the $1 peer did not start"
-}
-wait_sql() { # query, expected, seconds
-    local i
-    for ((i = 0; i < ${3:-20} * 5; i++)); do [ "$(sql "$1")" = "$2" ] && return 0; sleep 0.2; done
-    return 1
-}
-
-# tesseract's TSV of shot $1 (chi_sim and English, sparse text), words with
-# their boxes in the shot's coordinates.
-ocr_tsv() {
-    convert "$shots/$1.png" -resize 200% "$work/ocr.png"
-    OMP_THREAD_LIMIT=1 tesseract "$work/ocr.png" - -l chi_sim+eng --psm 11 tsv 2>/dev/null | awk -F'\t' -v OFS='\t' '
-        $7 ~ /^[0-9]+$/ { $7 = int($7 / 2); $8 = int($8 / 2); $9 = int($9 / 2); $10 = int($10 / 2) } { print }'
-}
-# The centre "x y" of the first text of shot $1 holding $2, searched inside
-# the box x0 y0 x1 y1 ($3..$6, the whole shot when left out). tesseract
-# splits Chinese into short words, so each line's words are joined (spaces
-# dropped) and the match's centre is that of the words it spans; with
-# FIND_LAST set, the last such text rather than the first.
-find_text() {
-    ocr_tsv "$1" | awk -F'\t' -v lastonly="${FIND_LAST:-}" -v want="$(printf '%s' "$2" | tr -d ' ')" -v x0="${3:-0}" -v y0="${4:-0}" \
-        -v x1="${5:-9999}" -v y1="${6:-9999}" '
-        function flush(   text, i, k, from, to, l, r, t, b, x, y) {
-            text = ""
-            for (i = 1; i <= n; i++) { start[i] = length(text) + 1; text = text word[i] }
-            k = index(text, want)
-            if (k > 0) {
-                from = k; to = k + length(want) - 1
-                l = 99999; r = 0; t = 99999; b = 0
-                for (i = 1; i <= n; i++) {
-                    if (start[i] + length(word[i]) - 1 < from || start[i] > to) continue
-                    if (wx[i] < l) l = wx[i]; if (wx[i] + ww[i] > r) r = wx[i] + ww[i]
-                    if (wy[i] < t) t = wy[i]; if (wy[i] + wh[i] > b) b = wy[i] + wh[i]
-                }
-                x = int((l + r) / 2); y = int((t + b) / 2)
-                if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
-                    hit = x " " y; found = 1
-                    if (!lastonly) { print hit; printed = 1; exit }
-                }
-            }
-            n = 0
-        }
-        $7 !~ /^[0-9]+$/ || $12 == "" { next }
-        { line = $3 "." $4 "." $5; if (line != last) { flush(); last = line } }
-        { w = $12; gsub(/ /, "", w); n++; word[n] = w; wx[n] = $7; wy[n] = $8; ww[n] = $9; wh[n] = $10 }
-        END { if (!printed) flush(); if (found && !printed) print hit }'
-}
-# Whether the text `$6` shows in the `$4` x `$5` area at `$2`,`$3` of shot
-# `$1` (spaces ignored; enlarged for tesseract).
-# Several pieces joined by "&" must all show (tesseract reads the full-width
-# brackets and the middle dot unreliably, so texts are checked piecewise).
-seen() {
-    convert "$shots/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -resize 200% "$work/seen.png"
-    local text piece rest=$6
-    text=$(OMP_THREAD_LIMIT=1 tesseract "$work/seen.png" - -l chi_sim+eng --psm 6 2>/dev/null | tr -d ' \n')
-    while [ -n "$rest" ]; do
-        piece=${rest%%&*}
-        [ "$piece" = "$rest" ] && rest="" || rest=${rest#*&}
-        case "$text" in *"$piece"*) ;; *) return 1 ;; esac
-    done
-}
-# Clicks the word `$2` found in a fresh shot named `$1`; false when absent.
-click_text() {
-    shot "$1"
-    local at
-    at=$(find_text "$@")
-    [ -n "$at" ] || return 1
-    # shellcheck disable=SC2086
-    click $at
-}
-# Waits up to `$3` seconds for the text `$2` in the area `$4`..`$7` of fresh
-# shots named `$1`.
-wait_seen() {
-    local name=$1 want=$2 secs=$3 i
-    shift 3
-    for ((i = 0; i < secs; i++)); do
-        shot "$name"
-        seen "$name" "$@" "$want" && return 0
-        sleep 1
-    done
-    return 1
 }
 # Selects the field under the click at `$1` `$2` and types `$3` over it.
 type_into() {
@@ -160,7 +76,64 @@ type_into() {
     keys ctrl+a
     typed "$3"
 }
-wheel() { xdotool mousemove $1 $2; local i; for ((i = 0; i < $4; i++)); do xdotool click "$3"; sleep 0.05; done; sleep 1; }
+# The recognition status card of shot `$1` (the smart tab at 1280 x 800):
+# its title, then each badge, one a line. tesseract misreads the small
+# badge text over the whole card, so each badge is found by its tinted fill
+# along the first card row that crosses one (its top, above the letters)
+# and read alone, enlarged three times (Chinese alone, then with English for
+# "AI"); the title is read from the card's start to the first badge.
+card_texts() {
+    local boxes x0 y0 x1 y1 first=""
+    boxes=$(python3 - "$shots/$1.png" 510 100 1160 200 <<'PY'
+import subprocess, sys
+shot, x0, y0, x1, y1 = sys.argv[1], *map(int, sys.argv[2:6])
+out = subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (x1 - x0, y1 - y0, x0, y0), "+repage", "txt:-"],
+                     capture_output=True, text=True, check=True).stdout.splitlines()[1:]
+px = {}
+for line in out:
+    at, _, rest = line.partition(":")
+    x, y = map(int, at.split(","))
+    hexed = rest.split()[1]
+    px[x, y] = tuple(int(hexed[i:i + 2], 16) for i in (1, 3, 5))
+w, h = x1 - x0, y1 - y0
+def tinted(c, card):  # a light fill other than the card's, not a letter
+    return sum(c) > 540 and max(abs(a - b) for a, b in zip(c, card)) > 6
+def runs_at(y):  # the card's own colour at the row's start, left of the title
+    runs, start = [], None
+    for x in range(w + 1):
+        on = x < w and tinted(px[x, y], px[0, y])
+        if on and start is None:
+            start = x
+        elif not on and start is not None:
+            if 24 <= x - start <= 240:
+                runs.append((start, x - 1))
+            start = None
+    return runs
+for y in range(h - 3):
+    if runs_at(y):
+        for s, e in runs_at(y + 2):
+            print(x0 + s, y0 + y - 1, x0 + e, y0 + y + 21)
+        break
+PY
+)
+    [ -n "$boxes" ] || return 0
+    read_area() { # x y w h
+        convert "$shots/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -colorspace Gray -resize 300% "$work/badge.png"
+        printf '%s|%s\n' "$(OMP_THREAD_LIMIT=1 tesseract "$work/badge.png" - -l chi_sim --psm 7 2>/dev/null | tr -d ' \n')" \
+            "$(OMP_THREAD_LIMIT=1 tesseract "$work/badge.png" - -l chi_sim+eng --psm 7 2>/dev/null | tr -d ' \n')"
+    }
+    while read -r x0 y0 x1 y1; do
+        if [ -z "$first" ]; then
+            first=$x0
+            read_area "$1" 510 "$y0" $((x0 - 514)) $((y1 - y0))
+        fi
+        read_area "$1" $((x0 - 4)) "$y0" $((x1 - x0 + 9)) $((y1 - y0))
+    done <<<"$boxes"
+}
+# Whether the card of shot `$1` reads `$2` in its title (line 1) or in
+# a badge (the other lines).
+card_title_is() { card_texts "$1" | head -1 | grep -q -- "$2"; }
+card_has_badge() { card_texts "$1" | tail -n +2 | grep -q -- "$2"; }
 held_by_files() { cat "$db" "$db-wal" 2>/dev/null | grep -c -a "$1"; }
 pref() { sql "SELECT value FROM zm_preference WHERE key = '$1'"; }
 publish_shot() { [ -n "$publish" ] && cp "$shots/$1.png" "$publish/$2-1280x800.png"; return 0; }
@@ -169,14 +142,7 @@ printf "%s" e2e-unlock | gnome-keyring-daemon --foreground --unlock --components
 keyring=$!
 sleep 1
 
-# The host's desktop entry, for the smartbill link (the host ships it; a
-# minimal one otherwise).
-desktop="$XDG_DATA_HOME/applications/zorvelmoor.desktop"
-shipped=$(dirname "$host")/zorvelmoor.desktop
-if [ -f "$shipped" ]; then sed "s|^Exec=[^ ]*|Exec=$host|" "$shipped" >"$desktop"
-else printf '[Desktop Entry]\nType=Application\nName=Brisaleth\nExec=%s %%u\nMimeType=x-scheme-handler/zorvelmoor;\n' \
-    "$host" >"$desktop"; fi
-xdg-mime default zorvelmoor.desktop x-scheme-handler/zorvelmoor
+register_link_handler
 
 ocr_port=$(free_port); start_peer ocr "$ocr_port"
 speech_port=$(free_port); start_peer speech "$speech_port"
@@ -187,6 +153,7 @@ MORE="69 696"                 # sidebar "更多"
 HUB_LIST="330 500"            # inside the more list, for the wheel
 HUB_AUTO_BILL="300 680"       # the more list (scrolled): "智能记账"
 SAVE="640 717"                # the dialog's bottom bar: "保存配置"
+STRATEGY="1215 28"            # the auto-bill page's app bar: the icon button "策略设置"
 PAGE="360 104 920 690"        # the engine settings dialog's content (560 x 720, centred)
 
 start_host
@@ -204,13 +171,14 @@ for label in 配置接口 识别设置; do
     [ -n "$card_button" ] && break
 done
 if [ -n "$card_button" ]; then
-    check "the status card shows 识图与解析 · 未配置" "seen smart-tab 240 60 1040 400 '未配置'"
+    check "the status card's title 识图与解析" "card_title_is smart-tab 识图与解析"
+    check "its badge 未配置" "card_has_badge smart-tab 未配置"
     # shellcheck disable=SC2086
     click $card_button; sleep 2
 fi
 page_open=no
 if [ -z "$card_button" ]; then
-    skip "no recognition status card on the smart tab" "the status card shows 未配置" \
+    skip "no recognition status card on the smart tab" "the status card's title 识图与解析" "its badge 未配置" \
         "the card's button opens 智能识别引擎设置"
 elif wait_seen engine-page 智能识别引擎设置 10 360 40 560 80; then
     page_open=yes
@@ -399,9 +367,9 @@ else
     sleep 1
     shot card-after
     publish_shot card-after engine-settings-e2e-card-configured
-    check "${card_checks[0]}" "seen card-after 240 60 1040 400 'HTTP识图'"
-    check "${card_checks[1]}" "seen card-after 240 60 1040 400 '已配置'"
-    check "${card_checks[2]}" "seen card-after 240 60 1040 400 'AI增强'"
+    check "${card_checks[0]}" "card_title_is card-after HTTP识图"
+    check "${card_checks[1]}" "card_has_badge card-after 已配置"
+    check "${card_checks[2]}" "card_has_badge card-after AI增强"
 fi
 
 # 6. The strategy sheet: 标准均衡 and the excluded keyword 收款分析, then a
@@ -409,9 +377,17 @@ fi
 strategy_checks=("the stored captureStrictness is balanced" "收款分析 among the stored excluded keywords"
     "a smartbill link holding 收款分析 adds no draft" "a smartbill link without it adds one")
 settings_json="SELECT value FROM zm_preference WHERE key = 'auto_bill_settings'"
-if ! click_text strategy "策略设置" 640 40 1280 140; then
+# "策略设置" is the sliders icon of the page's app bar: its tooltip names it.
+xdotool mousemove $STRATEGY; sleep 2
+shot strategy-tip
+strategy_tip=$(tip_text strategy-tip $STRATEGY 90)
+case "$strategy_tip" in *策略设置*) strategy_found=yes ;; *) strategy_found=no ;; esac
+check "the app bar's icon button at ($STRATEGY) is 策略设置 (its tooltip)" "[ $strategy_found = yes ]"
+if [ $strategy_found != yes ]; then
     skip "no 策略设置 button on the auto-bill page" "${strategy_checks[@]}"
 else
+    # shellcheck disable=SC2086
+    click $STRATEGY
     sleep 1.5
     shot strategy-sheet
     publish_shot strategy-sheet engine-settings-e2e-strategy-sheet
@@ -420,8 +396,11 @@ else
     click_text strictness "标准均衡" || fail "no 标准均衡 option"
     sleep 1.5
     check "${strategy_checks[0]}" "wait_sql \"SELECT json_extract(value, '\$.captureStrictness') FROM zm_preference WHERE key = 'auto_bill_settings'\" balanced"
-    keys Escape; sleep 1
-    click_text strategy-root "排除关键词" || fail "no 排除关键词 row"
+    # Back on the sheet's root page (a pick may already have gone back).
+    if ! click_text strategy-root "排除关键词"; then
+        keys Escape; sleep 1
+        click_text strategy-root "排除关键词" || fail "no 排除关键词 row"
+    fi
     sleep 1.5
     shot keywords
     at=$(find_text keywords "添加")
@@ -432,7 +411,7 @@ else
     click $at; sleep 1.5
     shot keyword-added
     publish_shot keyword-added engine-settings-e2e-keyword
-    check "${strategy_checks[1]}" "wait_sql \"SELECT count(*) FROM zm_preference, json_each(json_extract(value, '\$.excludedKeywords')) WHERE key = 'auto_bill_settings' AND json_each.value = '收款分析'\" 1"
+    check "${strategy_checks[1]}" "wait_sql \"SELECT count(*) FROM zm_preference, json_each(json_extract(zm_preference.value, '\$.excludedKeywords')) WHERE zm_preference.key = 'auto_bill_settings' AND json_each.value = '收款分析'\" 1"
     keys Escape; sleep 0.5; keys Escape; sleep 1
     drafts="SELECT count(*) FROM auto_map WHERE key = 'KEY_DRAFT'"
     # 收款分析 微信收款 18.50 元, then 午饭 35 元.

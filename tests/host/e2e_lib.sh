@@ -87,3 +87,151 @@ stop_host() {
     wait "$pid" 2>/dev/null
     pid=""
 }
+
+# The loopback peers' helpers: a free port, whether a port listens, and a
+# wait (`$2` tries 0.2 s apart) until the command `$1` succeeds.
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+listens() { python3 -c "import socket,sys; s=socket.socket(); s.settimeout(1); sys.exit(s.connect_ex(('127.0.0.1', $1)))"; }
+wait_for() { local i; for ((i = 0; i < ${2:-100}; i++)); do eval "$1" && return 0; sleep 0.2; done; return 1; }
+# Waits up to `$3` seconds (20 when left out) until `sql "$1"` prints `$2`;
+# false otherwise (expect_sql fails the run instead).
+wait_sql() { # query, expected, seconds
+    local i
+    for ((i = 0; i < ${3:-20} * 5; i++)); do [ "$(sql "$1")" = "$2" ] && return 0; sleep 0.2; done
+    return 1
+}
+
+# tesseract's TSV of shot $1 (chi_sim and English, sparse text), words with
+# their boxes in the shot's coordinates.
+ocr_tsv() {
+    convert "$shots/$1.png" -resize 200% "$profile/ocr.png"
+    OMP_THREAD_LIMIT=1 tesseract "$profile/ocr.png" - -l chi_sim+eng --psm 11 tsv 2>/dev/null | awk -F'\t' -v OFS='\t' '
+        $7 ~ /^[0-9]+$/ { $7 = int($7 / 2); $8 = int($8 / 2); $9 = int($9 / 2); $10 = int($10 / 2) } { print }'
+}
+# The centre "x y" of the first text of shot $1 holding $2, searched inside
+# the box x0 y0 x1 y1 ($3..$6, the whole shot when left out). tesseract
+# splits Chinese into short words, so each line's words are joined (spaces
+# dropped) and the match's centre is that of the words it spans; with
+# FIND_LAST set, the last such text rather than the first.
+find_text() {
+    ocr_tsv "$1" | awk -F'\t' -v lastonly="${FIND_LAST:-}" -v want="$(printf '%s' "$2" | tr -d ' ')" -v x0="${3:-0}" -v y0="${4:-0}" \
+        -v x1="${5:-9999}" -v y1="${6:-9999}" '
+        function flush(   text, i, k, from, to, l, r, t, b, x, y) {
+            text = ""
+            for (i = 1; i <= n; i++) { start[i] = length(text) + 1; text = text word[i] }
+            k = index(text, want)
+            if (k > 0) {
+                from = k; to = k + length(want) - 1
+                l = 99999; r = 0; t = 99999; b = 0
+                for (i = 1; i <= n; i++) {
+                    if (start[i] + length(word[i]) - 1 < from || start[i] > to) continue
+                    if (wx[i] < l) l = wx[i]; if (wx[i] + ww[i] > r) r = wx[i] + ww[i]
+                    if (wy[i] < t) t = wy[i]; if (wy[i] + wh[i] > b) b = wy[i] + wh[i]
+                }
+                x = int((l + r) / 2); y = int((t + b) / 2)
+                if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
+                    hit = x " " y; found = 1
+                    if (!lastonly) { print hit; printed = 1; exit }
+                }
+            }
+            n = 0
+        }
+        $7 !~ /^[0-9]+$/ || $12 == "" { next }
+        { line = $3 "." $4 "." $5; if (line != last) { flush(); last = line } }
+        { w = $12; gsub(/ /, "", w); n++; word[n] = w; wx[n] = $7; wy[n] = $8; ww[n] = $9; wh[n] = $10 }
+        END { if (!printed) flush(); if (found && !printed) print hit }'
+}
+# Whether the text `$6` shows in the `$4` x `$5` area at `$2`,`$3` of shot
+# `$1` (spaces ignored; enlarged for tesseract).
+# Several pieces joined by "&" must all show (tesseract reads the full-width
+# brackets and the middle dot unreliably, so texts are checked piecewise).
+seen() {
+    convert "$shots/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -resize 200% "$profile/seen.png"
+    local text piece rest=$6
+    text=$(OMP_THREAD_LIMIT=1 tesseract "$profile/seen.png" - -l chi_sim+eng --psm 6 2>/dev/null | tr -d ' \n')
+    while [ -n "$rest" ]; do
+        piece=${rest%%&*}
+        [ "$piece" = "$rest" ] && rest="" || rest=${rest#*&}
+        case "$text" in *"$piece"*) ;; *) return 1 ;; esac
+    done
+}
+# Clicks the word `$2` found in a fresh shot named `$1`; false when absent.
+click_text() {
+    shot "$1"
+    local at
+    at=$(find_text "$@")
+    [ -n "$at" ] || return 1
+    # shellcheck disable=SC2086
+    click $at
+}
+# Waits up to `$3` seconds for the text `$2` in the area `$4`..`$7` of fresh
+# shots named `$1`.
+wait_seen() {
+    local name=$1 want=$2 secs=$3 i
+    shift 3
+    for ((i = 0; i < secs; i++)); do
+        shot "$name"
+        seen "$name" "$@" "$want" && return 0
+        sleep 1
+    done
+    return 1
+}
+
+# Turns the wheel at `$1` `$2`: `$4` clicks of button `$3` (4 up, 5 down).
+wheel() { xdotool mousemove $1 $2; local i; for ((i = 0; i < $4; i++)); do xdotool click "$3"; sleep 0.05; done; sleep 1; }
+
+# Registers the host's desktop entry (the host ships it; a minimal one
+# otherwise) as the handler of zorvelmoor:// links in the private data
+# home, for xdg-open and gio.
+register_link_handler() {
+    local desktop="$XDG_DATA_HOME/applications/zorvelmoor.desktop" shipped
+    mkdir -p "$XDG_DATA_HOME/applications"
+    shipped=$(dirname "$host")/zorvelmoor.desktop
+    if [ -f "$shipped" ]; then sed "s|^Exec=[^ ]*|Exec=$host|" "$shipped" >"$desktop"
+    else printf '[Desktop Entry]\nType=Application\nName=Brisaleth\nExec=%s %%u\nMimeType=x-scheme-handler/zorvelmoor;\n' \
+        "$host" >"$desktop"; fi
+    xdg-mime default zorvelmoor.desktop x-scheme-handler/zorvelmoor
+}
+
+# The runs of the colour `$4` ("#RRGGBB", as ImageMagick writes it) along
+# one line of shot `$1`: `$2` is row or column and `$3` its y or x. Gaps of
+# up to 40 pixels (a label's letters) are bridged. Prints "from to" for each
+# run of at least 12 pixels, in order: a filled button's extent, whose light
+# label tesseract cannot find on the whole shot.
+colour_runs() {
+    local crop
+    if [ "$2" = row ]; then crop="4000x1+0+$3"; else crop="1x4000+$3+0"; fi
+    convert "$shots/$1.png" -crop "$crop" +repage txt:- | awk -v c="$4" -v kind="$2" '
+        BEGIN { s = -1 }
+        NR > 1 && $3 == c {
+            split($1, p, /[,:]/); i = kind == "row" ? p[1] : p[2]
+            if (s >= 0 && i - e > 41) { if (e - s >= 11) print s, e; s = -1 }
+            if (s < 0) s = i
+            e = i
+        }
+        END { if (s >= 0 && e - s >= 11) print s, e }'
+}
+# The light label on a filled area: the `$4` x `$5` area at `$2`,`$3` of
+# shot `$1` in grey, negated and enlarged, read as one line (spaces dropped).
+light_text() {
+    convert "$shots/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -colorspace Gray -negate -resize 300% "$profile/light.png"
+    OMP_THREAD_LIMIT=1 tesseract "$profile/light.png" - -l chi_sim+eng --psm 7 2>/dev/null | tr -d ' \n'
+}
+# The tooltip of the icon button at `$2` `$3` in shot `$1` (taken after the
+# pointer rested there): the `$4` px wide label centred under the button,
+# 44 to 74 px below its centre, read as light_text does.
+tip_text() { light_text "$1" $(($2 - $4 / 2)) $(($3 + 44)) "$4" 30; }
+# One line of Chinese in the `$4` x `$5` area at `$2`,`$3` of shot `$1`,
+# read without the English model (which takes a short word such as 餐饮 for
+# Latin letters), spaces dropped: the readings of the area enlarged two and
+# three times, joined by "|" (tesseract reads small text right at one scale
+# and wrong at the other, by the glyphs' sizes).
+zh_line() {
+    local scale out=()
+    for scale in 200 300; do
+        convert "$shots/$1.png" -crop "${4}x${5}+${2}+${3}" +repage -resize "$scale%" "$profile/line.png"
+        out+=("$(OMP_THREAD_LIMIT=1 tesseract "$profile/line.png" - -l chi_sim --psm 7 2>/dev/null | tr -d ' \n')")
+    done
+    local IFS='|'
+    echo "${out[*]}"
+}
