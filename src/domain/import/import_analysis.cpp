@@ -6,11 +6,36 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace zm::imports {
 
 namespace {
 
 using ledger::RecordType;
+
+// Whether `c` is white space as QChar::isSpace() says; printable ASCII and
+// the common CJK ideographs, most characters of a bill file, answer
+// without a look-up.
+inline bool isCellSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if ((u > 0x20 && u < 0x7F) || (u >= 0x4E00 && u <= 0x9FFF))
+        return false;
+    return c.isSpace();
+}
+
+// The cell without white space at either end (QStringView::trimmed()).
+QStringView trimmedCell(QStringView cell)
+{
+    qsizetype start = 0;
+    qsizetype end = cell.size();
+    while (start < end && isCellSpace(cell[start]))
+        ++start;
+    while (end > start && isCellSpace(cell[end - 1]))
+        --end;
+    return cell.sliced(start, end - start);
+}
 
 // The cells of one data row as the rules see them.
 class RowCells {
@@ -22,7 +47,7 @@ public:
         if (index < 0 || index >= m_row.size())
             return QString();
         const QStringView whole = m_row[index];
-        const QStringView trimmed = whole.trimmed();
+        const QStringView trimmed = trimmedCell(whole);
         // The table's own text when trimming leaves it whole: no copy.
         QString t = trimmed.size() == whole.size() ? m_row.text(index) : trimmed.toString();
         if (m_binding.slashMeansEmpty && t == QLatin1String("/"))
@@ -38,7 +63,7 @@ public:
     {
         if (index < 0 || index >= m_row.size())
             return {};
-        QStringView t = m_row[index].trimmed();
+        QStringView t = trimmedCell(m_row[index]);
         if (m_binding.slashMeansEmpty && t == u"/")
             return {};
         if (m_binding.restoresFormulaText)
@@ -54,7 +79,7 @@ private:
 bool isBlankRow(const SheetRowView& row)
 {
     for (QStringView cell : row) {
-        if (!cell.trimmed().isEmpty())
+        if (!trimmedCell(cell).isEmpty())
             return false;
     }
     return true;
@@ -67,17 +92,6 @@ RecordType typeOfWord(QStringView word)
     if (word == QStringLiteral("收入"))
         return RecordType::income;
     return RecordType::transfer; // "转账" and "还款"
-}
-
-// `head` followed by `tail`, made in one allocation (a file of failed rows
-// makes one message a row).
-QString joinedText(QStringView head, QStringView tail)
-{
-    QString out;
-    out.reserve(head.size() + tail.size());
-    out.append(head);
-    out.append(tail);
-    return out;
 }
 
 // The remark columns' non-empty texts joined by " - "; a single one as it
@@ -100,12 +114,6 @@ QString remarkOf(const RowCells& cells, const ResolvedSheetBinding& b)
     return more.join(QStringLiteral(" - "));
 }
 
-// What one data row gives: a failure message or a valid row.
-struct RowOutcome {
-    std::optional<QString> failure;
-    ValidImportRow row;
-};
-
 class SheetAnalysis {
 public:
     SheetAnalysis(bool autoCreate, const QSet<QString>& known, SpreadsheetImportAnalysis& out,
@@ -126,22 +134,22 @@ public:
                 ++m_out.blankRowCount;
                 continue;
             }
-            RowOutcome outcome = readRow(RowCells(row, binding), binding, dates);
-            if (outcome.failure) {
-                m_out.failItems.append(ImportFailItem{sheet.index, int(i) + 1, *outcome.failure});
+            ValidImportRow valid;
+            if (std::optional<QString> failure = readRow(RowCells(row, binding), binding, dates, valid)) {
+                m_out.failItems.append(ImportFailItem{sheet.index, int(i) + 1, std::move(*failure)});
                 continue;
             }
             const RowCells cells(row, binding);
             const QList<QByteArray> rowPictures = pictures.isEmpty() ? QList<QByteArray>() : pictures.value(int(i));
             if (rowPictures.isEmpty() && !resolver) {
                 if (!cells.view(binding.imagesColumn).isEmpty())
-                    outcome.row.setPictures(_parseImportImages(cells.cell(binding.imagesColumn)), {});
+                    valid.setPictures(_parseImportImages(cells.cell(binding.imagesColumn)), {});
             } else {
                 ImportCellImages images =
                     resolveImportCellImages(resolver, rowPictures, cells.cell(binding.imagesColumn));
-                outcome.row.setPictures(std::move(images.fileNames), std::move(images.images));
+                valid.setPictures(std::move(images.fileNames), std::move(images.images));
             }
-            m_out.validRows.append(std::move(outcome.row));
+            m_out.validRows.append(std::move(valid));
         }
     }
 
@@ -154,12 +162,28 @@ private:
         m_out.missingAccountNames.append(name);
     }
 
-    RowOutcome fail(QString message) { return RowOutcome{std::move(message), {}}; }
+    static std::optional<QString> fail(QString message) { return message; }
 
-    RowOutcome readRow(const RowCells& cells, const ResolvedSheetBinding& b, SheetDateParser& dates)
+    // The message `head` followed by `tail`: the last such message again
+    // when it reads the same (failed rows of a file often fail alike, and
+    // a shared text costs no allocation), else one made in one allocation.
+    std::optional<QString> fail(QStringView head, QStringView tail)
+    {
+        QString& last = m_lastJoinedMessage;
+        if (last.size() != head.size() + tail.size() || !last.startsWith(head) || !last.endsWith(tail)) {
+            last = QString(head.size() + tail.size(), Qt::Uninitialized);
+            std::copy(head.begin(), head.end(), last.begin());
+            std::copy(tail.begin(), tail.end(), last.begin() + head.size());
+        }
+        return last;
+    }
+
+    // Reads one data row into `v`; the message of the first rule it fails,
+    // else none.
+    std::optional<QString> readRow(const RowCells& cells, const ResolvedSheetBinding& b, SheetDateParser& dates,
+                                   ValidImportRow& v)
     {
         static const BigInt limit(kImportAmountLimitMinor);
-        ValidImportRow v;
 
         const QStringView word = cells.view(b.typeColumn);
         if (!b.allowedTypes.contains(word))
@@ -176,7 +200,7 @@ private:
         }
         const auto time = dates.parseMs(dateText);
         if (!time)
-            return fail(joinedText(u"无法识别的日期：", dateText.isEmpty() ? QStringView(u"null") : dateText));
+            return fail(u"无法识别的日期：", dateText.isEmpty() ? QStringView(u"null") : dateText);
         v.recordTime = *time;
 
         const auto amount = parseImportAmountMinor(cells.view(b.amountColumn));
@@ -255,13 +279,14 @@ private:
             v.bookName = truncateRunes(cells.cell(b.bookColumn), kImportBookNameLimit);
         if (!cells.view(b.currencyColumn).isEmpty())
             v.currency = normalizeImportCurrencyCode(cells.cell(b.currencyColumn));
-        return RowOutcome{std::nullopt, std::move(v)};
+        return std::nullopt;
     }
 
     bool m_autoCreate;
     const QSet<QString>& m_known;
     SpreadsheetImportAnalysis& m_out;
     QSet<QString>& m_missingSeen;
+    QString m_lastJoinedMessage;
 };
 
 } // namespace

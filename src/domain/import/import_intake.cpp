@@ -42,7 +42,15 @@ QString disguiseProbe(const QByteArray& bytes)
     return probe.mid(start);
 }
 
-inline bool isTrimmedAway(QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; }
+inline bool isTrimmedAway(QChar c)
+{
+    // Printable ASCII and the common CJK ideographs, most characters of a
+    // bill file, are kept without a look-up.
+    const char16_t u = c.unicode();
+    if ((u > 0x20 && u < 0x7F) || (u >= 0x4E00 && u <= 0x9FFF))
+        return false;
+    return c.isSpace() || u == 0xFEFF;
+}
 
 QStringView trimmedField(QStringView field)
 {
@@ -282,7 +290,9 @@ public:
             const QStringView field = trimmedField(currentField(end));
             const qsizetype column = qsizetype(row.size());
             const SheetText above = m_rows.isEmpty() ? SheetText{} : m_rows.cellAt(m_rows.size() - 1, column);
-            if (above.size != 0 && m_rows.textOf(above) == field)
+            if (above.size != 0 && qsizetype(above.size) == field.size()
+                && std::memcmp(m_rows.textOf(above).utf16(), field.utf16(), size_t(field.size()) * sizeof(char16_t))
+                    == 0)
                 row.push_back(above);
             else
                 row.push_back(m_texts.cell(column, field));

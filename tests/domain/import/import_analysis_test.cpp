@@ -219,6 +219,19 @@ TEST(ImportAnalysisTest, SheetsBlankRowsAndSummaryLines)
         "不支持的平台或表头格式，请使用官方标准模板（v1~v3）、Brisaleth导出 CSV、微信支付账单或支付宝交易明细");
 }
 
+TEST(ImportAnalysisTest, RowsThatFailAlikeEachCarryTheirOwnMessage)
+{
+    const SpreadsheetImportAnalysis a = analyse(kV1
+                                                + "昨天,支出,餐饮,1,,,\n昨天,支出,餐饮,2,,,\n昨天晚,支出,餐饮,3,,,\n"
+                                                  "晚,支出,餐饮,4,,,\n,支出,餐饮,5,,,\n昨天,支出,餐饮,6,,,\n");
+    QStringList messages;
+    for (const ImportFailItem& f : a.failItems)
+        messages << f.message;
+    EXPECT_EQ(messages,
+              (QStringList{"无法识别的日期：昨天", "无法识别的日期：昨天", "无法识别的日期：昨天晚",
+                           "无法识别的日期：晚", "无法识别的日期：null", "无法识别的日期：昨天"}));
+}
+
 TEST(ImportAnalysisTest, PicturesComeFromTheSheetOrTheBundle)
 {
     ScopedTimeZone zone("Asia/Shanghai");
