@@ -70,23 +70,52 @@ void McpSettingsNotifier::inputsChanged()
 
 void McpSettingsNotifier::rederive()
 {
+    const bool load = m_shownConfig.has_value() != m_config.has_value() || m_shownLoadError != m_loadError;
+    m_shownLoadError = m_loadError;
     if (!m_config) {
-        emit changed();
+        if (load)
+            emit loadChanged();
         return;
     }
     McpSettingsView next = deriveMcpSettingsView(*m_config, m_status, m_chosenAddress, m_format);
-    const bool endpoints = next.endpointLines != m_view.endpointLines;
-    const bool banner = next.statusError != m_view.statusError;
-    const bool same = !endpoints && next == m_view && m_shownConfig == m_config && m_shownLoadError == m_loadError;
+    const McpSettingsView& was = m_view;
+    const bool first = !m_shownConfig;
+    const mcp::McpServerConfig& shown = first ? *m_config : *m_shownConfig;
+    const bool endpoints = first || next.endpointLines != was.endpointLines;
+    const bool banner = first || next.statusError != was.statusError;
+    const bool status = first || next.running != was.running || next.badgeText != was.badgeText
+        || next.showNoLanAddressNote != was.showNoLanAddressNote || next.showRetryBind != was.showRetryBind
+        || next.facts != was.facts;
+    const bool settings = first || m_config->enabled() != shown.enabled() || m_config->bindLan() != shown.bindLan()
+        || m_config->port() != shown.port() || m_config->authToken().isEmpty() != shown.authToken().isEmpty()
+        || next.requireAuthShownOn != was.requireAuthShownOn || next.requireAuthLocked != was.requireAuthLocked
+        || next.bindLanSubtitle != was.bindLanSubtitle || next.requireAuthSubtitle != was.requireAuthSubtitle
+        || next.showLanIpRow != was.showLanIpRow || next.networkAddress != was.networkAddress
+        || next.showRefreshLanIpsRow != was.showRefreshLanIpsRow || next.showTokenRow != was.showTokenRow
+        || next.maskedToken != was.maskedToken || next.status.lanIps != was.status.lanIps
+        || next.shownPort != was.shownPort;
+    const bool token = first || m_config->authToken() != shown.authToken();
+    const bool tier = first || m_config->permissionTier() != shown.permissionTier();
+    const bool snippet = first || next.shownSnippet != was.shownSnippet || m_format != m_shownFormat;
     m_view = std::move(next);
     m_shownConfig = m_config;
-    m_shownLoadError = m_loadError;
+    m_shownFormat = m_format;
+    if (load)
+        emit loadChanged();
     if (endpoints)
         emit endpointsChanged();
     if (banner)
         emit bannerChanged();
-    if (!same)
-        emit changed();
+    if (status)
+        emit statusChanged();
+    if (settings)
+        emit settingsChanged();
+    if (token)
+        emit tokenChanged();
+    if (tier)
+        emit tierChanged();
+    if (snippet)
+        emit snippetChanged();
 }
 
 QString McpSettingsNotifier::bannerText() const
@@ -333,7 +362,7 @@ void McpSettingsNotifier::revealToken(bool revealed)
     if (m_tokenRevealed == revealed)
         return;
     m_tokenRevealed = revealed;
-    emit changed();
+    emit tokenChanged();
 }
 
 void McpSettingsNotifier::copyText(const QString& text, const QString& what)

@@ -40,46 +40,46 @@ namespace zm::automation {
 class McpSettingsNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
-    Q_PROPERTY(QString loadError READ loadError NOTIFY changed)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY loadChanged)
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QString bannerText READ bannerText NOTIFY bannerChanged)
-    Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
-    Q_PROPERTY(bool bindLan READ bindLan NOTIFY changed)
-    Q_PROPERTY(bool running READ running NOTIFY changed)
-    Q_PROPERTY(QString badgeText READ badgeText NOTIFY changed)
+    Q_PROPERTY(bool enabled READ enabled NOTIFY settingsChanged)
+    Q_PROPERTY(bool bindLan READ bindLan NOTIFY settingsChanged)
+    Q_PROPERTY(bool running READ running NOTIFY statusChanged)
+    Q_PROPERTY(QString badgeText READ badgeText NOTIFY statusChanged)
     Q_PROPERTY(QStringList endpointLines READ endpointLines NOTIFY endpointsChanged)
-    Q_PROPERTY(bool showNoLanAddressNote READ showNoLanAddressNote NOTIFY changed)
-    Q_PROPERTY(bool showRetryBind READ showRetryBind NOTIFY changed)
-    Q_PROPERTY(QString factsText READ factsText NOTIFY changed)
-    Q_PROPERTY(bool requireAuthShownOn READ requireAuthShownOn NOTIFY changed)
-    Q_PROPERTY(bool requireAuthLocked READ requireAuthLocked NOTIFY changed)
-    Q_PROPERTY(QString bindLanSubtitle READ bindLanSubtitle NOTIFY changed)
-    Q_PROPERTY(QString requireAuthSubtitle READ requireAuthSubtitle NOTIFY changed)
-    Q_PROPERTY(int configuredPort READ configuredPort NOTIFY changed)
-    Q_PROPERTY(bool showLanIpRow READ showLanIpRow NOTIFY changed)
-    Q_PROPERTY(QString networkAddress READ networkAddress NOTIFY changed)
-    Q_PROPERTY(bool showRefreshLanIpsRow READ showRefreshLanIpsRow NOTIFY changed)
-    Q_PROPERTY(bool showTokenRow READ showTokenRow NOTIFY changed)
-    Q_PROPERTY(QString maskedToken READ maskedToken NOTIFY changed)
-    Q_PROPERTY(bool hasToken READ hasToken NOTIFY changed)
-    Q_PROPERTY(bool tokenRevealed READ tokenRevealed NOTIFY changed)
+    Q_PROPERTY(bool showNoLanAddressNote READ showNoLanAddressNote NOTIFY statusChanged)
+    Q_PROPERTY(bool showRetryBind READ showRetryBind NOTIFY statusChanged)
+    Q_PROPERTY(QString factsText READ factsText NOTIFY statusChanged)
+    Q_PROPERTY(bool requireAuthShownOn READ requireAuthShownOn NOTIFY settingsChanged)
+    Q_PROPERTY(bool requireAuthLocked READ requireAuthLocked NOTIFY settingsChanged)
+    Q_PROPERTY(QString bindLanSubtitle READ bindLanSubtitle NOTIFY settingsChanged)
+    Q_PROPERTY(QString requireAuthSubtitle READ requireAuthSubtitle NOTIFY settingsChanged)
+    Q_PROPERTY(int configuredPort READ configuredPort NOTIFY settingsChanged)
+    Q_PROPERTY(bool showLanIpRow READ showLanIpRow NOTIFY settingsChanged)
+    Q_PROPERTY(QString networkAddress READ networkAddress NOTIFY settingsChanged)
+    Q_PROPERTY(bool showRefreshLanIpsRow READ showRefreshLanIpsRow NOTIFY settingsChanged)
+    Q_PROPERTY(bool showTokenRow READ showTokenRow NOTIFY settingsChanged)
+    Q_PROPERTY(QString maskedToken READ maskedToken NOTIFY settingsChanged)
+    Q_PROPERTY(bool hasToken READ hasToken NOTIFY settingsChanged)
+    Q_PROPERTY(bool tokenRevealed READ tokenRevealed NOTIFY tokenChanged)
     // The token sheet's text: the whole token once revealed, else masked.
-    Q_PROPERTY(QString tokenSheetText READ tokenSheetText NOTIFY changed)
-    Q_PROPERTY(QString tierWire READ tierWire NOTIFY changed)
-    Q_PROPERTY(QString tierLabel READ tierLabel NOTIFY changed)
-    Q_PROPERTY(bool fullAccess READ fullAccess NOTIFY changed)
-    Q_PROPERTY(QString formatName READ formatName NOTIFY changed)
-    Q_PROPERTY(QString formatTitle READ formatTitle NOTIFY changed)
-    Q_PROPERTY(QString shownSnippet READ shownSnippet NOTIFY changed)
-    Q_PROPERTY(QString toolsHeadline READ toolsHeadline NOTIFY changed)
+    Q_PROPERTY(QString tokenSheetText READ tokenSheetText NOTIFY tokenChanged)
+    Q_PROPERTY(QString tierWire READ tierWire NOTIFY tierChanged)
+    Q_PROPERTY(QString tierLabel READ tierLabel NOTIFY tierChanged)
+    Q_PROPERTY(bool fullAccess READ fullAccess NOTIFY tierChanged)
+    Q_PROPERTY(QString formatName READ formatName NOTIFY snippetChanged)
+    Q_PROPERTY(QString formatTitle READ formatTitle NOTIFY snippetChanged)
+    Q_PROPERTY(QString shownSnippet READ shownSnippet NOTIFY snippetChanged)
+    Q_PROPERTY(QString toolsHeadline READ toolsHeadline NOTIFY tierChanged)
     // The tools summary's three lines: title with count, open, summary.
-    Q_PROPERTY(QStringList toolLineTitles READ toolLineTitles NOTIFY changed)
-    Q_PROPERTY(QList<bool> toolLineOpen READ toolLineOpen NOTIFY changed)
-    Q_PROPERTY(QStringList toolLineSummaries READ toolLineSummaries NOTIFY changed)
+    Q_PROPERTY(QStringList toolLineTitles READ toolLineTitles NOTIFY tierChanged)
+    Q_PROPERTY(QList<bool> toolLineOpen READ toolLineOpen NOTIFY tierChanged)
+    Q_PROPERTY(QStringList toolLineSummaries READ toolLineSummaries CONSTANT)
     Q_PROPERTY(QList<zm::ui::OptionValue> tierOptions READ tierOptions CONSTANT)
     Q_PROPERTY(QList<zm::ui::OptionValue> formatOptions READ formatOptions CONSTANT)
-    Q_PROPERTY(QList<zm::ui::OptionValue> lanIpOptions READ lanIpOptions NOTIFY changed)
+    Q_PROPERTY(QList<zm::ui::OptionValue> lanIpOptions READ lanIpOptions NOTIFY settingsChanged)
 
 public:
     explicit McpSettingsNotifier(QObject* parent = nullptr);
@@ -161,9 +161,20 @@ public:
     QString clientConfigText() const { return m_view.copiedSnippet; }
 
 signals:
-    // What the configuration and the status show changed (emitted only
-    // when the derived view differs).
-    void changed();
+    // Each part of the page has its own signal, emitted only when what that
+    // part shows differs, so a change redraws only the rows it touches:
+    // whether the configuration is there (or failed to load),
+    void loadChanged();
+    // the status card (badge, notes, facts),
+    void statusChanged();
+    // the switches and rows of the settings list,
+    void settingsChanged();
+    // the token sheet,
+    void tokenChanged();
+    // the permission tier and the tools it opens,
+    void tierChanged();
+    // the client configuration snippet and its format.
+    void snippetChanged();
     void busyChanged();
     void bannerChanged();
     // The endpoint lines changed (a list the page repeats rows for).
@@ -184,9 +195,10 @@ private:
     void rederive();
 
     std::optional<mcp::McpServerConfig> m_config;
-    // What the last `changed` showed.
+    // What the page was last told it shows.
     std::optional<mcp::McpServerConfig> m_shownConfig;
     QString m_shownLoadError;
+    mcp::McpClientConfigFormat m_shownFormat = mcp::McpClientConfigFormat::http;
     std::optional<mcp::McpRuntimeStatus> m_status;
     QString m_loadError;
     McpSettingsView m_view;

@@ -255,6 +255,12 @@ void ProviderContainer::publish(const QString& id, quint64 generation, const QVa
     auto it = m_elements.find(id);
     if (it == m_elements.end() || it->generation != generation || it->status == ProviderStatus::uncreated)
         return;
+    // A stream delivering the value it already shows (a live query read
+    // again after a write that left its rows alone) changes nothing: no
+    // dependent computes again and no listener is told. Values of types
+    // without operator== never compare equal.
+    if (it->status == ProviderStatus::data && it->hasValue && it->value == value)
+        return;
     it->value = value;
     it->hasValue = true;
     it->error = nullptr;

@@ -186,6 +186,49 @@ TEST_F(IntegrationHubNotifiersTest, TheEnableSwitchRunsOneChangeAtATimeEachUnder
     EXPECT_FALSE(mcp.busy());
 }
 
+TEST_F(IntegrationHubNotifiersTest, AChangeTellsOnlyThePartsOfThePageItChanged)
+{
+    openMcpTabOn(hubFreePort());
+    QSignalSpy load(&mcp, &McpSettingsNotifier::loadChanged);
+    QSignalSpy status(&mcp, &McpSettingsNotifier::statusChanged);
+    QSignalSpy settings(&mcp, &McpSettingsNotifier::settingsChanged);
+    QSignalSpy token(&mcp, &McpSettingsNotifier::tokenChanged);
+    QSignalSpy tier(&mcp, &McpSettingsNotifier::tierChanged);
+    QSignalSpy snippet(&mcp, &McpSettingsNotifier::snippetChanged);
+    QSignalSpy endpoints(&mcp, &McpSettingsNotifier::endpointsChanged);
+
+    // Switching the server on: the switch and the status card, nothing else.
+    mcp.setServerEnabled(true);
+    settle();
+    ASSERT_TRUE(mcp.running());
+    EXPECT_GE(settings.count(), 1);
+    EXPECT_GE(status.count(), 1);
+    EXPECT_EQ(load.count(), 0);
+    EXPECT_EQ(token.count(), 0);
+    EXPECT_EQ(tier.count(), 0);
+    EXPECT_EQ(snippet.count(), 0);
+    EXPECT_EQ(endpoints.count(), 0);
+
+    // The tier: its own part alone.
+    settings.clear();
+    status.clear();
+    mcp.choosePermissionTier(QStringLiteral("read_only"));
+    settle();
+    EXPECT_EQ(mcp.tierWire(), QStringLiteral("read_only"));
+    EXPECT_EQ(tier.count(), 1);
+    EXPECT_EQ(settings.count(), 0);
+    EXPECT_EQ(status.count(), 0);
+    EXPECT_EQ(snippet.count(), 0);
+
+    // View state: the format redraws the snippet, revealing the token its sheet.
+    tier.clear();
+    mcp.chooseClientFormat(int(mcp::McpClientConfigFormat::streamableHttp));
+    mcp.revealToken(true);
+    EXPECT_EQ(snippet.count(), 1);
+    EXPECT_EQ(token.count(), 1);
+    EXPECT_EQ(tier.count() + settings.count() + status.count(), 0);
+}
+
 TEST_F(IntegrationHubNotifiersTest, ThePortSheetsRulesAndAPortHeldByAnotherSocket)
 {
     const quint16 port = hubFreePort();

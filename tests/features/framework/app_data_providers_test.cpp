@@ -1,10 +1,12 @@
 // The app-wide data providers over a ledger file: each one's value, which
 // writes make them emit again (and which do not), the accounts a book shows
 // and their overview, the period's records and the calendar's days.
+#include "data/catalog/catalog_service.h"
 #include "data/command/command.h"
 #include "data/db/connection.h"
 #include "data/db/tables/asset_book_table.h"
 #include "data/ledger/account_commands.h"
+#include "data/ledger/ledger_service.h"
 #include "data/settings/settings_service.h"
 #include "features/framework/screen_inputs.h"
 #include "support/ledger_builder.h"
@@ -322,6 +324,8 @@ TEST_F(DataProvidersTest, BookAccountsAndOverviewFollowBindingsStatusAndRates)
 
 // ---- which writes re-emit which provider --------------------------------------------------
 
+// A write to a table a provider reads re-emits it when its value changes;
+// a write elsewhere, or one that leaves its value as it was, does not.
 TEST_F(DataProvidersTest, AWriteToAProvidersTablesReEmitsItAndOtherWritesDoNot)
 {
     const qint64 cash = buildLedger(database, [](LedgerBuilder& l) { return l.account(QStringLiteral("现金"), 100); });
@@ -357,6 +361,33 @@ TEST_F(DataProvidersTest, AWriteToAProvidersTablesReEmitsItAndOtherWritesDoNot)
         const QString name = fresh("分类");
         buildLedger(database, [name](LedgerBuilder& l) { l.category(1, name); });
     };
+    // The current book renamed, the watched record edited, a new tag put on it.
+    const Write renameCurrentBook = [&] {
+        const QString name = fresh("日常");
+        buildLedger(database, [name](LedgerBuilder& l) {
+            runCommandIn(l.connection(), l.now(), QStringLiteral("rename-") + name,
+                         catalog::CatalogService::updateBookCommand(1, name, 1));
+        });
+    };
+    const auto editRecord = [&](const QStringList& tagIds) {
+        const QString id = fresh("edit-");
+        buildLedger(database, [cash, record, id, tagIds](LedgerBuilder& l) {
+            ledger::RecordDraft d;
+            d.money = Money::minor(100);
+            d.bookId = 1;
+            d.recordTime = localMs(2024, 3, 4, 9);
+            d.categoryId = l.firstCategory();
+            d.assetId = cash;
+            d.remark = id;
+            d.tagIds = tagIds;
+            runCommandIn(l.connection(), l.now(), id, ledger::LedgerService::updateRecordCommand(record, d));
+        });
+    };
+    const Write changeRecord = [&] { editRecord({}); };
+    const Write tagRecord = [&] {
+        const QString name = fresh("标签");
+        editRecord({buildLedger(database, [name](LedgerBuilder& l) { return l.tag(name); })});
+    };
     // A new account bound to book 1 (the binding is a write of its own).
     const Write addBinding = [&] {
         const QString name = fresh("绑定");
@@ -374,15 +405,15 @@ TEST_F(DataProvidersTest, AWriteToAProvidersTablesReEmitsItAndOtherWritesDoNot)
     };
     const std::vector<Row> rows{
         {"books", booksProvider.def, QStringLiteral("account_book"), addBook, QStringLiteral("tag"), addTag},
-        {"currentBook", currentBookProvider.def, QStringLiteral("account_book"), addBook, QStringLiteral("record"),
-         addRecord},
+        {"currentBook", currentBookProvider.def, QStringLiteral("account_book"), renameCurrentBook,
+         QStringLiteral("record"), addRecord},
         {"periodRecords", periodRecordsProvider.def, QStringLiteral("record"), addRecord, QStringLiteral("tag"),
          addTag},
         {"periodSummary", periodSummaryProvider.def, QStringLiteral("record"), addRecord, QStringLiteral("currency"),
          addCurrency},
-        {"record", recordProvider(record).def, QStringLiteral("record"), addRecord, QStringLiteral("asset"),
+        {"record", recordProvider(record).def, QStringLiteral("record"), changeRecord, QStringLiteral("asset"),
          addAccount},
-        {"recordTags", recordTagsProvider(record).def, QStringLiteral("tag"), addTag, QStringLiteral("asset"),
+        {"recordTags", recordTagsProvider(record).def, QStringLiteral("tag"), tagRecord, QStringLiteral("asset"),
          addAccount},
         {"tags", tagsProvider.def, QStringLiteral("tag"), addTag, QStringLiteral("record"), addRecord},
         {"activeTags", activeTagsProvider.def, QStringLiteral("tag"), addTag, QStringLiteral("asset"), addAccount},
@@ -395,8 +426,8 @@ TEST_F(DataProvidersTest, AWriteToAProvidersTablesReEmitsItAndOtherWritesDoNot)
         {"rateTable", rateTableProvider.def, QStringLiteral("currency"), addCurrency, QStringLiteral("asset"),
          addAccount},
         {"assets", assetsProvider.def, QStringLiteral("asset"), addAccount, QStringLiteral("tag"), addTag},
-        {"asset", assetProvider(cash).def, QStringLiteral("asset"), addAccount, QStringLiteral("currency"),
-         addCurrency},
+        // Another account leaves this one's row as it was: a record from it moves its balance.
+        {"asset", assetProvider(cash).def, QStringLiteral("asset"), addRecord, QStringLiteral("currency"), addCurrency},
         {"assetBooks", assetBooksProvider.def, QStringLiteral("asset_book"), addBinding, QStringLiteral("asset"),
          addAccount},
         {"bookAssets", bookAssetsProvider.def, QStringLiteral("asset_book"), addBinding, QStringLiteral("currency"),

@@ -31,6 +31,7 @@ int g_slowRuns = 0;
 int g_streamSubscriptions = 0;
 int g_streamUnsubscriptions = 0;
 std::function<void(int)> g_emit;
+std::function<void()> g_emitFailure;
 
 const Provider<int> counterState = stateProvider<int>(QStringLiteral("t.counter"), 1);
 const Provider<Pair> pairState = stateProvider<Pair>(QStringLiteral("t.pair"), Pair{1, 1});
@@ -89,9 +90,11 @@ QCoro::Task<> subscribeStream(Ref ref)
 {
     ++g_streamSubscriptions;
     g_emit = [ref](int v) { ref.emitValue(v); };
+    g_emitFailure = [ref] { ref.emitError(std::make_exception_ptr(std::runtime_error("stream failed"))); };
     ref.onDispose([] {
         ++g_streamUnsubscriptions;
         g_emit = nullptr;
+        g_emitFailure = nullptr;
     });
     co_return;
 }
@@ -153,6 +156,7 @@ protected:
         g_sourceRuns = g_doubleRuns = g_disposals = g_selectRuns = g_failRuns = g_familyRuns = g_slowRuns = 0;
         g_streamSubscriptions = g_streamUnsubscriptions = g_streamWatcherRuns = 0;
         g_emit = nullptr;
+        g_emitFailure = nullptr;
         container = std::make_unique<ProviderContainer>();
     }
     void TearDown() override
@@ -279,6 +283,41 @@ TEST_F(ProviderContainerTest, AStreamRecomputesItsWatcherOnEveryValueAndUnsubscr
     g_emit(8);
     EXPECT_EQ(test::await(container->read(streamWatcher)), 9);
     EXPECT_EQ(g_streamSubscriptions, 2);
+}
+
+TEST_F(ProviderContainerTest, AStreamDeliveringTheValueItShowsTellsNobody)
+{
+    ASSERT_EQ(container->snapshot(streamWatcher).status, ProviderStatus::loading);
+    ASSERT_TRUE(test::waitUntil([] { return bool(g_emit); }));
+    g_emit(3);
+    EXPECT_EQ(test::await(container->read(streamWatcher)), 4);
+    int told = 0;
+    const quint64 handle = container->listen(streamSource.def, [&told] { ++told; });
+
+    // The same value again: no listener call, no new computation.
+    g_emit(3);
+    settle();
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(g_streamWatcherRuns, 1);
+
+    // Another value, then the first again: each one a change.
+    g_emit(4);
+    settle();
+    g_emit(3);
+    settle();
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(test::await(container->read(streamWatcher)), 4);
+    EXPECT_EQ(g_streamWatcherRuns, 3);
+
+    // After a failure, the value it held before is news again.
+    g_emitFailure();
+    settle();
+    EXPECT_EQ(container->snapshot(streamWatcher).status, ProviderStatus::error);
+    g_emit(3);
+    settle();
+    EXPECT_EQ(told, 4);
+    EXPECT_EQ(test::await(container->read(streamWatcher)), 4);
+    container->unlisten(handle);
 }
 
 TEST_F(ProviderContainerTest, AResultOfAReplacedComputationIsDropped)
