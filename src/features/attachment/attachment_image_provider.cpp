@@ -75,17 +75,22 @@ DecodeWorks& decodeWorks()
     return works;
 }
 
-QString cacheKeyOf(const QString& path, const QSize& size, int radius)
+// The darkening of a tile's amount band.
+const QColor kFootShade(0, 0, 0, 0x8A);
+
+QString cacheKeyOf(const QString& path, const QSize& size, AttachmentPictureCut cut)
 {
     return path + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height())
-        + QLatin1Char('r') + QString::number(radius);
+        + QLatin1Char('r') + QString::number(cut.radius) + QLatin1Char('f') + QString::number(cut.footShade);
 }
 
 // `image` scaled to cover `size`, centred, cut to a rounded rectangle of
-// `radius` with transparent corners: a box of that size shows it with
-// rounded corners whatever lies under it.
-QImage roundedCover(const QImage& image, const QSize& size, int radius)
+// the cut's radius with transparent corners, its lowest `footShade` rows
+// darkened: a box of that size shows it with rounded corners whatever lies
+// under it, and a band laid on its foot needs no shade of its own.
+QImage roundedCover(const QImage& image, const QSize& size, AttachmentPictureCut cut)
 {
+    const int radius = cut.radius;
     QImage out(size, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
     const QSizeF scaled = QSizeF(image.size()).scaled(QSizeF(size), Qt::KeepAspectRatioByExpanding);
@@ -98,6 +103,10 @@ QImage roundedCover(const QImage& image, const QSize& size, int radius)
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.setClipPath(shape);
     painter.drawImage(dest, image);
+    if (cut.footShade > 0) {
+        const int foot = std::min(cut.footShade, size.height());
+        painter.fillRect(QRect(0, size.height() - foot, size.width(), foot), kFootShade);
+    }
     return out;
 }
 
@@ -182,16 +191,16 @@ void deliver(const std::shared_ptr<DecodeTicket>& ticket, QImage image, QString 
 }
 
 // Decodes on the pool, through the cache.
-void decodeOnPool(std::shared_ptr<DecodeTicket> ticket, QString path, QSize size, int radius)
+void decodeOnPool(std::shared_ptr<DecodeTicket> ticket, QString path, QSize size, AttachmentPictureCut cut)
 {
-    decodeWorks().pool.start([ticket, path, size, radius] {
+    decodeWorks().pool.start([ticket, path, size, cut] {
         yieldToTheUiLoop();
         if (ticket->cancelled) {
             deliver(ticket, QImage(), QStringLiteral("已取消"));
             return;
         }
         DecodeWorks& works = decodeWorks();
-        const QString key = cacheKeyOf(path, size, radius);
+        const QString key = cacheKeyOf(path, size, cut);
         QImage image;
         {
             QMutexLocker lock(&works.cacheMutex);
@@ -200,7 +209,7 @@ void decodeOnPool(std::shared_ptr<DecodeTicket> ticket, QString path, QSize size
         }
         QString error;
         if (image.isNull()) {
-            image = decodeAttachmentPicture(path, size, radius, &error);
+            image = decodeAttachmentPicture(path, size, cut, &error);
             if (!image.isNull()) {
                 QMutexLocker lock(&works.cacheMutex);
                 works.cache.insert(key, new QImage(image), int(std::max<qint64>(1, image.sizeInBytes() / 1024)));
@@ -217,7 +226,7 @@ void decodeOnPool(std::shared_ptr<DecodeTicket> ticket, QString path, QSize size
 
 // On the UI loop: the path through the service's validation, then the pool.
 QCoro::Task<> resolveAndDecode(QPointer<fw::ProviderContainer> container, std::shared_ptr<DecodeTicket> ticket,
-                               QString name, QSize size, int radius)
+                               QString name, QSize size, AttachmentPictureCut cut)
 {
     QString path;
     QString error;
@@ -235,16 +244,16 @@ QCoro::Task<> resolveAndDecode(QPointer<fw::ProviderContainer> container, std::s
         deliver(ticket, QImage(), error);
         co_return;
     }
-    decodeOnPool(std::move(ticket), path, size, radius);
+    decodeOnPool(std::move(ticket), path, size, cut);
 }
 
 } // namespace
 
-QImage decodeAttachmentPicture(const QString& path, const QSize& requested, int radius, QString* error)
+QImage decodeAttachmentPicture(const QString& path, const QSize& requested, AttachmentPictureCut cut, QString* error)
 {
     QImage image = decodeAt(path, requested, error);
-    if (!image.isNull() && radius > 0 && requested.isValid() && !requested.isEmpty())
-        image = roundedCover(image, requested, radius);
+    if (!image.isNull() && cut.radius > 0 && requested.isValid() && !requested.isEmpty())
+        image = roundedCover(image, requested, cut);
     return image;
 }
 
@@ -254,14 +263,26 @@ QString attachmentNameOfImageId(const QString& id)
     return QUrl::fromPercentEncoding((slash < 0 ? id : id.mid(slash + 1)).toUtf8());
 }
 
-int attachmentCornerRadiusOfImageId(const QString& id)
+AttachmentPictureCut attachmentPictureCutOfImageId(const QString& id)
 {
     const QStringList parts = id.split(QLatin1Char('/'));
     if (parts.size() != 3 || !parts.at(1).startsWith(QLatin1Char('r')))
-        return 0;
-    bool ok = false;
-    const int radius = parts.at(1).mid(1).toInt(&ok);
-    return ok ? std::clamp(radius, 0, 64) : 0;
+        return {};
+    const QString part = parts.at(1).mid(1);
+    const qsizetype f = part.indexOf(QLatin1Char('f'));
+    bool radiusOk = false;
+    const int radius = part.left(f).toInt(&radiusOk);
+    if (!radiusOk)
+        return {};
+    AttachmentPictureCut cut{std::clamp(radius, 0, 64), 0};
+    if (f >= 0) {
+        bool footOk = false;
+        const int foot = part.mid(f + 1).toInt(&footOk);
+        if (!footOk)
+            return {};
+        cut.footShade = std::clamp(foot, 0, 128);
+    }
+    return cut;
 }
 
 AttachmentImageProvider::AttachmentImageProvider(fw::ProviderContainer* container) : m_container(container) {}
@@ -271,7 +292,7 @@ QQuickImageResponse* AttachmentImageProvider::requestImageResponse(const QString
     auto* response = new AttachmentImageResponse;
     QPointer<fw::ProviderContainer> container = m_container;
     const QString name = attachmentNameOfImageId(id);
-    const int radius = attachmentCornerRadiusOfImageId(id);
+    const AttachmentPictureCut cut = attachmentPictureCutOfImageId(id);
     QObject* loop = container ? static_cast<QObject*>(container.data()) : nullptr;
     if (!loop) {
         response->finish(QImage(), QStringLiteral("无法读取本地图片附件"));
@@ -279,8 +300,8 @@ QQuickImageResponse* AttachmentImageProvider::requestImageResponse(const QString
     }
     QMetaObject::invokeMethod(
         loop,
-        [container, ticket = response->ticket(), name, requestedSize, radius] {
-            resolveAndDecode(container, ticket, name, requestedSize, radius);
+        [container, ticket = response->ticket(), name, requestedSize, cut] {
+            resolveAndDecode(container, ticket, name, requestedSize, cut);
         },
         Qt::QueuedConnection);
     return response;

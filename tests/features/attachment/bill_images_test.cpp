@@ -246,10 +246,39 @@ TEST_F(BillImagesTest, TheProviderCutsRoundedCornersOnlyWhenAsked)
 
     const QString name = QStringLiteral("img_111111111111111111111111.png");
     EXPECT_EQ(attachmentNameOfImageId(QStringLiteral("3/r10/") + name), name);
+    EXPECT_EQ(attachmentNameOfImageId(QStringLiteral("3/r10f22/") + name), name);
     EXPECT_EQ(attachmentNameOfImageId(QStringLiteral("3/") + name), name);
     EXPECT_EQ(attachmentCornerRadiusOfImageId(QStringLiteral("3/r10/") + name), 10);
-    EXPECT_EQ(attachmentCornerRadiusOfImageId(QStringLiteral("3/") + name), 0);
-    EXPECT_EQ(attachmentCornerRadiusOfImageId(QStringLiteral("3/rx/") + name), 0);
+    const struct {
+        const char* style;
+        AttachmentPictureCut cut;
+    } cuts[] = {
+        {"3/", {0, 0}},       {"3/r10/", {10, 0}}, {"3/rx/", {0, 0}},         {"3/r10f22/", {10, 22}},
+        {"3/r10fx/", {0, 0}}, {"3/rf22/", {0, 0}}, {"3/r99f999/", {64, 128}}, {"3/r-4f-2/", {0, 0}},
+        {"3/f22/", {0, 0}},
+    };
+    for (const auto& c : cuts)
+        EXPECT_EQ(attachmentPictureCutOfImageId(QLatin1String(c.style) + name), c.cut) << c.style;
+}
+
+// A tile's picture asked with a foot comes with its lowest rows darkened as
+// the amount band's shade (#8A000000 over the picture) and the rest as it
+// was; the corners stay transparent under the shade.
+TEST_F(BillImagesTest, TheProviderShadesTheFootOfATilesPicture)
+{
+    const QString path = QDir(attachments).filePath(store(pngBytes(Qt::blue)));
+    QString error;
+    const QImage footed = decodeAttachmentPicture(path, QSize(40, 40), AttachmentPictureCut{10, 8}, &error);
+    ASSERT_FALSE(footed.isNull());
+    EXPECT_EQ(footed.size(), QSize(40, 40));
+    EXPECT_EQ(footed.pixelColor(20, 31), QColor(Qt::blue));
+    const QColor shaded = footed.pixelColor(20, 32);
+    EXPECT_EQ(shaded.alpha(), 255);
+    EXPECT_EQ(shaded.red(), 0);
+    EXPECT_NEAR(shaded.blue(), 255 * (255 - 0x8A) / 255, 1);
+    EXPECT_EQ(footed.pixelColor(20, 39), shaded);
+    EXPECT_EQ(qAlpha(footed.pixel(0, 39)), 0);
+    EXPECT_EQ(qAlpha(footed.pixel(39, 39)), 0);
 }
 
 // The engine deletes a response it no longer wants, even before the picture

@@ -16,6 +16,11 @@ Item {
     // Above 0: the picture is cut to the box with rounded corners of this
     // radius (transparent outside them), for tiles that are rounded.
     property real cornerRadius: 0
+    // With a corner radius: the height of the picture's lowest rows that come
+    // shaded (a band laid on the box's foot then draws no shade of its own).
+    property int footShade: 0
+    // The picture is on show (a band over the foot relies on its shade).
+    readonly property bool pictureShown: image.visible
     // The file holds a picture that is still being decoded.
     readonly property bool decoding: fileState.source !== "" && image.status !== Image.Ready
                                      && image.status !== Image.Error
@@ -28,14 +33,20 @@ Item {
     Rectangle {
         anchors.fill: parent
         visible: !image.visible
+        radius: box.cornerRadius
         color: fileState.failed ? Theme.errorContainer : Theme.nestedSurfaceColor
     }
     // A light spinner (a dot circling a faint ring): boxes come and go by
     // the row while a list scrolls, so it is plain items, not a control. The
-    // icon with its text below is made only while it shows: a box showing
-    // its picture holds the surface, the spinner and the image alone.
+    // dot moves along the ring instead of the ring turning: a turned item is
+    // drawn through a scratch picture of its own in every frame by the
+    // software renderer, a moved one directly. The icon with its text below
+    // is made only while it shows: a box showing its picture holds the
+    // surface, the spinner and the image alone.
     Item {
+        id: spinner
         objectName: "attachment-box-loading"
+        property real angle
         anchors.centerIn: parent
         width: 22
         height: 22
@@ -47,23 +58,20 @@ Item {
             border.width: 2
             border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.25)
         }
-        Item {
-            id: spinner
-            anchors.fill: parent
-            Rectangle {
-                x: (parent.width - width) / 2
-                width: 6
-                height: 6
-                radius: 3
-                color: Theme.primary
-            }
-            RotationAnimator on rotation {
-                from: 0
-                to: 360
-                duration: 900
-                loops: Animation.Infinite
-                running: spinner.visible
-            }
+        Rectangle {
+            width: 6
+            height: 6
+            radius: 3
+            x: (spinner.width - width) / 2 + (spinner.width - width) / 2 * Math.sin(spinner.angle)
+            y: (spinner.height - height) / 2 - (spinner.height - height) / 2 * Math.cos(spinner.angle)
+            color: Theme.primary
+        }
+        NumberAnimation on angle {
+            from: 0
+            to: 2 * Math.PI
+            duration: 900
+            loops: Animation.Infinite
+            running: spinner.visible
         }
     }
     // Read from the file's state and the image's own status only: a binding
@@ -103,7 +111,9 @@ Item {
         anchors.fill: parent
         visible: fileState.source !== "" && status === Image.Ready
         source: box.cornerRadius > 0 && fileState.source !== ""
-                ? fileState.source.replace(/\/([^\/]*)$/, "/r" + Math.round(box.cornerRadius) + "/$1") : fileState.source
+                ? fileState.source.replace(/\/([^\/]*)$/, "/r" + Math.round(box.cornerRadius)
+                                           + (box.footShade > 0 ? "f" + box.footShade : "") + "/$1")
+                : fileState.source
         asynchronous: true
         cache: false
         // A rounded picture is decoded at the box's size: drawn pixel for

@@ -138,7 +138,11 @@ FocusScope {
                         visible: !vm.loading && vm.errorMessage === "" && vm.rows.count > 0
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
-                        cacheBuffer: 400
+                        // One row made ahead of the edge, so its pictures
+                        // start decoding before it shows: every row made
+                        // beyond the screen is moved, measured and drawn
+                        // off-screen again in each frame of a scroll.
+                        cacheBuffer: sectionList.tileSize + 8
                         // Rows that leave the screen are reused for those that come in.
                         reuseItems: true
                         // Each month as its heading row and rows of `columns` tiles.

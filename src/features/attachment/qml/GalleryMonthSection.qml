@@ -18,6 +18,15 @@ Item {
 
     height: root.row.header ? (root.first ? 0 : 16) + 28 : root.tileSize + 8
 
+    // The page's own surface, opaque under the whole row: the software
+    // renderer then settles what a scrolled frame must draw row by row
+    // (an opaque row hides everything behind it), where over the page alone
+    // it merged the areas of every tile on screen into one region, node by
+    // node, in every frame.
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.surface
+    }
     Label {
         visible: root.row.header === true
         anchors.left: parent.left
@@ -44,42 +53,46 @@ Item {
                 objectName: tile.modelData ? "gallery-tile-" + tile.modelData.recordId + "-" + tile.modelData.fileName : ""
                 width: root.tileSize // qmllint disable unqualified
                 height: width
-                Rectangle {
+                // The box draws its own rounded surface while it has no
+                // picture, and the picture comes rounded with the band's
+                // shade on its foot: nothing lies under it or on it to be
+                // drawn again in every frame of a scroll but the amount.
+                AttachmentImageBox {
+                    id: box
                     anchors.fill: parent
-                    radius: 10
-                    color: Theme.nestedSurfaceColor
+                    fileName: tile.modelData ? tile.modelData.fileName : ""
+                    cornerRadius: 10
+                    footShade: 22
+                }
+                // The amount band's shade while the box shows no picture:
+                // a rounded rectangle whose upper corners are cut off.
+                Item {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: 22
                     clip: true
-                    AttachmentImageBox {
-                        anchors.fill: parent
-                        fileName: tile.modelData ? tile.modelData.fileName : ""
-                        cornerRadius: 10
+                    visible: !box.pictureShown
+                    Rectangle {
+                        width: parent.width
+                        height: parent.height + radius
+                        y: -radius
+                        radius: 10
+                        color: "#8A000000"
                     }
-                    // The amount band, rounded at the foot like the tile:
-                    // a rounded rectangle whose upper corners are cut off.
-                    Item {
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        anchors.bottom: parent.bottom
-                        height: 22
-                        clip: true
-                        Rectangle {
-                            width: parent.width
-                            height: parent.height + radius
-                            y: -radius
-                            radius: 10
-                            color: "#8A000000"
-                        }
-                        Label {
-                            anchors.fill: parent
-                            anchors.leftMargin: 6
-                            anchors.rightMargin: 6
-                            verticalAlignment: Text.AlignVCenter
-                            text: tile.modelData ? tile.modelData.amountText : ""
-                            color: "white"
-                            font.pixelSize: 11
-                            elide: Text.ElideRight
-                        }
-                    }
+                }
+                Label {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.leftMargin: 6
+                    anchors.rightMargin: 6
+                    height: 22
+                    verticalAlignment: Text.AlignVCenter
+                    text: tile.modelData ? tile.modelData.amountText : ""
+                    color: "white"
+                    font.pixelSize: 11
+                    elide: Text.ElideRight
                 }
                 MouseArea {
                     anchors.fill: parent
