@@ -84,10 +84,11 @@ struct SharedConfirmReads {
     QHash<std::pair<qint64, qint64>, std::pair<QList<catalog::CategoryRef>, QList<catalog::CategoryRef>>> categories;
     // The book each asked-for id (or none) resolved to.
     std::map<std::optional<qint64>, db::AccountBook> books;
-    // The batch's draft rows, read together before its first confirmation,
-    // and the ids of the drafts confirmed so far, removed together after its
-    // last one (in the same transaction: a failed batch keeps them all).
-    QHash<qint64, db::AutoMap> drafts;
+    // The stored texts of the batch's drafts (UTF-8; none for a NULL text),
+    // read together before its first confirmation, and the ids of the drafts
+    // confirmed so far, removed together after its last one (in the same
+    // transaction: a failed batch keeps them all).
+    QHash<qint64, std::optional<std::string>> drafts;
     QList<qint64> confirmed;
 };
 
@@ -100,16 +101,22 @@ QString draftIdListText(const QList<qint64>& ids)
     return jsontext::dump(list);
 }
 
-// The drafts among `ids`, by id.
-QHash<qint64, db::AutoMap> draftRowsIn(db::Connection& c, const QList<qint64>& ids)
+// The stored texts of the drafts among `ids`, by id, as the bytes SQLite
+// holds: a batch parses each once from them (AutoBillDraft::parseUtf8).
+QHash<qint64, std::optional<std::string>> draftTextsIn(db::Connection& c, const QList<qint64>& ids)
 {
-    QHash<qint64, db::AutoMap> rows;
-    for (db::AutoMap& row : c.selectRows(db::AutoMapsTable(),
-                                         QStringLiteral("WHERE key = 'KEY_DRAFT' AND id IN "
-                                                        "(SELECT value FROM json_each(?1))"),
-                                         {draftIdListText(ids)}))
-        rows.insert(row.id, std::move(row));
-    return rows;
+    QHash<qint64, std::optional<std::string>> texts;
+    c.forEachRow(QStringLiteral("SELECT id, draft FROM auto_map WHERE key = 'KEY_DRAFT' AND id IN "
+                                "(SELECT value FROM json_each(?1))"),
+                 {draftIdListText(ids)}, [&texts](const db::RowCursor& row) {
+                     std::optional<std::string> text;
+                     if (!row.isNull(1)) {
+                         const QByteArrayView bytes = row.utf8(1);
+                         text.emplace(bytes.data(), size_t(bytes.size()));
+                     }
+                     texts.insert(row.integer(0), std::move(text));
+                 });
+    return texts;
 }
 
 // The book a confirmation books into (AutoBillService::resolveBookIn),
@@ -219,14 +226,18 @@ QString confirmDraftIn(db::Connection& c, qint64 nowMs, const QString& commandId
                        const ConfirmDraftOverrides& o, SharedConfirmReads* shared)
 {
     // Draft and learned rules.
-    std::optional<db::AutoMap> row;
-    if (!shared)
-        row = draftRowIn(c, draftId);
-    else if (const auto it = shared->drafts.constFind(draftId); it != shared->drafts.constEnd())
-        row = *it;
-    if (!row)
-        throw Failure(FailureCode::conflict, QStringLiteral("该待确认账单已处理或已删除"));
-    const AutoBillDraft draft = AutoBillDraft::parse(row->draft, nowMs, row->id);
+    const auto draft = [&] {
+        if (!shared) {
+            const std::optional<db::AutoMap> row = draftRowIn(c, draftId);
+            if (!row)
+                throw Failure(FailureCode::conflict, QStringLiteral("该待确认账单已处理或已删除"));
+            return AutoBillDraft::parse(row->draft, nowMs, row->id);
+        }
+        const auto it = shared->drafts.constFind(draftId);
+        if (it == shared->drafts.constEnd())
+            throw Failure(FailureCode::conflict, QStringLiteral("该待确认账单已处理或已删除"));
+        return AutoBillDraft::parseUtf8(*it ? std::optional<std::string_view>(**it) : std::nullopt, nowMs, draftId);
+    }();
     QStringList texts;
     const QString primary = draft.primaryRemark();
     if (!primary.isEmpty())
@@ -499,7 +510,7 @@ QCoro::Task<QStringList> AutoBillService::confirmDraftsBatch(QString commandId, 
     cmd.action = [commandId, ids](db::Connection& c, qint64 nowMs) {
         Json recordIds = Json::array();
         const auto shared = std::make_shared<SharedConfirmReads>();
-        shared->drafts = draftRowsIn(c, ids);
+        shared->drafts = draftTextsIn(c, ids);
         // A failed confirmation fails the whole batch, whose level rolls
         // back: the confirmations need no savepoints of their own.
         for (qsizetype i = 0; i < ids.size(); ++i) {

@@ -58,6 +58,10 @@ bool resultCarriesSecret(const QString& resultId)
     const QString trimmed = resultId.trimmed();
     if (!trimmed.startsWith(QLatin1Char('{')) && !trimmed.startsWith(QLatin1Char('[')))
         return false;
+    // Only an object's key names a secret: a text without a brace holds no
+    // object (a batch's list of record ids), and is not parsed.
+    if (!trimmed.contains(QLatin1Char('{')))
+        return false;
     const nlohmann::json j = nlohmann::json::parse(trimmed.toStdString(), nullptr, false);
     return !j.is_discarded() && jsonCarriesSecret(j, 0);
 }

@@ -1,5 +1,6 @@
 #include "domain/auto_bill/auto_map_rules.h"
 
+#include "core/canonical_json.h"
 #include "core/failure.h"
 #include "domain/auto_bill/auto_map_keys.h"
 #include "core/json_text.h"
@@ -231,6 +232,14 @@ QString validateAutoMapRuleKey(const QString& key)
 
 // ---- AutoBillDraft ------------------------------------------------------
 
+namespace {
+
+// The draft a decoded draft document (an object) holds; throws for a bad
+// amount as AutoBillDraft::parse does.
+AutoBillDraft draftOfDecodedDocument(Json decoded, qint64 fallbackDateMs, std::optional<qint64> rowId);
+
+} // namespace
+
 AutoBillDraft AutoBillDraft::parse(const std::optional<QString>& text, qint64 fallbackDateMs,
                                    std::optional<qint64> rowId)
 {
@@ -241,7 +250,30 @@ AutoBillDraft AutoBillDraft::parse(const std::optional<QString>& text, qint64 fa
         throw Failure(FailureCode::corruptData, QStringLiteral("自动记账待确认账单 JSON 格式损坏"));
     if (!decoded->is_object())
         throw Failure(FailureCode::corruptData, QStringLiteral("自动记账待确认账单结构无效"));
-    const Json& obj = *decoded;
+    return draftOfDecodedDocument(std::move(*decoded), fallbackDateMs, rowId);
+}
+
+AutoBillDraft AutoBillDraft::parseUtf8(std::optional<std::string_view> bytes, qint64 fallbackDateMs,
+                                       std::optional<qint64> rowId)
+{
+    // A JSON object in valid UTF-8 reads alike both ways (the decoder takes
+    // only valid UTF-8 in strings); anything else takes the text's way, which
+    // reads bad bytes as U+FFFD and gives the same refusals.
+    if (bytes) {
+        Json decoded = jsontext::parseOrDiscarded(*bytes);
+        if (!decoded.is_discarded() && decoded.is_object())
+            return draftOfDecodedDocument(std::move(decoded), fallbackDateMs, rowId);
+    }
+    return parse(bytes ? std::optional<QString>(jsontext::fromGeneralizedUtf8(bytes->data(), qsizetype(bytes->size())))
+                       : std::nullopt,
+                 fallbackDateMs, rowId);
+}
+
+namespace {
+
+AutoBillDraft draftOfDecodedDocument(Json decoded, qint64 fallbackDateMs, std::optional<qint64> rowId)
+{
+    const Json& obj = decoded;
 
     AutoBillDraft d;
     const Json* bt = jsontext::presentMember(obj, "bt");
@@ -302,9 +334,11 @@ AutoBillDraft AutoBillDraft::parse(const std::optional<QString>& text, qint64 fa
     d.id = rowId;
     // Every member is read: the document itself becomes the raw value
     // (moved, not copied: the inbox reads every draft).
-    d.raw = std::move(*decoded);
+    d.raw = std::move(decoded);
     return d;
 }
+
+} // namespace
 
 QString AutoBillDraft::encode() const
 {

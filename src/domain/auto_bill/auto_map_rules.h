@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string_view>
 
 namespace zm::auto_bill {
 
@@ -83,6 +84,10 @@ struct AutoBillDraft {
     // text, bad JSON, a non-object or a bad amount; the amount parser's
     // validation failures pass through.
     static AutoBillDraft parse(const std::optional<QString>& text, qint64 fallbackDateMs, std::optional<qint64> rowId);
+    // The same over the stored UTF-8 bytes (none: a NULL column), without
+    // making a QString of them first; reads and fails exactly as parse.
+    static AutoBillDraft parseUtf8(std::optional<std::string_view> bytes, qint64 fallbackDateMs,
+                                   std::optional<qint64> rowId);
     // The draft JSON: the extras in their order with the known keys written
     // or removed. Throws Failure(validation, "金额超出可存储范围") for an
     // amount outside the signed 64-bit range.

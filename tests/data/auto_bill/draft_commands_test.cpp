@@ -230,6 +230,36 @@ TEST_F(DraftCommandsTest, ABatchOfBothDirectionsBooksEachLikeItsOwnConfirmation)
         (std::vector<std::tuple<BigInt, qint64, qint64>>{{100, food, cash}, {200, salary, card}, {300, food, card}}));
 }
 
+// A batch reads each draft from the bytes stored, as a single confirmation
+// reads its text: bad UTF-8 in a remark becomes U+FFFD, and a text that is
+// no JSON fails the batch at its place.
+TEST_F(DraftCommandsTest, ABatchReadsStoredDraftsAsTheirTexts)
+{
+    const auto storedAs = [this](const QByteArray& bytes) {
+        return await(database->write([bytes](db::Connection& c) {
+            c.execute(QStringLiteral("INSERT INTO auto_map (key, draft) VALUES ('KEY_DRAFT', CAST(?1 AS TEXT))"),
+                      {bytes});
+            return c.select(QStringLiteral("SELECT last_insert_rowid() AS id")).front().intValue(u"id").value_or(-1);
+        }));
+    };
+    const QByteArray badRemark = "{\"moneyMinor\":\"1200\",\"date\":1780000000000,\"remark\":[\"caf\xE9\"]}";
+    const qint64 inBatch = storedAs(badRemark);
+    const qint64 alone = storedAs(badRemark);
+    ASSERT_EQ(await(service.confirmDraftsBatch(QStringLiteral("bytes"), {inBatch})).size(), 1);
+    await(service.confirmDraft(QStringLiteral("alone"), alone, ConfirmDraftOverrides{}));
+    const auto rows = records();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].remark, QStringLiteral("caf\uFFFD"));
+    EXPECT_EQ(rows[1].remark, rows[0].remark);
+    EXPECT_EQ(rows[1].moneyMinor, rows[0].moneyMinor);
+
+    const qint64 fine = saved(draftOf(300));
+    const qint64 broken = storedAs("{\"moneyMinor\":");
+    EXPECT_FAILURE(await(service.confirmDraftsBatch(QStringLiteral("broken"), {fine, broken})), corruptData,
+                   "第 2 条待确认账单无法入账：自动记账待确认账单 JSON 格式损坏");
+    EXPECT_EQ(records().size(), 2u);
+}
+
 TEST_F(DraftCommandsTest, AnUndoneRecordComesBackOnceAsADraft)
 {
     const QString recordId = await(service.confirmDraft(QStringLiteral("c1"), saved(draftOf(2500, 0, 500))));

@@ -47,6 +47,23 @@ TEST(CommandPayloadTest, HashIsSha256OfTheCompactText)
               QStringLiteral("f64b3012e51d04b25c82ea9f1175682553497fb35b8b487f7aefd36b01db0f4f"));
 }
 
+// A result is stored redacted when an object key in it names a secret;
+// lists of ids and plain texts are kept as they are.
+TEST(CommandPayloadTest, AResultIsRedactedOnlyWhenAnObjectKeyNamesASecret)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"rec-1", false},
+        {R"(["3f1c","9a2b"])", false},
+        {R"(["{\"token\":1}"])", false},
+        {R"({"id":1})", false},
+        {R"({"apiKey":"k"})", true},
+        {R"([1,{"nested":{"password":"p"}}])", true},
+        {R"( [{"accessKey":"a"}] )", true},
+    };
+    for (const auto& [text, secret] : cases)
+        EXPECT_EQ(resultCarriesSecret(QString::fromUtf8(text)), secret) << text;
+}
+
 TEST(CommandPayloadTest, IdMustHaveOneTo128Utf16Units)
 {
     EXPECT_NO_THROW(checkCommandId(QString(128, QLatin1Char('a'))));

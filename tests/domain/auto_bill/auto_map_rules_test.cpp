@@ -65,6 +65,49 @@ TEST(AutoBillDraftTest, StrictFailures)
                   "自动记账待确认账单结构无效");
 }
 
+// The stored bytes read as their text does: the same draft, the same
+// refusal, bad UTF-8 read as U+FFFD.
+TEST(AutoBillDraftTest, StoredBytesReadAsTheirText)
+{
+    const std::string cases[] = {
+        R"({"moneyMinor":"1250","app":"短信","remark":["商户"],"a1":"招行","sourceCurrency":"USD"})",
+        "{\"moneyMinor\":\"100\",\"remark\":[\"caf\xE9\"]}",
+        "\xEF\xBB\xBF{\"moneyMinor\":\"7\"}",
+        R"({"money":"abc"})",
+        "  ",
+        "",
+        "{oops",
+        "[1]",
+    };
+    for (const std::string& bytes : cases) {
+        const QString text = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        std::optional<AutoBillDraft> fromText;
+        std::optional<AutoBillDraft> fromBytes;
+        std::optional<Failure> textRefusal;
+        std::optional<Failure> bytesRefusal;
+        try {
+            fromText = AutoBillDraft::parse(text, 9, 3);
+        } catch (const Failure& f) {
+            textRefusal = f;
+        }
+        try {
+            fromBytes = AutoBillDraft::parseUtf8(std::string_view(bytes), 9, 3);
+        } catch (const Failure& f) {
+            bytesRefusal = f;
+        }
+        EXPECT_EQ(bytesRefusal, textRefusal) << bytes;
+        ASSERT_EQ(fromBytes.has_value(), fromText.has_value()) << bytes;
+        if (fromText) {
+            EXPECT_EQ(fromBytes->encode(), fromText->encode()) << bytes;
+            EXPECT_EQ(fromBytes->money, fromText->money) << bytes;
+            EXPECT_EQ(fromBytes->remark, fromText->remark) << bytes;
+            EXPECT_EQ(fromBytes->id, std::optional<qint64>(3));
+        }
+    }
+    expectFailure([] { AutoBillDraft::parseUtf8(std::nullopt, 0, std::nullopt); }, FailureCode::corruptData,
+                  "自动记账待确认账单为空");
+}
+
 TEST(AutoBillDraftTest, FieldRules)
 {
     EXPECT_EQ(draft(R"({"date":0})").date, 777);
