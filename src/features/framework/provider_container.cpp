@@ -123,6 +123,7 @@ ProviderContainer::~ProviderContainer()
 {
     *m_alive = false;
     m_deliveries.clear();
+    m_laterCalls.clear();
     for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
         it->generation = ++m_lastGeneration;
         std::vector<std::function<void()>> steps;
@@ -436,6 +437,35 @@ void ProviderContainer::deliverSlice()
     reportPending();
 }
 
+quint64 ProviderContainer::runLater(std::function<void()> run)
+{
+    const quint64 handle = m_nextListener++;
+    m_laterCalls.insert(handle, std::move(run));
+    QMetaObject::invokeMethod(
+        this, [this, handle] { runQueuedCall(handle); }, Qt::QueuedConnection);
+    reportPending();
+    return handle;
+}
+
+void ProviderContainer::cancelLater(quint64 handle)
+{
+    if (m_laterCalls.remove(handle) > 0)
+        reportPending();
+}
+
+void ProviderContainer::runQueuedCall(quint64 handle)
+{
+    auto it = m_laterCalls.find(handle);
+    if (it == m_laterCalls.end())
+        return;
+    const std::function<void()> run = std::move(it.value());
+    m_laterCalls.erase(it);
+    const std::shared_ptr<bool> alive = m_alive;
+    run();
+    if (*alive)
+        reportPending();
+}
+
 void ProviderContainer::dispose(Element& element)
 {
     element.generation = ++m_lastGeneration;
@@ -730,7 +760,7 @@ void ProviderContainer::releaseUnheld()
 void ProviderContainer::reportPending()
 {
     int pending = (m_flushPosted ? 1 : 0) + (m_releasePosted ? 1 : 0)
-        + (m_deliveryPosted || m_delivering || !m_deliveries.empty() ? 1 : 0);
+        + (m_deliveryPosted || m_delivering || !m_deliveries.empty() ? 1 : 0) + int(m_laterCalls.size());
     for (const Element& e : m_elements) {
         if (e.def && e.running && (e.def->kind == ProviderKind::future || e.status == ProviderStatus::loading))
             ++pending;
@@ -743,7 +773,8 @@ void ProviderContainer::reportPending()
 
 bool ProviderContainer::isIdle() const
 {
-    if (!m_scheduled.empty() || m_releasePosted || !m_deliveries.empty())
+    if (!m_scheduled.empty() || m_releasePosted || m_deliveryPosted || m_delivering || !m_deliveries.empty()
+        || !m_laterCalls.isEmpty())
         return false;
     // As the settledness probe counts them: a running computation, and a
     // stream that has not published its first value yet.

@@ -372,13 +372,25 @@ public:
     // unaffected. Calls nest.
     void beginDeferredDelivery();
     void endDeferredDelivery();
+    // Whether listener calls and recomputations wait in the delivery queue
+    // now (from beginDeferredDelivery until the container is settled).
+    bool deliveriesDeferred() const { return deferring(); }
+    // Calls `run` once on the next turn of the event loop, after the events
+    // posted before it (a delivery slice among them). Until it has run it
+    // counts as the container's pending work (isIdle() is false, the
+    // application is not settled). Returns the handle cancelLater takes;
+    // never fails.
+    quint64 runLater(std::function<void()> run);
+    // Drops a call of runLater that has not run yet: it never runs and no
+    // longer counts as pending. A handle that ran or is unknown: nothing.
+    void cancelLater(quint64 handle);
     // The work a turn of the event loop delivers before it yields (tests).
     void setDeliverySliceNs(qint64 ns) { m_deliverySliceNs = ns; }
     // Whether deliveries wait in the queue.
     bool hasQueuedDeliveries() const { return !m_deliveries.empty(); }
 
-    // No computation is running and no delivery is queued (tests wait for
-    // this before teardown).
+    // No computation is running and no delivery or call of runLater is
+    // queued (tests wait for this before teardown).
     bool isIdle() const;
     // The container's pending work for the settledness probe: the future
     // computations running, the streams that have not published yet, and
@@ -442,6 +454,8 @@ private:
     void postDeliveries();
     // Delivers the queue's head for one slice of work; posts the rest.
     void deliverSlice();
+    // Runs the call of runLater under `handle` unless it ran or was dropped.
+    void runQueuedCall(quint64 handle);
     void dispose(Element& element);
     void restart(const QString& id);
     QCoro::Task<> runFuture(std::shared_ptr<const ProviderDef> def, std::shared_ptr<ComputationToken> token);
@@ -481,6 +495,8 @@ private:
     };
     std::deque<Delivery> m_deliveries;
     QSet<quint64> m_queuedListeners;
+    // The calls of runLater that have not run yet, by handle.
+    QHash<quint64, std::function<void()>> m_laterCalls;
     int m_deferDepth = 0;
     bool m_deferUntilSettled = false;
     bool m_delivering = false;

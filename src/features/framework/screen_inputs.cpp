@@ -189,30 +189,49 @@ DatabasePtr ScreenInputs::injectedDatabase(const ProviderContainer* container)
 
 ScreenViewModel::ScreenViewModel(QObject* parent) : QObject(parent), m_inputs(new ScreenInputs(this))
 {
-    connect(m_inputs, &ScreenInputs::changed, this, [this] {
-        if (!m_attached)
-            return;
-        if (!m_coalesce) {
-            inputsChanged();
-            return;
-        }
-        if (m_changeQueued)
-            return;
-        m_changeQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_changeQueued = false;
-                inputsChanged();
-            },
-            Qt::QueuedConnection);
+    connect(m_inputs, &ScreenInputs::changed, this, [this] { takeInputChange(); });
+}
+
+ScreenViewModel::~ScreenViewModel() { dropQueuedChange(); }
+
+void ScreenViewModel::takeInputChange()
+{
+    if (!m_attached)
+        return;
+    ProviderContainer* c = container();
+    const bool fold = c
+        && (m_folding == InputFolding::everyTurn
+            || (m_folding == InputFolding::whileDeferred && m_builtOnce && c->deliveriesDeferred()));
+    if (!fold) {
+        // This build covers every change a queued one would have.
+        dropQueuedChange();
+        m_builtOnce = true;
+        inputsChanged();
+        return;
+    }
+    if (m_queuedChange && m_queuedOn == c)
+        return;
+    dropQueuedChange();
+    m_queuedOn = c;
+    m_queuedChange = c->runLater([this] {
+        m_queuedChange = 0;
+        m_queuedOn = nullptr;
+        m_builtOnce = true;
+        inputsChanged();
     });
 }
 
-ScreenViewModel::~ScreenViewModel() = default;
+void ScreenViewModel::dropQueuedChange()
+{
+    if (m_queuedChange && m_queuedOn)
+        m_queuedOn->cancelLater(m_queuedChange);
+    m_queuedChange = 0;
+    m_queuedOn = nullptr;
+}
 
 void ScreenViewModel::setContainer(ProviderContainer* container)
 {
+    dropQueuedChange();
     followInputs();
     m_attached = true;
     m_inputs->attach(container);

@@ -6,7 +6,8 @@
 //
 // ScreenViewModel is the base of the view models: it finds the container
 // when QML completes the object (or takes one from `setContainer` in tests)
-// and calls `inputsChanged()` after every change of what it follows.
+// and calls `inputsChanged()` after every change of what it follows (or
+// once for several of them, when the view model folds its changes).
 // Tests hand a container their own database once with
 // `ScreenInputs::injectDatabase` before anything reads it.
 #pragma once
@@ -16,6 +17,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
@@ -162,13 +164,31 @@ protected:
     // per changed value. One write can make a dozen followed values emit one
     // after another (an account, its records, every value derived from
     // them); a view model that rebuilds everything then builds once.
-    void coalesceInputChanges() { m_coalesce = true; }
+    void coalesceInputChanges() { m_folding = InputFolding::everyTurn; }
+    // From the constructor: while the container defers its deliveries (the
+    // refresh after a database replacement hands the screens their new
+    // values a slice per turn), the changes of a turn fold into one
+    // `inputsChanged()` on the next turn, instead of one per changed value;
+    // otherwise, and for the first build after attaching, it
+    // runs at once, so the screen shows what it has from its first frame
+    // and a state a user set shows on the same turn.
+    void foldDeferredInputChanges() { m_folding = InputFolding::whileDeferred; }
 
 private:
+    enum class InputFolding { none, everyTurn, whileDeferred };
+    // One change of what the view model follows: inputsChanged() now, or
+    // queued once (counted as the container's pending work until it ran).
+    void takeInputChange();
+    // Drops the queued inputsChanged(), if any.
+    void dropQueuedChange();
+
     ScreenInputs* m_inputs;
     bool m_attached = false;
-    bool m_coalesce = false;
-    bool m_changeQueued = false;
+    bool m_builtOnce = false;
+    InputFolding m_folding = InputFolding::none;
+    // The queued inputsChanged() (a handle of runLater on m_queuedOn), or 0.
+    quint64 m_queuedChange = 0;
+    QPointer<ProviderContainer> m_queuedOn;
 };
 
 } // namespace zm::fw

@@ -14,7 +14,12 @@ namespace zm::home {
 
 // ---- HomeNotifier ---------------------------------------------------------
 
-HomeNotifier::HomeNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+HomeNotifier::HomeNotifier(QObject* parent) : fw::ScreenViewModel(parent)
+{
+    // The list and the cards announce every change: a refresh's burst
+    // announces them once.
+    foldDeferredInputChanges();
+}
 
 HomeNotifier::~HomeNotifier() = default;
 

@@ -143,6 +143,9 @@ double overviewRingRatio(const BigInt& netMinor, const BigInt& assetMinor, bool 
 AssetTrendNotifier::AssetTrendNotifier(QObject* parent)
     : fw::ScreenViewModel(parent), m_pending(AssetTrendFilter::allEffective())
 {
+    // The trend and the distribution recompute on each change: a refresh's
+    // burst computes them once.
+    foldDeferredInputChanges();
     publish();
 }
 

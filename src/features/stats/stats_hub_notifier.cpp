@@ -51,7 +51,10 @@ Card hubState(bool loading, const QString& error)
 
 StatsHubNotifier::StatsHubNotifier(QObject* parent)
     : fw::ScreenViewModel(parent), m_period(ledger::BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), 1))
-{}
+{
+    // Every card rebuilds on each change: a refresh's burst builds them once.
+    foldDeferredInputChanges();
+}
 
 template <typename T>
 T StatsHubNotifier::stateOf(const fw::Provider<T>& p, T fallback) const
