@@ -139,6 +139,14 @@ std::optional<QString> decodeStrictUtf8(const char* data, qsizetype size)
             ++i;
             continue;
         }
+        // A three-byte character whose lead byte allows neither an overlong
+        // form nor a surrogate (E1..EC, EE, EF: most CJK text).
+        if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && i + 2 < size && (s[i + 1] & 0xC0) == 0x80
+            && (s[i + 2] & 0xC0) == 0x80) {
+            dst[n++] = char16_t(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+            i += 3;
+            continue;
+        }
         int extra;
         char32_t cp;
         char32_t least;

@@ -148,11 +148,19 @@ TEST(ImportIntakeTest, StrictUtf8RefusesOverlongsSurrogatesAndTruncation)
         bytesOf({0xE4, 0xBD}),
         bytesOf({0x80}),
         bytesOf({0xF8, 0x88, 0x80, 0x80, 0x80}),
+        bytesOf({0xE4, 0xBD, 0x41}),
+        bytesOf({0x41, 0xEF, 0xBF}),
+        bytesOf({0xEE, 0x80, 0xC0}),
     };
     for (const QByteArray& b : refused)
         EXPECT_FALSE(decodeStrictUtf8(b.constData(), b.size()).has_value()) << b.toHex().toStdString();
     const QByteArray ok = QString::fromUtf8("a\xC2\xA9中😀").toUtf8();
     EXPECT_EQ(*decodeStrictUtf8(ok.constData(), ok.size()), QString::fromUtf8(ok));
+    // Three-byte characters at the edges of each lead byte's range.
+    const QByteArray edges = bytesOf(
+        {0xE0, 0xA0, 0x80, 0xE1, 0x80, 0x80, 0xEC, 0xBF, 0xBF, 0xED, 0x9F, 0xBF, 0xEE, 0x80, 0x80, 0xEF, 0xBF, 0xBF});
+    EXPECT_EQ(*decodeStrictUtf8(edges.constData(), edges.size()),
+              QString::fromUtf16(u"\u0800\u1000\uCFFF\uD7FF\uE000\uFFFF"));
 }
 
 TEST(ImportIntakeTest, DelimiterIsTabOnlyWhenTabsOutnumberCommas)
