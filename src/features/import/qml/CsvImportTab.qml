@@ -57,10 +57,20 @@ Flickable {
             }
         }
 
+        // Shown once a preview has taken a moment: a quick one ends without
+        // the indicator's frames drawn in its way.
         ZorvelLoading {
             objectName: "import_preview_loading"
             Layout.alignment: Qt.AlignHCenter
-            visible: tab.vm.previewing
+            visible: tab.vm.previewing && loadingDelay.elapsed
+        }
+        Timer {
+            id: loadingDelay
+            property bool elapsed: false
+            interval: 300
+            running: tab.vm.previewing
+            onRunningChanged: loadingDelay.elapsed = false
+            onTriggered: loadingDelay.elapsed = true
         }
 
         Rectangle {
