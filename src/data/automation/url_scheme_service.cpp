@@ -28,6 +28,28 @@ std::vector<db::AccountBook> booksBySortIn(db::Connection& c)
     return c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
 }
 
+// The id of the book's first category of the type (by sort, then id), among
+// the visible ones when `visibleOnly` (as visibleCategoryPositions sees them:
+// not hidden, and top level or under a parent of the same book and type
+// that is not hidden); none when there is no such category. The columns
+// compare as the table layer reads them (integers; CAST as cellInt does).
+// One query instead of the book's list with every name: a link that names
+// no category takes this one.
+std::optional<qint64> addBillFirstCategoryIn(db::Connection& c, qint64 bookId, qint64 categoryType, bool visibleOnly)
+{
+    static const QString visibleSql = QStringLiteral(
+        "SELECT id FROM record_category AS c WHERE account_book_id = ?1 AND type = ?2 "
+        "AND CAST(is_hide AS INTEGER) = 0 AND (CAST(parent_cat_id AS INTEGER) <= 0 OR EXISTS (SELECT 1 FROM "
+        "record_category AS p WHERE p.id = c.parent_cat_id AND p.account_book_id = ?1 AND p.type = ?2 "
+        "AND CAST(p.is_hide AS INTEGER) = 0)) ORDER BY sort, id LIMIT 1");
+    static const QString anySql = QStringLiteral(
+        "SELECT id FROM record_category WHERE account_book_id = ?1 AND type = ?2 ORDER BY sort, id LIMIT 1");
+    std::optional<qint64> id;
+    c.forEachRow(visibleOnly ? visibleSql : anySql, {bookId, categoryType},
+                 [&](const db::RowCursor& row) { id = row.integer(0); });
+    return id;
+}
+
 // The addbill category: none for a transfer, else the one the reference
 // names among the book's categories of the direction (hidden ones too), or
 // the first visible one, or the first at all.
@@ -37,17 +59,16 @@ qint64 resolveCategoryForAddBillIn(db::Connection& c, const db::AccountBook& boo
     if (type == 2)
         return -1;
     const qint64 categoryType = type == 1 || type == 9 ? 1 : 0;
-    const QList<catalog::CategoryRef> all = auto_bill::categoryRefsIn(c, book.id, categoryType);
     if (!isBlankText(reference)) {
+        const QList<catalog::CategoryRef> all = auto_bill::categoryRefsIn(c, book.id, categoryType);
         if (const auto found = matchCategoryByRef(all, *reference))
             return found->id;
         throwValidation(QStringLiteral("在账本“") + book.name + QStringLiteral("”中找不到分类：") + *reference);
     }
-    const QList<qsizetype> visible = visibleCategoryPositions(all);
-    if (!visible.isEmpty())
-        return all[visible.front()].id;
-    if (!all.isEmpty())
-        return all.front().id;
+    if (const auto visible = addBillFirstCategoryIn(c, book.id, categoryType, true))
+        return *visible;
+    if (const auto first = addBillFirstCategoryIn(c, book.id, categoryType, false))
+        return *first;
     throwValidation(QStringLiteral("账本“") + book.name + QStringLiteral("”下暂无可用分类"));
 }
 

@@ -6,6 +6,8 @@
 
 #include "../auto_bill/capture_fixture.h"
 #include "core/sha256.h"
+#include "data/auto_bill/capture_prefill.h"
+#include "domain/automation/entity_refs.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/tag_table.h"
 
@@ -195,6 +197,62 @@ TEST_F(UrlSchemeServiceTest, AddbillTagsAndIncomeCategories)
     }));
     EXPECT_EQ(tags, QStringList{QStringLiteral("出差")});
     EXPECT_EQ(records()[0].type, 1);
+}
+
+// A link without a category books the book's first visible category of its
+// direction (a child under a hidden parent is not visible), and the first
+// of all once every one is hidden: the rule of the category list.
+TEST_F(UrlSchemeServiceTest, AddbillWithoutACategoryTakesTheFirstVisibleOne)
+{
+    const auto listRule = [this] {
+        return await(database->read([book = travel](db::Connection& c) {
+            const QList<catalog::CategoryRef> all = auto_bill::categoryRefsIn(c, book, 0);
+            const QList<qsizetype> visible = visibleCategoryPositions(all);
+            return std::pair{all, visible.isEmpty() ? all.front().id : all[visible.front()].id};
+        }));
+    };
+    const auto booked = [this](int n) {
+        const UrlSchemeExecutionResult r =
+            run(QStringLiteral("zorvelmoor://addbill?money=1&book=%1").arg(travel), QStringLiteral("no-cat-%1").arg(n));
+        for (const db::LedgerRecord& row : records())
+            if (row.recordId == r.recordId)
+                return row.recordCatId;
+        return qint64(-2);
+    };
+    const auto [all, first] = listRule();
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(booked(1), first);
+
+    // A child under the first category and one under another top level
+    // category, both sorted before every other category; the first category
+    // hidden: the child under the one still shown comes first, the child
+    // under the hidden one is not shown.
+    const qint64 parent = first;
+    qint64 otherTop = -1;
+    for (const catalog::CategoryRef& cat : all)
+        if (cat.id != parent && cat.parentId <= 0 && otherTop < 0)
+            otherTop = cat.id;
+    ASSERT_GT(otherTop, 0);
+    const auto [underHidden, underShown] = build([this, parent, otherTop](LedgerBuilder& b) {
+        const std::pair children{b.category(travel, QStringLiteral("早餐"), catalog::CategoryType::expense, parent),
+                                 b.category(travel, QStringLiteral("晚餐"), catalog::CategoryType::expense, otherTop)};
+        b.connection().execute(QStringLiteral("UPDATE record_category SET sort = -1 WHERE id IN (?1, ?2)"),
+                               {children.first, children.second});
+        b.categoryHidden(parent);
+        return children;
+    });
+    const auto [afterHiding, firstVisible] = listRule();
+    const qint64 shown = booked(2);
+    EXPECT_EQ(shown, firstVisible);
+    EXPECT_EQ(shown, underShown);
+    EXPECT_NE(shown, underHidden);
+
+    // Every category hidden: the first of them all.
+    build([all = afterHiding](LedgerBuilder& b) {
+        for (const catalog::CategoryRef& cat : all)
+            b.categoryHidden(cat.id);
+    });
+    EXPECT_EQ(booked(3), afterHiding.front().id);
 }
 
 TEST_F(UrlSchemeServiceTest, NavigationLinksResolveNamesAndSwitchBooks)
