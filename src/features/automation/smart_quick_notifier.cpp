@@ -26,6 +26,8 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <utility>
+
 namespace zm::automation {
 
 using recognition::OcrBillCandidate;
@@ -78,8 +80,19 @@ bool smartQuickVoiceAvailable(recognition::SpeechEngineMode mode, bool customCon
 
 SmartQuickNotifier::SmartQuickNotifier(QObject* parent)
     : fw::ScreenViewModel(parent), m_candidates(new SmartCandidateListModel(this)),
-      m_commandIds(std::make_shared<fw::CommandIds>()), m_action([this] { rebuildPanel(); })
+      m_commandIds(std::make_shared<fw::CommandIds>()), m_parsingShownTimer(new QTimer(this)),
+      m_action([this] { rebuildPanel(); })
 {
+    m_parsingShownTimer->setSingleShot(true);
+    m_parsingShownTimer->setInterval(kSmartQuickParsingShownAfterMs);
+    // Runs only while a parse does, so the busy flag already holds the
+    // application unsettled until it fired or stopped.
+    connect(m_parsingShownTimer, &QTimer::timeout, this, [this] {
+        if (!parsing() || !shown())
+            return;
+        m_holdShown = false;
+        showPanel(m_panelView);
+    });
     connect(m_candidates, &SmartCandidateListModel::fillRequested, this,
             [this](const fw::SmartQuickPrefillValue& value) { emit prefilled(value); });
     // The review's time starts as the panel's own (whole milliseconds).
@@ -174,6 +187,8 @@ void SmartQuickNotifier::dispose()
     m_disposed = true;
     m_parsingCount = 0;
     m_review.submitting = false;
+    m_parsingShownTimer->stop();
+    m_holdShown = false;
     m_busy.set(false);
 }
 
@@ -310,10 +325,47 @@ void SmartQuickNotifier::rebuildPanel()
                                      inputs().valueOf(fw::speechInputAvailableProvider), true, hostBridge);
     }
     m_busy.set((parsing() || m_review.submitting) && shown());
+    // The page first, then the value's readers: whoever hears panelChanged
+    // finds the page already showing it.
+    showPanel(v);
     if (v == m_panelView)
         return;
     m_panelView = v;
     emit panelChanged();
+}
+
+void SmartQuickNotifier::showPanel(const SmartQuickPanelView& view)
+{
+    SmartQuickPanelView next = m_shown;
+    next.inputText = view.inputText;
+    next.hasInput = view.hasInput;
+    next.voiceAvailable = view.voiceAvailable;
+    next.submitting = view.submitting;
+    if (!m_holdShown) {
+        next.parsing = view.parsing;
+        next.errorText = view.errorText;
+        next.infoText = view.infoText;
+        next.hasSingleDraft = view.hasSingleDraft;
+    }
+    if (next == m_shown)
+        return;
+    const SmartQuickPanelView before = std::exchange(m_shown, next);
+    if (before.inputText != next.inputText)
+        emit inputTextChanged();
+    if (before.hasInput != next.hasInput)
+        emit hasInputChanged();
+    if (before.voiceAvailable != next.voiceAvailable)
+        emit voiceAvailableChanged();
+    if (before.submitting != next.submitting)
+        emit submittingChanged();
+    if (before.parsing != next.parsing)
+        emit parsingShownChanged();
+    if (before.errorText != next.errorText)
+        emit errorTextChanged();
+    if (before.infoText != next.infoText)
+        emit infoTextChanged();
+    if (before.hasSingleDraft != next.hasSingleDraft)
+        emit hasSingleDraftChanged();
 }
 
 void SmartQuickNotifier::rebuildReview()
@@ -339,11 +391,14 @@ void SmartQuickNotifier::rebuildReview()
     v.ruleLine = smartQuickRuleLine(f, categories, accounts);
     v.learnRule = f.learnRule;
     v.engineLabel = f.engineLabel;
-    v.recordTimeMs = f.recordTime;
     v.recordTimeText = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(f.recordTime));
     v.confirmText = m_review.submitting ? QStringLiteral("提交中…")
         : m_prefillMode                 ? QStringLiteral("填入记账单")
                                         : QStringLiteral("确认入账");
+    if (m_shownRecordTime != f.recordTime) {
+        m_shownRecordTime = f.recordTime;
+        emit recordTimeChanged();
+    }
     if (v == m_reviewView)
         return;
     m_reviewView = v;
@@ -391,7 +446,10 @@ void SmartQuickNotifier::launch(std::function<QCoro::Task<>()> body)
 
 void SmartQuickNotifier::beginParsing()
 {
-    ++m_parsingCount;
+    if (++m_parsingCount == 1 && shown()) {
+        m_holdShown = true;
+        m_parsingShownTimer->start();
+    }
     m_review.error.reset();
     m_review.info.reset();
     rebuildPanel();
@@ -401,6 +459,10 @@ void SmartQuickNotifier::endParsing()
 {
     if (m_parsingCount > 0)
         --m_parsingCount;
+    if (m_parsingCount == 0) {
+        m_parsingShownTimer->stop();
+        m_holdShown = false;
+    }
     rebuildPanel();
 }
 

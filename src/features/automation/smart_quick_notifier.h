@@ -45,6 +45,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -54,6 +55,9 @@
 #include <vector>
 
 namespace zm::automation {
+
+// How long a parse runs before the page shows it running ("识别中…").
+inline constexpr int kSmartQuickParsingShownAfterMs = 150;
 
 // Whether the panel shows its "语音输入" button: a custom engine only when
 // configured and then as its availability says (unknown: off the desktop
@@ -109,7 +113,6 @@ struct SmartQuickReviewView {
     Q_PROPERTY(QString ruleLine MEMBER ruleLine CONSTANT)
     Q_PROPERTY(bool learnRule MEMBER learnRule CONSTANT)
     Q_PROPERTY(QString engineLabel MEMBER engineLabel CONSTANT)
-    Q_PROPERTY(qint64 recordTimeMs MEMBER recordTimeMs CONSTANT)
     Q_PROPERTY(QString recordTimeText MEMBER recordTimeText CONSTANT)
     Q_PROPERTY(QString confirmText MEMBER confirmText CONSTANT)
 
@@ -129,8 +132,7 @@ public:
     QString ruleLine; // "" when no rule can be remembered
     bool learnRule = false;
     QString engineLabel;
-    qint64 recordTimeMs = 0;
-    QString recordTimeText; // "yyyy-MM-dd HH:mm"
+    QString recordTimeText; // "yyyy-MM-dd HH:mm"; the exact time is the panel's recordTimeMs
     QString confirmText; // "提交中…", "填入记账单" or "确认入账"
 
     bool operator==(const SmartQuickReviewView&) const = default;
@@ -153,8 +155,31 @@ class SmartQuickNotifier : public fw::ScreenViewModel {
     // The host completes itself after a booking (`completed`); without it
     // the panel resets for the next bill.
     Q_PROPERTY(bool completesHost READ completesHost WRITE setCompletesHost NOTIFY parametersChanged)
+    // The panel's state as one value, changed at every step of a parse
+    // (its start, its result, its end): the hosts and tests read it. The
+    // page reads the parts below instead, each with a signal of its own, so
+    // that a change re-evaluates only the bindings of the part that changed.
     Q_PROPERTY(zm::automation::SmartQuickPanelView panel READ panel NOTIFY panelChanged)
+    // The parts of the panel as the page shows them. A parse holds the
+    // running state, the banners and the review's visibility as they were
+    // for its first moments (kSmartQuickParsingShownAfterMs): a parse that
+    // ends sooner goes from the former state to its outcome in one update,
+    // with no frame of the state in between; a longer one shows "识别中…"
+    // and cleared banners when the moment passes. The input, its emptiness,
+    // the voice button and the booking state are shown at once.
+    Q_PROPERTY(QString inputText READ shownInputText NOTIFY inputTextChanged)
+    Q_PROPERTY(bool hasInput READ shownHasInput NOTIFY hasInputChanged)
+    Q_PROPERTY(bool voiceAvailable READ shownVoiceAvailable NOTIFY voiceAvailableChanged)
+    Q_PROPERTY(bool submitting READ shownSubmitting NOTIFY submittingChanged)
+    Q_PROPERTY(bool parsingShown READ parsingShown NOTIFY parsingShownChanged)
+    Q_PROPERTY(QString errorText READ shownErrorText NOTIFY errorTextChanged)
+    Q_PROPERTY(QString infoText READ shownInfoText NOTIFY infoTextChanged)
+    Q_PROPERTY(bool hasSingleDraft READ shownHasSingleDraft NOTIFY hasSingleDraftChanged)
     Q_PROPERTY(zm::automation::SmartQuickReviewView review READ review NOTIFY reviewChanged)
+    // The review's exact time (epoch ms), for the time picker; apart from
+    // the review so that a new time within the same minute changes nothing
+    // the card shows.
+    Q_PROPERTY(qint64 recordTimeMs READ recordTimeMs NOTIFY recordTimeChanged)
     // The candidate list (its cards, header and batch booking).
     Q_PROPERTY(zm::automation::SmartCandidateListModel* candidates READ candidateModel CONSTANT)
     // The candidate accounts for every account field, and the toolbar's
@@ -184,7 +209,16 @@ public:
     void setCompletesHost(bool on);
 
     SmartQuickPanelView panel() const { return m_panelView; }
+    QString shownInputText() const { return m_shown.inputText; }
+    bool shownHasInput() const { return m_shown.hasInput; }
+    bool shownVoiceAvailable() const { return m_shown.voiceAvailable; }
+    bool shownSubmitting() const { return m_shown.submitting; }
+    bool parsingShown() const { return m_shown.parsing; }
+    QString shownErrorText() const { return m_shown.errorText; }
+    QString shownInfoText() const { return m_shown.infoText; }
+    bool shownHasSingleDraft() const { return m_shown.hasSingleDraft; }
     SmartQuickReviewView review() const { return m_reviewView; }
+    qint64 recordTimeMs() const { return m_shownRecordTime; }
     SmartCandidateListModel* candidateModel() const { return m_candidates; }
     QList<ui::AccountPickerEntry> accountEntries() const { return m_accountEntries; }
     qint64 defaultAccountId() const;
@@ -250,7 +284,16 @@ public:
 signals:
     void parametersChanged();
     void panelChanged();
+    void inputTextChanged();
+    void hasInputChanged();
+    void voiceAvailableChanged();
+    void submittingChanged();
+    void parsingShownChanged();
+    void errorTextChanged();
+    void infoTextChanged();
+    void hasSingleDraftChanged();
     void reviewChanged();
+    void recordTimeChanged();
     void accountsChanged();
     // After a booking when the host completes itself.
     void completed();
@@ -276,6 +319,10 @@ private:
     void takePendingSharedPayload();
     void rebuild();
     void rebuildPanel();
+    // Copies `view` into the shown parts and signals each part that
+    // changed; while a parse holds the page (m_holdShown), its running
+    // state, banners and review visibility stay as they were.
+    void showPanel(const SmartQuickPanelView& view);
     void rebuildReview();
     void rebuildCandidateOptions();
     // The review's category picker for `type` (1 income, else expense): the
@@ -312,6 +359,10 @@ private:
     std::optional<qint64> m_followedBook;
 
     SmartQuickPanelView m_panelView;
+    SmartQuickPanelView m_shown;
+    bool m_holdShown = false;
+    QTimer* m_parsingShownTimer; // a child
+    qint64 m_shownRecordTime = 0;
     SmartQuickReviewView m_reviewView;
     std::vector<db::RecordCategory> m_reviewOptionRows;
     int m_reviewOptionsType = -1;

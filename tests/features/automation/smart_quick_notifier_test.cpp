@@ -233,6 +233,66 @@ TEST_F(SmartQuickNotifierTest, TheOfflineReaderAndWhenTheAiReaderIsAsked)
     EXPECT_EQ(panel->single().form.amountText, sqn("35.00"));
 }
 
+// The page's parts change once per short parse, at its end, and only the
+// parts whose value changed; a parse that lasts shows "识别中…" and cleared
+// banners once it has run for a moment.
+TEST_F(SmartQuickNotifierTest, ThePageSeesAShortParseOnlyAtItsEndAndALongOneWhileItRuns)
+{
+    open();
+    parseText(sqn("午饭花了三十五块"));
+    ASSERT_TRUE(panel->shownHasSingleDraft());
+    ASSERT_EQ(panel->shownInfoText(), sqn("已识别（口语离线识账），请核对后确认"));
+
+    QSignalSpy value(panel.get(), &SmartQuickNotifier::panelChanged);
+    QSignalSpy running(panel.get(), &SmartQuickNotifier::parsingShownChanged);
+    QSignalSpy infos(panel.get(), &SmartQuickNotifier::infoTextChanged);
+    QSignalSpy errors(panel.get(), &SmartQuickNotifier::errorTextChanged);
+    QSignalSpy drafts(panel.get(), &SmartQuickNotifier::hasSingleDraftChanged);
+    QSignalSpy inputs(panel.get(), &SmartQuickNotifier::inputTextChanged);
+    parseText(sqn("午饭花了三十五块"));
+    EXPECT_GE(value.size(), 2); // the value still went through the parse's steps
+    EXPECT_EQ(running.size(), 0);
+    EXPECT_EQ(infos.size(), 0); // the same banner: cleared and set again unseen
+    EXPECT_EQ(errors.size(), 0);
+    EXPECT_EQ(drafts.size(), 0);
+    EXPECT_EQ(inputs.size(), 0);
+
+    // A failed short parse: the notice goes and the error comes in one step.
+    parseText(sqn("今天天气不错"));
+    EXPECT_EQ(running.size(), 0);
+    EXPECT_EQ(infos.size(), 1);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(inputs.size(), 1);
+    EXPECT_EQ(panel->shownInfoText(), QString());
+    EXPECT_EQ(panel->shownErrorText(), error());
+    EXPECT_TRUE(panel->shownHasSingleDraft()); // the review shown before stays
+
+    // A parse held at the AI peer: at first the page still shows the former
+    // state, then the running state with the banners cleared.
+    ai(false);
+    aiPeer.plan.body = aiReply(R"({"bills":[{"type":"expense","amount":"36.00","remark":"午餐","category":"餐饮"}]})");
+    aiPeer.holdReplies = true;
+    const QString failed = panel->shownErrorText();
+    ASSERT_FALSE(failed.isEmpty());
+    panel->setInputText(sqn("午饭花了三十五块"));
+    panel->parse();
+    ASSERT_TRUE(panel->parsing());
+    EXPECT_FALSE(panel->parsingShown());
+    EXPECT_EQ(panel->shownErrorText(), failed);
+    EXPECT_TRUE(panel->panel().errorText.isEmpty()); // the value has it cleared already
+    waitUntil([this] { return panel->parsingShown(); }, 5000);
+    ASSERT_TRUE(panel->parsingShown());
+    EXPECT_EQ(panel->shownErrorText(), QString());
+    EXPECT_EQ(panel->shownInfoText(), QString());
+    EXPECT_TRUE(panel->shownHasSingleDraft());
+    waitUntil([this] { return aiPeer.requests.size() == 1; }, 5000);
+    aiPeer.releaseHeld();
+    settle();
+    EXPECT_FALSE(panel->parsingShown());
+    EXPECT_EQ(panel->single().form.amountText, sqn("36.00"));
+    EXPECT_EQ(panel->shownInfoText(), sqn("已识别（AI 智能解析），请核对后确认"));
+}
+
 TEST_F(SmartQuickNotifierTest, SeveralAiBillsBecomeTickedCandidatesATransferAnExpense)
 {
     ai(false);

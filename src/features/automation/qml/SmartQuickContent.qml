@@ -129,7 +129,7 @@ Item {
                                 objectName: "smart_quick_text_input"
                                 anchors { left: parent.left; right: clearButton.visible ? clearButton.left : parent.right; top: parent.top }
                                 implicitHeight: Math.min(2 * 22, Math.max(22, contentHeight)) + topPadding + bottomPadding
-                                text: panelVm.panel.inputText
+                                text: panelVm.inputText
                                 wrapMode: TextEdit.Wrap
                                 font.pixelSize: 15
                                 placeholderText: "例：早饭买煎饼微信花了9块5 / 昨天打车32元招行卡"
@@ -153,7 +153,7 @@ Item {
                                 id: clearButton
                                 objectName: "smart_quick_clear_input_button"
                                 anchors { right: parent.right; rightMargin: 4; verticalCenter: parent.verticalCenter }
-                                visible: panelVm.panel.inputText !== ""
+                                visible: panelVm.inputText !== ""
                                 iconName: "close"
                                 size: 32
                                 glyphSize: 18
@@ -171,18 +171,18 @@ Item {
                                 compact: !panelRoot.wide
                                 iconName: "image_outlined"
                                 text: "选图识账"
-                                enabled: !panelVm.panel.parsing
+                                enabled: !panelVm.parsingShown
                                 onClicked: panelVm.pickImage()
                             }
                             ZorvelSoftButton {
                                 objectName: "smart_quick_voice_button"
-                                visible: panelVm.panel.voiceAvailable
+                                visible: panelVm.voiceAvailable
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
                                 compact: !panelRoot.wide
                                 iconName: "mic_outlined"
                                 text: "语音输入"
-                                enabled: !panelVm.panel.parsing
+                                enabled: !panelVm.parsingShown
                                 onClicked: panelVm.openVoice()
                             }
                             ZorvelSoftButton {
@@ -192,32 +192,32 @@ Item {
                                 compact: !panelRoot.wide
                                 iconName: "content_paste_rounded"
                                 text: "粘贴识别"
-                                enabled: !panelVm.panel.parsing
+                                enabled: !panelVm.parsingShown
                                 onClicked: panelVm.paste()
                             }
                             Item {
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
-                                implicitHeight: panelVm.panel.hasInput ? parseFilled.implicitHeight : parseSoft.implicitHeight
+                                implicitHeight: panelVm.hasInput ? parseFilled.implicitHeight : parseSoft.implicitHeight
                                 SmartQuickFilledButton {
                                     id: parseFilled
-                                    objectName: panelVm.panel.hasInput ? "smart_quick_parse_button" : ""
+                                    objectName: panelVm.hasInput ? "smart_quick_parse_button" : ""
                                     anchors.fill: parent
-                                    visible: panelVm.panel.hasInput
+                                    visible: panelVm.hasInput
                                     iconName: "auto_awesome_rounded"
-                                    text: panelVm.panel.parsing ? "识别中…" : "智能识别"
-                                    enabled: !panelVm.panel.parsing
+                                    text: panelVm.parsingShown ? "识别中…" : "智能识别"
+                                    enabled: !panelVm.parsingShown
                                     onClicked: panelVm.parse()
                                 }
                                 ZorvelSoftButton {
                                     id: parseSoft
-                                    objectName: panelVm.panel.hasInput ? "" : "smart_quick_parse_button"
+                                    objectName: panelVm.hasInput ? "" : "smart_quick_parse_button"
                                     anchors.fill: parent
-                                    visible: !panelVm.panel.hasInput
+                                    visible: !panelVm.hasInput
                                     compact: !panelRoot.wide
                                     iconName: "auto_awesome_rounded"
-                                    text: panelVm.panel.parsing ? "识别中…" : "智能识别"
-                                    enabled: !panelVm.panel.parsing
+                                    text: panelVm.parsingShown ? "识别中…" : "智能识别"
+                                    enabled: !panelVm.parsingShown
                                     onClicked: panelVm.parse()
                                 }
                             }
@@ -227,7 +227,7 @@ Item {
 
                 Rectangle {
                     objectName: "smart_quick_error_banner"
-                    visible: panelVm.panel.errorText !== ""
+                    visible: panelVm.errorText !== ""
                     Layout.fillWidth: true
                     implicitHeight: errorLabel.implicitHeight + 20
                     radius: 12
@@ -235,7 +235,7 @@ Item {
                     Label {
                         id: errorLabel
                         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
-                        text: panelVm.panel.errorText
+                        text: panelVm.errorText
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 13
@@ -244,7 +244,7 @@ Item {
                 }
                 Rectangle {
                     objectName: "smart_quick_info_banner"
-                    visible: panelVm.panel.infoText !== ""
+                    visible: panelVm.infoText !== ""
                     Layout.fillWidth: true
                     implicitHeight: infoLabel.implicitHeight + 20
                     radius: 12
@@ -252,7 +252,7 @@ Item {
                     Label {
                         id: infoLabel
                         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
-                        text: panelVm.panel.infoText
+                        text: panelVm.infoText
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font.pixelSize: 13
@@ -261,11 +261,11 @@ Item {
                 }
 
                 SmartQuickReviewCard {
-                    visible: panelVm.panel.hasSingleDraft
+                    visible: panelVm.hasSingleDraft
                     Layout.fillWidth: true
                     vm: panelVm
                     wide: panelRoot.wide
-                    onPickTime: timePicker.openDateTime(new Date(panelVm.review.recordTimeMs), false, false,
+                    onPickTime: timePicker.openDateTime(new Date(panelVm.recordTimeMs), false, false,
                                                         new Date(2000, 0, 1, 0, 0), new Date(2100, 0, 1, 0, 0))
                 }
 

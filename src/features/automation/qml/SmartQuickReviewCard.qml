@@ -141,7 +141,7 @@ Rectangle {
             Layout.topMargin: 4
             iconName: card.vm.prefillMode ? "edit_note" : "check_rounded"
             text: card.vm.review.confirmText
-            enabled: !card.vm.panel.submitting
+            enabled: !card.vm.submitting
             onClicked: card.vm.confirm()
         }
     }
