@@ -294,6 +294,12 @@ void SmartQuickNotifier::rebuild()
     rebuildPanel();
 }
 
+void SmartQuickNotifier::rebuildOutcome()
+{
+    rebuildReview();
+    rebuildPanel();
+}
+
 void SmartQuickNotifier::rebuildAccounts()
 {
     QList<ui::AccountPickerEntry> entries;
@@ -490,16 +496,19 @@ void SmartQuickNotifier::showCandidates(QList<OcrBillCandidate> candidates, QStr
     m_review.hasDraft = false;
     m_candidates->replaceCandidates(std::move(candidates));
     m_review.info = std::move(info);
-    rebuild();
+    rebuildOutcome();
 }
 
 void SmartQuickNotifier::applySingleDraft(const SmartQuickDraft& draft, std::optional<QString> info)
 {
     if (!shown())
         return;
-    m_candidates->replaceCandidates({});
+    // An empty list stays as it is: emptying it again would reset the
+    // page's list view for nothing.
+    if (!m_candidates->candidates().items.isEmpty())
+        m_candidates->replaceCandidates({});
     m_review.apply(draft, std::move(info));
-    rebuild();
+    rebuildOutcome();
 }
 
 void SmartQuickNotifier::handOver(const entry::SmartQuickPrefillResult& result)

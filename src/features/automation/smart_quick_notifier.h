@@ -318,6 +318,10 @@ private:
     void handOver(const entry::SmartQuickPrefillResult& result);
     void takePendingSharedPayload();
     void rebuild();
+    // The review and the panel after a parse's outcome: the accounts and
+    // the candidate cards' options follow the inputs alone and were built
+    // when they last changed.
+    void rebuildOutcome();
     void rebuildPanel();
     // Copies `view` into the shown parts and signals each part that
     // changed; while a parse holds the page (m_holdShown), its running
