@@ -16,11 +16,11 @@ Item {
     // Above 0: the picture is cut to the box with rounded corners of this
     // radius (transparent outside them), for tiles that are rounded.
     property real cornerRadius: 0
-    // With a corner radius: the height of the picture's lowest rows that come
-    // shaded (a band laid on the box's foot then draws no shade of its own).
+    // With a corner radius: the height of the box's foot that is shaded for
+    // a band laid on it (the amount of a gallery tile), in the picture's
+    // lowest rows as it comes decoded, or on the surface while there is no
+    // picture.
     property int footShade: 0
-    // The picture is on show (a band over the foot relies on its shade).
-    readonly property bool pictureShown: image.visible
     // The file holds a picture that is still being decoded.
     readonly property bool decoding: fileState.source !== "" && image.status !== Image.Ready
                                      && image.status !== Image.Error
@@ -30,50 +30,70 @@ Item {
         fileName: box.fileName
     }
 
+    // The surface while there is no picture, holding the foot's shade and
+    // the spinner: a box that takes a new file and then shows its picture
+    // hides and shows this one item, not each of them, and the scene a
+    // scrolled frame settles changes the less.
     Rectangle {
         anchors.fill: parent
         visible: !image.visible
         radius: box.cornerRadius
         color: fileState.failed ? Theme.errorContainer : Theme.nestedSurfaceColor
+        // The shade: a rounded rectangle whose upper corners are cut off.
+        Item {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: box.footShade
+            visible: box.footShade > 0
+            clip: true
+            Rectangle {
+                width: parent.width
+                height: parent.height + radius
+                y: -radius
+                radius: box.cornerRadius
+                color: "#8A000000"
+            }
+        }
+        // A light spinner (a dot circling a faint ring): boxes come and go
+        // by the row while a list scrolls, so it is plain items, not a
+        // control. The dot moves along the ring instead of the ring turning:
+        // a turned item is drawn through a scratch picture of its own in
+        // every frame by the software renderer, a moved one directly.
+        Item {
+            id: spinner
+            objectName: "attachment-box-loading"
+            property real angle
+            anchors.centerIn: parent
+            width: 22
+            height: 22
+            visible: (fileState.loading && !fileState.failed) || box.decoding
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: "transparent"
+                border.width: 2
+                border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.25)
+            }
+            Rectangle {
+                width: 6
+                height: 6
+                radius: 3
+                x: (spinner.width - width) / 2 + (spinner.width - width) / 2 * Math.sin(spinner.angle)
+                y: (spinner.height - height) / 2 - (spinner.height - height) / 2 * Math.cos(spinner.angle)
+                color: Theme.primary
+            }
+            NumberAnimation on angle {
+                from: 0
+                to: 2 * Math.PI
+                duration: 900
+                loops: Animation.Infinite
+                running: spinner.visible
+            }
+        }
     }
-    // A light spinner (a dot circling a faint ring): boxes come and go by
-    // the row while a list scrolls, so it is plain items, not a control. The
-    // dot moves along the ring instead of the ring turning: a turned item is
-    // drawn through a scratch picture of its own in every frame by the
-    // software renderer, a moved one directly. The icon with its text below
-    // is made only while it shows: a box showing its picture holds the
-    // surface, the spinner and the image alone.
-    Item {
-        id: spinner
-        objectName: "attachment-box-loading"
-        property real angle
-        anchors.centerIn: parent
-        width: 22
-        height: 22
-        visible: (fileState.loading && !fileState.failed) || box.decoding
-        Rectangle {
-            anchors.fill: parent
-            radius: width / 2
-            color: "transparent"
-            border.width: 2
-            border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.25)
-        }
-        Rectangle {
-            width: 6
-            height: 6
-            radius: 3
-            x: (spinner.width - width) / 2 + (spinner.width - width) / 2 * Math.sin(spinner.angle)
-            y: (spinner.height - height) / 2 - (spinner.height - height) / 2 * Math.cos(spinner.angle)
-            color: Theme.primary
-        }
-        NumberAnimation on angle {
-            from: 0
-            to: 2 * Math.PI
-            duration: 900
-            loops: Animation.Infinite
-            running: spinner.visible
-        }
-    }
+    // The icon with its text is made only while it shows: a box showing its
+    // picture holds the image alone.
     // Read from the file's state and the image's own status only: a binding
     // over `decoding` or the image's visibility could see one of them before
     // the other had followed a new state, and make the icon only to drop it

@@ -53,33 +53,16 @@ Item {
                 objectName: tile.modelData ? "gallery-tile-" + tile.modelData.recordId + "-" + tile.modelData.fileName : ""
                 width: root.tileSize // qmllint disable unqualified
                 height: width
-                // The box draws its own rounded surface while it has no
-                // picture, and the picture comes rounded with the band's
-                // shade on its foot: nothing lies under it or on it to be
-                // drawn again in every frame of a scroll but the amount.
+                // The box draws its own rounded surface and the amount
+                // band's shade while it has no picture, and the picture
+                // comes rounded with the shade on its foot: nothing lies
+                // under it or on it to be drawn again in every frame of a
+                // scroll but the amount.
                 AttachmentImageBox {
-                    id: box
                     anchors.fill: parent
                     fileName: tile.modelData ? tile.modelData.fileName : ""
                     cornerRadius: 10
                     footShade: 22
-                }
-                // The amount band's shade while the box shows no picture:
-                // a rounded rectangle whose upper corners are cut off.
-                Item {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    height: 22
-                    clip: true
-                    visible: !box.pictureShown
-                    Rectangle {
-                        width: parent.width
-                        height: parent.height + radius
-                        y: -radius
-                        radius: 10
-                        color: "#8A000000"
-                    }
                 }
                 Label {
                     anchors.left: parent.left
