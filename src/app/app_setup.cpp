@@ -11,10 +11,13 @@
 #include "ui/kit/app_providers.h"
 #include "ui/kit/ui_scope.h"
 #include "features/framework/app_scope.h"
+#include "features/framework/settledness.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QSaveFile>
 
 #include <QCoro/QCoroQml>
 
@@ -31,6 +34,71 @@ public:
 
 private:
     ui::Adaptive* m_adaptive;
+};
+
+// The settled state for a program that drives the window from outside (the
+// end-to-end scripts): with `ZM_SETTLED_FILE` set, the file holds one line,
+// "<n> settled" or "<n> busy <pending work>", n counting the changes of the
+// state, replaced whole whenever the pending work changes. A key or button input counts as a change of its own
+// until the window has drawn the frame after it, so every input moves n
+// even when it starts no other work. A write that fails is dropped: the
+// driver then waits for its own time-out.
+class SettledFileReport : public QObject {
+public:
+    SettledFileReport(fw::Settledness* probe, QQuickWindow* window, QString path)
+        : QObject(probe), m_probe(probe), m_window(window), m_path(std::move(path))
+    {
+        connect(probe, &fw::Settledness::settledChanged, this, [this] {
+            ++m_changes;
+            write();
+        });
+        connect(probe, &fw::Settledness::pendingChanged, this, &SettledFileReport::write);
+        connect(window, &QQuickWindow::frameSwapped, this, [this] { m_input.release(); });
+        window->installEventFilter(this);
+        ++m_changes;
+        write();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            // A window that is not shown draws no frame that would end it.
+            if (m_window && m_window->isExposed()) {
+                if (!m_input.held())
+                    m_input = PendingHold(m_probe->count(fw::SettleSource::polish));
+                m_window->update();
+            }
+            break;
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    // Replaces the file with the state and, while busy, the pending work.
+    void write()
+    {
+        QSaveFile file(m_path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray state = m_probe->isSettled()
+            ? QByteArrayLiteral(" settled")
+            : QByteArrayLiteral(" busy ") + m_probe->describePending().toUtf8();
+        file.write(QByteArray::number(m_changes) + state + '\n');
+        file.commit();
+    }
+
+    fw::Settledness* m_probe;
+    QPointer<QQuickWindow> m_window;
+    QString m_path;
+    qint64 m_changes = 0;
+    PendingHold m_input;
 };
 
 } // namespace
@@ -94,6 +162,9 @@ void attachMainWindow(const AppParts& parts, QQuickWindow* window)
 {
     parts.root->attachWindow(window);
     parts.scope->settledness()->attachWindow(window);
+    const QString settledFile = qEnvironmentVariable("ZM_SETTLED_FILE");
+    if (!settledFile.isEmpty())
+        new SettledFileReport(parts.scope->settledness(), window, settledFile);
 }
 
 } // namespace zm

@@ -15,7 +15,7 @@ export LC_ALL=C.UTF-8
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
 export HOME="$profile" XDG_DATA_HOME="$profile/data" XDG_CONFIG_HOME="$profile/config" \
-       XDG_RUNTIME_DIR="$profile/run" QT_QPA_PLATFORM=xcb
+       XDG_RUNTIME_DIR="$profile/run" QT_QPA_PLATFORM=xcb ZM_SETTLED_FILE="$profile/settled"
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 shots=${E2E_SHOTS:-$profile/shots}
 mkdir -p "$shots"
@@ -24,14 +24,33 @@ pid=""
 
 fail() {
     echo "FAIL: $*"
+    echo "the program's settled report: $(cat "$ZM_SETTLED_FILE" 2>/dev/null)"
     shot failure
     tail -40 "$profile/host.log" 2>/dev/null
     [ -n "$pid" ] && { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
     exit 1
 }
 shot() { import -window root "$shots/$1.png" 2>/dev/null; }
-click() { xdotool mousemove $1 $2 click 1; sleep 0.8; }
-keys() { xdotool key --clearmodifiers "$@"; sleep 0.6; }
+# The program reports its settled state in $ZM_SETTLED_FILE ("<n> settled" or
+# "<n> busy <what is pending>", n moving at every change; an input is a change until its frame
+# is drawn). `settle_mark` reads n; `wait_settled N` waits up to 5 s until n
+# has moved past N and the program is settled, then returns: a step that
+# leaves work pending on purpose (a file dialog waiting for its path, a
+# recording) goes on after the 5 s, and a later check reports what did not
+# happen. Without a report it pauses 0.8 s.
+settle_mark() { local line; line=$(cat "$ZM_SETTLED_FILE" 2>/dev/null); echo "${line%% *}"; }
+wait_settled() {
+    local i line
+    if [ ! -s "$ZM_SETTLED_FILE" ]; then sleep 0.8; return 0; fi
+    for i in $(seq 1 50); do
+        line=$(cat "$ZM_SETTLED_FILE" 2>/dev/null)
+        [ "${line%% *}" != "$1" ] && [ "${line#* }" = settled ] && { sleep 0.2; return 0; }
+        sleep 0.1
+    done
+    echo "note: not settled 5 s after the input at $(caller 1 | cut -d" " -f1,3) ($(cat "$ZM_SETTLED_FILE" 2>/dev/null))" >&2
+}
+click() { local m; m=$(settle_mark); xdotool mousemove $1 $2 click 1; wait_settled "$m"; }
+keys() { local m; m=$(settle_mark); xdotool key --clearmodifiers "$@"; wait_settled "$m"; }
 # Text goes in as presses of a fixed keyboard map: every character the map
 # lacks is first bound to an empty key of its own (bind_keys.py), so no key
 # changes its meaning while the application is still reading the presses.
@@ -51,8 +70,9 @@ typed() {
             *) names+=("$(printf 'U%04X' "'$c")") ;;
         esac
     done
+    local m; m=$(settle_mark)
     xdotool key --delay 120 "${names[@]}"
-    sleep 0.4
+    wait_settled "$m"
 }
 sql() { sqlite3 -readonly "$db" "$1" 2>/dev/null; }
 # Waits up to 20 s until `sql "$1"` prints `$2`.
@@ -69,6 +89,7 @@ pixel() { convert "$shots/$1.png" -crop "1x1+$2+$3" -format '%[fx:int(255*r)],%[
 
 # Starts the program, places its window and waits for its first frames.
 start_host() {
+    rm -f "$ZM_SETTLED_FILE"
     "$host" >>"$profile/host.log" 2>&1 & pid=$!
     local i win=""
     for i in $(seq 1 120); do
