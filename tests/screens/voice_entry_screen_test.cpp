@@ -26,6 +26,8 @@
 #include <QStyleHints>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace zm;
 
 namespace {
@@ -184,6 +186,48 @@ private slots:
         QCOMPARE(records(), 0);
         QCOMPARE(m_bridge->count(QStringLiteral("cancelWav")), 1);
         QVERIFY(!m_parts.scope->router()->topPath().startsWith(QStringLiteral("/record")));
+    }
+
+    // The dim under a listening overlay is one picture of the window,
+    // darkened as the translucent layer would darken it, drawn in place of
+    // the shell's content; the content is drawn again once the hold ends.
+    void theDimmedWindowIsAPictureOfTheWindowDarkenedUntilTheHoldEnds()
+    {
+        startAt(1280, 800, true);
+        QVERIFY(waitSettled());
+        const QImage before = m_window->grabWindow();
+        // Away from the disc on the add button and the bubble beside it.
+        const QList<QPoint> samples{{700, 500}, {1200, 80}, {400, 760}, {1000, 300}};
+        const auto matches = [&](const QImage& shot, double factor) {
+            for (const QPoint& p : samples) {
+                const QPoint at = p * shot.devicePixelRatio();
+                const QColor want = before.pixelColor(at);
+                const QColor got = shot.pixelColor(at);
+                if (std::abs(got.red() - want.red() * factor) > 2 || std::abs(got.green() - want.green() * factor) > 2
+                    || std::abs(got.blue() - want.blue() * factor) > 2) {
+                    qWarning() << "at" << p << "want" << want << "x" << factor << "got" << got;
+                    return false;
+                }
+            }
+            return true;
+        };
+        pressAndHold();
+        QTRY_VERIFY(opener()->overlay() && opener()->overlay()->listening());
+        QTRY_VERIFY(item("voice_hold_dim_backdrop") && item("voice_hold_dim_backdrop")->property("ready").toBool());
+        QVERIFY(!shown("voice_hold_dim_layer"));
+        QCOMPARE(item("shell_content")->opacity(), 0.0);
+        QVERIFY(waitSettled());
+        QVERIFY(matches(m_window->grabWindow(), 0.68));
+
+        const QPoint up = addButtonCentre() - QPoint(0, 40);
+        QTest::mouseMove(m_window, up);
+        QTRY_COMPARE(textOf("voice_hold_status"), QStringLiteral("松开手指取消本次语音"));
+        release(up);
+        QVERIFY(waitSettled());
+        QVERIFY(!opener()->active());
+        QCOMPARE(item("shell_content")->opacity(), 1.0);
+        QVERIFY(matches(m_window->grabWindow(), 1.0));
+        QCOMPARE(records(), 0);
     }
 
     void leavingTheApplicationWhileHoldingCancels()

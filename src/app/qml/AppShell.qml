@@ -12,38 +12,47 @@ Item {
 
     readonly property bool widescreenFramed: !Adaptive.useAdaptiveWorkspace && width > 960
 
-    Rectangle {
-        objectName: shellRoot.widescreenFramed ? "desktop_widescreen_shell" : ""
-        anchors.fill: parent
-        visible: shellRoot.widescreenFramed
-        color: Theme.surfaceContainerLowest
-    }
-
+    // What the voice overlay dims.
     Item {
-        id: frame
-        objectName: shellRoot.widescreenFramed ? "desktop_widescreen_frame" : ""
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: shellRoot.widescreenFramed ? 960 : parent.width
-        clip: shellRoot.widescreenFramed
+        id: shellContent
+        objectName: "shell_content"
+        anchors.fill: parent
 
-        Shell {
-            id: shell
+        Rectangle {
+            objectName: shellRoot.widescreenFramed ? "desktop_widescreen_shell" : ""
             anchors.fill: parent
-            visible: Router.rootStack.topOpaqueRow < 0 // qmllint disable type
-            focus: Router.rootStack.count === 0 // qmllint disable type
+            visible: shellRoot.widescreenFramed
+            color: Theme.surfaceContainerLowest
         }
 
-        RouteStack {
-            anchors.fill: parent
-            model: Router.rootStack // qmllint disable type
-            focus: Router.rootStack.count > 0 // qmllint disable type
+        Item {
+            id: frame
+            objectName: shellRoot.widescreenFramed ? "desktop_widescreen_frame" : ""
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: shellRoot.widescreenFramed ? 960 : parent.width
+            clip: shellRoot.widescreenFramed
+
+            Shell {
+                id: shell
+                anchors.fill: parent
+                visible: Router.rootStack.topOpaqueRow < 0 // qmllint disable type
+                focus: Router.rootStack.count === 0 // qmllint disable type
+            }
+
+            RouteStack {
+                anchors.fill: parent
+                model: Router.rootStack // qmllint disable type
+                focus: Router.rootStack.count > 0 // qmllint disable type
+            }
         }
     }
 
     // Voice bookkeeping: the hold's overlay and the voice sheet.
-    VoiceEntryHost {}
+    VoiceEntryHost {
+        dimmedContent: shellContent
+    }
 
     ShellMessageBar {}
 

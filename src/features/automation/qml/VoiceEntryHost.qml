@@ -10,6 +10,9 @@ Item {
     id: host
     anchors.fill: parent
 
+    // The item under the host that the overlay dims (the shell's content).
+    property Item dimmedContent: null
+
     Loader {
         id: overlayLoader
         anchors.fill: parent
@@ -18,6 +21,7 @@ Item {
         sourceComponent: Component {
             VoiceHoldInlineOverlay {
                 notifier: VoiceEntryOpener.overlay
+                content: host.dimmedContent // qmllint disable unqualified
             }
         }
     }

@@ -9,12 +9,19 @@ import Zorvelmoor.Ui
 // bubble says what happens. Nothing here takes pointer input, so the press
 // on the button underneath goes on; Escape reaches the overlay's notifier
 // through the application's event filter. Only the halo and the level bars
-// follow the 900 ms pulse.
+// follow the 900 ms pulse. The dim layer is the window under it drawn once,
+// darkened, as one opaque picture (VoiceDimBackdrop) that stands in for the
+// content while it shows, so a pulse frame neither redraws the window nor
+// blends a translucent layer over all of it; until the picture is ready, or
+// without `content`, it is the translucent layer.
 Item {
     id: overlay
     objectName: "voice_hold_inline_overlay"
 
     required property VoiceHoldOverlayNotifier notifier
+    // The item under the overlay, covering the same area (the shell's
+    // content); without it the dim layer stays translucent.
+    property Item content: null
     // The window's safe-area insets (none on the desktop).
     property real topInset: 0
     property real bottomInset: 0
@@ -45,9 +52,20 @@ Item {
         objectName: "voice_record_sheet"
         anchors.fill: parent
 
-        Rectangle {
+        VoiceDimBackdrop {
+            id: backdrop
+            objectName: "voice_hold_dim_backdrop"
             anchors.fill: parent
-            color: Qt.rgba(0, 0, 0, 0.32)
+            visible: overlay.content !== null
+            source: overlay.content
+            underColor: overlay.Window.window ? overlay.Window.window.color : Theme.surface
+            dim: 0.32
+        }
+        Rectangle {
+            objectName: "voice_hold_dim_layer"
+            anchors.fill: parent
+            visible: !backdrop.ready
+            color: Qt.rgba(0, 0, 0, backdrop.dim)
         }
 
         // Halo 92, ring 72, disc 58, centred on the button.
