@@ -55,8 +55,8 @@
 #include <vector>
 
 // Under callgrind (--instr-atstart=no), each evaluation benchmark's timed
-// passes are counted alone and dumped under its name: the instruction
-// counts of both sides, whatever the load.
+// passes are counted alone (from zeroed counters) and dumped under its name:
+// the instruction counts of both sides, whatever the load.
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #define ZM_VOICE_COUNT_BEGIN()           \
@@ -64,11 +64,7 @@
         CALLGRIND_START_INSTRUMENTATION; \
         CALLGRIND_ZERO_STATS;            \
     } while (false)
-#define ZM_VOICE_COUNT_END(name)        \
-    do {                                \
-        CALLGRIND_DUMP_STATS_AT(name);  \
-        CALLGRIND_STOP_INSTRUMENTATION; \
-    } while (false)
+#define ZM_VOICE_COUNT_END(name) CALLGRIND_DUMP_STATS_AT(name)
 #else
 #define ZM_VOICE_COUNT_BEGIN() static_cast<void>(0)
 #define ZM_VOICE_COUNT_END(name) static_cast<void>(0)
