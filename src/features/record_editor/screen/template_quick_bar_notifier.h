@@ -9,7 +9,7 @@
 // warning. One tap at a time; nothing while the editor saves.
 #pragma once
 
-#include "data/db/tables/record_template_table.h"
+#include "data/template/template_remark_service.h"
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
 
