@@ -20,6 +20,10 @@
 
 #include <algorithm>
 #include <atomic>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zm::attachment {
@@ -79,26 +83,90 @@ std::optional<QString> pathInside(const QString& directory, const QString& name)
 // A regular file that is not a symbolic link.
 bool isPlainFile(const QFileInfo& info) { return !info.isSymLink() && info.isFile(); }
 
-bool isTemporaryName(const QString& name) { return name.toLower().endsWith(QStringLiteral(".tmp")); }
+bool isTemporaryName(const QString& name) { return name.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive); }
 
-// The plain files of the directory (no recursion, no links, no temporary
-// files), by name with their sizes, sorted by name.
-std::vector<std::pair<QString, qint64>> listAttachmentFiles(const QString& directory)
-{
-    std::vector<std::pair<QString, qint64>> files;
-    QDir dir(directory);
-    if (!dir.exists())
-        return files;
-    const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& info : entries) {
-        if (!isPlainFile(info) || isTemporaryName(info.fileName()))
-            continue;
-        files.emplace_back(info.fileName(), info.size());
+// One read of the attachments directory: the plain files directly inside it
+// (no links, directories or temporary files), ascending by name. Each entry
+// comes with its type, so the listing asks the file system nothing per file;
+// a size is read (never through a link) only for the files that need one,
+// and a listed file is removed by its entry in the directory opened here. A
+// name whose bytes do not read back as the same text is left out: no path
+// made of text could reach that file. A missing or unreadable directory
+// lists nothing.
+class AttachmentDirectoryListing {
+public:
+    struct Entry {
+        QString name;
+        QByteArray encodedName;
+    };
+
+    explicit AttachmentDirectoryListing(const QString& directory)
+        : m_dir(::opendir(QFile::encodeName(directory).constData()))
+    {
+        if (!m_dir)
+            return;
+        while (const dirent* entry = ::readdir(m_dir)) {
+            if (!isPlainEntry(*entry))
+                continue;
+            QByteArray encoded(entry->d_name);
+            std::optional<QString> name = textOf(encoded);
+            if (!name || isTemporaryName(*name))
+                continue;
+            m_files.push_back(Entry{std::move(*name), std::move(encoded)});
+        }
+        std::sort(m_files.begin(), m_files.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+    ~AttachmentDirectoryListing()
+    {
+        if (m_dir)
+            ::closedir(m_dir);
+    }
+    AttachmentDirectoryListing(const AttachmentDirectoryListing&) = delete;
+    AttachmentDirectoryListing& operator=(const AttachmentDirectoryListing&) = delete;
+
+    const std::vector<Entry>& files() const { return m_files; }
+
+    // The size of a listed file while it is still a plain file; none once
+    // it is gone or has been replaced by a link or a directory.
+    std::optional<qint64> plainFileSize(const Entry& file) const
+    {
+        struct stat info {};
+        if (::fstatat(::dirfd(m_dir), file.encodedName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(info.st_mode))
+            return std::nullopt;
+        return qint64(info.st_size);
+    }
+
+    // Removes a listed file's entry; false when that failed.
+    bool remove(const Entry& file) const { return ::unlinkat(::dirfd(m_dir), file.encodedName.constData(), 0) == 0; }
+
+private:
+    bool isPlainEntry(const dirent& entry) const
+    {
+        if (entry.d_type == DT_REG)
+            return true;
+        if (entry.d_type != DT_UNKNOWN)
+            return false; // a link, a directory or a special file
+        // The file system does not say the type in the listing.
+        struct stat info {};
+        return ::fstatat(::dirfd(m_dir), entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+    }
+
+    // The name as text when its bytes read back unchanged.
+    static std::optional<QString> textOf(const QByteArray& encoded)
+    {
+        const bool ascii = std::all_of(encoded.cbegin(), encoded.cend(), [](char c) { return uchar(c) < 0x80; });
+        if (ascii)
+            return QString::fromLatin1(encoded);
+        QString name = QFile::decodeName(encoded);
+        if (QFile::encodeName(name) != encoded)
+            return std::nullopt;
+        return name;
+    }
+
+    DIR* m_dir = nullptr;
+    std::vector<Entry> m_files;
+};
 
 QString detectImageExtension(const QByteArray& bytes, const std::optional<QString>& originalName)
 {
@@ -190,18 +258,18 @@ QStringList decodeNameList(const QString& text)
 Json runCleanup(Connection& db, const QString& directory)
 {
     const QSet<QString> referenced = BillAttachmentService::loadReferencedAttachmentNames(db);
+    const AttachmentDirectoryListing listing(directory);
     OrphanCleanupResult result;
-    for (const auto& [name, size] : listAttachmentFiles(directory)) {
-        if (referenced.contains(name) || isPinned(name))
+    for (const AttachmentDirectoryListing::Entry& file : listing.files()) {
+        if (referenced.contains(file.name) || isPinned(file.name))
             continue;
-        const QString path = QDir(directory).filePath(name);
-        const QFileInfo info(path);
-        if (!isPlainFile(info))
-            continue; // replaced by a link or a directory since the listing
-        if (!QFile::remove(path))
-            throw Failure(FailureCode::storageUnavailable, QStringLiteral("删除图片附件失败：") + name);
-        result.deletedFileNames << name;
-        result.freedBytes += size;
+        const std::optional<qint64> size = listing.plainFileSize(file);
+        if (!size)
+            continue; // gone, or replaced by a link or a directory since the listing
+        if (!listing.remove(file))
+            throw Failure(FailureCode::storageUnavailable, QStringLiteral("删除图片附件失败：") + file.name);
+        result.deletedFileNames << file.name;
+        result.freedBytes += *size;
     }
     return result.toJson();
 }
@@ -406,18 +474,26 @@ QSet<QString> BillAttachmentService::loadReferencedAttachmentNames(Connection& d
 OrphanAttachmentScan BillAttachmentService::scanOrphanAttachmentsIn(Connection& db, const QString& directory)
 {
     const QSet<QString> referenced = loadReferencedAttachmentNames(db);
+    const QSet<QString> pinned = pinnedDraftFileNames();
+    const AttachmentDirectoryListing listing(directory);
     OrphanAttachmentScan scan;
-    QSet<QString> present;
-    for (const auto& [name, size] : listAttachmentFiles(directory)) {
-        present.insert(name);
-        if (referenced.contains(name) || isPinned(name))
+    QSet<QString> referencedPresent;
+    for (const AttachmentDirectoryListing::Entry& file : listing.files()) {
+        if (referenced.contains(file.name)) {
+            referencedPresent.insert(file.name);
             continue;
-        scan.orphanFileNames << name;
-        scan.orphanBytes += size;
+        }
+        if (pinned.contains(file.name))
+            continue;
+        const std::optional<qint64> size = listing.plainFileSize(file);
+        if (!size)
+            continue; // gone, or replaced by a link or a directory since the listing
+        scan.orphanFileNames << file.name;
+        scan.orphanBytes += *size;
     }
     scan.referencedCount = referenced.size();
     for (const QString& name : referenced) {
-        if (!present.contains(name))
+        if (!referencedPresent.contains(name))
             scan.missingReferencedNames << name;
     }
     scan.missingReferencedNames.sort();

@@ -114,6 +114,64 @@ QString validateAttachmentFileName(const QString& name)
     return trimmed;
 }
 
+std::optional<QStringList> plainJsonImageNames(const QString& text)
+{
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    auto skipSpace = [&] {
+        while (at < size) {
+            const char16_t c = text.at(at).unicode();
+            if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
+                break;
+            ++at;
+        }
+    };
+    auto takes = [&](char16_t c) {
+        if (at >= size || text.at(at).unicode() != c)
+            return false;
+        ++at;
+        return true;
+    };
+    QStringList names;
+    skipSpace();
+    if (!takes(u'['))
+        return std::nullopt;
+    skipSpace();
+    if (!takes(u']')) {
+        for (;;) {
+            if (!takes(u'"'))
+                return std::nullopt; // null, an object, a number or no JSON at all
+            const qsizetype start = at;
+            for (;; ++at) {
+                if (at >= size)
+                    return std::nullopt;
+                const QChar c = text.at(at);
+                if (c == u'"')
+                    break;
+                // Escapes, control characters (invalid in JSON) and
+                // surrogates (which the parser reads as UTF-8) are left to
+                // the parser.
+                if (c == u'\\' || c.unicode() < 0x20 || c.isSurrogate())
+                    return std::nullopt;
+            }
+            const QString name = text.sliced(start, at - start).trimmed();
+            ++at;
+            if (!name.isEmpty())
+                names << name;
+            skipSpace();
+            if (takes(u']'))
+                break;
+            if (!takes(u','))
+                return std::nullopt;
+            skipSpace();
+        }
+    }
+    skipSpace();
+    if (at != size)
+        return std::nullopt;
+    return names;
+}
+
 QStringList parseRecordImages(const std::optional<QString>& text)
 {
     if (!text)
@@ -123,6 +181,8 @@ QStringList parseRecordImages(const std::optional<QString>& text)
         return {};
     QStringList raw;
     if (trimmed.startsWith(u'[')) {
+        if (std::optional<QStringList> plain = plainJsonImageNames(trimmed))
+            return validatedDistinct(*plain);
         const auto decoded = jsontext::tryParse(trimmed);
         if (!decoded)
             throwValidation(QStringLiteral("账单图片字段 JSON 格式损坏"));
@@ -171,6 +231,13 @@ QStringList collectReferencedAttachmentNames(const QList<std::optional<QString>>
     for (const auto& text : texts) {
         if (jsontext::isBlank(text))
             continue;
+        if (!text->trimmed().startsWith(u'[')) {
+            // The comma form: whether its names pass validation or not, the
+            // value references exactly its pieces.
+            for (const auto& piece : nonBlankCommaPieces(*text))
+                add(piece);
+            continue;
+        }
         try {
             for (const auto& name : parseRecordImages(text))
                 add(name);

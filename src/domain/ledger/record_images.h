@@ -29,6 +29,13 @@ QString validateAttachmentFileName(const QString& name);
 // an invalid name or more than 9 names.
 QStringList parseRecordImages(const std::optional<QString>& text);
 
+// The names of the common JSON form of an `images` value: an array of plain
+// strings (no escapes), each trimmed, blank ones dropped, in order, neither
+// validated nor de-duplicated; exactly what the JSON parser reads from such
+// a text. None for any other text (other elements, escapes, control
+// characters or surrogates, text around the array): that goes to the parser.
+std::optional<QStringList> plainJsonImageNames(const QString& text);
+
 // The stored form of `names`: validated, de-duplicated, joined with ",";
 // none for an empty list. Throws Failure(validation) like parseRecordImages.
 std::optional<QString> encodeRecordImages(const QStringList& names);

@@ -14,6 +14,9 @@
 
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace zm::test {
 using namespace zm::attachment;
 namespace {
@@ -182,6 +185,49 @@ TEST_F(BillAttachmentTest, ScanFindsTheOneOrphanAndCleanupDeletesExactlyItOnce)
     EXPECT_FALSE(exists(QStringLiteral("later.jpg")));
     EXPECT_FALSE(exists(QStringLiteral("pinned.jpg")));
     EXPECT_TRUE(QFileInfo::exists(target));
+}
+
+TEST_F(BillAttachmentTest, ScansAndCleanupsSkipEntriesTheyCannotNameOrThatAreNoPlainFiles)
+{
+    writeFile(QStringLiteral("b.png"), "123");
+    writeFile(QStringLiteral(".a.png"), "1");
+    writeFile(QStringLiteral("c.tmp"), "1");
+    writeFile(QStringLiteral("img.JPG.Tmp"), "1");
+    // A name whose bytes are not UTF-8: no path made of text reaches it.
+    const QByteArray undecodable = QFile::encodeName(attachments) + "/bad\xFF.png";
+    {
+        const int fd = ::open(undecodable.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "12345", 5), 5);
+        ::close(fd);
+    }
+    ASSERT_TRUE(QDir(attachments).mkdir(QStringLiteral("d.png")));
+    ASSERT_TRUE(QFile::link(QDir(attachments).filePath(QStringLiteral("d.png")),
+                            QDir(attachments).filePath(QStringLiteral("e.png"))));
+    ASSERT_TRUE(QFile::link(QDir(attachments).filePath(QStringLiteral("gone.png")),
+                            QDir(attachments).filePath(QStringLiteral("f.png"))));
+    ASSERT_TRUE(QFile::link(QDir(attachments).filePath(QStringLiteral("b.png")),
+                            QDir(attachments).filePath(QStringLiteral("g.png"))));
+
+    const OrphanAttachmentScan scan = BillAttachmentService::scanOrphanAttachmentsIn(conn, attachments);
+    EXPECT_EQ(scan.orphanFileNames, (QStringList{QStringLiteral(".a.png"), QStringLiteral("b.png")}));
+    EXPECT_EQ(scan.orphanBytes, 4);
+    EXPECT_EQ(scan.referencedCount, 0);
+
+    const OrphanCleanupResult result = OrphanCleanupResult::fromJson(mapResultOf(runCommandIn(
+        conn, kNow, QStringLiteral("c1"), BillAttachmentService::cleanupOrphanAttachmentsCommand(attachments))));
+    EXPECT_EQ(result.deletedFileNames, (QStringList{QStringLiteral(".a.png"), QStringLiteral("b.png")}));
+    EXPECT_EQ(result.freedBytes, 4);
+    EXPECT_TRUE(exists(QStringLiteral("c.tmp")));
+    EXPECT_TRUE(exists(QStringLiteral("img.JPG.Tmp")));
+    EXPECT_EQ(::access(undecodable.constData(), F_OK), 0);
+    for (const char* link : {"e.png", "f.png", "g.png"})
+        EXPECT_TRUE(QFileInfo(QDir(attachments).filePath(QLatin1String(link))).isSymLink()) << link;
+    EXPECT_TRUE(QFileInfo(QDir(attachments).filePath(QStringLiteral("d.png"))).isDir());
+
+    // A missing directory scans as empty.
+    EXPECT_EQ(BillAttachmentService::scanOrphanAttachmentsIn(conn, dir.file(QStringLiteral("none"))),
+              OrphanAttachmentScan{});
 }
 
 TEST_F(BillAttachmentTest, RecordImagesAreNormalisedAndJournalled)

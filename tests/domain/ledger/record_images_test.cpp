@@ -2,6 +2,7 @@
 #include "support/failure_expect.h"
 
 #include "core/failure.h"
+#include "core/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,132 @@ TEST(RecordImagesTest, CollectFallsBackToRawPieces)
                                                QStringLiteral("[\"x.jpg\""), QStringLiteral("y.jpg, ../evil ,"),
                                                QStringLiteral(" ")};
     EXPECT_EQ(collectReferencedAttachmentNames(values), (QStringList{"x.jpg", "y.jpg", "[\"x.jpg\"", "../evil"}));
+}
+
+// What the JSON parser reads from an array of strings: each element
+// trimmed, blank ones dropped; none for any other value or bad text.
+std::optional<QStringList> stringsTheParserReads(const QString& text)
+{
+    const auto json = jsontext::tryParse(text);
+    if (!json || !json->is_array())
+        return std::nullopt;
+    QStringList names;
+    for (const Json& element : *json) {
+        if (!element.is_string())
+            return std::nullopt;
+        const QString name = jsontext::stringOf(element).trimmed();
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
+
+TEST(RecordImagesTest, PlainJsonArraysReadAsTheParserReadsThemAndTheRestGoesToIt)
+{
+    struct Case {
+        QString text;
+        bool plain; // read without the parser
+        QStringList names; // parseRecordImages, when it succeeds
+        QString refusal; // its message otherwise
+    };
+    QStringList ten;
+    for (int i = 0; i < 10; ++i)
+        ten << QStringLiteral("\"p%1.jpg\"").arg(i);
+    const QString surrogatePair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString corrupt = QStringLiteral("账单图片字段 JSON 格式损坏");
+    const Case cases[] = {
+        {R"(["a.jpg","b.jpg"])", true, {"a.jpg", "b.jpg"}, {}},
+        {" [ \"a.jpg\" ,\t\"b.jpg\"\r\n] ", true, {"a.jpg", "b.jpg"}, {}},
+        {R"(["a.jpg", " a.jpg ", "b.jpg", "a.jpg"])", true, {"a.jpg", "b.jpg"}, {}},
+        {R"(["", "   ", "a.jpg"])", true, {"a.jpg"}, {}},
+        {"[]", true, {}, {}},
+        {"[ \n ]", true, {}, {}},
+        {QStringLiteral("[\"图片.jpg\"]"), true, {QStringLiteral("图片.jpg")}, {}},
+        {QStringLiteral("[\"a.jpg\"]\u3000"), true, {"a.jpg"}, {}},
+        {"[" + ten.join(',') + "]", true, {}, QStringLiteral("单笔账单最多添加 9 张图片")},
+        {R"(["a.jpg", "../x.jpg"])", true, {}, QStringLiteral("非法的图片附件路径：../x.jpg")},
+        {QStringLiteral("[\"a\x7F.jpg\"]"), true, {}, QStringLiteral("图片附件文件名包含非法控制字符")},
+        // Escapes, other elements and bad text: the parser decides.
+        {R"(["\u0061.jpg", "b\/c.jpg"])", false, {}, QStringLiteral("非法的图片附件路径：b/c.jpg")},
+        {R"(["\u0061.jpg"])", false, {"a.jpg"}, {}},
+        {R"(["a\"b.jpg"])", false, {"a\"b.jpg"}, {}},
+        {R"(["a\\b.jpg"])", false, {}, QStringLiteral("非法的图片附件路径：a\\b.jpg")},
+        {"[\"" + surrogatePair + ".jpg\"]", false, {surrogatePair + ".jpg"}, {}},
+        {R"(["a.jpg", null])", false, {"a.jpg"}, {}},
+        {R"(["a.jpg", {"fname": "b.jpg"}])", false, {"a.jpg", "b.jpg"}, {}},
+        {R"(["a.jpg", 1])", false, {}, QStringLiteral("账单图片条目类型无效")},
+        {R"([["a.jpg"]])", false, {}, QStringLiteral("账单图片条目类型无效")},
+        {R"(["a.jpg",])", false, {}, corrupt},
+        {R"([,"a.jpg"])", false, {}, corrupt},
+        {R"(["a.jpg" "b.jpg"])", false, {}, corrupt},
+        {R"(["a.jpg"]])", false, {}, corrupt},
+        {R"(["a.jpg"] x)", false, {}, corrupt},
+        {R"(["a.jpg")", false, {}, corrupt},
+        {"[\"a.jpg\n\"]", false, {}, corrupt},
+        {QStringLiteral("[\u00A0\"a.jpg\"]"), false, {}, corrupt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QString trimmed = c.text.trimmed();
+        const std::optional<QStringList> plain = plainJsonImageNames(trimmed);
+        EXPECT_EQ(plain.has_value(), c.plain);
+        if (plain)
+            EXPECT_EQ(plain, stringsTheParserReads(trimmed));
+        if (c.refusal.isEmpty())
+            EXPECT_EQ(parseRecordImages(c.text), c.names);
+        else
+            expectFailure([&] { parseRecordImages(c.text); }, FailureCode::validation, c.refusal);
+    }
+}
+
+// The rule collectReferencedAttachmentNames keeps: the names of a value
+// that parses, else its raw comma pieces; distinct, in order.
+QStringList referencedByTheRule(const QList<std::optional<QString>>& texts)
+{
+    QStringList names;
+    auto add = [&](const QString& name) {
+        if (!names.contains(name))
+            names << name;
+    };
+    for (const auto& text : texts) {
+        if (!text || text->trimmed().isEmpty())
+            continue;
+        try {
+            for (const QString& name : parseRecordImages(text))
+                add(name);
+        } catch (const Failure&) {
+            for (const QString& piece : text->split(u','))
+                if (!piece.trimmed().isEmpty())
+                    add(piece.trimmed());
+        }
+    }
+    return names;
+}
+
+TEST(RecordImagesTest, CollectedReferencesFollowTheParseOrPiecesRuleForOddValues)
+{
+    QStringList ten, quotedTen;
+    for (int i = 0; i < 10; ++i) {
+        ten << QStringLiteral("p%1.jpg").arg(i);
+        quotedTen << QStringLiteral("\"p%1.jpg\"").arg(i);
+    }
+    const QList<QList<std::optional<QString>>> tables{
+        {QStringLiteral(" a.jpg , b.jpg ,, a.jpg "), QStringLiteral("b.jpg,c.jpg")},
+        {ten.join(','), QStringLiteral("p3.jpg,q.jpg")},
+        {QStringLiteral("a.jpg, ../evil.jpg ,x.TMP"), QStringLiteral("..,\t,")},
+        {QStringLiteral("[\"a.jpg\", \"b.jpg\"]"), QStringLiteral("[\"b.jpg\",\"a.jpg\",\"c.jpg\"]")},
+        {QStringLiteral("[\"a.jpg\", \"../b.jpg\"]"), QStringLiteral("[\"a.jpg\",]"), QStringLiteral("[1, \"z.jpg\"]")},
+        {QStringLiteral("[\"\\u0061.jpg\", null, {\"name\": \"o.jpg\"}]"), QStringLiteral("{\"a\": 1}, b.jpg")},
+        {QStringLiteral("[") + quotedTen.join(u',') + QStringLiteral("]"), QStringLiteral("p0.jpg")},
+        {std::nullopt, QStringLiteral("   "), QStringLiteral("[]"), QStringLiteral(" [ ] ")},
+    };
+    for (qsizetype i = 0; i < tables.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QList<std::optional<QString>>& texts = tables[i];
+        EXPECT_EQ(collectReferencedAttachmentNames(texts), referencedByTheRule(texts));
+    }
+    EXPECT_EQ(collectReferencedAttachmentNames({QStringLiteral("a.jpg, ../evil.jpg ,x.TMP")}),
+              (QStringList{"a.jpg", "../evil.jpg", "x.TMP"}));
 }
 
 TEST(BillLocationTest, ReadsAliasesAndCoordinateTexts)
