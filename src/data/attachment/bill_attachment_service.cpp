@@ -349,20 +349,23 @@ QCoro::Task<std::optional<QByteArray>> BillAttachmentService::readAttachmentHead
     // The name is checked here, on the caller's thread; the file is touched
     // on the pool only.
     const QString path = resolveAttachmentFile(name);
-    auto work = [path, limit]() -> std::optional<QByteArray> {
-        const QFileInfo info(path);
-        if (!info.exists() || !isPlainFile(info))
-            return std::nullopt;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Failure(FailureCode::storageUnavailable, kReadFailed);
-        QByteArray head = file.read(std::max<qint64>(0, limit));
-        if (file.error() != QFileDevice::NoError)
-            throw Failure(FailureCode::storageUnavailable, kReadFailed);
-        return head;
-    };
+    auto work = [path, limit] { return readHeadAt(path, limit); };
     std::optional<QByteArray> head = co_await runInBackground(std::move(work));
     co_return head;
+}
+
+std::optional<QByteArray> BillAttachmentService::readHeadAt(const QString& path, qint64 limit)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !isPlainFile(info))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(FailureCode::storageUnavailable, kReadFailed);
+    QByteArray head = file.read(std::max<qint64>(0, limit));
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(FailureCode::storageUnavailable, kReadFailed);
+    return head;
 }
 
 QString BillAttachmentService::attachmentFileNameFor(const QByteArray& bytes,

@@ -20,6 +20,7 @@
 #include "data/db/database.h"
 #include "data/db/tables/record_table.h"
 #include "data/command/command.h"
+#include "data/db/background_work.h"
 #include "domain/entry/entry_preferences.h"
 
 #include <QCoro/QCoroTask>
@@ -103,6 +104,15 @@ public:
     // readAttachmentBytes, and failing as it does. Enough to tell a picture's
     // format without reading a receipt of many megabytes.
     QCoro::Task<std::optional<QByteArray>> readAttachmentHead(QString name, qint64 limit);
+    // What `inspect` makes of the file's head (as readAttachmentHead reads
+    // it, none when the file does not exist): the read and `inspect` both
+    // run on a pool thread, so telling a format costs the caller's thread
+    // nothing; the caller resumes on its own thread with the result. Fails
+    // like readAttachmentHead, and with what `inspect` throws. `inspect` is
+    // copied to the pool thread: it must capture by value.
+    template <typename T>
+    QCoro::Task<T> inspectAttachmentHead(QString name, qint64 limit,
+                                         std::function<T(const std::optional<QByteArray>&)> inspect);
 
     // Stores the bytes and returns the file name. The digest and the file
     // work run on a pool thread; the caller resumes on its own thread. Fails
@@ -154,6 +164,10 @@ public:
 
     // The file name the bytes are stored under (see saveImageBytes).
     static QString attachmentFileNameFor(const QByteArray& bytes, const std::optional<QString>& originalName);
+    // At most the first `limit` bytes of the file at `path`; none when it
+    // does not exist or is no regular file. Fails with storageUnavailable
+    // "无法读取本地图片附件".
+    static std::optional<QByteArray> readHeadAt(const QString& path, qint64 limit);
     // Stores the bytes in `directory` (created when missing).
     static QString saveImageBytesIn(const QString& directory, const QByteArray& bytes,
                                     const std::optional<QString>& originalName);
@@ -177,5 +191,17 @@ private:
     std::shared_ptr<db::AppDatabase> m_db;
     DirectoryProvider m_directory;
 };
+
+template <typename T>
+QCoro::Task<T> BillAttachmentService::inspectAttachmentHead(QString name, qint64 limit,
+                                                            std::function<T(const std::optional<QByteArray>&)> inspect)
+{
+    // The name is checked here, on the caller's thread; the file is touched
+    // on the pool only.
+    const QString path = resolveAttachmentFile(name);
+    auto work = [path, limit, inspect = std::move(inspect)]() -> T { return inspect(readHeadAt(path, limit)); };
+    T result = co_await runInBackground(std::move(work));
+    co_return result;
+}
 
 } // namespace zm::attachment

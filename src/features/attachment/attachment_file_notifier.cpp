@@ -18,18 +18,44 @@ void AttachmentFileNotifier::setFileName(const QString& name)
     if (name == m_name)
         return;
     m_name = name;
-    m_loading = true;
     if (container())
         inputs().followMember(kFileMember, attachmentBytesProvider(m_name));
-    emit stateChanged();
+    emit fileNameChanged();
+    show(heldState().value_or(FileState{}));
 }
 
-QString AttachmentFileNotifier::source() const
+std::optional<AttachmentFileNotifier::FileState> AttachmentFileNotifier::heldState() const
 {
-    if (m_status != AttachmentFileStatus::image || m_loading || m_failed)
-        return QString();
-    return QStringLiteral("image://attachment/") + QString::number(fw::attachmentImageGeneration()) + QLatin1Char('/')
-        + QString::fromLatin1(QUrl::toPercentEncoding(m_name));
+    if (m_name.isEmpty() || !container())
+        return std::nullopt;
+    const fw::ProviderSnapshot s = container()->snapshot(attachmentBytesProvider(m_name), false);
+    FileState state;
+    state.failed = s.status == fw::ProviderStatus::error;
+    state.loading = !state.failed && !s.hasValue;
+    if (state.loading)
+        return std::nullopt;
+    state.status = s.hasValue ? s.value.value<AttachmentFileStatus>() : AttachmentFileStatus::missing;
+    return state;
+}
+
+void AttachmentFileNotifier::show(const FileState& next)
+{
+    const FileState was = m_state;
+    m_state = next;
+    QString source;
+    if (next.status == AttachmentFileStatus::image && !next.loading && !next.failed)
+        source = QStringLiteral("image://attachment/") + QString::number(fw::attachmentImageGeneration())
+            + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(m_name));
+    const bool sourceMoved = source != m_source;
+    m_source = source;
+    if (was.loading != next.loading)
+        emit loadingChanged();
+    if (was.failed != next.failed)
+        emit failedChanged();
+    if (was.status != next.status)
+        emit statusChanged();
+    if (sourceMoved)
+        emit sourceChanged();
 }
 
 void AttachmentFileNotifier::followInputs()
@@ -42,19 +68,7 @@ void AttachmentFileNotifier::inputsChanged()
 {
     if (m_name.isEmpty() || !container())
         return;
-    const fw::ProviderSnapshot s = container()->snapshot(attachmentBytesProvider(m_name), false);
-    const bool failed = s.status == fw::ProviderStatus::error;
-    const bool loading = !failed && !s.hasValue;
-    const AttachmentFileStatus status =
-        s.hasValue ? s.value.value<AttachmentFileStatus>() : AttachmentFileStatus::missing;
-    const qint64 generation = fw::attachmentImageGeneration();
-    if (failed == m_failed && loading == m_loading && status == m_status && generation == m_generation)
-        return;
-    m_generation = generation;
-    m_failed = failed;
-    m_loading = loading;
-    m_status = status;
-    emit stateChanged();
+    show(heldState().value_or(FileState{}));
 }
 
 } // namespace zm::attachment

@@ -31,10 +31,13 @@ QCoro::Task<AttachmentFileStatus> readFileState(fw::Ref ref, QString name)
 {
     std::shared_ptr<BillAttachmentService> service = co_await ref.watch(billAttachmentServiceProvider);
     ref.throwIfStale();
-    // The head of the file is enough for the readers to tell the format.
-    const std::optional<QByteArray> bytes = co_await service->readAttachmentHead(name, kAttachmentProbeBytes);
+    // The head of the file is enough for the readers to tell the format;
+    // they tell it on the pool thread that read it (a probe costs a tile's
+    // worth of a scrolled frame on the UI loop).
+    const AttachmentFileStatus status =
+        co_await service->inspectAttachmentHead<AttachmentFileStatus>(name, kAttachmentProbeBytes, &attachmentStatusOf);
     ref.throwIfStale();
-    co_return attachmentStatusOf(bytes);
+    co_return status;
 }
 
 QCoro::Task<> watchRecordsWithImages(fw::Ref ref, qint64 key)

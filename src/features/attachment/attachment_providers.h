@@ -43,7 +43,8 @@ extern const fw::StreamFamily<qint64, std::vector<db::LedgerRecord>> recordsWith
 extern const fw::Provider<OrphanAttachmentScan> orphanAttachmentScanProvider;
 
 // The state of `bytes`, a file's head (none: missing); decoding is probed,
-// not done.
+// not done. Safe on any thread (the file-state provider calls it on the pool
+// thread that read the head).
 AttachmentFileStatus attachmentStatusOf(const std::optional<QByteArray>& bytes);
 
 // Recomputes the file states, record lists and the scan that exist.

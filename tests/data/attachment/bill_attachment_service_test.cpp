@@ -115,6 +115,24 @@ TEST_F(BillAttachmentTest, ResolvingStaysInsideTheDirectoryAndPinsCount)
     EXPECT_EQ(await(service.readAttachmentHead(QStringLiteral("l.jpg"), 4096)), std::nullopt);
     EXPECT_EQ(failureOf([&] { await(service.readAttachmentHead(QStringLiteral("../b.jpg"), 4096)); }).code(),
               FailureCode::validation);
+    // An inspection of the head: the same bytes (none for a missing file),
+    // judged on a pool thread; what the judge throws reaches the caller.
+    QThread* const caller = QThread::currentThread();
+    const std::function<QString(const std::optional<QByteArray>&)> judge =
+        [caller](const std::optional<QByteArray>& h) {
+            if (QThread::currentThread() == caller)
+                return QStringLiteral("on the caller's thread");
+            return h ? QString::fromLatin1(*h) : QStringLiteral("none");
+        };
+    EXPECT_EQ(await(service.inspectAttachmentHead(QStringLiteral("b.jpg"), 3, judge)), QStringLiteral("byt"));
+    EXPECT_EQ(await(service.inspectAttachmentHead(QStringLiteral("none.jpg"), 3, judge)), QStringLiteral("none"));
+    const std::function<int(const std::optional<QByteArray>&)> refuse = [](const std::optional<QByteArray>&) -> int {
+        throw Failure(FailureCode::validation, QStringLiteral("refused"));
+    };
+    EXPECT_EQ(failureOf([&] { await(service.inspectAttachmentHead(QStringLiteral("b.jpg"), 3, refuse)); }).message(),
+              QStringLiteral("refused"));
+    EXPECT_EQ(failureOf([&] { await(service.inspectAttachmentHead(QStringLiteral("../b.jpg"), 3, judge)); }).code(),
+              FailureCode::validation);
 
     BillAttachmentService::pinDraftAttachment(QStringLiteral("p.jpg"));
     BillAttachmentService::pinDraftAttachment(QStringLiteral(" p.jpg "));

@@ -210,11 +210,34 @@ TEST_F(BillImagesTest, TheImageBoxStateFollowsTheFileAndItsSourceCarriesTheGener
     const qint64 before = fw::attachmentImageGeneration();
     EXPECT_EQ(box.source(), QStringLiteral("image://attachment/%1/%2").arg(before).arg(held));
 
+    // A box that takes a file another box shows (a reused gallery tile)
+    // shows its picture at once, never loading on the way; one taking a file
+    // nothing holds drops the picture at once (its state may come before
+    // the call returns when the pool answers first).
+    {
+        AttachmentFileNotifier reused;
+        reused.setContainer(&container);
+        reused.setFileName(png);
+        ASSERT_TRUE(waitUntil([&] { return !reused.loading(); }));
+        int loadingTold = 0, sourceTold = 0;
+        QObject::connect(&reused, &AttachmentFileNotifier::loadingChanged, [&] { ++loadingTold; });
+        QObject::connect(&reused, &AttachmentFileNotifier::sourceChanged, [&] { ++sourceTold; });
+        reused.setFileName(held);
+        EXPECT_EQ(loadingTold, 0);
+        EXPECT_EQ(sourceTold, 1);
+        EXPECT_EQ(reused.source(), box.source());
+        reused.setFileName(QStringLiteral("img_333333333333333333333333.png"));
+        EXPECT_TRUE(reused.source().isEmpty());
+        EXPECT_EQ(sourceTold, 2);
+        ASSERT_TRUE(waitUntil([&] { return !reused.loading(); }));
+        EXPECT_EQ(reused.status(), AttachmentFileStatus::missing);
+    }
+
     // After a replacement the box tells QML again, under the new generation.
     const std::span<const fw::AfterReplaceStep> installed = fw::afterReplaceSteps();
     fw::setAfterReplaceSteps(kBillImagesReset);
     int told = 0;
-    QObject::connect(&box, &AttachmentFileNotifier::stateChanged, [&] { ++told; });
+    QObject::connect(&box, &AttachmentFileNotifier::sourceChanged, [&] { ++told; });
     await(fw::invalidateAllAfterDatabaseReplace(&container));
     fw::setAfterReplaceSteps(installed);
     ASSERT_TRUE(waitUntil([&] { return told > 0 && !box.source().isEmpty(); }));

@@ -24,6 +24,8 @@ Item {
     // The file holds a picture that is still being decoded.
     readonly property bool decoding: fileState.source !== "" && image.status !== Image.Ready
                                      && image.status !== Image.Error
+    // The picture is decoded and shows.
+    readonly property bool pictureShown: fileState.source !== "" && image.status === Image.Ready
 
     AttachmentFileNotifier { // qmllint disable property
         id: fileState
@@ -36,7 +38,7 @@ Item {
     // scrolled frame settles changes the less.
     Rectangle {
         anchors.fill: parent
-        visible: !image.visible
+        visible: !box.pictureShown
         radius: box.cornerRadius
         color: fileState.failed ? Theme.errorContainer : Theme.nestedSurfaceColor
         // The shade: a rounded rectangle whose upper corners are cut off.
@@ -60,6 +62,10 @@ Item {
         // control. The dot moves along the ring instead of the ring turning:
         // a turned item is drawn through a scratch picture of its own in
         // every frame by the software renderer, a moved one directly.
+        // It shows while the state is read or the picture decoded; it stays
+        // set while the picture shows, hidden with the surface, so a box
+        // going from one picture to the next hides and shows the surface
+        // alone.
         Item {
             id: spinner
             objectName: "attachment-box-loading"
@@ -67,7 +73,8 @@ Item {
             anchors.centerIn: parent
             width: 22
             height: 22
-            visible: (fileState.loading && !fileState.failed) || box.decoding
+            visible: !fileState.failed
+                     && (fileState.loading || (fileState.source !== "" && image.status !== Image.Error))
             Rectangle {
                 anchors.fill: parent
                 radius: width / 2
@@ -125,11 +132,13 @@ Item {
             }
         }
     }
+    // Draws nothing until its picture is ready (nor after an error), so it
+    // is never hidden: hiding it too would change the scene once more for
+    // every file a box takes.
     Image {
         id: image
         objectName: "attachment-box-image"
         anchors.fill: parent
-        visible: fileState.source !== "" && status === Image.Ready
         source: box.cornerRadius > 0 && fileState.source !== ""
                 ? fileState.source.replace(/\/([^\/]*)$/, "/r" + Math.round(box.cornerRadius)
                                            + (box.footShade > 0 ? "f" + box.footShade : "") + "/$1")
