@@ -4,16 +4,19 @@
 
 namespace zm::imports {
 
-SheetText ColumnTexts::cell(qsizetype column, QStringView text)
+template <typename Store>
+SheetText ColumnTexts::lookUp(qsizetype column, QStringView text, Store store)
 {
-    if (text.isEmpty() || column >= kRecentColumns)
-        return m_table.addText(text);
+    if (text.isEmpty())
+        return SheetText{};
+    if (column >= kRecentColumns)
+        return store();
     if (qsizetype(m_recent.size()) <= column)
         m_recent.resize(size_t(column) + 1);
     Recent& recent = m_recent[size_t(column)];
     if (recent.resting > 0) {
         --recent.resting;
-        return m_table.addText(text);
+        return store();
     }
     if (++recent.looks == kWindow) {
         if (recent.hits < kFewHits)
@@ -28,10 +31,20 @@ SheetText ColumnTexts::cell(qsizetype column, QStringView text)
             return known;
         }
     }
-    const SheetText made = m_table.addText(text);
+    const SheetText made = store();
     recent.texts[size_t(recent.next)] = made;
     recent.next = (recent.next + 1) % kRecentTexts;
     return made;
+}
+
+SheetText ColumnTexts::cell(qsizetype column, QStringView text)
+{
+    return lookUp(column, text, [&] { return m_table.addText(text); });
+}
+
+SheetText ColumnTexts::cellInRoom(qsizetype column, const char16_t* room, qsizetype length)
+{
+    return lookUp(column, QStringView(room, length), [&] { return m_table.commitText(length); });
 }
 
 } // namespace zm::imports

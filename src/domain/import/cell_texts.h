@@ -22,6 +22,10 @@ public:
     // that column when there is one, else a new text of the table
     // remembered in place of the oldest. Equal in any case to `text`.
     SheetText cell(qsizetype column, QStringView text);
+    // The same for the `length` characters a reader wrote at `room`, the
+    // start of its table's textRoom(): an equal recent text, or those
+    // characters committed as a new text.
+    SheetText cellInRoom(qsizetype column, const char16_t* room, qsizetype length);
     // A new text, not remembered.
     SheetText text(QStringView text) { return m_table.addText(text); }
     SheetRows& table() { return m_table; }
@@ -42,6 +46,11 @@ private:
         int hits = 0; // in the current window
         int resting = 0; // texts still to write without a look
     };
+
+    // The text of cell() for `text`, made by `store` when no recent one
+    // reads the same.
+    template <typename Store>
+    SheetText lookUp(qsizetype column, QStringView text, Store store);
 
     SheetRows& m_table;
     std::vector<Recent> m_recent;

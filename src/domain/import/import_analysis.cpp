@@ -3,10 +3,12 @@
 #include "core/failure.h"
 #include "domain/import/csv_export_rules.h"
 #include "domain/import/sheet_recognition.h"
+#include "domain/import/side_task.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 
 namespace zm::imports {
 
@@ -85,11 +87,28 @@ bool isBlankRow(const SheetRowView& row)
     return true;
 }
 
+// Whether the two texts hold the same characters (compared here: the
+// texts are short, and QStringView's comparison is a call of its own).
+bool sameCellText(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+bool holdsCellText(const QStringList& texts, QStringView text)
+{
+    return std::any_of(texts.cbegin(), texts.cend(), [text](const QString& t) { return sameCellText(t, text); });
+}
+
 RecordType typeOfWord(QStringView word)
 {
-    if (word == QStringLiteral("支出"))
+    if (sameCellText(word, u"支出"))
         return RecordType::expense;
-    if (word == QStringLiteral("收入"))
+    if (sameCellText(word, u"收入"))
         return RecordType::income;
     return RecordType::transfer; // "转账" and "还款"
 }
@@ -114,6 +133,9 @@ QString remarkOf(const RowCells& cells, const ResolvedSheetBinding& b)
     return more.join(QStringLiteral(" - "));
 }
 
+// Sheets with at least this many data rows are read in two halves.
+constexpr qsizetype kRowsReadInHalves = 4096;
+
 class SheetAnalysis {
 public:
     SheetAnalysis(bool autoCreate, const QSet<QString>& known, SpreadsheetImportAnalysis& out,
@@ -124,11 +146,34 @@ public:
     void run(const TableSheet& sheet, const ResolvedSheetBinding& binding, const QMap<int, QList<QByteArray>>& pictures,
              const ImportImageResolver& resolver)
     {
+        const qsizetype first = binding.headerRowIndex + 1;
+        const qsizetype end = sheet.rows.size();
+        // Every data row may be valid, or fail: no growth on the way (room
+        // never written costs no memory).
+        const qsizetype rows = std::max<qsizetype>(end - first, 0);
+        m_out.validRows.reserve(m_out.validRows.size() + rows);
+        m_out.failItems.reserve(m_out.failItems.size() + rows);
+        // A bundle's picture reader is not shared between threads.
+        if (end - first >= kRowsReadInHalves && !resolver) {
+            runInHalves(sheet, binding, pictures, first, end);
+            return;
+        }
         SheetDateParser dates;
-        // Every data row may be valid: no growth on the way.
-        m_out.validRows.reserve(m_out.validRows.size()
-                                + std::max<qsizetype>(sheet.rows.size() - binding.headerRowIndex - 1, 0));
-        for (qsizetype i = binding.headerRowIndex + 1; i < sheet.rows.size(); ++i) {
+        runRows(sheet, binding, pictures, resolver, first, end, dates, [](qsizetype) { return false; });
+    }
+
+private:
+    // Reads rows [from, to) of the sheet in order with `dates`; stops
+    // before a row for which `stopBefore(row)` is true. Returns whether it
+    // read every row.
+    template <typename StopBefore>
+    bool runRows(const TableSheet& sheet, const ResolvedSheetBinding& binding,
+                 const QMap<int, QList<QByteArray>>& pictures, const ImportImageResolver& resolver, qsizetype from,
+                 qsizetype to, SheetDateParser& dates, StopBefore stopBefore)
+    {
+        for (qsizetype i = from; i < to; ++i) {
+            if (stopBefore(i))
+                return false;
             const SheetRowView row = sheet.rows[i];
             if (isBlankRow(row)) {
                 ++m_out.blankRowCount;
@@ -151,9 +196,69 @@ public:
             }
             m_out.validRows.append(std::move(valid));
         }
+        return true;
     }
 
-private:
+    // Reads rows [first, end) as runRows does, the second half on a thread
+    // of its own. What a row gives depends on the rows before it only
+    // through the date pattern the parser has locked (the first date read
+    // locks it) and through the missing accounts already named. The second
+    // half starts with the pattern the first half has locked so far (none
+    // at first) and starts again when the first half locks one; its missing
+    // accounts are added after the first half's, those already named left
+    // out. Should the first half lock its pattern only after the second half
+    // ended, the second half is read again here.
+    void runInHalves(const TableSheet& sheet, const ResolvedSheetBinding& binding,
+                     const QMap<int, QList<QByteArray>>& pictures, qsizetype first, qsizetype end)
+    {
+        const qsizetype middle = first + (end - first) / 2;
+        constexpr int kNoPattern = -1;
+        std::atomic<int> lockedSoFar{kNoPattern};
+        SpreadsheetImportAnalysis secondOut;
+        QSet<QString> secondMissing;
+        int secondStartedWith = kNoPattern;
+        {
+            SideTask<void> second([&] {
+                for (;;) {
+                    const int start = lockedSoFar.load(std::memory_order_acquire);
+                    secondOut = SpreadsheetImportAnalysis();
+                    secondOut.validRows.reserve(end - middle);
+                    secondOut.failItems.reserve(end - middle);
+                    secondMissing.clear();
+                    SheetAnalysis part(m_autoCreate, m_known, secondOut, secondMissing);
+                    SheetDateParser dates(start == kNoPattern ? std::nullopt : std::optional(ImportDatePattern(start)));
+                    if (part.runRows(sheet, binding, pictures, nullptr, middle, end, dates,
+                                     [&](qsizetype) { return lockedSoFar.load(std::memory_order_relaxed) != start; })) {
+                        secondStartedWith = start;
+                        return;
+                    }
+                }
+            });
+            SheetDateParser dates;
+            bool told = false;
+            runRows(sheet, binding, pictures, nullptr, first, middle, dates, [&](qsizetype) {
+                if (!told && dates.lockedPattern()) {
+                    lockedSoFar.store(int(*dates.lockedPattern()), std::memory_order_release);
+                    told = true;
+                }
+                return false;
+            });
+            if (!told && dates.lockedPattern())
+                lockedSoFar.store(int(*dates.lockedPattern()), std::memory_order_release);
+            second.get();
+            const int locked = dates.lockedPattern() ? int(*dates.lockedPattern()) : kNoPattern;
+            if (locked != secondStartedWith) {
+                runRows(sheet, binding, pictures, nullptr, middle, end, dates, [](qsizetype) { return false; });
+                return;
+            }
+        }
+        m_out.validRows.append(std::move(secondOut.validRows));
+        m_out.failItems.append(std::move(secondOut.failItems));
+        m_out.blankRowCount += secondOut.blankRowCount;
+        for (const QString& name : std::as_const(secondOut.missingAccountNames))
+            noteMissing(name);
+    }
+
     void noteMissing(const QString& name)
     {
         if (name.isEmpty() || m_known.contains(name) || m_missingSeen.contains(name))
@@ -186,7 +291,7 @@ private:
         static const BigInt limit(kImportAmountLimitMinor);
 
         const QStringView word = cells.view(b.typeColumn);
-        if (!b.allowedTypes.contains(word))
+        if (!holdsCellText(b.allowedTypes, word))
             return fail(QStringLiteral("不支持的账单类型：") + word.toString() + QStringLiteral("，仅支持「")
                         + b.allowedTypes.join(QStringLiteral("、")) + QStringLiteral("」"));
         v.type = typeOfWord(word);

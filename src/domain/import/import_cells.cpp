@@ -286,6 +286,10 @@ qint64 SheetDateParser::localMs(const QDate& date, int secondOfDay)
 
 std::optional<qint64> SheetDateParser::parseMs(QStringView text)
 {
+    // Every form starts with a digit (checked before trimming when the
+    // text starts with no white space: the usual cell).
+    if (!text.isEmpty() && (text[0] < u'0' || text[0] > u'9') && !text[0].isSpace())
+        return std::nullopt;
     const QStringView t = text.trimmed();
     // Every form starts with a digit: any other text is no date in none.
     if (t.isEmpty() || t[0] < u'0' || t[0] > u'9')

@@ -25,6 +25,9 @@ namespace zm::imports {
 // dropped. Dates outside 1900–9999 or that do not exist give none.
 class SheetDateParser {
 public:
+    // A parser that has locked `locked` (none: not yet locked).
+    explicit SheetDateParser(std::optional<ImportDatePattern> locked = std::nullopt) : m_locked(locked) {}
+
     // Epoch milliseconds of the local date and time; none when the text
     // does not read.
     std::optional<qint64> parseMs(QStringView text);

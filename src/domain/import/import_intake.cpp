@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "domain/import/cell_texts.h"
 #include "domain/import/gbk_codec.h"
+#include "domain/import/side_task.h"
 
 #include <array>
 #include <cstring>
@@ -234,14 +235,18 @@ struct DelimiterScan {
     bool complete = false;
 };
 
-DelimiterScan scanDelimiter(QStringView text)
+// The scan over UTF-16 units or over UTF-8 bytes: the characters it counts
+// are ASCII, and no byte of a longer UTF-8 character is ASCII, so both give
+// the same delimiter for the same text.
+template <typename Unit>
+DelimiterScan scanDelimiterUnits(const Unit* text, qsizetype size)
 {
     bool inQuotes = false;
     int tabs = 0;
     int commas = 0;
     int breaks = 0;
-    for (qsizetype i = 0; i < text.size() && breaks < 15; ++i) {
-        const char16_t c = text[i].unicode();
+    for (qsizetype i = 0; i < size && breaks < 15; ++i) {
+        const char16_t c = char16_t(text[i]);
         if (c == u'"') {
             inQuotes = !inQuotes;
         } else if (inQuotes) {
@@ -254,30 +259,27 @@ DelimiterScan scanDelimiter(QStringView text)
             ++breaks;
         } else if (c == u'\r') {
             ++breaks;
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
+            if (i + 1 < size && text[i + 1] == Unit('\n'))
                 ++i;
         }
     }
     return {tabs > commas ? QChar(u'\t') : QChar(u','), breaks >= 15};
 }
 
-// Splits delimited text into rows a piece at a time, by the rules of
-// parseDelimitedTable. Every call starts at the beginning of a row.
+DelimiterScan scanDelimiter(QStringView text) { return scanDelimiterUnits(text.utf16(), text.size()); }
+
+// Splits delimited text into rows by the rules of parseDelimitedTable (the
+// text of GBK and UTF-16LE files, and text given as such).
 class DelimitedSplitter {
 public:
     DelimitedSplitter(QChar delimiter, SheetRows& rows) : m_texts(rows), m_delimiter(delimiter.unicode()), m_rows(rows)
     {}
 
-    // Appends the rows of text[begin, end) that end within it and returns
-    // where the first row not yet ended starts: a row ends at a line break
-    // only when more text follows it (a CR may pair with the next LF), and
-    // a quoted section only at a quote with more text after it. With
-    // `last`, the text's end ends everything and the size is returned.
-    qsizetype feed(QStringView text, qsizetype begin, bool last)
+    // Appends the rows of text[begin, end).
+    void split(QStringView text, qsizetype begin)
     {
         const qsizetype size = text.size();
         qsizetype i = begin;
-        qsizetype rowStart = begin;
         std::vector<SheetText>& row = m_row;
         row.clear();
         // The field is text[fieldStart, i) until a quote opens; from then on
@@ -311,15 +313,13 @@ public:
         while (i < size) {
             const char16_t c = text[i].unicode();
             if (c == u'"' && !quoted && onlyWhiteSpace(currentField(i))) {
-                // A quoted section: up to the next single quote.
+                // A quoted section: the white space before it is dropped. section: up to the next single quote.
                 buffered = true;
                 quoted = true;
                 buffer.clear();
                 ++i;
                 for (;;) {
                     const qsizetype quote = text.indexOf(QChar(u'"'), i);
-                    if (!last && (quote < 0 || quote + 1 == size))
-                        return rowStart; // closed, or a doubled quote, further on
                     if (quote < 0) {
                         buffer.append(text.sliced(i));
                         i = size;
@@ -343,27 +343,21 @@ public:
                 continue;
             }
             if (c == u'\r' || c == u'\n') {
-                if (!last && i + 1 == size)
-                    return rowStart;
                 endField(i);
                 appendRow(row);
                 row.clear();
                 i += (c == u'\r' && i + 1 < size && text[i + 1] == u'\n') ? 2 : 1;
                 fieldStart = i;
-                rowStart = i;
                 continue;
             }
             if (buffered)
                 buffer.append(QChar(c));
             ++i;
         }
-        if (!last)
-            return rowStart;
         if (row.empty() && currentField(size).isEmpty() && !quoted)
-            return size;
+            return;
         endField(size);
         appendRow(row);
-        return size;
     }
 
 private:
@@ -378,74 +372,283 @@ private:
     QString m_buffer;
 };
 
-// Where to end a slice of UTF-8 that starts at `from` and should end near
-// `target`: at the start of a character (a byte that is no continuation
-// byte) at most three bytes back, else (the character began at or before
-// `from`) at most three bytes ahead, else at `target` itself (then the
-// bytes are no UTF-8 anyway); `size` when the end lies past it.
-qsizetype utf8SliceEnd(const char* data, qsizetype size, qsizetype from, qsizetype target)
-{
-    const auto startsCharacter = [&](qsizetype at) { return at >= size || (quint8(data[at]) & 0xC0) != 0x80; };
-    if (target >= size)
-        return size;
-    for (qsizetype end = target; end > from && target - end <= 3; --end) {
-        if (startsCharacter(end))
-            return end;
+// Reads the rows of UTF-8 bytes in one pass by the rules of
+// parseDelimitedTable: each cell's bytes are decoded straight into its
+// table's characters, so the file's text is never made beside its rows and
+// no character is copied twice. The bytes hold no NUL (the caller checks).
+class Utf8TableReader {
+public:
+    Utf8TableReader(const char* data, qsizetype size, char16_t delimiter, SheetRows& rows)
+        : m_s(reinterpret_cast<const unsigned char*>(data)), m_size(size), m_delimiter(delimiter), m_rows(rows),
+          m_texts(rows)
+    {
+        for (unsigned char b : {(unsigned char)(delimiter), (unsigned char)('\r'), (unsigned char)('\n')}) {
+            m_stops[kPlain][b] = true;
+            m_stops[kOpening][b] = true;
+        }
+        m_stops[kOpening]['"'] = true;
+        m_stops[kQuoted]['"'] = true;
     }
-    for (qsizetype end = target + 1; end - target <= 3; ++end) {
-        if (startsCharacter(end))
-            return std::min(end, size);
-    }
-    return target;
-}
 
-// The rows of strict UTF-8 bytes, decoded and split a slice at a time;
-// none when the bytes are no strict UTF-8.
-std::optional<SheetRows> splitUtf8Table(const char* data, qsizetype size, qsizetype sliceBytes)
-{
-    sliceBytes = std::max<qsizetype>(sliceBytes, 1);
-    // The delimiter from the first 15 lines, read from a prefix long enough.
-    // The prefix read first is the first slice's text when the first lines
-    // lie within a slice (the usual file): it is not decoded again.
-    QChar delimiter(u',');
-    std::optional<QString> firstPiece;
-    qsizetype firstPieceEnd = -1;
-    for (qsizetype prefix = sliceBytes;; prefix *= 2) {
-        const qsizetype end = utf8SliceEnd(data, size, 0, prefix);
-        auto text = decodeStrictUtf8(data, end);
-        if (!text)
-            return std::nullopt;
-        const DelimiterScan scan = scanDelimiter(*text);
-        if (scan.complete || end == size) {
-            delimiter = scan.delimiter;
-            firstPiece = std::move(text);
-            firstPieceEnd = end;
-            break;
+    enum class Outcome {
+        invalid, // a byte that is no strict UTF-8 (decodeStrictUtf8's rules)
+        ended, // every row up to the end of the bytes read
+        stopped, // every row up to `stopAt` read
+    };
+    // Reads the rows from byte `from`, the start of the text or of a row,
+    // up to the end of the bytes, or up to byte `stopAt` when a row ends
+    // exactly there.
+    Outcome read(qsizetype from = 0, qsizetype stopAt = -1)
+    {
+        m_at = from;
+        // One mark at the start of the text is no character of it.
+        if (from == 0 && m_size >= 3 && std::memcmp(m_s, "\xEF\xBB\xBF", 3) == 0)
+            m_at = 3;
+        if (m_at == m_size)
+            return Outcome::ended;
+        for (;;) {
+            const FieldEnd end = readField();
+            if (end == FieldEnd::invalid)
+                return Outcome::invalid;
+            if (end == FieldEnd::delimiter)
+                continue;
+            m_rows.appendRow(m_row.data(), qsizetype(m_row.size()));
+            m_above.swap(m_row);
+            m_row.clear();
+            // A final line break makes no row.
+            if (end == FieldEnd::text || m_at == m_size)
+                return Outcome::ended;
+            if (m_at == stopAt)
+                return Outcome::stopped;
         }
     }
-    SheetRows rows;
-    DelimitedSplitter splitter(delimiter, rows);
-    QString pending;
-    qsizetype at = 0;
-    qsizetype slice = sliceBytes;
-    for (bool first = true;; first = false) {
-        const qsizetype end = utf8SliceEnd(data, size, at, at + slice);
-        auto piece = first && end == firstPieceEnd ? std::move(firstPiece) : decodeStrictUtf8(data + at, end - at);
-        if (!piece)
-            return std::nullopt;
-        at = end;
-        pending = pending.isEmpty() ? std::move(*piece) : pending + *piece;
-        const bool last = at == size;
-        const qsizetype begin = first && pending.startsWith(QChar(0xFEFF)) ? 1 : 0;
-        const qsizetype taken = splitter.feed(pending, begin, last);
-        if (last)
-            return rows;
-        pending = QStringView(pending).sliced(taken).toString();
-        // A row longer than a slice is read again with each slice: longer
-        // slices keep that linear.
-        if (pending.size() > slice)
-            slice *= 2;
+
+private:
+    enum class FieldEnd { delimiter, lineBreak, text, invalid };
+    // The bytes a run of decodeRun stops at: a field's text until a quote
+    // has opened or been taken as a character (a quote opens only after
+    // white space), a field's text after that, a quoted section.
+    enum Stops { kOpening = 0, kPlain, kQuoted };
+
+    // Decodes the bytes from m_at into `out` up to the first ASCII byte of
+    // `stops` or the end of the bytes; returns the end of what it wrote, or
+    // null at a byte that is no strict UTF-8.
+    template <Stops stops>
+    [[gnu::always_inline]] char16_t* decodeRun(char16_t* out)
+    {
+        const bool* stop = m_stops[stops].data();
+        const unsigned char* s = m_s;
+        const qsizetype size = m_size;
+        qsizetype i = m_at;
+        while (i < size) {
+            const unsigned char b = s[i];
+            if (b < 0x80) {
+                if (stop[b])
+                    break;
+                *out++ = b;
+                ++i;
+                continue;
+            }
+            // A three-byte character whose lead byte allows neither an
+            // overlong form nor a surrogate (E1..EC, EE, EF: most CJK text).
+            if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && i + 2 < size && (s[i + 1] & 0xC0) == 0x80
+                && (s[i + 2] & 0xC0) == 0x80) {
+                *out++ = char16_t(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+                i += 3;
+                continue;
+            }
+            int extra;
+            char32_t cp;
+            char32_t least;
+            if (b >= 0xC2 && b <= 0xDF) {
+                extra = 1, cp = b & 0x1F, least = 0x80;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                extra = 2, cp = b & 0x0F, least = 0x800;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                extra = 3, cp = b & 0x07, least = 0x10000;
+            } else {
+                return nullptr; // a continuation byte, C0/C1 or F5..FF
+            }
+            if (i + extra >= size)
+                return nullptr;
+            for (int k = 1; k <= extra; ++k) {
+                const unsigned char c = s[i + k];
+                if ((c & 0xC0) != 0x80)
+                    return nullptr;
+                cp = (cp << 6) | (c & 0x3F);
+            }
+            if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+                return nullptr;
+            if (cp >= 0x10000) {
+                *out++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+                *out++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                *out++ = char16_t(cp);
+            }
+            i += extra + 1;
+        }
+        m_at = i;
+        return out;
     }
+
+    // Reads the field at m_at into the row being read and steps past what
+    // ended it.
+    FieldEnd readField()
+    {
+        if (m_at < m_size && m_s[m_at] < 0x80 && m_stops[kPlain][m_s[m_at]]) {
+            // An empty field (most fields of a bill file).
+            m_row.push_back(SheetText{});
+            return stepPastEnd();
+        }
+        // No field holds more characters than the bytes left.
+        char16_t* const room = m_rows.textRoom(m_size - m_at);
+        char16_t* out = decodeRun<kOpening>(room);
+        if (out && m_at < m_size && m_s[m_at] == '"') {
+            ++m_at;
+            if (!onlyWhiteSpace(room, out)) {
+                // A quote within a field's text is one of its characters.
+                *out++ = u'"';
+                out = decodeRun<kPlain>(out);
+            } else {
+                // A quoted section: the white space before it is dropped.
+                out = readQuoted(room);
+            }
+        }
+        if (!out)
+            return FieldEnd::invalid;
+        endField(room, out);
+        return stepPastEnd();
+    }
+
+    // Steps past the delimiter or line break at m_at and says which it was.
+    FieldEnd stepPastEnd()
+    {
+        if (m_at == m_size)
+            return FieldEnd::text;
+        const unsigned char b = m_s[m_at++];
+        if (b == '\r' && m_at < m_size && m_s[m_at] == '\n')
+            ++m_at;
+        return b == m_delimiter ? FieldEnd::delimiter : FieldEnd::lineBreak;
+    }
+
+    // Reads a quoted section from m_at (past its opening quote) into `out`,
+    // up to the next single quote (or the end of the bytes), then the
+    // field's text after it; returns the end of what it wrote, or null for
+    // bytes that are no strict UTF-8.
+    char16_t* readQuoted(char16_t* out)
+    {
+        for (;;) {
+            out = decodeRun<kQuoted>(out);
+            if (!out || m_at == m_size)
+                break;
+            ++m_at;
+            if (m_at < m_size && m_s[m_at] == '"') {
+                *out++ = u'"';
+                ++m_at;
+                continue;
+            }
+            break;
+        }
+        return out ? decodeRun<kPlain>(out) : nullptr;
+    }
+
+    static bool onlyWhiteSpace(const char16_t* begin, const char16_t* end)
+    {
+        for (const char16_t* c = begin; c != end; ++c)
+            if (!QChar(*c).isSpace())
+                return false;
+        return true;
+    }
+
+    // Adds the cell of the characters written at [room, end): trimmed; the
+    // cell above when it reads the same, else ColumnTexts' text.
+    void endField(char16_t* room, const char16_t* end)
+    {
+        const char16_t* first = room;
+        while (first != end && isTrimmedAway(QChar(*first)))
+            ++first;
+        while (end != first && isTrimmedAway(QChar(end[-1])))
+            --end;
+        const qsizetype length = end - first;
+        if (first != room && length > 0)
+            std::memmove(room, first, size_t(length) * sizeof(char16_t));
+        if (length == 0) {
+            m_row.push_back(SheetText{});
+            return;
+        }
+        const qsizetype column = qsizetype(m_row.size());
+        const SheetText above = column < qsizetype(m_above.size()) ? m_above[size_t(column)] : SheetText{};
+        if (qsizetype(above.size) == length && sameCharacters(m_rows.textOf(above).utf16(), room, length))
+            m_row.push_back(above);
+        else
+            m_row.push_back(m_texts.cellInRoom(column, room, length));
+    }
+
+    // Whether the `n` characters at a and b are the same (compared here:
+    // cells are short, and a call of memcmp costs more than most).
+    static bool sameCharacters(const char16_t* a, const char16_t* b, qsizetype n)
+    {
+        for (qsizetype i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+
+    const unsigned char* m_s;
+    qsizetype m_size;
+    qsizetype m_at = 0;
+    unsigned char m_delimiter;
+    SheetRows& m_rows;
+    ColumnTexts m_texts;
+    std::array<std::array<bool, 128>, 3> m_stops{};
+    std::vector<SheetText> m_row; // the cells of the row being read
+    std::vector<SheetText> m_above; // the cells of the row before it
+};
+
+// Files of at least this many bytes, and at most the second many, are read
+// in two halves. The joining copies the second half's rows: a larger file
+// would hold them twice for a while (the peak memory of a 64 MiB file grew
+// by a half), and its reading takes long enough that the halves no longer
+// matter to anyone waiting for a preview.
+constexpr qsizetype kBytesReadInHalves = qsizetype(64) << 10;
+constexpr qsizetype kMostBytesReadInHalves = qsizetype(16) << 20;
+
+// The rows of strict UTF-8 bytes; none when the bytes are no strict UTF-8.
+//
+// A large file is read in two halves at once, the second on a thread of
+// its own from the byte after the first LF past the middle. That LF ends a
+// row unless it lies within a quoted section, and only the first half's
+// reading can tell: when it ends a row exactly there, the two halves' rows
+// together are the file's, else the first half's reading goes on to the end
+// of the bytes and the second half's is dropped. The rows of a row's start
+// on do not depend on the rows before it (the cell above is only shared
+// text), and whether the bytes are UTF-8 does not depend on the rows.
+std::optional<SheetRows> splitUtf8Table(const char* data, qsizetype size)
+{
+    using Outcome = Utf8TableReader::Outcome;
+    const char16_t delimiter =
+        scanDelimiterUnits(reinterpret_cast<const unsigned char*>(data), size).delimiter.unicode();
+    SheetRows rows;
+    const void* lineBreak = size >= kBytesReadInHalves && size <= kMostBytesReadInHalves
+        ? std::memchr(data + size / 2, '\n', size_t(size - size / 2))
+        : nullptr;
+    const qsizetype middle = lineBreak ? static_cast<const char*>(lineBreak) - data + 1 : size;
+    if (middle >= size) {
+        if (Utf8TableReader(data, size, delimiter, rows).read() == Outcome::invalid)
+            return std::nullopt;
+        return rows;
+    }
+    SheetRows secondRows;
+    SideTask<Outcome> second([data, size, delimiter, middle, &secondRows] {
+        return Utf8TableReader(data, size, delimiter, secondRows).read(middle);
+    });
+    const Outcome first = Utf8TableReader(data, size, delimiter, rows).read(0, middle);
+    const Outcome rest = second.get();
+    if (first == Outcome::invalid || (first == Outcome::stopped && rest == Outcome::invalid))
+        return std::nullopt;
+    if (first == Outcome::stopped)
+        rows.appendRows(secondRows);
+    return rows;
 }
 
 } // namespace
@@ -466,17 +669,17 @@ DecodedCsvText decodeSmartText(const QByteArray& bytes)
     return decodeNonUtf8Text(bytes);
 }
 
-DecodedCsvTable decodeCsvTable(const QByteArray& bytes, qsizetype sliceBytes)
+DecodedCsvTable decodeCsvTable(const QByteArray& bytes)
 {
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
     if (startsWithBytes(bytes, "\xEF\xBB\xBF", 3) && !hasZeroByte(data + 3, size - 3)) {
-        if (auto rows = splitUtf8Table(data + 3, size - 3, sliceBytes))
+        if (auto rows = splitUtf8Table(data + 3, size - 3))
             return {std::move(*rows), CsvTextEncoding::utf8Bom};
     }
     const bool utf16Mark = startsWithBytes(bytes, "\xFF\xFE", 2) || startsWithBytes(bytes, "\xFE\xFF", 2);
     if (!utf16Mark && !hasZeroByte(data, size)) {
-        if (auto rows = splitUtf8Table(data, size, sliceBytes))
+        if (auto rows = splitUtf8Table(data, size))
             return {std::move(*rows), CsvTextEncoding::utf8};
     }
     const DecodedCsvText text = decodeNonUtf8Text(bytes);
@@ -490,7 +693,7 @@ SheetRows parseDelimitedTable(QStringView text, QChar delimiter)
     SheetRows rows;
     if (text.isEmpty())
         return rows;
-    DelimitedSplitter(delimiter, rows).feed(text, text.startsWith(QChar(0xFEFF)) ? 1 : 0, true);
+    DelimitedSplitter(delimiter, rows).split(text, text.startsWith(QChar(0xFEFF)) ? 1 : 0);
     return rows;
 }
 

@@ -52,13 +52,14 @@ QString _decodeUtf16LeStrict(const QByteArray& bytes);
 
 // The rows of a CSV file and the encoding that read it: the rows of
 // parseDelimitedTable over decodeSmartText's text with detectCsvDelimiter's
-// delimiter, and its failures. UTF-8 is decoded and split `sliceBytes` at a
-// time, so the file's whole text is never held beside its rows.
+// delimiter, and its failures. UTF-8 is decoded and split in one pass over
+// the bytes, each cell decoded straight into its table: the file's whole
+// text is never held beside its rows.
 struct DecodedCsvTable {
     SheetRows rows;
     CsvTextEncoding encoding = CsvTextEncoding::utf8;
 };
-DecodedCsvTable decodeCsvTable(const QByteArray& bytes, qsizetype sliceBytes = qsizetype(1) << 20);
+DecodedCsvTable decodeCsvTable(const QByteArray& bytes);
 
 // A tab when the first 15 lines hold more tabs than commas outside quotes,
 // else a comma.

@@ -112,6 +112,29 @@ void SheetRows::appendRow(const QStringList& cells)
         appendCell(addText(cell));
 }
 
+void SheetRows::appendRows(const SheetRows& other)
+{
+    if (m_cells.size() + other.m_cells.size() >= kMaxCount || size() + other.size() >= kMaxCount)
+        refuseCount();
+    const qsizetype shift = m_used;
+    if (other.m_used > 0) {
+        std::memcpy(textRoom(other.m_used), other.m_chars.constData(), size_t(other.m_used) * sizeof(char16_t));
+        commitTexts(other.m_used);
+    }
+    const qsizetype cellCount = other.m_cells.size();
+    SheetText* cells = m_cells.room(cellCount);
+    for (qsizetype i = 0; i < cellCount; ++i) {
+        const SheetText t = other.m_cells[i];
+        cells[i] = t.size == 0 ? SheetText{} : SheetText{quint32(t.offset + shift), t.size};
+    }
+    const quint32 cellsBefore = quint32(m_cells.size());
+    m_cells.commit(cellCount);
+    quint32* ends = m_rowEnds.room(other.size());
+    for (qsizetype r = 0; r < other.size(); ++r)
+        ends[r] = other.m_rowEnds[r] + cellsBefore;
+    m_rowEnds.commit(other.size());
+}
+
 void SheetRows::reserve(qsizetype rows, qsizetype cells, qsizetype chars)
 {
     m_rowEnds.reserve(rows);

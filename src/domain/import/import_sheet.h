@@ -353,6 +353,9 @@ public:
         m_cells.commit(n);
         m_rowEnds.last() += quint32(n);
     }
+    // Appends the rows of `other` after the last, with copies of their
+    // texts; fails with std::length_error past the table's limits.
+    void appendRows(const SheetRows& other);
     qsizetype lastRowSize() const { return isEmpty() ? 0 : qsizetype(m_rowEnds.last() - rowStart(size() - 1)); }
     void reserveRows(qsizetype rows) { m_rowEnds.reserve(rows); }
     // Room for this many rows, cells and characters of texts (a reader's

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace zm::test {
 using namespace zm::imports;
 
@@ -254,6 +256,74 @@ TEST(ImportAnalysisTest, PicturesComeFromTheSheetOrTheBundle)
     a = analyzeSpreadsheetImport(false, {}, bookOf({sheet}), {}, bundle);
     EXPECT_EQ(a.validRows[0].images(), QList<QByteArray>{QByteArray("b")});
     EXPECT_EQ(a.validRows[1].imageNames(), QStringList{QStringLiteral("c.png")});
+}
+
+// A long sheet gives what its rows give one after another, though it is
+// read in two halves: the date pattern the first date locks holds for the
+// rows after it wherever it was locked (the first row, near the middle on
+// either side, or not before the middle), and missing accounts keep the
+// order of their first use.
+TEST(ImportAnalysisTest, LongSheetsKeepTheDateLockAndTheAccountOrder)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    constexpr int kRows = 6000;
+    // Data row j (1-based) with this date.
+    const auto sheetWith = [](const std::function<QString(int)>& dateOf, const std::function<QString(int)>& accountOf) {
+        QString csv = kV1;
+        for (int j = 1; j <= kRows; ++j)
+            csv += dateOf(j) + QStringLiteral(",支出,餐饮,%1.00,").arg(j) + accountOf(j) + QStringLiteral(",,\n");
+        return analyse(csv);
+    };
+    const auto noAccount = [](int) { return QString(); };
+    const QString dateOnly = QStringLiteral("2026-03-05");
+    const QString withTime = QStringLiteral("2026-03-05 10:00");
+    const QString failedWithTime = QStringLiteral("无法识别的日期：2026-03-05 10:00");
+
+    // Locked by the first row: a date with a time never reads after it.
+    {
+        const auto a = sheetWith([&](int j) { return j == 1 ? dateOnly : withTime; }, noAccount);
+        ASSERT_EQ(a.validRows.size(), 1);
+        EXPECT_EQ(a.validRows[0].amountMinor, 100);
+        ASSERT_EQ(a.failItems.size(), kRows - 1);
+        EXPECT_EQ(a.failItems.last(), (ImportFailItem{1, kRows + 1, failedWithTime}));
+    }
+    // Locked by a row near the middle, on either side of it.
+    for (const int k : {2999, 3000, 3001, 3002}) {
+        const auto a =
+            sheetWith([&](int j) { return j < k ? QStringLiteral("x")
+                                       : j == k ? dateOnly
+                                                : withTime; }, noAccount);
+        ASSERT_EQ(a.validRows.size(), 1) << k;
+        EXPECT_EQ(a.validRows[0].amountMinor, k * 100) << k;
+        ASSERT_EQ(a.failItems.size(), kRows - 1) << k;
+        for (qsizetype f = 0; f < a.failItems.size(); ++f) {
+            const int j = int(f) + 1 + (f + 1 >= k ? 1 : 0);
+            ASSERT_EQ(a.failItems[f].rowNumber, j + 1) << k;
+            ASSERT_EQ(a.failItems[f].message, j < k ? QStringLiteral("无法识别的日期：x") : failedWithTime) << k;
+        }
+    }
+    // Not locked before the middle: the rows after it lock their own.
+    {
+        const auto a = sheetWith([&](int j) { return j <= 3200 ? QStringLiteral("x") : withTime; }, noAccount);
+        ASSERT_EQ(a.validRows.size(), kRows - 3200);
+        EXPECT_EQ(a.validRows.first().amountMinor, 3201 * 100);
+        EXPECT_EQ(a.validRows.last().amountMinor, qint64(kRows) * 100);
+        EXPECT_EQ(a.failItems.size(), 3200);
+    }
+    // Missing accounts in the order of first use across the halves.
+    {
+        const QStringList firstHalf{QStringLiteral("乙"), QStringLiteral("甲")};
+        const QStringList secondHalf{QStringLiteral("丙"), QStringLiteral("甲"), QStringLiteral("丁"),
+                                     QStringLiteral("乙")};
+        const auto a = sheetWith([&](int) { return dateOnly; },
+                                 [&](int j) { return j <= 3000 ? firstHalf[j % 2] : secondHalf[j % 4]; });
+        EXPECT_EQ(a.validRows.size(), kRows);
+        for (qsizetype r = 0; r < a.validRows.size(); ++r)
+            ASSERT_EQ(a.validRows[r].amountMinor, (r + 1) * 100);
+        EXPECT_EQ(
+            a.missingAccountNames,
+            (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丁"), QStringLiteral("丙")}));
+    }
 }
 
 } // namespace zm::test

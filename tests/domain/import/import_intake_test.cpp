@@ -3,7 +3,14 @@
 
 #include "support/failure_expect.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
 
 namespace zm::test {
 using namespace zm::imports;
@@ -205,13 +212,14 @@ TEST(ImportIntakeTest, DelimitedTableSplitsCellsAndRows)
     EXPECT_EQ(parseDelimitedTable(u"a\tb,c\t", QChar(u'\t')), (Rows{{"a", "b,c", ""}}));
 }
 
-// The table read a slice at a time equals the whole text decoded and then
-// split, for every slice length: rows that cross slices, quoted line breaks
-// and doubled quotes at a slice's edge, CR LF split between two slices,
-// characters of two to four bytes cut by the slice, a tab-delimited file
-// whose fifteenth line lies past the first slice, and files that are no
-// UTF-8 after a valid start (read as GBK or UTF-16LE).
-TEST(ImportIntakeTest, SlicedTableEqualsTheWholeTextSplit)
+// The table read from the bytes in one pass equals the whole text decoded
+// and then split: rows with quoted delimiters, quoted line breaks and
+// doubled quotes, CR LF, LF and CR alone, blank lines, trailing delimiters,
+// marks, white space before a quote (an ideographic space too) and a mark
+// before one (no quote then), characters of two to four bytes, a
+// tab-delimited file whose fifteenth line lies far down, and files that are
+// no UTF-8 after a valid start (read as GBK or UTF-16LE).
+TEST(ImportIntakeTest, ByteReaderEqualsTheWholeTextSplit)
 {
     QByteArray tabs;
     for (int i = 0; i < 20; ++i)
@@ -222,6 +230,7 @@ TEST(ImportIntakeTest, SlicedTableEqualsTheWholeTextSplit)
     const QList<QByteArray> files = {
         QByteArray(),
         QByteArray("\xEF\xBB\xBF"),
+        QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"),
         QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
                    "a,b\r\n"),
         QString::fromUtf8("日期,备注,金额\r\n2026-03-03,\"a,b\",1\r\n2026-03-04,\"say \"\"hi\"\"\r\nthen\",2\r\n"
@@ -229,23 +238,195 @@ TEST(ImportIntakeTest, SlicedTableEqualsTheWholeTextSplit)
             .toUtf8(),
         QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("一,二\r\n三,\"四\"\"\"\r\n\"未闭合,五\r\n六").toUtf8(),
         QByteArray("a,\"\"\r\n\"\",b\r\n\"x\"y,z\r\n"),
+        QString::fromUtf8("\u3000\"全角\",x\r\n\uFEFF\"mark\",y\r\n\"a\"\"\r\n").toUtf8(),
+        QByteArray("a\n\rb\r\r\n\n,\n,,\r\n\"\"\"\"\n \" \n"),
+        QByteArray("\"a\"\"b\"\"\""),
+        QByteArray("x,\"end\"\""),
+        QByteArray("x,\"\r\n"),
+        QByteArray("\t\"a\tb\"\t\"c\td\"\n1\t2\t3\t4\n"),
         tabs,
         late + GbkCodec::encode(QStringLiteral("人民币,1\r\n")),
         QByteArray("\xEF\xBB\xBF") + late + QByteArray("\xC8\xCB,1\r\n"),
+        QByteArray("a,\"\xC8\xCB\"\r\n"),
+        QByteArray("a,b\xED\xA0\x80\r\n"),
         utf16le(QStringLiteral("a,b\r\nc,d"), true),
     };
     for (const QByteArray& bytes : files) {
         DecodedCsvText whole;
         ASSERT_NO_THROW(whole = decodeSmartText(bytes)) << bytes.left(40).toStdString();
-        const SheetRows expected = parseDelimitedTable(whole.text, detectCsvDelimiter(whole.text));
-        for (const qsizetype slice : {1, 2, 3, 4, 5, 7, 11, 16, 64, 1 << 20}) {
-            const DecodedCsvTable table = decodeCsvTable(bytes, slice);
-            EXPECT_EQ(table.encoding, whole.encoding) << bytes.left(40).toStdString() << " " << slice;
-            EXPECT_EQ(table.rows, expected) << bytes.left(40).toStdString() << " " << slice;
-        }
+        const DecodedCsvTable table = decodeCsvTable(bytes);
+        EXPECT_EQ(table.encoding, whole.encoding) << bytes.left(40).toStdString();
+        EXPECT_EQ(table.rows, parseDelimitedTable(whole.text, detectCsvDelimiter(whole.text)))
+            << bytes.left(40).toStdString();
     }
     EXPECT_FAILURE(decodeCsvTable(QByteArray("\xFE\xFF\0a", 4)), validation,
                    "暂不支持 UTF-16BE 编码，请另存为 UTF-8 或 GBK 格式后再导入");
+}
+
+// The cells of UTF-8 files as the byte reader gives them, written out.
+TEST(ImportIntakeTest, ByteReaderCellsOfQuotesBreaksAndMarks)
+{
+    using Rows = QList<SheetRow>;
+    const std::vector<std::pair<QByteArray, Rows>> cases = {
+        {"a,\"b,c\",d", {{"a", "b,c", "d"}}},
+        {"\"say \"\"hi\"\"\"", {{"say \"hi\""}}},
+        {"  \"quoted\"  ,x", {{"quoted", "x"}}},
+        {"ab\"c\"d,e", {{"ab\"c\"d", "e"}}},
+        {"\"x\"y\"z\",w", {{"xy\"z\"", "w"}}},
+        {"\"line1\r\nline2\",z\r\nnext", {{"line1\r\nline2", "z"}, {"next"}}},
+        {"a,b\r\n", {{"a", "b"}}},
+        {"a,b\n", {{"a", "b"}}},
+        {"a,b\r", {{"a", "b"}}},
+        {"a,b,\n", {{"a", "b", ""}}},
+        {"a,,\r\n,", {{"a", "", ""}, {"", ""}}},
+        {"a\n\nb", {{"a"}, {""}, {"b"}}},
+        {"a\n\rb", {{"a"}, {""}, {"b"}}},
+        {"a\r\n\r\nb", {{"a"}, {""}, {"b"}}},
+        {"a\rb", {{"a"}, {"b"}}},
+        {"\xEF\xBB\xBF"
+         "a,b",
+         {{"a", "b"}}},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "a, b ",
+         {{"a", "b"}}},
+        {"\"open,never closed\nrest", {{"open,never closed\nrest"}}},
+        {"\"x\"y,\"\"", {{"xy", ""}}},
+        {"", {}},
+        {"\xEF\xBB\xBF", {}},
+        {"\n", {{""}}},
+        {"\"\"", {{""}}},
+        {"\" pad \"", {{"pad"}}},
+        {"\xE3\x80\x80\"\xE5\x85\xA8\",\xE2\x80\x83x\xC2\xA0", {{"全", "x"}}},
+        {"\xEF\xBB\xBF\"\xEF\xBB\xBF\"", {{""}}},
+        {"\xF0\x9F\x98\x80,\"\xF0\x9F\x98\x80\"\"\"", {{"😀", "😀\""}}},
+    };
+    for (const auto& [bytes, rows] : cases) {
+        const DecodedCsvTable table = decodeCsvTable(bytes);
+        EXPECT_EQ(table.rows, SheetRows(rows)) << bytes.toStdString();
+        EXPECT_EQ(table.encoding, bytes.startsWith("\xEF\xBB\xBF") ? CsvTextEncoding::utf8Bom : CsvTextEncoding::utf8)
+            << bytes.toStdString();
+    }
+}
+
+// Files made at random from the pieces a splitter must get right (quotes,
+// delimiters of both kinds, the three line breaks, marks, white space of
+// one to three bytes, characters of two to four bytes, bytes that are no
+// UTF-8): the byte reader gives the rows, the encoding and the refusal of
+// the whole text decoded and then split.
+TEST(ImportIntakeTest, ByteReaderAgreesWithTheTextSplitOnRandomFiles)
+{
+    const std::vector<QByteArray> pieces = {
+        "a",
+        "bc",
+        "12.50",
+        ",",
+        ",",
+        "\t",
+        "\"",
+        "\"\"",
+        "\r\n",
+        "\n",
+        "\r",
+        " ",
+        "\xE3\x80\x80",
+        "\xEF\xBB\xBF",
+        "\xC2\xA0",
+        "\xE4\xB8\xAD",
+        "\xF0\x9F\x98\x80",
+        "\xC3\xA9",
+        "\xC8\xCB",
+        "\xED\xA0\x80",
+        "\xE4\xB8",
+        "\x80",
+    };
+    std::mt19937 random(94);
+    int utf8Files = 0;
+    for (int n = 0; n < 4000; ++n) {
+        QByteArray bytes = random() % 4 == 0 ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+        const int length = int(random() % 24);
+        // Most files stay UTF-8: the pieces that break it come seldom.
+        const size_t valid = pieces.size() - 4;
+        for (int k = 0; k < length; ++k)
+            bytes += pieces[random() % 16 == 0 ? random() % pieces.size() : random() % valid];
+        std::optional<DecodedCsvText> whole;
+        std::optional<QString> refusal;
+        try {
+            whole = decodeSmartText(bytes);
+        } catch (const Failure& f) {
+            refusal = f.message();
+        }
+        if (!whole) {
+            expectFailure([&] { decodeCsvTable(bytes); }, FailureCode::validation, *refusal);
+            continue;
+        }
+        utf8Files += whole->encoding == CsvTextEncoding::utf8 || whole->encoding == CsvTextEncoding::utf8Bom;
+        const DecodedCsvTable table = decodeCsvTable(bytes);
+        ASSERT_EQ(table.encoding, whole->encoding) << bytes.toHex().toStdString();
+        ASSERT_EQ(table.rows, parseDelimitedTable(whole->text, detectCsvDelimiter(whole->text)))
+            << bytes.toHex().toStdString();
+    }
+    EXPECT_GT(utf8Files, 2000);
+}
+
+// Files large enough to be read in two halves at once give the rows of
+// the whole text split: the first line break past the middle ends a row;
+// lies within a quoted section (the halves' seam is not a row's start);
+// lies within a section quoted by a quote after white space, or after a
+// mark (no quote then); is the LF of a CR LF; is the file's last byte; is
+// no line break at all (CR only). Bytes that are no UTF-8 in either half
+// make the file GBK's.
+TEST(ImportIntakeTest, LargeFilesReadInHalvesEqualTheWholeTextSplit)
+{
+    const QByteArray row = QString::fromUtf8("2026-03-05 10:00,支出,餐饮,12.50,\"午餐,加饮料\",,现金\r\n").toUtf8();
+    const QByteArray half = row.repeated(int((qsizetype(48) << 10) / row.size()));
+    // Rows without quotes, for a quoted section across the middle.
+    const QByteArray plainHalf = QString::fromUtf8("2026-03-05 10:00,支出,餐饮,12.50,午餐,,现金\r\n")
+                                     .toUtf8()
+                                     .repeated(int((qsizetype(48) << 10) / row.size()));
+    const QByteArray asciiHalf = QByteArray("2026-03-05 10:00,out,food,12.50,\"lunch,drink\",,cash\r\n").repeated(1000);
+    const QList<QByteArray> files = {
+        half + half,
+        half + "\"quoted\nacross the middle\n" + plainHalf + "\"\n" + half,
+        half + "x, \"quoted\n" + plainHalf + "\",y\n" + half,
+        half + "\xEF\xBB\xBF\"mark\n" + plainHalf + "\",y\n" + half,
+        half + "a\"b\nc\"d\n" + half,
+        QByteArray(half).replace("\r\n", "\r").repeated(2) + "x\n",
+        QByteArray(half).replace("\r\n", "\r").repeated(2),
+        asciiHalf + asciiHalf + "\xC8\xCB,1\r\n",
+        "\xC8\xCB,1\r\n" + asciiHalf + asciiHalf,
+        half + "\"never closed\n" + plainHalf + plainHalf,
+    };
+    for (const QByteArray& bytes : files) {
+        const DecodedCsvText whole = decodeSmartText(bytes);
+        const DecodedCsvTable table = decodeCsvTable(bytes);
+        EXPECT_EQ(table.encoding, whole.encoding) << bytes.size();
+        EXPECT_EQ(table.rows, parseDelimitedTable(whole.text, detectCsvDelimiter(whole.text))) << bytes.size();
+    }
+}
+
+// The CSV fixtures and fuzz seeds read the same by the byte reader as by
+// the whole text split.
+TEST(ImportIntakeTest, ByteReaderAgreesWithTheTextSplitOnTheCsvFixtures)
+{
+    const QString source = qEnvironmentVariable("ZM_SOURCE_DIR");
+    ASSERT_FALSE(source.isEmpty());
+    int files = 0;
+    for (const QString& folder :
+         {QStringLiteral("/tests/fixtures/import"), QStringLiteral("/fuzz/corpus/import_readers")}) {
+        for (const QFileInfo& info : QDir(source + folder).entryInfoList({QStringLiteral("*.csv")}, QDir::Files)) {
+            QFile f(info.filePath());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << info.filePath().toStdString();
+            const QByteArray bytes = f.readAll();
+            const DecodedCsvText whole = decodeSmartText(bytes);
+            const DecodedCsvTable table = decodeCsvTable(bytes);
+            EXPECT_EQ(table.encoding, whole.encoding) << info.filePath().toStdString();
+            EXPECT_EQ(table.rows, parseDelimitedTable(whole.text, detectCsvDelimiter(whole.text)))
+                << info.filePath().toStdString();
+            EXPECT_FALSE(table.rows.isEmpty()) << info.filePath().toStdString();
+            ++files;
+        }
+    }
+    EXPECT_GE(files, 3);
 }
 
 } // namespace zm::test
