@@ -1,6 +1,7 @@
 #include "data/attachment/bill_attachment_service.h"
 
 #include "core/json_text.h"
+#include "data/db/awaited_error.h"
 #include "data/db/background_work.h"
 #include "data/files/file_access.h"
 #include "data/ledger/ledger_records.h"
@@ -167,6 +168,54 @@ private:
     DIR* m_dir = nullptr;
     std::vector<Entry> m_files;
 };
+
+// A plain file of the attachments directory and its size.
+struct AttachmentFileSize {
+    QString name;
+    qint64 size = 0;
+};
+
+// The plain files of the directory with their sizes, ascending by name (as
+// AttachmentDirectoryListing lists them); a file that goes or turns into
+// something else while it is read is left out.
+std::vector<AttachmentFileSize> plainAttachmentFilesIn(const QString& directory)
+{
+    const AttachmentDirectoryListing listing(directory);
+    std::vector<AttachmentFileSize> files;
+    files.reserve(listing.files().size());
+    for (const AttachmentDirectoryListing::Entry& file : listing.files()) {
+        if (const std::optional<qint64> size = listing.plainFileSize(file))
+            files.push_back(AttachmentFileSize{file.name, *size});
+    }
+    return files;
+}
+
+// The orphans among `files` (ascending, as plainAttachmentFilesIn lists
+// them): the files neither referenced nor pinned, and the referenced names
+// without a file.
+OrphanAttachmentScan orphanScanOf(const QSet<QString>& referenced, const QSet<QString>& pinned,
+                                  const std::vector<AttachmentFileSize>& files)
+{
+    OrphanAttachmentScan scan;
+    QSet<QString> referencedPresent;
+    for (const AttachmentFileSize& file : files) {
+        if (referenced.contains(file.name)) {
+            referencedPresent.insert(file.name);
+            continue;
+        }
+        if (pinned.contains(file.name))
+            continue;
+        scan.orphanFileNames << file.name;
+        scan.orphanBytes += file.size;
+    }
+    scan.referencedCount = referenced.size();
+    for (const QString& name : referenced) {
+        if (!referencedPresent.contains(name))
+            scan.missingReferencedNames << name;
+    }
+    scan.missingReferencedNames.sort();
+    return scan;
+}
 
 QString detectImageExtension(const QByteArray& bytes, const std::optional<QString>& originalName)
 {
@@ -477,30 +526,7 @@ QSet<QString> BillAttachmentService::loadReferencedAttachmentNames(Connection& d
 OrphanAttachmentScan BillAttachmentService::scanOrphanAttachmentsIn(Connection& db, const QString& directory)
 {
     const QSet<QString> referenced = loadReferencedAttachmentNames(db);
-    const QSet<QString> pinned = pinnedDraftFileNames();
-    const AttachmentDirectoryListing listing(directory);
-    OrphanAttachmentScan scan;
-    QSet<QString> referencedPresent;
-    for (const AttachmentDirectoryListing::Entry& file : listing.files()) {
-        if (referenced.contains(file.name)) {
-            referencedPresent.insert(file.name);
-            continue;
-        }
-        if (pinned.contains(file.name))
-            continue;
-        const std::optional<qint64> size = listing.plainFileSize(file);
-        if (!size)
-            continue; // gone, or replaced by a link or a directory since the listing
-        scan.orphanFileNames << file.name;
-        scan.orphanBytes += *size;
-    }
-    scan.referencedCount = referenced.size();
-    for (const QString& name : referenced) {
-        if (!referencedPresent.contains(name))
-            scan.missingReferencedNames << name;
-    }
-    scan.missingReferencedNames.sort();
-    return scan;
+    return orphanScanOf(referenced, pinnedDraftFileNames(), plainAttachmentFilesIn(directory));
 }
 
 int BillAttachmentService::deleteUnreferencedAttachmentFilesIn(Connection& db, const QString& directory,
@@ -535,9 +561,22 @@ int BillAttachmentService::deleteUnreferencedAttachmentFilesIn(Connection& db, c
 
 QCoro::Task<OrphanAttachmentScan> BillAttachmentService::scanOrphanAttachments()
 {
+    // The directory is read on a pool thread while the reader connection
+    // loads the references: the file system never holds up the reader, and
+    // the scan takes as long as the longer of the two. Both are awaited to
+    // their end before a failure of either is passed on.
     const QString directory = m_directory();
-    auto body = [directory](Connection& c) { return scanOrphanAttachmentsIn(c, directory); };
-    OrphanAttachmentScan scan = co_await m_db->read(std::move(body));
+    auto files = runInBackground([directory] { return plainAttachmentFilesIn(directory); });
+    auto references = m_db->read([](Connection& c) { return loadReferencedAttachmentNames(c); });
+    std::optional<QSet<QString>> referenced;
+    const db::AwaitedError referenceError = co_await db::awaitedErrorOf(std::move(references), referenced);
+    std::optional<std::vector<AttachmentFileSize>> listed;
+    const db::AwaitedError listingError = co_await db::awaitedErrorOf(std::move(files), listed);
+    if (referenceError)
+        std::rethrow_exception(referenceError);
+    if (listingError)
+        std::rethrow_exception(listingError);
+    OrphanAttachmentScan scan = orphanScanOf(*referenced, pinnedDraftFileNames(), *listed);
     co_return scan;
 }
 

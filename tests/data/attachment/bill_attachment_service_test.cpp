@@ -303,6 +303,40 @@ TEST(BillAttachmentAwaited, CleanupToolbarAndDeletionRunThroughTheDatabase)
     await(database->close());
 }
 
+TEST(BillAttachmentAwaited, TheScanReadsTheFolderBesideTheReferencesWithTheSameResultAndFailsOnAClosedDatabase)
+{
+    TempDir dir;
+    const QString attachments = dir.file(QStringLiteral("att"));
+    auto database =
+        db::openDatabaseFile(dir.file(QStringLiteral("a.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
+    BillAttachmentService service(database, [attachments] { return attachments; });
+    await(database->write([](db::Connection& c) {
+        c.execute(
+            QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, account_book_id, images) "
+                           "VALUES ('r', 0, 0, 0, 1, 'a.png,missing.png')"));
+    }));
+    QDir().mkpath(attachments);
+    for (const auto& [name, bytes] : {std::pair{"a.png", "1"}, {"o.png", "123"}, {"p.png", "1"}, {"x.TMP", "1"}}) {
+        QFile f(QDir(attachments).filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    BillAttachmentService::pinDraftAttachment(QStringLiteral("p.png"));
+
+    const OrphanAttachmentScan scan = await(service.scanOrphanAttachments());
+    EXPECT_EQ(scan.orphanFileNames, QStringList{QStringLiteral("o.png")});
+    EXPECT_EQ(scan.orphanBytes, 3);
+    EXPECT_EQ(scan.referencedCount, 2);
+    EXPECT_EQ(scan.missingReferencedNames, QStringList{QStringLiteral("missing.png")});
+    EXPECT_EQ(scan, await(database->read([attachments](db::Connection& c) {
+                  return BillAttachmentService::scanOrphanAttachmentsIn(c, attachments);
+              })));
+    BillAttachmentService::unpinDraftAttachment(QStringLiteral("p.png"));
+
+    await(database->close());
+    EXPECT_THROW(await(service.scanOrphanAttachments()), ProgrammingError);
+}
+
 // Awaits a save and notes, the moment it is back, that it ended and on
 // which thread it resumed.
 QCoro::Task<QString> saveAndNote(BillAttachmentService* service, QByteArray bytes, bool* inFlight, QThread** resumedOn)
