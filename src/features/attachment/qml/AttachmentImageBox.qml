@@ -21,9 +21,6 @@ Item {
     // lowest rows as it comes decoded, or on the surface while there is no
     // picture.
     property int footShade: 0
-    // The file holds a picture that is still being decoded.
-    readonly property bool decoding: fileState.source !== "" && image.status !== Image.Ready
-                                     && image.status !== Image.Error
     // The picture is decoded and shows.
     readonly property bool pictureShown: fileState.source !== "" && image.status === Image.Ready
 
@@ -61,7 +58,8 @@ Item {
         // by the row while a list scrolls, so it is plain items, not a
         // control. The dot moves along the ring instead of the ring turning:
         // a turned item is drawn through a scratch picture of its own in
-        // every frame by the software renderer, a moved one directly.
+        // every frame by the software renderer, a moved one directly. A path
+        // animation moves it, so a frame computes no script per spinner.
         // It shows while the state is read or the picture decoded; it stays
         // set while the picture shows, hidden with the surface, so a box
         // going from one picture to the next hides and shows the surface
@@ -69,7 +67,6 @@ Item {
         Item {
             id: spinner
             objectName: "attachment-box-loading"
-            property real angle
             anchors.centerIn: parent
             width: 22
             height: 22
@@ -83,19 +80,30 @@ Item {
                 border.color: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.25)
             }
             Rectangle {
+                id: dot
                 width: 6
                 height: 6
                 radius: 3
-                x: (spinner.width - width) / 2 + (spinner.width - width) / 2 * Math.sin(spinner.angle)
-                y: (spinner.height - height) / 2 - (spinner.height - height) / 2 * Math.cos(spinner.angle)
                 color: Theme.primary
             }
-            NumberAnimation on angle {
-                from: 0
-                to: 2 * Math.PI
+            // Clockwise from the top, once every 900 ms, the dot's centre on
+            // a circle of radius 8 around the ring's centre.
+            PathAnimation {
+                target: dot
+                anchorPoint: Qt.point(3, 3)
                 duration: 900
                 loops: Animation.Infinite
                 running: spinner.visible
+                path: Path {
+                    PathAngleArc {
+                        centerX: 11
+                        centerY: 11
+                        radiusX: 8
+                        radiusY: 8
+                        startAngle: -90
+                        sweepAngle: 360
+                    }
+                }
             }
         }
     }
