@@ -87,13 +87,17 @@ Item {
                 color: Theme.primary
             }
             // Clockwise from the top, once every 900 ms, the dot's centre on
-            // a circle of radius 8 around the ring's centre.
+            // a circle of radius 8 around the ring's centre. It runs from the
+            // start and pauses while the spinner is hidden: a start builds
+            // the animation afresh (tens of times a path step), and a box
+            // that takes a file shows its spinner again.
             PathAnimation {
                 target: dot
                 anchorPoint: Qt.point(3, 3)
                 duration: 900
                 loops: Animation.Infinite
-                running: spinner.visible
+                running: true
+                paused: !spinner.visible
                 path: Path {
                     PathAngleArc {
                         centerX: 11
