@@ -20,7 +20,9 @@
 //   16 ms, and in `rssGrowthMB` how far the resident memory rose above the
 //   20-picture page's (sampled at every step; the target 300 MB).
 //
-// Each iteration reports the best of three passes (the machine is shared).
+// Each timed part starts once the application is idle (no catch-up or
+// provider reply of the seeding left), and each iteration reports the best
+// of three passes (the machine is shared).
 #include "bench_app.h"
 #include "bench_support.h"
 
@@ -62,6 +64,14 @@ DatabasePtr appDatabase() { return bench::block(g_app->container().read(database
 std::shared_ptr<attachment::BillAttachmentService> attachments()
 {
     return bench::block(g_app->container().read(billAttachmentServiceProvider));
+}
+
+// Returns once the application has no pending work left (the catch-ups
+// after start-up, the providers' replies to the seeding writes), so a timed
+// pass measures its own work alone.
+void waitUntilAppIdle()
+{
+    bench::spinUntil([] { return g_app->container().isIdle(); });
 }
 
 // A small PNG whose pixels encode `n`: every `n` gives other bytes, so
@@ -117,7 +127,7 @@ bool seedImagesTo(int records)
 void galleryFirstFrame(benchmark::State& state, int records)
 {
     seedImagesTo(records);
-    bench::spinUntil([] { return g_app->container().isIdle(); });
+    waitUntilAppIdle();
     for (auto _ : state) {
         double best = -1;
         for (int pass = 0; pass < 3; ++pass) {
@@ -136,7 +146,7 @@ void galleryFirstFrame(benchmark::State& state, int records)
             const double seconds = double(swapped - start) / 1e9;
             best = best < 0 ? seconds : std::min(best, seconds);
             g_app->pop(QStringLiteral("bill_images_page"));
-            bench::spinUntil([] { return g_app->container().isIdle(); });
+            waitUntilAppIdle();
         }
         state.SetIterationTime(best);
     }
@@ -234,7 +244,7 @@ void galleryScroll(benchmark::State& state, bool large)
 {
     if (large)
         seedLargeImages();
-    bench::spinUntil([] { return g_app->container().isIdle(); });
+    waitUntilAppIdle();
     qint64 longest = 0, peak = 0;
     int steps = 0;
     for (auto _ : state) {
@@ -271,7 +281,7 @@ void galleryScroll(benchmark::State& state, bool large)
         longest = std::max(longest, probe.stop());
         state.SetIterationTime(double(longest) / 1e9);
         g_app->pop(QStringLiteral("bill_images_page"));
-        bench::spinUntil([] { return g_app->container().isIdle(); });
+        waitUntilAppIdle();
     }
     if (!large)
         g_smallPageResident = peak;
@@ -303,6 +313,7 @@ void orphanScanOurs(benchmark::State& state)
 {
     seedImagesTo(400);
     plantOrphans();
+    waitUntilAppIdle();
     const auto service = attachments();
     bench::timeBestOf(
         state,
@@ -317,6 +328,7 @@ void orphanScanBaseline(benchmark::State& state)
 {
     seedImagesTo(400);
     plantOrphans();
+    waitUntilAppIdle();
     const QString folder = attachments()->attachmentsDirectory();
     sqlite3* raw = nullptr;
     sqlite3_open_v2(QFile::encodeName(bench::appDatabaseFile()).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
@@ -368,6 +380,7 @@ QList<qint64> memoIds()
 void reorderOurs(benchmark::State& state)
 {
     QList<qint64> ids = memoIds();
+    waitUntilAppIdle();
     bank_card::BankCardService service(appDatabase());
     bench::timeBestOf(
         state,
@@ -382,6 +395,7 @@ void reorderOurs(benchmark::State& state)
 void reorderBaseline(benchmark::State& state)
 {
     QList<qint64> ids = memoIds();
+    waitUntilAppIdle();
     sqlite3* raw = nullptr;
     sqlite3_open_v2(QFile::encodeName(bench::appDatabaseFile()).constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(raw, "PRAGMA busy_timeout = 5000;", nullptr, nullptr, nullptr);
