@@ -14,8 +14,64 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 namespace zm::automation {
+
+class AddBillReadCache {
+public:
+    // The current book, as AutoBillService::resolveBookIn(c, none) gives it
+    // (and fails).
+    db::AccountBook currentBookIn(db::Connection& c);
+    // What `read` gives for the book's first category of the type (among
+    // the visible ones when `visibleOnly`), read again only after the
+    // category table may have changed. Fails as `read` does.
+    template <typename Read>
+    std::optional<qint64> firstCategoryIn(db::Connection& c, qint64 bookId, qint64 categoryType, bool visibleOnly,
+                                          Read&& read)
+    {
+        static const QString table = QStringLiteral("record_category");
+        const std::lock_guard lock(m_mutex);
+        const db::TableStamp stamp = c.tableStamp(table);
+        if (stamp != m_categoryStamp) {
+            m_categories.clear();
+            m_categoryStamp = stamp;
+        }
+        const auto key = std::make_tuple(bookId, categoryType, visibleOnly);
+        if (const auto it = m_categories.find(key); it != m_categories.end())
+            return it->second;
+        const std::optional<qint64> id = read();
+        m_categories.emplace(key, id);
+        return id;
+    }
+
+private:
+    std::mutex m_mutex;
+    db::TableStamp m_preferenceStamp;
+    db::TableStamp m_bookStamp;
+    std::optional<db::AccountBook> m_book;
+    db::TableStamp m_categoryStamp;
+    std::map<std::tuple<qint64, qint64, bool>, std::optional<qint64>> m_categories;
+};
+
+db::AccountBook AddBillReadCache::currentBookIn(db::Connection& c)
+{
+    static const QString preferences = QStringLiteral("zm_preference");
+    static const QString books = QStringLiteral("account_book");
+    const std::lock_guard lock(m_mutex);
+    const db::TableStamp preferenceStamp = c.tableStamp(preferences);
+    const db::TableStamp bookStamp = c.tableStamp(books);
+    if (m_book && preferenceStamp == m_preferenceStamp && bookStamp == m_bookStamp)
+        return *m_book;
+    m_book.reset();
+    db::AccountBook book = auto_bill::AutoBillService::resolveBookIn(c, std::nullopt);
+    m_preferenceStamp = preferenceStamp;
+    m_bookStamp = bookStamp;
+    m_book = book;
+    return book;
+}
 
 namespace {
 
@@ -50,11 +106,22 @@ std::optional<qint64> addBillFirstCategoryIn(db::Connection& c, qint64 bookId, q
     return id;
 }
 
+// The book's first category as addBillFirstCategoryIn gives it, through
+// `cache` when there is one.
+std::optional<qint64> addBillFirstCategoryThrough(AddBillReadCache* cache, db::Connection& c, qint64 bookId,
+                                                  qint64 categoryType, bool visibleOnly)
+{
+    if (!cache)
+        return addBillFirstCategoryIn(c, bookId, categoryType, visibleOnly);
+    return cache->firstCategoryIn(c, bookId, categoryType, visibleOnly,
+                                  [&] { return addBillFirstCategoryIn(c, bookId, categoryType, visibleOnly); });
+}
+
 // The addbill category: none for a transfer, else the one the reference
 // names among the book's categories of the direction (hidden ones too), or
 // the first visible one, or the first at all.
 qint64 resolveCategoryForAddBillIn(db::Connection& c, const db::AccountBook& book,
-                                   const std::optional<QString>& reference, int type)
+                                   const std::optional<QString>& reference, int type, AddBillReadCache* cache)
 {
     if (type == 2)
         return -1;
@@ -65,9 +132,9 @@ qint64 resolveCategoryForAddBillIn(db::Connection& c, const db::AccountBook& boo
             return found->id;
         throwValidation(QStringLiteral("在账本“") + book.name + QStringLiteral("”中找不到分类：") + *reference);
     }
-    if (const auto visible = addBillFirstCategoryIn(c, book.id, categoryType, true))
+    if (const auto visible = addBillFirstCategoryThrough(cache, c, book.id, categoryType, true))
         return *visible;
-    if (const auto first = addBillFirstCategoryIn(c, book.id, categoryType, false))
+    if (const auto first = addBillFirstCategoryThrough(cache, c, book.id, categoryType, false))
         return *first;
     throwValidation(QStringLiteral("账本“") + book.name + QStringLiteral("”下暂无可用分类"));
 }
@@ -169,7 +236,7 @@ UrlSchemeService::UrlSchemeService(std::shared_ptr<db::AppDatabase> database,
                                    std::shared_ptr<auto_bill::AutoBillBridge> bridge,
                                    std::shared_ptr<auto_bill::AutoBillService> autoBill)
     : m_db(std::move(database)), m_ledger(std::move(ledger)), m_bridge(std::move(bridge)),
-      m_autoBill(std::move(autoBill))
+      m_autoBill(std::move(autoBill)), m_addBillCache(std::make_shared<AddBillReadCache>())
 {}
 
 std::optional<db::AccountBook> UrlSchemeService::tryFindBookIn(db::Connection& c, const QString& reference)
@@ -296,12 +363,13 @@ QString UrlSchemeService::resolveNewBillRouteRefsIn(db::Connection& c, const QSt
 }
 
 QString UrlSchemeService::addBillIn(db::Connection& c, qint64 nowMs, const QString& commandId,
-                                    const UrlAddBillParams& a)
+                                    const UrlAddBillParams& a, AddBillReadCache* cache)
 {
     // Book, category, accounts, tags.
-    const db::AccountBook book = resolveBookOrThrowIn(c, a.bookRef);
+    const db::AccountBook book =
+        cache && isBlankText(a.bookRef) ? cache->currentBookIn(c) : resolveBookOrThrowIn(c, a.bookRef);
     const int type = a.recordType;
-    const qint64 categoryId = resolveCategoryForAddBillIn(c, book, a.categoryRef, type);
+    const qint64 categoryId = resolveCategoryForAddBillIn(c, book, a.categoryRef, type, cache);
     // The accounts are read only when the link names one.
     std::optional<auto_bill::FundingAccountRefs> accounts;
     const auto accountsIn = [&]() -> const auto_bill::FundingAccountRefs& {
@@ -403,8 +471,8 @@ QCoro::Task<UrlSchemeExecutionResult> UrlSchemeService::executeUri(QString link,
     if (command.addBill) {
         Command cmd;
         cmd.payload = Json::array({kAddBillCommand, jsontext::toStd(command.rawUri)});
-        cmd.action = [commandId, params = *command.addBill](db::Connection& c, qint64 nowMs) {
-            return addBillIn(c, nowMs, commandId, params);
+        cmd.action = [commandId, params = *command.addBill, cache = m_addBillCache](db::Connection& c, qint64 nowMs) {
+            return addBillIn(c, nowMs, commandId, params, cache.get());
         };
         const QString stored = co_await awaitCommand(m_db, commandId, std::move(cmd));
         UrlSchemeExecutionResult r;

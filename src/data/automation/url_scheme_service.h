@@ -9,8 +9,10 @@
 // other link returns the route to open, with book, account, category and
 // tag names resolved to ids (a navigation link that names an existing book
 // makes it the current book; unknown names are dropped, never refused).
-// It keeps no state; the desktop-widget follower pushes the snapshot after
-// the writes.
+// It keeps only what addbill read of tables a link never writes (the
+// current book, the first category of a book), for the next link while
+// those tables stay as they were; the desktop-widget follower pushes the
+// snapshot after the writes.
 //
 // A link waiting with the host is peeked, run and only then taken: a link
 // that failed for a passing reason (a busy database) stays with the host
@@ -41,6 +43,14 @@ struct UrlSchemeExecutionResult {
     bool operator==(const UrlSchemeExecutionResult&) const = default;
 };
 
+// What addbill read of tables a link never writes, kept for the next link
+// on the same connection: the current book (from zm_preference and
+// account_book) and the first category of a book and direction (from
+// record_category). Each is used again only while the stamps of the tables
+// it came from are unchanged (db::TableStamp), so a write of any kind, a
+// rollback or another connection's commit makes it read again.
+class AddBillReadCache;
+
 class UrlSchemeService {
 public:
     UrlSchemeService(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<ledger::LedgerService> ledger,
@@ -66,8 +76,10 @@ public:
 
     // The addbill write and the navigation step on a connection the caller
     // holds (the write inside its transaction).
-    // The addbill write returns "<book id>:<record id>".
-    static QString addBillIn(db::Connection& c, qint64 nowMs, const QString& commandId, const UrlAddBillParams& params);
+    // The addbill write returns "<book id>:<record id>"; with `cache` it
+    // takes the current book and the first category from there.
+    static QString addBillIn(db::Connection& c, qint64 nowMs, const QString& commandId, const UrlAddBillParams& params,
+                             AddBillReadCache* cache = nullptr);
     static UrlSchemeExecutionResult navigationIn(db::Connection& c, const ParsedUrlSchemeCommand& command);
 
     // The book a reference names: an id, else a name ignoring case; none
@@ -90,6 +102,7 @@ private:
     std::shared_ptr<ledger::LedgerService> m_ledger;
     std::shared_ptr<auto_bill::AutoBillBridge> m_bridge;
     std::shared_ptr<auto_bill::AutoBillService> m_autoBill;
+    std::shared_ptr<AddBillReadCache> m_addBillCache;
 };
 
 } // namespace zm::automation

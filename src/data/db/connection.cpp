@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
@@ -132,8 +133,43 @@ void Batch::add(const QString& sql, SqlArgs args)
     m_executions.push_back(Execution{index, std::move(args)});
 }
 
+namespace {
+
+// The owner numbers of table stamps: one per connection object, never reused.
+std::atomic<quint64> nextStampOwner{1};
+
+// Authorizer actions that create, drop or alter a schema object.
+bool changesSchemaAction(int action)
+{
+    switch (action) {
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 Connection::Connection(QString path, std::shared_ptr<WriteGenerationTracker> tracker, OpenHook onOpen, Access access)
-    : m_path(std::move(path)), m_access(access), m_tracker(std::move(tracker)), m_onOpen(std::move(onOpen))
+    : m_path(std::move(path)), m_access(access), m_tracker(std::move(tracker)), m_onOpen(std::move(onOpen)),
+      m_stampOwner(nextStampOwner.fetch_add(1, std::memory_order_relaxed))
 {
     if (!m_tracker)
         m_tracker = std::make_shared<WriteGenerationTracker>();
@@ -202,6 +238,8 @@ void Connection::ensureOpen()
     }
     sqlite3_extended_result_codes(db, 1);
     m_db = db;
+    // Whatever was read through an earlier handle may have changed since.
+    stampEverything();
     m_ownerThread = std::this_thread::get_id();
     sqlite3_set_authorizer(db, &Connection::authorizer, this);
     const std::exception_ptr error = errorThrownBy([&] {
@@ -258,6 +296,10 @@ void Connection::close()
         sqlite3_finalize(st);
         st = nullptr;
     }
+    sqlite3_finalize(m_dataVersion);
+    m_dataVersion = nullptr;
+    m_externalInTransaction.reset();
+    stampEverything();
     m_layerCache.clear();
     for (auto& [key, p] : m_cache)
         sqlite3_finalize(p->stmt);
@@ -287,14 +329,21 @@ int Connection::authorizer(void* self, int action, const char* a, const char*, c
 {
     auto* c = static_cast<Connection*>(self);
     Prepared* p = c->m_capturing;
-    if (!p || !a)
+    if (!p)
         return SQLITE_OK;
+    if (!a) {
+        p->changesSchema = p->changesSchema || changesSchemaAction(action);
+        return SQLITE_OK;
+    }
     switch (action) {
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE: p->writes.insert(QString::fromUtf8(a).toLower()); break;
     case SQLITE_READ: p->reads.insert(QString::fromUtf8(a).toLower()); break;
-    default: break;
+    default:
+        if (changesSchemaAction(action))
+            p->changesSchema = true;
+        break;
     }
     return SQLITE_OK;
 }
@@ -360,6 +409,7 @@ int Connection::step(Prepared& p, const SqlArgs& args, const RowSink* sink)
         throw std::logic_error("statement run again while its rows are being read: " + p.sql.toStdString());
     }
     sqlite3_stmt* st = p.stmt;
+    stampWrites(p);
     const int params = sqlite3_bind_parameter_count(st);
     if (static_cast<int>(args.size()) > params) {
         throw SqliteError(
@@ -414,6 +464,7 @@ int Connection::step(Prepared& p, const SqlArgs& args, const RowSink* sink)
         p.running = false;
         --m_runningReads;
         if (error) {
+            stampEverything();
             sqlite3_reset(st);
             sqlite3_clear_bindings(st);
             std::rethrow_exception(error);
@@ -422,6 +473,9 @@ int Connection::step(Prepared& p, const SqlArgs& args, const RowSink* sink)
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
     }
     if (rc != SQLITE_DONE) {
+        // A failing statement may have ended the transaction (SQLite rolls
+        // back on a full disk, for one) even when the caller goes on.
+        stampEverything();
         SqliteError error = SqliteError::fromHandle(m_db, rc);
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
@@ -431,6 +485,65 @@ int Connection::step(Prepared& p, const SqlArgs& args, const RowSink* sink)
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     return changes;
+}
+
+void Connection::stampWrites(Prepared& p)
+{
+    if (p.changesSchema) {
+        stampEverything();
+        return;
+    }
+    if (p.writes.isEmpty())
+        return;
+    if (!p.countersResolved) {
+        p.writeCounters.clear();
+        for (const QString& table : p.writes)
+            p.writeCounters.push_back(&m_tableChangedAt[table]);
+        p.countersResolved = true;
+    }
+    const quint64 now = ++m_changeCount;
+    for (quint64* counter : p.writeCounters)
+        *counter = now;
+}
+
+qint64 Connection::externalDataVersion()
+{
+    if (m_externalInTransaction)
+        return *m_externalInTransaction;
+    if (!m_dataVersion) {
+        const int rc =
+            sqlite3_prepare_v3(m_db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &m_dataVersion, nullptr);
+        if (rc != SQLITE_OK) {
+            SqliteError error = SqliteError::fromHandle(m_db, rc);
+            sqlite3_finalize(m_dataVersion);
+            m_dataVersion = nullptr;
+            throw error;
+        }
+    }
+    const int rc = sqlite3_step(m_dataVersion);
+    if (rc != SQLITE_ROW) {
+        SqliteError error = SqliteError::fromHandle(m_db, rc);
+        sqlite3_reset(m_dataVersion);
+        throw error;
+    }
+    const qint64 version = sqlite3_column_int64(m_dataVersion, 0);
+    sqlite3_reset(m_dataVersion);
+    // Inside a transaction no other connection's commit becomes visible
+    // (a write transaction holds the lock, a read one its snapshot).
+    if (m_depth > 0)
+        m_externalInTransaction = version;
+    return version;
+}
+
+TableStamp Connection::tableStamp(const QString& table)
+{
+    ensureOpen();
+    TableStamp stamp;
+    stamp.connection = m_stampOwner;
+    const auto it = m_tableChangedAt.find(table);
+    stamp.local = std::max(it == m_tableChangedAt.end() ? quint64(0) : it->second, m_everythingChangedAt);
+    stamp.external = externalDataVersion();
+    return stamp;
 }
 
 void Connection::noteWrite(const QString& table)
@@ -656,9 +769,10 @@ void Connection::runControl(Control which)
 
 void Connection::beginLevel(LevelKind kind)
 {
-    if (m_depth == 0)
+    if (m_depth == 0) {
+        m_externalInTransaction.reset();
         runControl(kind == LevelKind::immediate ? Control::beginImmediate : Control::beginDeferred);
-    else
+    } else
         // Kept prepared like any other statement: a batch nests a command
         // per item.
         stepToDone(m_db, prepare(QStringLiteral("SAVEPOINT zm_sp%1").arg(m_depth)).stmt);
@@ -677,6 +791,7 @@ void Connection::commitLevel()
         rollbackLevel(error);
     --m_depth;
     if (m_depth == 0) {
+        m_externalInTransaction.reset();
         m_changes.committed.unite(m_transactionWrites);
         m_transactionWrites.clear();
     }
@@ -686,6 +801,9 @@ void Connection::rollbackLevel(std::exception_ptr cause)
 {
     const int level = m_depth;
     --m_depth;
+    stampEverything();
+    if (m_depth <= 0)
+        m_externalInTransaction.reset();
     if (level <= 0)
         std::rethrow_exception(cause);
     if (const std::exception_ptr rollbackError = errorThrownBy([&] {

@@ -124,6 +124,21 @@ private:
     std::vector<Execution> m_executions;
 };
 
+// What a connection can tell of a table's content without reading it. Two
+// stamps of one table taken on one connection are equal only when, between
+// them, no statement of that connection wrote to the table (whether it
+// succeeded or not), no transaction or savepoint of it rolled back, no
+// statement of it failed or changed the schema, its handle was not opened
+// again, and no other connection committed a write to the file. A value
+// read from the table may be kept with its stamp and used again while a new
+// stamp equals it. Stamps of different connections never compare equal.
+struct TableStamp {
+    quint64 connection = 0; // the connection's own number, never 0
+    quint64 local = 0; // the connection's last change that may touch the table
+    qint64 external = -1; // SQLite's count of other connections' commits
+    bool operator==(const TableStamp&) const = default;
+};
+
 class Connection {
 public:
     // Runs after the setup statements each time the file is opened (the
@@ -282,6 +297,11 @@ public:
     // Number of cached prepared statements.
     int cachedStatementCount() const { return static_cast<int>(m_cache.size()); }
 
+    // The stamp of `table` (its name in lower case) as of now; opens the
+    // handle first. Throws SqliteError when SQLite cannot tell what other
+    // connections committed.
+    TableStamp tableStamp(const QString& table);
+
 private:
     // A callback over the rows of a statement, without a std::function.
     struct RowSink {
@@ -298,6 +318,11 @@ private:
         int customBusiness = -1; // pattern classification, computed on first use
         bool multi = false; // the text holds more statements after the first
         bool running = false; // its rows are being handed to a callback
+        bool changesSchema = false; // creates, drops or alters a schema object
+        // The change counters of the tables in `writes`, looked up on the
+        // statement's first run.
+        std::vector<quint64*> writeCounters;
+        bool countersResolved = false;
     };
     enum class LevelKind { immediate, deferred };
     // The statements of transaction control, prepared once per open handle.
@@ -344,6 +369,15 @@ private:
     int stepCountingWrite(Prepared& p, const SqlArgs& args, bool business);
     void noteWrites(const QSet<QString>& tables);
     void noteWrite(const QString& table);
+    // Before a statement runs: moves the stamps of the tables it writes (of
+    // every table when it changes the schema).
+    void stampWrites(Prepared& p);
+    // Moves the stamps of every table (a rollback, a failed statement, an
+    // open): what was read before may no longer hold.
+    void stampEverything() { m_everythingChangedAt = ++m_changeCount; }
+    // SQLite's count of commits by other connections ("PRAGMA data_version"),
+    // asked once per transaction.
+    qint64 externalDataVersion();
     void execRaw(const char* sql);
     // "PRAGMA journal_mode = WAL", retried while another opener races us.
     void switchToWal();
@@ -372,6 +406,17 @@ private:
     QSet<QString> m_transactionWrites;
     bool m_captureReads = false;
     QSet<QString> m_readTables;
+    // The table stamps (tableStamp): a count of this connection's changes,
+    // the count at each table's last write and at the last change to all.
+    struct TableNameHash {
+        size_t operator()(const QString& name) const noexcept { return qHash(name); }
+    };
+    quint64 m_stampOwner;
+    quint64 m_changeCount = 0;
+    quint64 m_everythingChangedAt = 0;
+    std::unordered_map<QString, quint64, TableNameHash> m_tableChangedAt; // node-based: counters stay in place
+    sqlite3_stmt* m_dataVersion = nullptr;
+    std::optional<qint64> m_externalInTransaction;
 };
 
 // A reorder's write: each id of `ids` gets the sort value `first` + its

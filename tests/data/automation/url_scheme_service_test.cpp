@@ -255,6 +255,44 @@ TEST_F(UrlSchemeServiceTest, AddbillWithoutACategoryTakesTheFirstVisibleOne)
     EXPECT_EQ(booked(3), afterHiding.front().id);
 }
 
+TEST_F(UrlSchemeServiceTest, AddbillSeesTheBookAndCategoryAnotherConnectionChanged)
+{
+    const auto firstVisibleIn = [this](qint64 book) {
+        return await(database->read([book](db::Connection& c) {
+            const QList<catalog::CategoryRef> all = auto_bill::categoryRefsIn(c, book, 0);
+            return all[visibleCategoryPositions(all).front()].id;
+        }));
+    };
+    const auto booked = [this](int n) {
+        const UrlSchemeExecutionResult r =
+            run(QStringLiteral("zorvelmoor://addbill?money=1"), QStringLiteral("elsewhere-%1").arg(n));
+        for (const db::LedgerRecord& row : records())
+            if (row.recordId == r.recordId)
+                return std::pair{row.accountBookId, row.recordCatId};
+        return std::pair{qint64(-2), qint64(-2)};
+    };
+    const auto elsewhere = [this](const QString& sql) {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(database->file().toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
+        sqlite3_busy_timeout(raw, 5000);
+        EXPECT_EQ(sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sql.toStdString();
+        sqlite3_close_v2(raw);
+    };
+    const qint64 first = firstVisibleIn(1);
+    EXPECT_EQ(booked(1), std::pair(qint64(1), first));
+
+    elsewhere(QStringLiteral("UPDATE record_category SET is_hide = 1 WHERE id = %1").arg(first));
+    const qint64 next = firstVisibleIn(1);
+    ASSERT_NE(next, first);
+    EXPECT_EQ(booked(2), std::pair(qint64(1), next));
+
+    elsewhere(QStringLiteral("INSERT OR REPLACE INTO zm_preference (key, value) VALUES ('current_book_id', '%1')")
+                  .arg(travel));
+    EXPECT_EQ(booked(3), std::pair(travel, firstVisibleIn(travel)));
+}
+
 TEST_F(UrlSchemeServiceTest, NavigationLinksResolveNamesAndSwitchBooks)
 {
     // A missing book: the editor opens in the current book.
