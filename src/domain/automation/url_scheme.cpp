@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace zm::automation {
 
 namespace {
@@ -41,13 +43,50 @@ std::optional<QString> valueOf(const UrlParameters& parameters, const char* name
 
 bool isIntegerText(const QString& text) { return backup::parseLenientInteger(text).has_value(); }
 
-// Percent-decodes a form component: "+" is a space, escapes are UTF-8.
+// Percent-decodes a form component: "+" is a space, escapes are UTF-8. A
+// component with neither is its own text.
 QString formDecode(QStringView text)
 {
+    if (!text.contains(u'%') && !text.contains(u'+'))
+        return text.toString();
     QByteArray bytes = text.toUtf8();
     bytes.replace('+', ' ');
     return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
 }
+
+// The place of each name among the pairs of a query, in the order they
+// first appeared. A link names a handful of parameters, which a scan finds
+// faster than a hash table is built; past kScannedNames the names go into
+// one, so that a link of many parameters stays linear.
+class QueryNamePlaces {
+public:
+    // The place of `name`, or -1.
+    qsizetype find(const QList<std::pair<QString, QString>>& pairs, const QString& name) const
+    {
+        if (!m_hashed.isEmpty()) {
+            const auto at = m_hashed.constFind(name);
+            return at == m_hashed.cend() ? -1 : *at;
+        }
+        for (qsizetype i = 0; i < pairs.size(); ++i)
+            if (pairs[i].first == name)
+                return i;
+        return -1;
+    }
+    // Notes that `pairs` now ends with a new name.
+    void added(const QList<std::pair<QString, QString>>& pairs)
+    {
+        if (!m_hashed.isEmpty()) {
+            m_hashed.insert(pairs.back().first, pairs.size() - 1);
+        } else if (pairs.size() > kScannedNames) {
+            for (qsizetype i = 0; i < pairs.size(); ++i)
+                m_hashed.insert(pairs[i].first, i);
+        }
+    }
+
+private:
+    static constexpr qsizetype kScannedNames = 16;
+    QHash<QString, qsizetype> m_hashed;
+};
 
 // The query's pairs: a pair without "=" has the empty value, a pair with an
 // empty name is dropped, a repeated name keeps its last value; then names
@@ -55,40 +94,48 @@ QString formDecode(QStringView text)
 UrlParameters decodeQuery(QStringView query)
 {
     QList<std::pair<QString, QString>> byFirstAppearance;
-    QHash<QString, qsizetype> position;
-    for (QStringView element : query.split(u'&')) {
+    QueryNamePlaces places;
+    qsizetype from = 0;
+    while (from <= query.size()) {
+        qsizetype end = query.indexOf(u'&', from);
+        if (end < 0)
+            end = query.size();
+        const QStringView element = query.mid(from, end - from);
+        from = end + 1;
         if (element.isEmpty())
             continue;
         const qsizetype eq = element.indexOf(u'=');
         if (eq == 0)
             continue;
-        const QString name = formDecode(eq < 0 ? element : element.left(eq));
-        const QString value = eq < 0 ? QString() : formDecode(element.mid(eq + 1));
-        if (const auto at = position.constFind(name); at != position.cend()) {
-            byFirstAppearance[*at].second = value;
+        QString name = formDecode(eq < 0 ? element : element.left(eq));
+        QString value = eq < 0 ? QString() : formDecode(element.mid(eq + 1));
+        if (const qsizetype at = places.find(byFirstAppearance, name); at >= 0) {
+            byFirstAppearance[at].second = std::move(value);
         } else {
-            position.insert(name, byFirstAppearance.size());
-            byFirstAppearance.push_back({name, value});
+            byFirstAppearance.push_back({std::move(name), std::move(value)});
+            places.added(byFirstAppearance);
         }
     }
     UrlParameters out;
-    QHash<QString, qsizetype> lowered;
-    for (const auto& [name, value] : byFirstAppearance) {
-        const QString key = name.toLower();
-        if (const auto at = lowered.constFind(key); at != lowered.cend()) {
-            out[*at].second = value;
+    QueryNamePlaces lowered;
+    for (auto& [name, value] : byFirstAppearance) {
+        QString key = name.toLower();
+        if (const qsizetype at = lowered.find(out, key); at >= 0) {
+            out[at].second = std::move(value);
         } else {
-            lowered.insert(key, out.size());
-            out.push_back({key, value});
+            out.push_back({std::move(key), std::move(value)});
+            lowered.added(out);
         }
     }
     return out;
 }
 
 // The link with each non-ASCII character written as its UTF-8 escapes, as
-// a browser sends it.
+// a browser sends it (an ASCII link is itself).
 QString asciiLink(const QString& link)
 {
+    if (std::all_of(link.cbegin(), link.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return link;
     QString out;
     out.reserve(link.size());
     for (qsizetype i = 0; i < link.size(); ++i) {

@@ -77,6 +77,19 @@ TEST(UrlSchemeTest, QueriesDecodeAsForms)
     EXPECT_EQ(c.addBill->money.units(), 400);
     const auto d = parseUrlScheme(us("zorvelmoor://addbill?MONEY=4&money=1&flag&=x"));
     EXPECT_EQ(d.addBill->money.units(), 100);
+
+    // The same rules past a handful of names.
+    QString many = us("zorvelmoor://addbill?money=1");
+    for (int i = 0; i < 25; ++i)
+        many += QStringLiteral("&p%1=%1").arg(i);
+    many += us("&P3=x&money=2&&Money=9&p3=y&p24");
+    const UrlParameters p = urlSchemeParameters(many);
+    ASSERT_EQ(p.size(), 26);
+    EXPECT_EQ(p[0], std::pair(us("money"), us("9")));
+    EXPECT_EQ(p[1], std::pair(us("p0"), us("0")));
+    EXPECT_EQ(p[4], std::pair(us("p3"), us("x")));
+    EXPECT_EQ(p[25], std::pair(us("p24"), QString()));
+    EXPECT_EQ(parseUrlScheme(many).addBill->money.units(), 900);
 }
 
 TEST(UrlSchemeTest, AmountsReadLikeTheKeypadsLimit)
