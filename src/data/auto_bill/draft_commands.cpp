@@ -102,7 +102,7 @@ QString draftIdListText(const QList<qint64>& ids)
 }
 
 // The stored texts of the drafts among `ids`, by id, as the bytes SQLite
-// holds: a batch parses each once from them (AutoBillDraft::parseUtf8).
+// holds: a batch reads each once from them (AutoBillDraft::parseForBooking).
 QHash<qint64, std::optional<std::string>> draftTextsIn(db::Connection& c, const QList<qint64>& ids)
 {
     QHash<qint64, std::optional<std::string>> texts;
@@ -236,7 +236,8 @@ QString confirmDraftIn(db::Connection& c, qint64 nowMs, const QString& commandId
         const auto it = shared->drafts.constFind(draftId);
         if (it == shared->drafts.constEnd())
             throw Failure(FailureCode::conflict, QStringLiteral("该待确认账单已处理或已删除"));
-        return AutoBillDraft::parseUtf8(*it ? std::optional<std::string_view>(**it) : std::nullopt, nowMs, draftId);
+        return AutoBillDraft::parseForBooking(*it ? std::optional<std::string_view>(**it) : std::nullopt, nowMs,
+                                              draftId);
     }();
     QStringList texts;
     const QString primary = draft.primaryRemark();

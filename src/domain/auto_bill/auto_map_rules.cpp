@@ -8,6 +8,11 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+
 namespace zm::auto_bill {
 
 using Json = nlohmann::ordered_json;
@@ -271,6 +276,389 @@ AutoBillDraft AutoBillDraft::parseUtf8(std::optional<std::string_view> bytes, qi
 
 namespace {
 
+// The members whose values the fields of a draft are read from.
+bool isDraftFieldMember(std::string_view key)
+{
+    static constexpr std::string_view kMembers[] = {
+        "bt",      "type",        "money", "moneyMinor", "discf",    "discountMinor", "date",    "remark",
+        "app",     "a1",          "a2",    "cate",       "bookId",   "categoryId",    "assetId", "toAssetId",
+        "rawText", "fingerprint", "cid",   "captureId",  "isrefund", "sourceCurrency"};
+    return std::find(std::begin(kMembers), std::end(kMembers), key) != std::end(kMembers);
+}
+
+// Reads a draft's JSON text as nlohmann's strict parser does, keeping only
+// the members of the draft's fields (a member given twice keeps its first
+// place and its last value, as the document would). Refuses (none) what it
+// does not read itself: anything but an object of valid JSON in valid
+// UTF-8, and field members holding objects, nested arrays or numbers other
+// than 64-bit integers; the caller then parses the whole document.
+class DraftFieldScanner {
+public:
+    explicit DraftFieldScanner(std::string_view bytes) : m_p(bytes.data()), m_end(bytes.data() + bytes.size()) {}
+
+    std::optional<Json> fieldMembers()
+    {
+        Json members = Json::object();
+        skipBlanks();
+        if (!take('{'))
+            return std::nullopt;
+        skipBlanks();
+        if (!take('}')) {
+            for (;;) {
+                std::string key;
+                if (!string(&key))
+                    return std::nullopt;
+                skipBlanks();
+                if (!take(':'))
+                    return std::nullopt;
+                skipBlanks();
+                if (isDraftFieldMember(key)) {
+                    Json value;
+                    if (!fieldValue(value))
+                        return std::nullopt;
+                    members[key] = std::move(value);
+                } else if (!skipValue()) {
+                    return std::nullopt;
+                }
+                skipBlanks();
+                if (take(','))
+                    skipBlanks();
+                else if (take('}'))
+                    break;
+                else
+                    return std::nullopt;
+            }
+        }
+        skipBlanks();
+        if (m_p != m_end)
+            return std::nullopt;
+        return members;
+    }
+
+private:
+    bool take(char c)
+    {
+        if (m_p == m_end || *m_p != c)
+            return false;
+        ++m_p;
+        return true;
+    }
+    void skipBlanks()
+    {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
+            ++m_p;
+    }
+    bool literal(std::string_view word)
+    {
+        if (size_t(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word)
+            return false;
+        m_p += word.size();
+        return true;
+    }
+    static int hexDigit(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+    // Four hex digits after "\u".
+    bool hexUnit(char32_t& unit)
+    {
+        if (m_end - m_p < 4)
+            return false;
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int d = hexDigit(m_p[i]);
+            if (d < 0)
+                return false;
+            unit = unit * 16 + char32_t(d);
+        }
+        m_p += 4;
+        return true;
+    }
+    static void appendUtf8(std::string& out, char32_t cp)
+    {
+        if (cp < 0x80) {
+            out += char(cp);
+        } else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        } else {
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
+        }
+    }
+    // One UTF-8 sequence of two to four bytes starting at m_p, as RFC 3629
+    // allows it (no overlong form, no surrogate, nothing past U+10FFFF).
+    bool multiByteSequence()
+    {
+        const auto byte = [this](qsizetype i) { return static_cast<unsigned char>(m_p[i]); };
+        const auto within = [](unsigned char b, unsigned char low, unsigned char high) {
+            return b >= low && b <= high;
+        };
+        const unsigned char lead = byte(0);
+        qsizetype length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (within(lead, 0xC2, 0xDF)) {
+            length = 2;
+        } else if (within(lead, 0xE0, 0xEF)) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (within(lead, 0xF0, 0xF4)) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (m_end - m_p < length || !within(byte(1), low, high))
+            return false;
+        for (qsizetype i = 2; i < length; ++i)
+            if (!within(byte(i), 0x80, 0xBF))
+                return false;
+        m_p += length;
+        return true;
+    }
+    // A string at m_p, decoded into `out` when given.
+    bool string(std::string* out)
+    {
+        if (!take('"'))
+            return false;
+        for (;;) {
+            const char* run = m_p;
+            while (m_p != m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20
+                   && static_cast<unsigned char>(*m_p) < 0x80)
+                ++m_p;
+            if (out)
+                out->append(run, size_t(m_p - run));
+            if (m_p == m_end)
+                return false;
+            const unsigned char c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                ++m_p;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c >= 0x80) {
+                const char* start = m_p;
+                if (!multiByteSequence())
+                    return false;
+                if (out)
+                    out->append(start, size_t(m_p - start));
+                continue;
+            }
+            // An escape.
+            ++m_p;
+            if (m_p == m_end)
+                return false;
+            const char e = *m_p++;
+            char plain = 0;
+            switch (e) {
+            case '"': plain = '"'; break;
+            case '\\': plain = '\\'; break;
+            case '/': plain = '/'; break;
+            case 'b': plain = '\b'; break;
+            case 'f': plain = '\f'; break;
+            case 'n': plain = '\n'; break;
+            case 'r': plain = '\r'; break;
+            case 't': plain = '\t'; break;
+            case 'u': {
+                char32_t unit = 0;
+                if (!hexUnit(unit))
+                    return false;
+                if (unit >= 0xDC00 && unit <= 0xDFFF)
+                    return false;
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    char32_t low = 0;
+                    if (!literal("\\u") || !hexUnit(low) || low < 0xDC00 || low > 0xDFFF)
+                        return false;
+                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                }
+                if (out)
+                    appendUtf8(*out, unit);
+                continue;
+            }
+            default: return false;
+            }
+            if (out)
+                *out += plain;
+        }
+    }
+    // A number at m_p; `integer` is set to its value when it is an integer
+    // that nlohmann keeps as one (down to INT64_MIN, up to UINT64_MAX).
+    bool number(std::optional<Json>* integer)
+    {
+        const bool negative = take('-');
+        const char* digits = m_p;
+        if (take('0')) {
+        } else if (m_p != m_end && *m_p >= '1' && *m_p <= '9') {
+            while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+        } else {
+            return false;
+        }
+        const char* digitsEnd = m_p;
+        bool whole = true;
+        if (take('.')) {
+            whole = false;
+            if (m_p == m_end || *m_p < '0' || *m_p > '9')
+                return false;
+            while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+        }
+        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
+            whole = false;
+            ++m_p;
+            if (!take('+'))
+                take('-');
+            if (m_p == m_end || *m_p < '0' || *m_p > '9')
+                return false;
+            while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
+                ++m_p;
+        }
+        if (!integer || !whole)
+            return true;
+        std::uint64_t magnitude = 0;
+        for (const char* d = digits; d != digitsEnd; ++d) {
+            const std::uint64_t digit = std::uint64_t(*d - '0');
+            if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
+                return true; // beyond UINT64_MAX: a floating-point value
+            magnitude = magnitude * 10 + digit;
+        }
+        if (!negative) {
+            integer->emplace(magnitude);
+        } else if (magnitude <= std::uint64_t(std::numeric_limits<qint64>::max()) + 1) {
+            integer->emplace(magnitude == 0 ? qint64(0) : qint64(-qint64(magnitude - 1) - 1));
+        }
+        return true;
+    }
+    // A string, integer, true, false or null into `out`; none for others.
+    bool scalar(Json& out)
+    {
+        if (m_p == m_end)
+            return false;
+        switch (*m_p) {
+        case '"': {
+            std::string text;
+            if (!string(&text))
+                return false;
+            out = std::move(text);
+            return true;
+        }
+        case 't': out = true; return literal("true");
+        case 'f': out = false; return literal("false");
+        case 'n': out = nullptr; return literal("null");
+        default: {
+            std::optional<Json> integer;
+            if (!number(&integer) || !integer)
+                return false;
+            out = std::move(*integer);
+            return true;
+        }
+        }
+    }
+    // A field member's value: a scalar, or an array of scalars.
+    bool fieldValue(Json& out)
+    {
+        if (!take('['))
+            return scalar(out);
+        out = Json::array();
+        skipBlanks();
+        if (take(']'))
+            return true;
+        for (;;) {
+            Json item;
+            if (!scalar(item))
+                return false;
+            out.push_back(std::move(item));
+            skipBlanks();
+            if (take(']'))
+                return true;
+            if (!take(','))
+                return false;
+            skipBlanks();
+        }
+    }
+    // Any value, checked and skipped; nesting is kept on a stack of its own.
+    bool skipValue()
+    {
+        std::string open; // the containers entered, innermost last
+        for (;;) {
+            skipBlanks();
+            if (m_p == m_end)
+                return false;
+            const char c = *m_p;
+            bool ended = true; // a whole value has been read
+            if (c == '{' || c == '[') {
+                ++m_p;
+                skipBlanks();
+                if (!take(c == '{' ? '}' : ']')) {
+                    open += c;
+                    ended = false;
+                    if (c == '{' && !memberName())
+                        return false;
+                }
+            } else if (c == '"') {
+                if (!string(nullptr))
+                    return false;
+            } else if (c == 't') {
+                if (!literal("true"))
+                    return false;
+            } else if (c == 'f') {
+                if (!literal("false"))
+                    return false;
+            } else if (c == 'n') {
+                if (!literal("null"))
+                    return false;
+            } else if (!number(nullptr)) {
+                return false;
+            }
+            while (ended) {
+                if (open.empty())
+                    return true;
+                skipBlanks();
+                if (take(',')) {
+                    if (open.back() == '{' && !memberName())
+                        return false;
+                    break;
+                }
+                if (!take(open.back() == '{' ? '}' : ']'))
+                    return false;
+                open.pop_back();
+            }
+        }
+    }
+    // An object member's name and colon, skipped.
+    bool memberName()
+    {
+        skipBlanks();
+        if (!string(nullptr))
+            return false;
+        skipBlanks();
+        return take(':');
+    }
+
+    const char* m_p;
+    const char* m_end;
+};
+
 AutoBillDraft draftOfDecodedDocument(Json decoded, qint64 fallbackDateMs, std::optional<qint64> rowId)
 {
     const Json& obj = decoded;
@@ -339,6 +727,15 @@ AutoBillDraft draftOfDecodedDocument(Json decoded, qint64 fallbackDateMs, std::o
 }
 
 } // namespace
+
+AutoBillDraft AutoBillDraft::parseForBooking(std::optional<std::string_view> bytes, qint64 fallbackDateMs,
+                                             std::optional<qint64> rowId)
+{
+    if (bytes)
+        if (std::optional<Json> members = DraftFieldScanner(*bytes).fieldMembers())
+            return draftOfDecodedDocument(std::move(*members), fallbackDateMs, rowId);
+    return parseUtf8(bytes, fallbackDateMs, rowId);
+}
 
 QString AutoBillDraft::encode() const
 {

@@ -88,6 +88,15 @@ struct AutoBillDraft {
     // making a QString of them first; reads and fails exactly as parse.
     static AutoBillDraft parseUtf8(std::optional<std::string_view> bytes, qint64 fallbackDateMs,
                                    std::optional<qint64> rowId);
+    // The draft a confirmation books, from the stored UTF-8 bytes without
+    // building the whole document: every field as parseUtf8 reads it, and
+    // `raw` holding only the members those fields are read from (the other
+    // members are checked and skipped). A text it cannot read that way (all
+    // but a JSON object in valid UTF-8 without a byte order mark, or one of
+    // those members holding an object, a nested array or a number that is
+    // no 64-bit integer) is read by parseUtf8. Fails exactly as parse.
+    static AutoBillDraft parseForBooking(std::optional<std::string_view> bytes, qint64 fallbackDateMs,
+                                         std::optional<qint64> rowId);
     // The draft JSON: the extras in their order with the known keys written
     // or removed. Throws Failure(validation, "金额超出可存储范围") for an
     // amount outside the signed 64-bit range.

@@ -108,6 +108,114 @@ TEST(AutoBillDraftTest, StoredBytesReadAsTheirText)
                   "自动记账待确认账单为空");
 }
 
+// The booking reader gives every field the full document gives, and the
+// same refusal; its raw value holds the field members the document has.
+TEST(AutoBillDraftTest, TheBookingReaderReadsAsTheWholeDocument)
+{
+    const std::string deep = "{\"deep\":" + std::string(200, '[') + std::string(200, ']') + ",\"moneyMinor\":\"9\"}";
+    const std::string cases[] = {
+        // Valid drafts, with members that are skipped.
+        R"({"moneyMinor":"1250","date":1780000000000,"app":"短信","remark":["商户",null,"  x ",3,true],"a1":"招行",)"
+        R"("assetId":7,"bt":1,"sourceCurrency":"USD","fingerprint":"fp","cid":"c1","isrefund":true})",
+        R"({"extra":{"a":[1,2,{"b":null}],"c":"}]"},"moneyMinor":"5","cids":["x","y"],"n":-1.5e+3,"m":0.25E-2,)"
+        R"("t":true,"f":false,"z":null,"e":[],"o":{}})",
+        " \t\r\n{ \"moneyMinor\" : \"2\" , \"app\" : \"x\" , \"date\" : \"1780000000001\" } \n",
+        R"({"type":"2","bookId":"12","categoryId":0,"cate":"5","a2":"9","discountMinor":"30","moneyMinor":-0})",
+        R"({"money":"12,345.678","discf":"2.5","isrefund":"true","app":false,"a1":null,"remark":"  one  "})",
+        R"({})",
+        deep,
+        // Escapes, in values and in names.
+        R"({"remark":["caf\u00e9 \ud83d\ude00 \"q\" \\ \/ \b\f\n\r\t"],"app":"\u77ed\u4fe1","moneyMinor":"1"})",
+        R"({"\u0062t":2,"moneyMinor":"3","rawText":"a\u0000b"})",
+        "{\"app\":\"\xF0\x9F\x98\x80\xE4\xB8\xAD\",\"moneyMinor\":\"1\"}",
+        // A member given twice.
+        R"({"moneyMinor":"1","app":"a","other":1,"moneyMinor":"2","app":"b"})",
+        // Numbers at and past the 64-bit limits, and floating-point ones.
+        R"({"moneyMinor":18446744073709551615})",
+        R"({"moneyMinor":18446744073709551616})",
+        R"({"bookId":-9223372036854775808,"assetId":9223372036854775807})",
+        R"({"bookId":-9223372036854775809})",
+        R"({"money":12.5})",
+        R"({"date":1.78e12})",
+        // Nested values in field members.
+        R"({"remark":[["a"]],"moneyMinor":"1"})",
+        R"({"app":{"x":1},"moneyMinor":"1"})",
+        // Bad UTF-8 (in a field and in a skipped member), a byte order mark.
+        "{\"moneyMinor\":\"100\",\"remark\":[\"caf\xE9\"]}",
+        "{\"other\":\"\xC0\xAF\",\"moneyMinor\":\"4\"}",
+        "{\"app\":\"\xED\xA0\x80\",\"moneyMinor\":\"4\"}",
+        "{\"app\":\"\xF4\x90\x80\x80\"}",
+        "\xEF\xBB\xBF{\"moneyMinor\":\"7\"}",
+        // Bad amounts.
+        R"({"money":"abc"})",
+        R"({"moneyMinor":"12.5"})",
+        R"({"money":"1e40"})",
+        // Blank, empty, not JSON, not an object.
+        "  ",
+        "",
+        "{oops",
+        "[1]",
+        "5",
+        "\"text\"",
+        "null",
+        R"({"moneyMinor":"1"} x)",
+        R"({"moneyMinor":"1"}{})",
+        R"({"moneyMinor":"1",})",
+        R"({"a":[1,]})",
+        R"({"a":01})",
+        R"({"a":-})",
+        R"({"a":1.})",
+        R"({"a":1e})",
+        R"({"a":tru})",
+        R"({"a" 1})",
+        R"({"app":"\x"})",
+        R"({"app":"\ud800","moneyMinor":"1"})",
+        R"({"app":"\udc00"})",
+        R"({"app":"\ud800\u0041"})",
+        "{\"app\":\"a\x01\",\"moneyMinor\":\"1\"}",
+        std::string("{\"app\":\"a\0b\"}", 12),
+        "{\"a\":[" + std::string(10, '[') + "]}",
+    };
+    for (const std::string& bytes : cases) {
+        std::optional<AutoBillDraft> whole;
+        std::optional<AutoBillDraft> booking;
+        std::optional<Failure> wholeRefusal;
+        std::optional<Failure> bookingRefusal;
+        try {
+            whole = AutoBillDraft::parseUtf8(std::string_view(bytes), 9, 3);
+        } catch (const Failure& f) {
+            wholeRefusal = f;
+        }
+        try {
+            booking = AutoBillDraft::parseForBooking(std::string_view(bytes), 9, 3);
+        } catch (const Failure& f) {
+            bookingRefusal = f;
+        }
+        EXPECT_EQ(bookingRefusal, wholeRefusal) << bytes;
+        ASSERT_EQ(booking.has_value(), whole.has_value()) << bytes;
+        if (!whole)
+            continue;
+        for (auto it = booking->raw.begin(); it != booking->raw.end(); ++it) {
+            ASSERT_TRUE(whole->raw.contains(it.key())) << bytes << ": " << it.key();
+            EXPECT_EQ(*it, whole->raw[it.key()]) << bytes << ": " << it.key();
+        }
+        AutoBillDraft fieldsOfWhole = std::move(*whole);
+        AutoBillDraft fieldsOfBooking = std::move(*booking);
+        fieldsOfWhole.raw = fieldsOfBooking.raw = nlohmann::ordered_json::object();
+        EXPECT_EQ(fieldsOfBooking, fieldsOfWhole) << bytes;
+    }
+    // Other members are skipped, not kept.
+    const std::string withOthers = R"({"extra":{"a":[1]},"moneyMinor":"5","cids":["x"]})";
+    const AutoBillDraft skipping = AutoBillDraft::parseForBooking(std::string_view(withOthers), 0, 1);
+    EXPECT_EQ(skipping.raw, (nlohmann::ordered_json{{"moneyMinor", "5"}}));
+    // Every member a field member: the same raw value, in the same order.
+    const std::string fieldsOnly = R"({"app":"a","moneyMinor":"1","remark":["r"],"app":"b","sourceCurrency":"JPY"})";
+    EXPECT_EQ(AutoBillDraft::parseForBooking(std::string_view(fieldsOnly), 0, 1).raw,
+              AutoBillDraft::parseUtf8(std::string_view(fieldsOnly), 0, 1).raw);
+    expectFailure([] { AutoBillDraft::parseForBooking(std::nullopt, 0, std::nullopt); }, FailureCode::corruptData,
+                  "自动记账待确认账单为空");
+}
+
 TEST(AutoBillDraftTest, FieldRules)
 {
     EXPECT_EQ(draft(R"({"date":0})").date, 777);
