@@ -17,6 +17,8 @@
 #include <QSet>
 
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace zm::imports {
 
@@ -35,23 +37,41 @@ bool batchExists(Connection& c, qint64 batchId)
     return !c.select(QStringLiteral("SELECT id FROM import_platform WHERE id = ?1"), {batchId}).empty();
 }
 
-// The records an undo removes, each once, in first-seen order.
+// The records an undo removes, each once, in first-seen order, with the
+// rowids they were read at.
 class DeletionSet {
 public:
-    void take(const LedgerRecord& record)
+    // Takes the records of `read` that are not taken yet.
+    void takeAll(ledger::StoredRecords&& read)
     {
-        if (!m_ids.contains(record.recordId)) {
+        for (size_t i = 0; i < read.rows.size(); ++i) {
+            LedgerRecord& record = read.rows[i];
+            if (m_ids.contains(record.recordId))
+                continue;
             m_ids.insert(record.recordId);
-            m_records.push_back(record);
+            m_stored.rows.push_back(std::move(record));
+            m_stored.rowids.push_back(read.rowids[i]);
+            m_relations.emplace_back();
         }
     }
+    // The links of the record at `index`, parsed on first use (corruptData
+    // for unreadable rel_info, as RecordRelations::parse).
+    const ledger::RecordRelations& relationsOf(size_t index)
+    {
+        std::optional<ledger::RecordRelations>& parsed = m_relations[index];
+        if (!parsed)
+            parsed.emplace(ledger::RecordRelations::parse(m_stored.rows[index].relInfo));
+        return *parsed;
+    }
     bool contains(const QString& id) const { return m_ids.contains(id); }
-    const std::vector<LedgerRecord>& records() const { return m_records; }
+    const std::vector<LedgerRecord>& records() const { return m_stored.rows; }
+    const ledger::StoredRecords& stored() const { return m_stored; }
     const QSet<QString>& ids() const { return m_ids; }
 
 private:
-    std::vector<LedgerRecord> m_records;
+    ledger::StoredRecords m_stored;
     QSet<QString> m_ids;
+    std::vector<std::optional<ledger::RecordRelations>> m_relations;
 };
 
 // The batch's records, the fee records of its transfers and the refunds
@@ -59,11 +79,12 @@ private:
 DeletionSet deletionSetOf(Connection& c, qint64 batchId)
 {
     DeletionSet set;
-    const std::vector<LedgerRecord> batch =
-        c.selectRows(db::RecordsTable(), QStringLiteral("WHERE platform_id = ?1"), {batchId});
+    set.takeAll(ledger::readStoredRecords(c, QStringLiteral("WHERE platform_id = ?1"), {batchId}));
+    // The batch's own records lead the set.
+    const size_t batchCount = set.records().size();
     QStringList transfers;
-    for (const LedgerRecord& r : batch) {
-        set.take(r);
+    for (size_t i = 0; i < batchCount; ++i) {
+        const LedgerRecord& r = set.records()[i];
         if (ledger::recordTypeOf(r.type) == ledger::RecordType::transfer)
             transfers.append(r.recordId);
     }
@@ -73,23 +94,19 @@ DeletionSet deletionSetOf(Connection& c, qint64 batchId)
                                                       "json_extract(rel_info, '$.ltfeei.tfobid') END IN "
                                                       "(SELECT value FROM json_each(?1))")
                                            .arg(ledger::recordTypeCode(ledger::RecordType::fee));
-        for (const LedgerRecord& fee :
-             c.selectRows(db::RecordsTable(), feeTail, {ledger::sqlTextArrayParam(transfers)}))
-            set.take(fee);
+        set.takeAll(ledger::readStoredRecords(c, feeTail, {ledger::sqlTextArrayParam(transfers)}));
     }
     QStringList children;
-    for (const LedgerRecord& r : batch) {
-        for (const QString& child : ledger::childIds(ledger::RecordRelations::parse(r.relInfo))) {
+    for (size_t i = 0; i < batchCount; ++i) {
+        for (const QString& child : ledger::childIds(set.relationsOf(i))) {
             const QString id = child.trimmed();
             if (!id.isEmpty() && !set.contains(id) && !children.contains(id))
                 children.append(id);
         }
     }
     if (!children.isEmpty()) {
-        for (const LedgerRecord& child :
-             c.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id IN (SELECT value FROM json_each(?1))"),
-                          {ledger::sqlTextArrayParam(children)}))
-            set.take(child);
+        set.takeAll(ledger::readStoredRecords(c, QStringLiteral("WHERE record_id IN (SELECT value FROM json_each(?1))"),
+                                              {ledger::sqlTextArrayParam(children)}));
     }
     return set;
 }
@@ -113,7 +130,7 @@ void refuseHalfInstallments(Connection& c, const DeletionSet& set)
 
 // Origins that stay lose the children that go; transfers that stay lose
 // the fee records that go.
-void repairSurvivingLinks(Connection& c, const DeletionSet& set)
+void repairSurvivingLinks(Connection& c, DeletionSet& set)
 {
     std::vector<QString> origins;
     std::map<QString, QSet<QString>> childrenOf;
@@ -127,8 +144,9 @@ void repairSurvivingLinks(Connection& c, const DeletionSet& set)
             origins.push_back(id);
         childrenOf[id].insert(child);
     };
-    for (const LedgerRecord& r : set.records()) {
-        const ledger::RecordRelations relations = ledger::RecordRelations::parse(r.relInfo);
+    for (size_t i = 0; i < set.records().size(); ++i) {
+        const LedgerRecord& r = set.records()[i];
+        const ledger::RecordRelations& relations = set.relationsOf(i);
         if (const auto refunds = relations.refunds())
             addChild(refunds->originId, r.recordId);
         if (const auto receipts = relations.reimbursements())
@@ -147,10 +165,10 @@ QString runUndo(Connection& c, qint64 now, qint64 batchId, QStringList& candidat
 {
     if (!batchExists(c, batchId))
         throwValidation(QStringLiteral("导入批次不存在或已撤销"));
-    const DeletionSet set = deletionSetOf(c, batchId);
+    DeletionSet set = deletionSetOf(c, batchId);
     const std::vector<LedgerRecord>& doomed = set.records();
     for (const ledger::RecordFacts& facts : ledger::readRecordFacts(c, doomed))
-        ledger::checkAllowed(ledger::locksOf(facts), ledger::RecordAction::batchRemove);
+        ledger::checkAllowed(facts, ledger::RecordAction::batchRemove);
     refuseHalfInstallments(c, set);
     QList<std::optional<QString>> images;
     for (const LedgerRecord& r : doomed)
@@ -161,7 +179,7 @@ QString runUndo(Connection& c, qint64 now, qint64 batchId, QStringList& candidat
         ledger::handleAdvanceLinksForDeletedRecords(c, doomed, set.ids());
         // Balances reversed (loan accounts passed over, their owner
         // recomputes them), rows and tag links deleted, owners told.
-        ledger::removeRecords(c, doomed, ledger::MissingAccount::passOver, ledger::RecordWriter{QString(), now});
+        ledger::removeRecords(c, set.stored(), ledger::MissingAccount::passOver, ledger::RecordWriter{QString(), now});
     }
     c.execute(QStringLiteral("DELETE FROM import_platform WHERE id = ?1"), {batchId});
     candidates.append(names);

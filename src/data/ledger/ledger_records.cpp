@@ -64,6 +64,26 @@ LedgerRecord liveRecord(Connection& db, const QString& recordId)
     return std::move(*record);
 }
 
+StoredRecords readStoredRecords(Connection& db, const QString& tailSql, const db::SqlArgs& args)
+{
+    // "SELECT <the columns>, rowid FROM record <tail>": the rowid follows the
+    // columns readRow reads.
+    static const QString selectWithRowid = [] {
+        const db::TableInfo& t = db::RecordsTable().tableInfo();
+        QString text = t.selectAllText();
+        text.chop(t.quotedName().size() + 6); // " FROM " and the table
+        return text + QStringLiteral(", rowid FROM ") + t.quotedName();
+    }();
+    StoredRecords out;
+    const int rowidColumn = int(db::RecordsTable().tableInfo().columns().size());
+    db.forEachRow(tailSql.isEmpty() ? selectWithRowid : selectWithRowid + QLatin1Char(' ') + tailSql, args,
+                  [&out, rowidColumn](const db::RowCursor& row) {
+                      db::readRow(row, out.rows.emplace_back());
+                      out.rowids.push_back(row.integer(rowidColumn));
+                  });
+    return out;
+}
+
 LedgerEntry factsOf(const LedgerRecord& record)
 {
     return LedgerEntry::fromColumns(int(record.type), int(record.subType), record.moneyMinor, record.assetId,

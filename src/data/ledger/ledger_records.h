@@ -40,6 +40,19 @@ std::optional<LedgerRecord> findRecord(Connection& db, const QString& recordId);
 // The stored record; none fails with conflict "账单不存在或已删除".
 LedgerRecord liveRecord(Connection& db, const QString& recordId);
 
+// Stored records with the rowid each was read at (readStoredRecords):
+// rowids[i] is the rowid of rows[i]. Removal deletes such rows by rowid
+// (removeRecords in record_posting.h) and skips the look-up of each record
+// id in the table's key index, the dearest part of removing a large batch.
+struct StoredRecords {
+    std::vector<LedgerRecord> rows;
+    std::vector<qint64> rowids;
+};
+
+// The records `tailSql` selects (a WHERE / ORDER BY tail over "record"), in
+// result order, each with its rowid. Fails like Connection::selectRows.
+StoredRecords readStoredRecords(Connection& db, const QString& tailSql, const db::SqlArgs& args = {});
+
 // Balance facts of a stored record (corruptData for unreadable extra_info).
 LedgerEntry factsOf(const LedgerRecord& record);
 // Balance facts of a row about to be written: the columns it writes, -1 for

@@ -52,6 +52,16 @@ std::optional<BigInt> partialDeducted(const RecordExtra& extra)
     return deducted;
 }
 
+// False when the side data cannot name the settlement origin key: JSON
+// text spells it out, or with \u escapes. Most records name no advance: the
+// check spares a large deletion the parse of every record's side data.
+bool mayNameSettlementOrigin(const std::optional<QString>& extraInfo)
+{
+    if (!extraInfo)
+        return false;
+    return extraInfo->contains(QLatin1String(kSettlementOriginKey)) || extraInfo->contains(QLatin1String("\\u"));
+}
+
 void writeExtra(Connection& db, const QString& recordId, const RecordExtra& extra)
 {
     db.update(db::RecordsTable(), db::RecordsCompanion{.extraInfo = extra.encode()}, QStringLiteral("record_id = ?"),
@@ -288,6 +298,8 @@ void handleAdvanceLinksForDeletedRecords(Connection& db, const std::vector<Ledge
     for (const LedgerRecord& record : deleted) {
         if (isAdvanceType(record.type))
             deletedAdvances.push_back(&record);
+        if (!mayNameSettlementOrigin(record.extraInfo))
+            continue;
         std::optional<QString> origin;
         try {
             origin = trimmedText(RecordExtra::parse(record.extraInfo).raw(), kSettlementOriginKey);

@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
+#include <vector>
 
 namespace zm::ledger {
 
@@ -20,6 +22,27 @@ QString sqlIntegerList(const QSet<qint64>& ids)
 {
     const QList<qint64> list(ids.begin(), ids.end());
     return sqlIntegerList(std::span<const qint64>(list.constData(), static_cast<size_t>(list.size())));
+}
+
+QString sqlIntegerArrayParam(std::span<const qint64> ids)
+{
+    std::vector<qint64> sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // Written as Latin-1 bytes and widened once: a text per number took
+    // longer than the statement that reads the array.
+    QByteArray out;
+    out.reserve(qsizetype(2 + sorted.size() * 21));
+    out.append('[');
+    char digits[24];
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0)
+            out.append(',');
+        const auto end = std::to_chars(digits, digits + sizeof digits, sorted[i]).ptr;
+        out.append(digits, qsizetype(end - digits));
+    }
+    out.append(']');
+    return QString::fromLatin1(out);
 }
 
 namespace {

@@ -29,6 +29,10 @@ QString sqlTextArrayParam(const QSet<QString>& texts);
 // The same for a list, in its order (repeats kept).
 QString sqlTextArrayParam(const QStringList& texts);
 
+// The integers as one JSON array, ascending and without repeats, to bind as
+// the single parameter of "IN (SELECT value FROM json_each(?))".
+QString sqlIntegerArrayParam(std::span<const qint64> ids);
+
 // "?first, ?first+1, ..." for `count` bound parameters.
 QString sqlPlaceholders(int first, int count);
 

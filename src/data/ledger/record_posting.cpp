@@ -290,8 +290,11 @@ QStringList postRecords(db::Connection& c, std::span<const NewRecord> records)
 
 // ---- removal --------------------------------------------------------------------
 
-void removeRecords(db::Connection& c, std::span<const db::LedgerRecord> rows, MissingAccount missing,
-                   const RecordWriter& writer)
+namespace {
+
+// Reverses the balance effects of the stored rows together; an account that
+// no longer exists fails or is passed over as `missing` says.
+void reverseBalancesOf(db::Connection& c, std::span<const db::LedgerRecord> rows, MissingAccount missing)
 {
     std::vector<LedgerEntry> before;
     before.reserve(rows.size());
@@ -308,24 +311,47 @@ void removeRecords(db::Connection& c, std::span<const db::LedgerRecord> rows, Mi
         }
         applyNet(c, kept);
     }
-    if (!rows.empty()) {
-        // Two statements over one id list: the tag links, then the rows in
-        // the table's own order (rowid ascending). Each deleted row touches
-        // every index of the record table; deleting one id after another
-        // visits those pages at random and took several times as long for a
-        // large batch.
-        QSet<QString> ids;
-        ids.reserve(qsizetype(rows.size()));
-        for (const db::LedgerRecord& r : rows)
-            ids.insert(r.recordId);
-        const db::SqlArgs list{sqlTextArrayParam(ids)};
-        c.execute(QStringLiteral("DELETE FROM tag_record WHERE record_id IN (SELECT value FROM json_each(?1))"), list);
-        c.execute(QStringLiteral("DELETE FROM record WHERE rowid IN (SELECT rowid FROM record WHERE record_id IN "
-                                 "(SELECT value FROM json_each(?1)))"),
-                  list);
-    }
-    if (!rows.empty())
-        notifyRecordOwners(c, RecordChange{RecordChangeKind::removed, rows, writer.nowMs}, writer.owner);
+}
+
+} // namespace
+
+void removeRecords(db::Connection& c, std::span<const db::LedgerRecord> rows, MissingAccount missing,
+                   const RecordWriter& writer)
+{
+    reverseBalancesOf(c, rows, missing);
+    if (rows.empty())
+        return;
+    // Two statements over one id list: the tag links, then the rows in
+    // the table's own order (rowid ascending). Each deleted row touches
+    // every index of the record table; deleting one id after another
+    // visits those pages at random and took several times as long for a
+    // large batch.
+    QSet<QString> ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (const db::LedgerRecord& r : rows)
+        ids.insert(r.recordId);
+    const db::SqlArgs list{sqlTextArrayParam(ids)};
+    c.execute(QStringLiteral("DELETE FROM tag_record WHERE record_id IN (SELECT value FROM json_each(?1))"), list);
+    c.execute(QStringLiteral("DELETE FROM record WHERE rowid IN (SELECT rowid FROM record WHERE record_id IN "
+                             "(SELECT value FROM json_each(?1)))"),
+              list);
+    notifyRecordOwners(c, RecordChange{RecordChangeKind::removed, rows, writer.nowMs}, writer.owner);
+}
+
+void removeRecords(db::Connection& c, const StoredRecords& stored, MissingAccount missing, const RecordWriter& writer)
+{
+    const std::span<const db::LedgerRecord> rows(stored.rows);
+    reverseBalancesOf(c, rows, missing);
+    if (rows.empty())
+        return;
+    // One list of rowids, ascending, for both statements: the tag links of
+    // the rows' ids, then the rows, in the table's own order.
+    const db::SqlArgs list{sqlIntegerArrayParam(stored.rowids)};
+    c.execute(QStringLiteral("DELETE FROM tag_record WHERE record_id IN (SELECT record_id FROM record WHERE rowid IN "
+                             "(SELECT value FROM json_each(?1)))"),
+              list);
+    c.execute(QStringLiteral("DELETE FROM record WHERE rowid IN (SELECT value FROM json_each(?1))"), list);
+    notifyRecordOwners(c, RecordChange{RecordChangeKind::removed, rows, writer.nowMs}, writer.owner);
 }
 
 } // namespace zm::ledger

@@ -21,6 +21,7 @@
 
 #include "data/db/connection.h"
 #include "data/db/tables/record_table.h"
+#include "data/ledger/ledger_records.h"
 #include "domain/ledger/new_record.h"
 #include "domain/ledger/record_types.h"
 
@@ -139,5 +140,11 @@ struct RecordWriter {
 // back whole.
 void removeRecords(db::Connection& c, std::span<const db::LedgerRecord> rows,
                    MissingAccount missing = MissingAccount::refuse, const RecordWriter& writer = {});
+
+// The same for records read by readStoredRecords (data/ledger/ledger_records.h)
+// in this transaction, none of them deleted since: the same balances, tag
+// links, rows and owner hooks, the rows found by their rowids.
+void removeRecords(db::Connection& c, const StoredRecords& stored, MissingAccount missing = MissingAccount::refuse,
+                   const RecordWriter& writer = {});
 
 } // namespace zm::ledger

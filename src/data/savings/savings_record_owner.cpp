@@ -8,9 +8,17 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace zm::savings {
 
 namespace {
+
+// Every check-in row that names a record by text: plan, record id.
+const QString kTextRecordIdsSql =
+    QStringLiteral("SELECT plan_id, record_id FROM money_save_plan_record WHERE typeof(record_id) = 'text'");
 
 void readSavingsRecordIds(db::Connection& c, const ledger::RecordFactQuery& query, ledger::RecordLockSet& out)
 {
@@ -20,9 +28,14 @@ void readSavingsRecordIds(db::Connection& c, const ledger::RecordFactQuery& quer
                                     "WHERE record_id IS NOT NULL AND TRIM(record_id) != ''"),
                      {}, take);
     } else if (!query.ids.isEmpty()) {
-        c.forEachRow(QStringLiteral("SELECT record_id FROM money_save_plan_record "
-                                    "WHERE record_id IN (SELECT value FROM json_each(?1))"),
-                     {db::SqlValue(ledger::sqlTextArrayParam(query.ids))}, take);
+        // The table has no index on record_id, so SQLite reads it whole
+        // either way; matching here spares it the list of every id (a large
+        // batch names tens of thousands).
+        c.forEachRow(kTextRecordIdsSql, {}, [&](const db::RowCursor& row) {
+            const QString id = row.text(1);
+            if (query.ids.contains(id))
+                out.savingsRecordIds.insert(id.trimmed());
+        });
     }
 }
 
@@ -30,22 +43,27 @@ void readSavingsRecordIds(db::Connection& c, const ledger::RecordFactQuery& quer
 // amount of each plan they belonged to.
 void dropDepositsOfRemovedRecords(db::Connection& c, std::span<const db::LedgerRecord> removed)
 {
+    std::vector<std::pair<qint64, QString>> checkIns;
+    c.forEachRow(kTextRecordIdsSql, {},
+                 [&checkIns](const db::RowCursor& row) { checkIns.emplace_back(row.integer(0), row.text(1)); });
+    if (checkIns.empty())
+        return;
     QSet<QString> ids;
     for (const db::LedgerRecord& r : removed) {
         if (!r.recordId.trimmed().isEmpty())
             ids.insert(r.recordId.trimmed());
     }
-    if (ids.isEmpty())
-        return;
-    const db::SqlValue idArray(ledger::sqlTextArrayParam(ids));
     QList<qint64> plans;
-    c.forEachRow(QStringLiteral("SELECT DISTINCT plan_id FROM money_save_plan_record "
-                                "WHERE record_id IN (SELECT value FROM json_each(?1)) ORDER BY plan_id"),
-                 {idArray}, [&plans](const db::RowCursor& row) { plans << row.integer(0); });
+    for (const auto& [plan, recordId] : checkIns) {
+        if (ids.contains(recordId))
+            plans << plan;
+    }
     if (plans.isEmpty())
         return;
+    std::sort(plans.begin(), plans.end());
+    plans.erase(std::unique(plans.begin(), plans.end()), plans.end());
     c.execute(QStringLiteral("DELETE FROM money_save_plan_record WHERE record_id IN (SELECT value FROM json_each(?1))"),
-              {idArray});
+              {db::SqlValue(ledger::sqlTextArrayParam(ids))});
     for (qint64 plan : std::as_const(plans))
         SavingsService::healSavedMoneyIn(c, plan);
 }

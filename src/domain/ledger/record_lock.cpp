@@ -219,6 +219,29 @@ void checkAllowed(const RecordLocks& locks, RecordAction action)
         throwValidation(*message);
 }
 
+std::optional<QString> refusalOf(const RecordFacts& facts, RecordAction action)
+{
+    LockSideData side(facts);
+    if (readsSideDataFirst(action)) {
+        side.relations();
+        side.extra();
+    }
+    for (const LockRow& row : kLockRows) {
+        const char* text = cellOf(row, action);
+        if (!text || *text == '\0')
+            continue;
+        if (row.holds(facts, side))
+            return QString::fromUtf8(text);
+    }
+    return std::nullopt;
+}
+
+void checkAllowed(const RecordFacts& facts, RecordAction action)
+{
+    if (const auto message = refusalOf(facts, action))
+        throwValidation(*message);
+}
+
 bool offers(const RecordLocks& locks, RecordAction action)
 {
     if (locks.sideDataFailure())

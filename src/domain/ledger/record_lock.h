@@ -122,6 +122,15 @@ std::optional<QString> refusalOf(const RecordLocks& locks, RecordAction action);
 // refusalOf.
 void checkAllowed(const RecordLocks& locks, RecordAction action);
 
+// The same refusal decided from the facts, testing only the locks `action`
+// refuses (in their order) and reading a side column only when one of them
+// needs it: what refusalOf(locksOf(facts), action) returns or throws, without
+// parsing side data no tested lock reads (a batch removal tests none that do).
+std::optional<QString> refusalOf(const RecordFacts& facts, RecordAction action);
+
+// Throws validation with that refusal, if any; fails like refusalOf.
+void checkAllowed(const RecordFacts& facts, RecordAction action);
+
 // Whether a screen offers `action` for the record: false when any lock the
 // action refuses, or that keeps the screen from offering it, holds. Both
 // side columns are read first: text that is not a JSON object fails with its

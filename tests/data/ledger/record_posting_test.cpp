@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <limits>
+
 namespace zm::test {
 using namespace zm::ledger;
 namespace {
@@ -267,6 +269,76 @@ TEST_F(RecordPostingTest, RemovingSomeRecordsKeepsTheOthersAndTheirLinks)
     EXPECT_EQ(balance(cash), 10000 - 200 - 500);
 }
 
+// Every row of every table as quoted text, sorted per table: two files
+// that read alike hold the same rows.
+QString everyRowOf(db::Connection& c)
+{
+    QStringList out;
+    for (const auto& table : c.select(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                                     "name NOT LIKE 'sqlite_%' ORDER BY name"))) {
+        const QString name = table.textValue(u"name").value_or(QString());
+        QStringList columns;
+        for (const auto& column : c.select(QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {name}))
+            columns << QStringLiteral("quote(\"%1\")").arg(column.textValue(u"name").value_or(QString()));
+        out << name;
+        for (const auto& row : c.select(QStringLiteral("SELECT %1 AS v FROM \"%2\" ORDER BY v")
+                                            .arg(columns.join(QStringLiteral(" || '|' || ")), name)))
+            out << row.textValue(u"v").value_or(QString());
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+// Removal of rows read with their rowids ends exactly as removal of the same
+// rows by id: balances (a foreign snapshot among them), tag links, the rows
+// that go and those that stay.
+TEST_F(RecordPostingTest, RemovalByRowidEndsAsRemovalById)
+{
+    const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
+    const qint64 card = addAccount(QStringLiteral("卡"), 5000);
+    const qint64 usd = addAccount(QStringLiteral("美元"), 0, QStringLiteral("USD"));
+    addTag(QStringLiteral("t1"));
+    addTag(QStringLiteral("t2"));
+    std::vector<NewRecord> records;
+    for (int i = 0; i < 6; ++i) {
+        NewRecord r = newRecord(RecordType::expense, 100 * (i + 1));
+        r.assetId = i % 2 == 0 ? cash : card;
+        r.categoryId = expenseCat;
+        r.tagIds = i % 3 == 0 ? QStringList{QStringLiteral("t1"), QStringLiteral("t2")} : QStringList{"t2"};
+        r.platformId = i < 4 ? 7 : -1;
+        records.push_back(r);
+    }
+    NewRecord foreign = newRecord(RecordType::expense, 720);
+    foreign.assetId = usd;
+    foreign.categoryId = expenseCat;
+    foreign.extraInfo =
+        QStringLiteral(R"({"curr":{"sc":"USD","sm":"100","ac":"USD","am":"100","bc":"CNY","bm":"720"}})");
+    foreign.platformId = 7;
+    records.push_back(foreign);
+    NewRecord transfer = newRecord(RecordType::transfer, 1000);
+    transfer.fromAssetId = cash;
+    transfer.toAssetId = card;
+    transfer.platformId = 7;
+    records.push_back(transfer);
+    postRecords(conn, records);
+    const QString before = everyRowOf(conn);
+    const QString batch = QStringLiteral("WHERE platform_id = 7 ORDER BY record_time DESC, record_id");
+
+    conn.execute(QStringLiteral("SAVEPOINT by_id"));
+    removeRecords(conn, conn.selectRows(db::RecordsTable(), batch), MissingAccount::passOver);
+    const QString byId = everyRowOf(conn);
+    conn.execute(QStringLiteral("ROLLBACK TO by_id"));
+    conn.execute(QStringLiteral("RELEASE by_id"));
+    ASSERT_EQ(everyRowOf(conn), before);
+
+    const StoredRecords stored = readStoredRecords(conn, batch);
+    ASSERT_EQ(stored.rows.size(), size_t(6));
+    ASSERT_EQ(stored.rowids.size(), stored.rows.size());
+    removeRecords(conn, stored, MissingAccount::passOver);
+    EXPECT_EQ(everyRowOf(conn), byId);
+    EXPECT_EQ(count(QStringLiteral("record")), 2);
+    EXPECT_EQ(count(QStringLiteral("tag_record")), 2); // t2 on both records that stay
+}
+
 // The id lists bound to "IN (SELECT value FROM json_each(?))" read back as
 // exactly their texts, whatever characters they hold.
 TEST_F(RecordPostingTest, TextArrayParametersReadBackAsTheirTexts)
@@ -291,6 +363,19 @@ TEST_F(RecordPostingTest, TextArrayParametersReadBackAsTheirTexts)
     EXPECT_EQ(QSet<QString>(fromSet.cbegin(), fromSet.cend()), set);
     EXPECT_EQ(fromSet.size(), set.size());
     EXPECT_EQ(read(sqlTextArrayParam(QStringList())), QStringList());
+
+    // Integers ascending, each once, negative and 64-bit ones included.
+    const std::vector<qint64> numbers = {42, -7, std::numeric_limits<qint64>::max(),
+                                         42, 0,  std::numeric_limits<qint64>::min()};
+    std::vector<qint64> readBack;
+    for (const auto& row : conn.select(QStringLiteral("SELECT value, type FROM json_each(?1) ORDER BY key"),
+                                       {sqlIntegerArrayParam(numbers)})) {
+        EXPECT_EQ(row.textValue(u"type"), QStringLiteral("integer"));
+        readBack.push_back(row.intValue(u"value").value_or(-1));
+    }
+    EXPECT_EQ(readBack,
+              (std::vector<qint64>{std::numeric_limits<qint64>::min(), -7, 0, 42, std::numeric_limits<qint64>::max()}));
+    EXPECT_EQ(sqlIntegerArrayParam({}), QStringLiteral("[]"));
 }
 
 TEST(RecordIdTest, NewIdsAreDistinctVersionFourUuids)

@@ -287,6 +287,7 @@ TEST(RecordLock, KindsByActions)
         for (RecordAction action : kActions) {
             SCOPED_TRACE(int(action));
             EXPECT_EQ(refusalOf(locks, action).value_or(QString()), c.refusal[size_t(action)]);
+            EXPECT_EQ(refusalOf(c.record, action).value_or(QString()), c.refusal[size_t(action)]);
         }
         EXPECT_EQ(offers(locks, RecordAction::edit), c.offersEdit);
         EXPECT_EQ(offers(locks, RecordAction::copy), c.offersCopy);
@@ -333,6 +334,44 @@ TEST(RecordLock, UnreadableSideDataFailsWhereTheActionNeedsIt)
     // Both broken: the relations are reported first.
     EXPECT_FAILURE(offers(locksOf(lockFacts(0, 100, "[", "{")), RecordAction::remove), corruptData,
                    "账单关联信息格式损坏");
+}
+
+// Deciding an action from the facts gives what the locks give, failures of
+// unreadable side data included: the refusal, "allowed", or the failure.
+TEST(RecordLock, TheRefusalFromTheFactsIsTheRefusalOfTheLocks)
+{
+    const auto outcome = [](auto&& decide) {
+        try {
+            const std::optional<QString> refusal = decide();
+            return refusal ? QStringLiteral("refused: ") + *refusal : QStringLiteral("allowed");
+        } catch (const Failure& failure) {
+            return QStringLiteral("failed %1: %2").arg(int(failure.code())).arg(failure.message());
+        }
+    };
+    RecordOwners savings;
+    savings.savingsPlan = true;
+    const std::vector<RecordFacts> cases = {
+        lockFacts(5, 100, "[1]"),
+        lockFacts(0, 100, nullptr, "{", "3-1"),
+        lockFacts(0, 100, nullptr, "{"),
+        lockFacts(16, 100, nullptr, R"({"adbi":7})"),
+        lockFacts(0, 100, "[", "{"),
+        lockFacts(2, 100, "[", "{", nullptr, savings),
+        lockFacts(12, 10, R"({"ltfeei":7})"),
+        lockFacts(1, 100, nullptr, R"({"adbi_origin_id":"a1"})"),
+        lockFacts(0, 100, "  ", "  "),
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (RecordAction action : kActions) {
+            SCOPED_TRACE(int(action));
+            EXPECT_EQ(outcome([&] { return refusalOf(cases[i], action); }),
+                      outcome([&] { return refusalOf(locksOf(cases[i]), action); }));
+        }
+    }
+    EXPECT_FAILURE(checkAllowed(cases[5], RecordAction::batchRemove), validation,
+                   "存钱计划打卡转账单不支持直接删除，请前往存钱计划管理");
+    EXPECT_NO_THROW(checkAllowed(cases[0], RecordAction::batchRemove));
 }
 
 TEST(RecordLock, MessagesComeFromTheTable)
