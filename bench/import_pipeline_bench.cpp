@@ -69,8 +69,8 @@ void commitOurs(benchmark::State& st)
                 imports::CsvExcelService service(database);
                 try {
                     bench::block(service.commitImport(true, QUuid::createUuid().toString(), preview(), true, 1));
-                } catch (...) {
-                    const QByteArray message = failureMessageOf(std::current_exception()).toUtf8();
+                } catch (const Failure& f) {
+                    const QByteArray message = f.message().toUtf8();
                     std::fprintf(stderr, "commit refused: %s\n", message.constData());
                     st.SkipWithError(message.constData());
                     return 0;
