@@ -113,6 +113,55 @@ void _guardHtmlDisguisedTable(const QByteArray& bytes, const QString& extension)
         refuse();
 }
 
+// Decodes the character of two to four bytes whose lead byte is s[i]
+// (0x80 or above) into `out`, moving `i` past it and `out` past what it
+// wrote; returns false, moving neither, when the bytes are no strict UTF-8
+// (a continuation or C0/C1/F5..FF lead, a short or broken sequence, an
+// overlong form, a surrogate or a code point past U+10FFFF).
+[[gnu::always_inline]] static inline bool decodeUtf8Sequence(const unsigned char* s, qsizetype size, qsizetype& i,
+                                                             char16_t*& out)
+{
+    const unsigned char b = s[i];
+    // A three-byte character whose lead byte allows neither an overlong
+    // form nor a surrogate (E1..EC, EE, EF: most CJK text).
+    if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && i + 2 < size && (s[i + 1] & 0xC0) == 0x80
+        && (s[i + 2] & 0xC0) == 0x80) {
+        *out++ = char16_t(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
+        i += 3;
+        return true;
+    }
+    int extra;
+    char32_t cp;
+    char32_t least;
+    if (b >= 0xC2 && b <= 0xDF) {
+        extra = 1, cp = b & 0x1F, least = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        extra = 2, cp = b & 0x0F, least = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        extra = 3, cp = b & 0x07, least = 0x10000;
+    } else {
+        return false; // a continuation byte, C0/C1 or F5..FF
+    }
+    if (i + extra >= size)
+        return false;
+    for (int k = 1; k <= extra; ++k) {
+        const unsigned char c = s[i + k];
+        if ((c & 0xC0) != 0x80)
+            return false;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return false;
+    if (cp >= 0x10000) {
+        *out++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+        *out++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+        *out++ = char16_t(cp);
+    }
+    i += extra + 1;
+    return true;
+}
+
 std::optional<QString> decodeStrictUtf8(const char* data, qsizetype size)
 {
     QString out(size, Qt::Uninitialized);
@@ -140,43 +189,10 @@ std::optional<QString> decodeStrictUtf8(const char* data, qsizetype size)
             ++i;
             continue;
         }
-        // A three-byte character whose lead byte allows neither an overlong
-        // form nor a surrogate (E1..EC, EE, EF: most CJK text).
-        if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && i + 2 < size && (s[i + 1] & 0xC0) == 0x80
-            && (s[i + 2] & 0xC0) == 0x80) {
-            dst[n++] = char16_t(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
-            i += 3;
-            continue;
-        }
-        int extra;
-        char32_t cp;
-        char32_t least;
-        if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1, cp = b & 0x1F, least = 0x80;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            extra = 2, cp = b & 0x0F, least = 0x800;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            extra = 3, cp = b & 0x07, least = 0x10000;
-        } else {
-            return std::nullopt; // a continuation byte, C0/C1 or F5..FF
-        }
-        if (i + extra >= size)
+        char16_t* at = dst + n;
+        if (!decodeUtf8Sequence(s, size, i, at))
             return std::nullopt;
-        for (int k = 1; k <= extra; ++k) {
-            const unsigned char c = s[i + k];
-            if ((c & 0xC0) != 0x80)
-                return std::nullopt;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return std::nullopt;
-        if (cp >= 0x10000) {
-            dst[n++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-            dst[n++] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            dst[n++] = char16_t(cp);
-        }
-        i += extra + 1;
+        n = at - dst;
     }
     out.truncate(n);
     return out;
@@ -449,43 +465,8 @@ private:
                 ++i;
                 continue;
             }
-            // A three-byte character whose lead byte allows neither an
-            // overlong form nor a surrogate (E1..EC, EE, EF: most CJK text).
-            if (((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) && i + 2 < size && (s[i + 1] & 0xC0) == 0x80
-                && (s[i + 2] & 0xC0) == 0x80) {
-                *out++ = char16_t(((b & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F));
-                i += 3;
-                continue;
-            }
-            int extra;
-            char32_t cp;
-            char32_t least;
-            if (b >= 0xC2 && b <= 0xDF) {
-                extra = 1, cp = b & 0x1F, least = 0x80;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                extra = 2, cp = b & 0x0F, least = 0x800;
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                extra = 3, cp = b & 0x07, least = 0x10000;
-            } else {
-                return nullptr; // a continuation byte, C0/C1 or F5..FF
-            }
-            if (i + extra >= size)
+            if (!decodeUtf8Sequence(s, size, i, out))
                 return nullptr;
-            for (int k = 1; k <= extra; ++k) {
-                const unsigned char c = s[i + k];
-                if ((c & 0xC0) != 0x80)
-                    return nullptr;
-                cp = (cp << 6) | (c & 0x3F);
-            }
-            if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-                return nullptr;
-            if (cp >= 0x10000) {
-                *out++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
-                *out++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-            } else {
-                *out++ = char16_t(cp);
-            }
-            i += extra + 1;
         }
         m_at = i;
         return out;
