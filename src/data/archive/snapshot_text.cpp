@@ -6,6 +6,7 @@
 #include "core/failure.h"
 #include "domain/sync/sync_digest.h"
 #include "core/json_text.h"
+#include "core/utf8_bytes.h"
 
 #include <algorithm>
 #include <clocale>
@@ -32,17 +33,6 @@ struct PlainStringBytes {
     }
 };
 constexpr PlainStringBytes kPlain;
-
-int hexValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -254,7 +244,7 @@ private:
             return -1;
         int unit = 0;
         for (int i = 0; i < 4; ++i) {
-            const int h = hexValue(m_p[i]);
+            const int h = utf8bytes::hexDigitValue(m_p[i]);
             if (h < 0)
                 return -1;
             unit = unit * 16 + h;
@@ -528,29 +518,9 @@ private:
     {
         int unit = 0;
         for (int i = 0; i < 4; ++i)
-            unit = unit * 16 + hexValue(static_cast<unsigned char>(m_p[i]));
+            unit = unit * 16 + utf8bytes::hexDigitValue(static_cast<unsigned char>(m_p[i]));
         m_p += 4;
         return unit;
-    }
-
-    static void appendUtf8(std::string& out, char32_t cp)
-    {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xc0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3f));
-        } else if (cp < 0x10000) {
-            // A lone surrogate lands here too: its three-byte form.
-            out += static_cast<char>(0xe0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (cp & 0x3f));
-        } else {
-            out += static_cast<char>(0xf0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-            out += static_cast<char>(0x80 | (cp & 0x3f));
-        }
     }
 
     // A string (the cursor is on its opening quote), decoded.
@@ -578,12 +548,13 @@ private:
                     m_p += 2;
                     const int low = codeUnit();
                     if (low >= 0xDC00 && low <= 0xDFFF) {
-                        appendUtf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
+                        utf8bytes::appendUtf8(out,
+                                              0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
                         break;
                     }
                     m_p = afterHigh;
                 }
-                appendUtf8(out, char32_t(unit));
+                utf8bytes::appendUtf8(out, char32_t(unit));
                 break;
             }
             default: out += m_p[-1]; break; // '"', '\\', '/'

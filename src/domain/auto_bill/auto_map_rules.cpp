@@ -4,6 +4,7 @@
 #include "core/failure.h"
 #include "domain/auto_bill/auto_map_keys.h"
 #include "core/json_text.h"
+#include "core/utf8_bytes.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -355,16 +356,6 @@ private:
         m_p += word.size();
         return true;
     }
-    static int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
     // Four hex digits after "\u".
     bool hexUnit(char32_t& unit)
     {
@@ -372,31 +363,13 @@ private:
             return false;
         unit = 0;
         for (int i = 0; i < 4; ++i) {
-            const int d = hexDigit(m_p[i]);
+            const int d = utf8bytes::hexDigitValue(static_cast<unsigned char>(m_p[i]));
             if (d < 0)
                 return false;
             unit = unit * 16 + char32_t(d);
         }
         m_p += 4;
         return true;
-    }
-    static void appendUtf8(std::string& out, char32_t cp)
-    {
-        if (cp < 0x80) {
-            out += char(cp);
-        } else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xF0 | (cp >> 18));
-            out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
     }
     // One UTF-8 sequence of two to four bytes starting at m_p, as RFC 3629
     // allows it (no overlong form, no surrogate, nothing past U+10FFFF).
@@ -492,7 +465,7 @@ private:
                     unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 }
                 if (out)
-                    appendUtf8(*out, unit);
+                    utf8bytes::appendUtf8(*out, unit);
                 continue;
             }
             default: return false;
