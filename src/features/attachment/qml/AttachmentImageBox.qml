@@ -21,6 +21,13 @@ Item {
     // lowest rows as it comes decoded, or on the surface while there is no
     // picture.
     property int footShade: 0
+    // The opaque colour the box lies on, or transparent when it is not
+    // known. Given, the surface shown while there is no picture is the
+    // nested surface laid on it, opaque: Qt's raster engine blends a
+    // translucent fill of a hundred rows or more in strips handed to other
+    // threads and waits for them, so a scrolled gallery of such surfaces
+    // waited in every frame for threads the decodes kept from their cores.
+    property color backdrop: "transparent"
     // The picture is decoded and shows.
     readonly property bool pictureShown: fileState.source !== "" && image.status === Image.Ready
 
@@ -37,7 +44,9 @@ Item {
         anchors.fill: parent
         visible: !box.pictureShown
         radius: box.cornerRadius
-        color: fileState.failed ? Theme.errorContainer : Theme.nestedSurfaceColor
+        color: fileState.failed ? Theme.errorContainer
+                                : box.backdrop.a > 0 ? Qt.tint(box.backdrop, Theme.nestedSurfaceColor)
+                                                     : Theme.nestedSurfaceColor
         // The shade: a rounded rectangle whose upper corners are cut off.
         Item {
             anchors.left: parent.left

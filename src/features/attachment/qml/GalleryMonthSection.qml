@@ -63,6 +63,7 @@ Item {
                     fileName: tile.modelData ? tile.modelData.fileName : ""
                     cornerRadius: 10
                     footShade: 22
+                    backdrop: Theme.surface
                 }
                 Label {
                     anchors.left: parent.left
