@@ -294,43 +294,13 @@ private:
         }
     }
 
-    // One well-formed UTF-8 sequence of two to four bytes at the cursor.
+    // Steps over one well-formed UTF-8 sequence of two to four bytes at the
+    // cursor; false (the cursor kept) when there is none.
     bool utf8Sequence()
     {
-        const unsigned char lead = *m_p;
-        int more = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            more = 1;
-        } else if (lead == 0xE0) {
-            more = 2;
-            low = 0xA0;
-        } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-            more = 2;
-        } else if (lead == 0xED) {
-            more = 2;
-            high = 0x9F;
-        } else if (lead == 0xF0) {
-            more = 3;
-            low = 0x90;
-        } else if (lead >= 0xF1 && lead <= 0xF3) {
-            more = 3;
-        } else if (lead == 0xF4) {
-            more = 3;
-            high = 0x8F;
-        } else {
-            return false;
-        }
-        if (m_end - m_p <= more)
-            return false;
-        if (m_p[1] < low || m_p[1] > high)
-            return false;
-        for (int i = 2; i <= more; ++i) {
-            if (m_p[i] < 0x80 || m_p[i] > 0xBF)
-                return false;
-        }
-        m_p += more + 1;
-        return true;
+        const std::size_t length = utf8bytes::sequenceLength(m_p, m_end);
+        m_p += length;
+        return length != 0;
     }
 
     // A string (the cursor is on its opening quote); `escaped` learns

@@ -1,5 +1,7 @@
 #include "data/auto_bill/capture_log.h"
 
+#include "core/utf8_bytes.h"
+
 #include <array>
 #include <limits>
 #include <string_view>
@@ -384,21 +386,8 @@ private:
     // a byte of 0x80 or more, or 0.
     size_t utf8Sequence() const
     {
-        const auto at = [this](size_t i) { return i < m_text.size() ? uchar(m_text[i]) : uchar(0); };
-        const auto tail = [](uchar b) { return b >= 0x80 && b <= 0xBF; };
-        const uchar b0 = at(m_at);
-        const uchar b1 = at(m_at + 1);
-        if (b0 >= 0xC2 && b0 <= 0xDF)
-            return tail(b1) ? 2 : 0;
-        const bool second = (b0 == 0xE0 && b1 >= 0xA0 && b1 <= 0xBF) || (b0 >= 0xE1 && b0 <= 0xEC && tail(b1))
-            || (b0 == 0xED && b1 >= 0x80 && b1 <= 0x9F) || (b0 >= 0xEE && b0 <= 0xEF && tail(b1));
-        if (second)
-            return tail(at(m_at + 2)) ? 3 : 0;
-        const bool fourSecond = (b0 == 0xF0 && b1 >= 0x90 && b1 <= 0xBF) || (b0 >= 0xF1 && b0 <= 0xF3 && tail(b1))
-            || (b0 == 0xF4 && b1 >= 0x80 && b1 <= 0x8F);
-        if (fourSecond)
-            return tail(at(m_at + 2)) && tail(at(m_at + 3)) ? 4 : 0;
-        return 0;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
+        return utf8bytes::sequenceLength(bytes + m_at, bytes + m_text.size());
     }
     bool string(std::string& out)
     {

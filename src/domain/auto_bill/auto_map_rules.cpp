@@ -371,42 +371,14 @@ private:
         m_p += 4;
         return true;
     }
-    // One UTF-8 sequence of two to four bytes starting at m_p, as RFC 3629
-    // allows it (no overlong form, no surrogate, nothing past U+10FFFF).
+    // Steps over one well-formed UTF-8 sequence of two to four bytes at
+    // m_p; false (m_p kept) when there is none.
     bool multiByteSequence()
     {
-        const auto byte = [this](qsizetype i) { return static_cast<unsigned char>(m_p[i]); };
-        const auto within = [](unsigned char b, unsigned char low, unsigned char high) {
-            return b >= low && b <= high;
-        };
-        const unsigned char lead = byte(0);
-        qsizetype length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (within(lead, 0xC2, 0xDF)) {
-            length = 2;
-        } else if (within(lead, 0xE0, 0xEF)) {
-            length = 3;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (within(lead, 0xF0, 0xF4)) {
-            length = 4;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (m_end - m_p < length || !within(byte(1), low, high))
-            return false;
-        for (qsizetype i = 2; i < length; ++i)
-            if (!within(byte(i), 0x80, 0xBF))
-                return false;
+        const std::size_t length = utf8bytes::sequenceLength(reinterpret_cast<const unsigned char*>(m_p),
+                                                             reinterpret_cast<const unsigned char*>(m_end));
         m_p += length;
-        return true;
+        return length != 0;
     }
     // A string at m_p, decoded into `out` when given.
     bool string(std::string* out)
