@@ -369,6 +369,27 @@ QString BillAttachmentService::defaultAttachmentsDirectory()
     return QDir(supportRootDirectory()).filePath(QStringLiteral("attachments"));
 }
 
+namespace {
+
+// The bytes of the file at `path` (at most `limit` of them when given);
+// none when it does not exist or is no regular file. Fails with
+// storageUnavailable "无法读取本地图片附件".
+std::optional<QByteArray> readPlainFileAt(const QString& path, std::optional<qint64> limit)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !isPlainFile(info))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(FailureCode::storageUnavailable, kReadFailed);
+    QByteArray bytes = limit ? file.read(*limit) : file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(FailureCode::storageUnavailable, kReadFailed);
+    return bytes;
+}
+
+} // namespace
+
 QString BillAttachmentService::resolveAttachmentFile(const QString& name) const
 {
     const QString valid = ledger::validateAttachmentFileName(name);
@@ -380,41 +401,18 @@ QString BillAttachmentService::resolveAttachmentFile(const QString& name) const
 
 QCoro::Task<std::optional<QByteArray>> BillAttachmentService::readAttachmentBytes(QString name)
 {
-    const QString path = resolveAttachmentFile(name);
-    const QFileInfo info(path);
-    if (!info.exists() || !isPlainFile(info))
-        co_return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(FailureCode::storageUnavailable, kReadFailed);
-    std::optional<QByteArray> bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Failure(FailureCode::storageUnavailable, kReadFailed);
-    co_return bytes;
+    co_return readPlainFileAt(resolveAttachmentFile(name), std::nullopt);
 }
 
 QCoro::Task<std::optional<QByteArray>> BillAttachmentService::readAttachmentHead(QString name, qint64 limit)
 {
-    // The name is checked here, on the caller's thread; the file is touched
-    // on the pool only.
-    const QString path = resolveAttachmentFile(name);
-    auto work = [path, limit] { return readHeadAt(path, limit); };
-    std::optional<QByteArray> head = co_await runInBackground(std::move(work));
-    co_return head;
+    return inspectAttachmentHead<std::optional<QByteArray>>(std::move(name), limit,
+                                                            [](const std::optional<QByteArray>& head) { return head; });
 }
 
 std::optional<QByteArray> BillAttachmentService::readHeadAt(const QString& path, qint64 limit)
 {
-    const QFileInfo info(path);
-    if (!info.exists() || !isPlainFile(info))
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(FailureCode::storageUnavailable, kReadFailed);
-    QByteArray head = file.read(std::max<qint64>(0, limit));
-    if (file.error() != QFileDevice::NoError)
-        throw Failure(FailureCode::storageUnavailable, kReadFailed);
-    return head;
+    return readPlainFileAt(path, std::max<qint64>(0, limit));
 }
 
 QString BillAttachmentService::attachmentFileNameFor(const QByteArray& bytes,
