@@ -228,8 +228,8 @@ TEST_F(AiClientTest, TransportFailures)
     const Failure refused = failureOfParse(closed);
     EXPECT_EQ(refused.code(), FailureCode::remoteUnavailable);
     EXPECT_TRUE(refused.message().startsWith(QStringLiteral("无法连接 AI 接口："))) << refused.message().toStdString();
-    EXPECT_GT(refused.message().size(), QStringLiteral("无法连接 AI 接口：").size());
-    EXPECT_FALSE(refused.message().contains(QStringLiteral("secret")));
+    // The user "u" is a letter of the socket's own text, which stays whole.
+    EXPECT_EQ(refused.message(), QStringLiteral("无法连接 AI 接口：Connection refused"));
 
     // A stall: the shortest time-out (2 s clamps to 5 s), waited for once.
     EXPECT_EQ(boundedTimeoutMs(2, 1.0), 5000);

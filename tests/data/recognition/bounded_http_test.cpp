@@ -4,7 +4,9 @@
 // whole however the bytes are cut, each broken answer failing with its
 // kind's text, the cap on every framing, the connection closed at the cap of
 // an endless body, the time-out of a head that trickles in against a body
-// that trickles within it, and the request's head on the wire.
+// that trickles within it, the whole exchange's deadline against a body that
+// trickles on, the user information taken out of a text, and the request's
+// head on the wire.
 #include "data/recognition/http/bounded_http.h"
 
 #include "loopback_chat_server.h"
@@ -253,11 +255,52 @@ TEST(BoundedHttpTest, AHeadMustArriveWithinTheTimeOutABodyMayTrickle)
     // The whole head would take 6 s.
     EXPECT_LT(waited.elapsed(), 3000);
 
-    // The head at once, then the body a byte at a time: 600 ms in all.
+    // The head at once, then the body a byte at a time: 420 ms in all,
+    // longer than T and within the whole exchange's 4 × T.
     RawAnswerPeer slowBody;
     slowBody.pieces = QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n"} + piecesOf("abcdef", 1);
-    slowBody.gapMs = 100;
+    slowBody.gapMs = 70;
     EXPECT_EQ(exchange(requestTo(slowBody.url())), "abcdef");
+}
+
+TEST(BoundedHttpTest, ABodyThatTricklesOnEndsAtTheWholeExchangesDeadline)
+{
+    // T is 250 ms; the head declares 1,000,000 bytes, then one byte comes
+    // every 100 ms for 20 s: no gap reaches T, the whole exchange's 1 s ends it.
+    RawAnswerPeer trickle;
+    trickle.pieces =
+        QList<QByteArray>{"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n"} + piecesOf(QByteArray(200, 'x'), 1);
+    trickle.gapMs = 100;
+    QElapsedTimer waited;
+    waited.start();
+    expectFailure([&] { exchange(requestTo(trickle.url())); }, FailureCode::remoteUnavailable,
+                  QStringLiteral("AI 接口请求超时，请检查网络或服务状态"));
+    EXPECT_LT(waited.elapsed(), 10000);
+    ASSERT_TRUE(waitUntil([&] { return trickle.closedByClient == 1; }));
+}
+
+TEST(BoundedHttpTest, TheUserInformationLeavesOnlyTheAddress)
+{
+    struct Case {
+        const char* url;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // The user's name is a letter of the text: the text stays whole.
+        {"http://u:secret@127.0.0.1:1/", "Connection refused", "Connection refused"},
+        {"http://e@127.0.0.1:1/", "Host unreachable: e", "Host unreachable: e"},
+        {"http://u:secret@127.0.0.1:1/", "Error reaching http://u:secret@127.0.0.1:1/ (refused)",
+         "Error reaching http://127.0.0.1:1/ (refused)"},
+        {"http://e@h.example/", "GET http://e@h.example/ failed: e", "GET http://h.example/ failed: e"},
+        {"http://us%40er:p%3As%20s@h.example/", "at http://us%40er:p%3As%20s@h.example/ and us@er:p:s s@h.example",
+         "at http://h.example/ and h.example"},
+        {"http://h.example/", "Connection refused", "Connection refused"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withoutUserInfo(QString::fromUtf8(c.text), QUrl(QString::fromUtf8(c.url))),
+                  QString::fromUtf8(c.expected))
+            << c.url << " / " << c.text;
 }
 
 TEST(BoundedHttpTest, TheRequestHeadOnTheWire)

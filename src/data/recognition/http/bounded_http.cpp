@@ -45,11 +45,16 @@ int boundedTimeoutMs(int timeoutSeconds, double timeScale)
 
 QString withoutUserInfo(QString text, const QUrl& url)
 {
-    for (const QString& part :
-         {url.userInfo(QUrl::FullyEncoded), url.userInfo(QUrl::PrettyDecoded), url.password(QUrl::FullyEncoded),
-          url.password(QUrl::FullyDecoded), url.userName(QUrl::FullyEncoded), url.userName(QUrl::FullyDecoded)}) {
+    // The user information as it can appear inside an address ("user:pass@"
+    // before the host), written, encoded or decoded; only that part goes,
+    // never the same letters elsewhere in the text.
+    if (url.userInfo().isEmpty() && url.userName().isEmpty() && url.password().isEmpty())
+        return text;
+    const QString decoded = url.userName(QUrl::FullyDecoded)
+        + (url.password().isEmpty() ? QString() : QLatin1Char(':') + url.password(QUrl::FullyDecoded));
+    for (const QString& part : {url.userInfo(QUrl::FullyEncoded), url.userInfo(QUrl::PrettyDecoded), decoded}) {
         if (!part.isEmpty())
-            text.replace(part, QString());
+            text.replace(part + QLatin1Char('@'), QString());
     }
     return text;
 }

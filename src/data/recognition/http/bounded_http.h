@@ -7,7 +7,8 @@
 // it. No redirect is followed (a 3xx is a failed status, so a key never
 // reaches another host); the time-out T = clamp(timeoutSeconds, 5, 120) s
 // bounds the connection, each slice of the request, the wait for the
-// answer's head and each wait for more of its body; the reply body is
+// answer's head and each wait for more of its body, and 4 × T the whole
+// exchange (a body that trickles in ends in the time-out); the reply body is
 // refused as soon as it passes its cap, before the status is looked at, and
 // the connection closes there: nothing past the cap is read into memory.
 //
@@ -87,8 +88,9 @@ void setHttpHeader(HttpHeaderPairs& headers, const QByteArray& name, const QByte
 // the same name (compared without case) in place, or is appended.
 void applyCustomHeaders(HttpHeaderPairs& headers, const auto_bill::HttpHeaderList& custom);
 
-// `text` with the address's user information (user and password, as written
-// and percent-encoded) taken out.
+// `text` with the user-information part of the address ("user:password@",
+// as written, percent-encoded or decoded) taken out wherever the address
+// occurs; the rest of the text is kept as it is.
 QString withoutUserInfo(QString text, const QUrl& url);
 
 } // namespace zm::recognition

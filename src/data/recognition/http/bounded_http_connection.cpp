@@ -6,6 +6,7 @@
 #include <http_parser.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace zm::recognition {
@@ -168,6 +169,8 @@ BoundedHttpConnection::BoundedHttpConnection(BoundedHttpRequest request, int tim
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { finish(Trouble::timedOut); });
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] { finish(Trouble::timedOut); });
     http_parser_init(&m_parse->parser, HTTP_RESPONSE);
     m_parse->parser.data = this;
     http_parser_settings_init(&m_parse->settings);
@@ -212,6 +215,8 @@ void BoundedHttpConnection::start()
     connect(m_socket, &QTcpSocket::errorOccurred, this, &BoundedHttpConnection::onSocketError);
 
     m_timer.start(m_timeoutMs);
+    m_deadline.start(
+        int(std::min<qint64>(qint64(m_timeoutMs) * kBoundedHttpDeadlineFactor, std::numeric_limits<int>::max())));
     const QString host = url.host(QUrl::FullyEncoded);
     const quint16 port = quint16(url.port(tls ? 443 : 80));
     if (ssl)
@@ -305,6 +310,7 @@ void BoundedHttpConnection::abandon()
 {
     m_finished = true;
     m_timer.stop();
+    m_deadline.stop();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
@@ -317,6 +323,7 @@ void BoundedHttpConnection::finish(Trouble trouble, const QString& text)
         return;
     m_finished = true;
     m_timer.stop();
+    m_deadline.stop();
     m_outcome.trouble = trouble;
     m_outcome.troubleText = text;
     if (m_socket) {

@@ -14,7 +14,8 @@
 // One time-out T bounds each wait: the connection with the first bytes of the
 // request, each slice of the request going out, then the answer's head
 // (whatever part of it trickles in), then each gap between two reads of its
-// body. The request carries Host, Accept-Encoding "identity", User-Agent,
+// body. One overall deadline of kBoundedHttpDeadlineFactor × T bounds the
+// whole exchange, however evenly its bytes trickle. The request carries Host, Accept-Encoding "identity", User-Agent,
 // the request's headers (each replacing an earlier one of the same name),
 // its Content-Length and "Connection: close".
 //
@@ -36,6 +37,8 @@ class QTcpSocket;
 namespace zm::recognition {
 
 inline constexpr qint64 kBoundedHttpReadSlice = 65536;
+// The whole exchange ends in time-out after this many times T.
+inline constexpr int kBoundedHttpDeadlineFactor = 4;
 
 // What one exchange gave. `trouble` none with a status is a whole answer.
 struct BoundedHttpOutcome {
@@ -63,7 +66,7 @@ public:
     const BoundedHttpOutcome& outcome() const { return m_outcome; }
     BoundedHttpOutcome takeOutcome() { return std::move(m_outcome); }
     // Ends the exchange without reporting (its awaiting caller is gone):
-    // the timer stops and the connection closes. Never fails.
+    // the timers stop and the connection closes. Never fails.
     void abandon();
 
 Q_SIGNALS:
@@ -86,6 +89,7 @@ private:
     QNetworkProxy m_proxy;
     QTcpSocket* m_socket = nullptr;
     QTimer m_timer;
+    QTimer m_deadline;
     QByteArray m_head;
     qint64 m_bodySent = 0;
     bool m_headSent = false;
