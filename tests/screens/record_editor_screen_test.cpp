@@ -3,7 +3,9 @@
 // centred dialog; typing "12.5", choosing a category and pressing Enter
 // saves one expense of 1250 minor units (read back from the database file);
 // Escape closes without saving; Ctrl+Enter saves and stays open with a fresh
-// form; Enter while an input method composes in the remark is left to it;
+// form; Enter while an input method composes in the remark is left to it; a
+// remark holding a bidirectional override shows the ledger's refusal at the
+// field, and Enter saves nothing;
 // the templates, category and preference managers, the account manager and
 // the smart fill dialog open above the editor and Escape returns to it.
 // Enter with no amount asks the zero-amount question, whose "取消" and Escape
@@ -372,6 +374,33 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_COMPARE(storedRecords().size(), before + 1);
         QCOMPARE(storedRecords().constLast().remark, letters);
+    }
+
+    void aRemarkWithAnOverrideShowsItsErrorAtTheFieldAndSavesNothing()
+    {
+        const qsizetype before = storedRecords().size();
+        openEditor();
+        typeKeys({Qt::Key_3});
+        click(QStringLiteral("cat-") + firstCategoryName());
+        QQuickItem* remark = item("remark");
+        remark->forceActiveFocus();
+        QTRY_VERIFY(remark->hasActiveFocus());
+        QVERIFY(!shownOnScreen(item("editor-remark-error")));
+        QInputMethodEvent typed;
+        typed.setCommitString(QStringLiteral("发票") + QChar(0x202E) + QStringLiteral("gpj.exe"));
+        QCoreApplication::sendEvent(remark, &typed);
+        QQuickItem* error = item("editor-remark-error");
+        QTRY_VERIFY(shownOnScreen(error));
+        QCOMPARE(error->property("text").toString(), QStringLiteral("备注包含不允许的控制字符或双向排版字符"));
+        saveShot(QStringLiteral("record-editor-remark-error"));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(item("form-error")->property("text").toString(),
+                     QStringLiteral("备注包含不允许的控制字符或双向排版字符"));
+        QVERIFY(waitSettled());
+        QCOMPARE(storedRecords().size(), before);
+        // Clearing the remark clears the error.
+        click(QStringLiteral("editor-remark-clear-btn"));
+        QTRY_VERIFY(!shownOnScreen(error));
     }
 
     void chosenRemarkChipFillsTheRemarkAndReturnsToTheAmount()

@@ -67,7 +67,7 @@ QString debtRemark(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.size() > ledger::kRecordRemarkLimit)
         throwValidation(ledger::kRemarkTooLongMessage);
-    requireWholeCharacters(trimmed, QStringLiteral("备注"));
+    ledger::requireStorableRemark(trimmed);
     return trimmed;
 }
 

@@ -53,7 +53,7 @@ void checkDepositRemark(const QString& remark)
 {
     if (remark.size() > ledger::kRecordRemarkLimit)
         throwValidation(ledger::kRemarkTooLongMessage);
-    requireWholeCharacters(remark, QStringLiteral("备注"));
+    ledger::requireStorableRemark(remark);
 }
 
 bool isHostKind(qint64 type) { return type != ledger::kCreditAccountType && type != ledger::kLoanAccountType; }

@@ -96,8 +96,8 @@ void RecordPoster::validate(const NewRecord& r, std::span<const qint64> keptAcco
         throwValidation(kBalanceOutOfRangeMessage);
     if (r.remark.size() > kRecordRemarkLimit)
         throwValidation(kRemarkTooLongMessage);
-    if (hasLoneSurrogate(r.remark) || hasLoneSurrogate(r.remarkLabel))
-        throwValidation(kRemarkInvalidCharactersMessage);
+    requireStorableRemark(r.remark);
+    requireStorableRemark(r.remarkLabel);
     if (!bookExists(r.bookId))
         throwValidation(QStringLiteral("账本不存在"));
     if (r.categoryId != kNoCategory && !categoryExists(r.categoryId))

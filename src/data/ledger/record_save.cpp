@@ -160,11 +160,7 @@ void requireZeroOrAbsent(const std::optional<Money>& m, const QString& message)
 
 } // namespace
 
-void validateRemarkCharacters(const QString& remark)
-{
-    if (hasLoneSurrogate(remark))
-        throwValidation(kRemarkInvalidCharactersMessage);
-}
+void validateRemarkCharacters(const QString& remark) { requireStorableRemark(remark); }
 
 namespace {
 

@@ -63,8 +63,10 @@ struct SaveContext {
     std::function<QString()> newRecordId;
 };
 
-// Refuses a remark that holds half of a surrogate pair (it cannot be stored
-// as UTF-8): validation "备注包含无效字符". Whole characters of any plane pass.
+// Refuses a remark the ledger does not store (requireStorableRemark): half
+// of a surrogate pair "备注包含无效字符", a control or bidirectional-formatting
+// character "备注包含不允许的控制字符或双向排版字符". Whole characters of any
+// plane, the tab and the line feed pass.
 void validateRemarkCharacters(const QString& remark);
 
 // Checks a draft against the stored record of an edit (none for a new

@@ -188,7 +188,7 @@ QStringList validatePeriodicDraft(Connection& c, const PeriodicDraft& d)
     QStringList tagIds = sanitizeAndValidatePeriodicTags(c, d.tags);
     if (d.remark.size() > ledger::kRecordRemarkLimit)
         throwValidation(ledger::kRemarkTooLongMessage);
-    requireWholeCharacters(d.remark, QStringLiteral("备注"));
+    ledger::requireStorableRemark(d.remark);
     if (c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {d.bookId}).empty())
         throwValidation(QStringLiteral("账本不存在"));
     if (d.recordType == int(PeriodRecordType::transfer))

@@ -18,6 +18,7 @@
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/rate_table.h"
 #include "domain/ledger/record_extra.h"
+#include "domain/ledger/record_text_limits.h"
 
 #include <algorithm>
 #include <limits>
@@ -54,7 +55,7 @@ QString checkedRemark(const QString& remark)
     QString trimmed = trimPlanText(remark);
     if (trimmed.size() > kRemarkMaxLength)
         throwValidation(kRemarkMaxMessage);
-    requireWholeCharacters(trimmed, QStringLiteral("备注"));
+    ledger::requireStorableRemark(trimmed);
     return trimmed;
 }
 

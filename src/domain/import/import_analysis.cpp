@@ -4,6 +4,7 @@
 #include "domain/import/csv_export_rules.h"
 #include "domain/import/sheet_recognition.h"
 #include "domain/import/side_task.h"
+#include "domain/ledger/record_text_limits.h"
 
 #include <QSet>
 
@@ -376,6 +377,8 @@ private:
         }
 
         v.remark = truncateRunes(remarkOf(cells, b), kImportRemarkLimit);
+        if (const std::optional<QString> refusal = ledger::remarkCharactersRefusal(v.remark))
+            return fail(*refusal);
         if (!cells.view(b.tagsColumn).isEmpty())
             v.tags = _parseImportTags(cells.cell(b.tagsColumn));
         v.excludeBudget = _parseImportBool(cells.view(b.excludeBudgetColumn));

@@ -10,7 +10,8 @@
 // (types 0 and 1; an empty one takes the layout's default); the accounts
 // (a transfer needs both, apart, and known unless accounts are created);
 // the discount; the original price; a transfer's amount above 0; the fee
-// (kept only for transfers).
+// (kept only for transfers); the remark's characters (the ledger's rule,
+// ledger::requireStorableRemark).
 #pragma once
 
 #include "core/decimal.h"

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/money.h"
+#include "core/text_limit.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -19,14 +20,6 @@ constexpr qint64 kMaxEpochMs = 7289654399999;
 QString argumentMessage(const QString& name, const char* tail)
 {
     return QStringLiteral("参数 ") + name + QString::fromUtf8(tail);
-}
-
-bool refusedCodePoint(char32_t cp, bool allowLineBreaks)
-{
-    if (cp < 32)
-        return !(cp == 9 || (allowLineBreaks && (cp == 10 || cp == 13)));
-    return (cp >= 127 && cp <= 159) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200E
-        || cp == 0x200F || cp == 0x061C;
 }
 
 std::optional<qint64> digitsToInt64(const QString& text)
@@ -129,13 +122,8 @@ std::optional<qint64> isoInstant(const QString& text)
 QString validateMcpSafeText(const QString& text, const QString& name, bool allowEmpty, bool allowLineBreaks,
                             qsizetype maxLength)
 {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i].unicode();
-        if (QChar::isHighSurrogate(cp) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            cp = QChar::surrogateToUcs4(text[i], text[i + 1]), ++i;
-        if (refusedCodePoint(cp, allowLineBreaks))
-            throwValidation(argumentMessage(name, " 包含不允许的控制字符或双向排版字符"));
-    }
+    if (holdsRefusedTextCharacter(text, allowLineBreaks ? LineBreaks::lineFeedAndReturn : LineBreaks::none))
+        throwValidation(argumentMessage(name, " 包含不允许的控制字符或双向排版字符"));
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() && !allowEmpty)
         throwValidation(argumentMessage(name, " 不能为空"));

@@ -224,6 +224,9 @@ struct EditorEntry {
     Q_PROPERTY(bool feeFromTarget MEMBER feeFromTarget)
     Q_PROPERTY(QStringList tagIds MEMBER tagIds)
     Q_PROPERTY(QString remark MEMBER remark)
+    // The remark field's error: the ledger's refusal of the remark's
+    // characters ("" when it passes), shown at the field as it is typed.
+    Q_PROPERTY(QString remarkError MEMBER remarkError)
     Q_PROPERTY(QDateTime recordTime MEMBER recordTime)
     Q_PROPERTY(bool excludeBudget MEMBER excludeBudget)
     Q_PROPERTY(bool excludeExIn MEMBER excludeExIn)
@@ -249,6 +252,7 @@ public:
     bool feeFromTarget = false;
     QStringList tagIds;
     QString remark;
+    QString remarkError;
     QDateTime recordTime;
     bool excludeBudget = false;
     bool excludeExIn = false;

@@ -1,6 +1,8 @@
 // The record editor's groups of shown values and their change signals.
 #include "features/record_editor/record_editor_notifier.h"
 
+#include "domain/ledger/record_text_limits.h"
+
 #include <QMetaMethod>
 
 namespace zm::editor {
@@ -56,6 +58,7 @@ EditorEntry RecordEditorNotifier::entry() const
     e.feeFromTarget = feeFromTarget();
     e.tagIds = tagIdList();
     e.remark = remark();
+    e.remarkError = ledger::remarkCharactersRefusal(e.remark).value_or(QString());
     e.recordTime = recordTime();
     e.excludeBudget = excludeBudget();
     e.excludeExIn = excludeExIn();

@@ -1,8 +1,8 @@
 // Every writer of records refuses a remark alike: the editor's save, a loan
 // repayment, a periodic rule (whose records carry its remark) and a fixed
-// deposit refuse a remark past the record's limit and one holding half a
-// character with the same message, and write nothing (no record, no journal
-// row). The table of every writer (the savings check-in, the instalment plan
+// deposit refuse a remark past the record's limit, one holding half a
+// character and one holding a control or bidirectional-formatting character
+// with the same message, and write nothing (no record, no journal row). The table of every writer (the savings check-in, the instalment plan
 // and the account commands too) over every bad row (a long remark, half a
 // character, an account of another book, a missing category, an amount past
 // 64 bits) gives each area's refusal, or the ledger's where the area asks
@@ -116,6 +116,16 @@ TEST_F(RecordRefusalsTest, EveryWriterRefusesABadRemarkAlikeAndWritesNothing)
     } remarks[] = {
         {"2001 characters", QString(ledger::kRecordRemarkLimit + 1, u'x'), ledger::kRemarkTooLongMessage},
         {"a lone surrogate", QStringLiteral("午餐") + QChar(0xD83D), ledger::kRemarkInvalidCharactersMessage},
+        {"a NUL", QStringLiteral("a") + QChar(0) + QStringLiteral("b"), ledger::kRemarkControlCharactersMessage},
+        {"an escape", QStringLiteral("a\x1b[31mb"), ledger::kRemarkControlCharactersMessage},
+        {"a bell", QStringLiteral("a\ab"), ledger::kRemarkControlCharactersMessage},
+        {"a carriage return", QStringLiteral("a\r\nb"), ledger::kRemarkControlCharactersMessage},
+        {"a C1 control", QStringLiteral("a") + QChar(0x85) + QStringLiteral("b"),
+         ledger::kRemarkControlCharactersMessage},
+        {"a right-to-left override", QStringLiteral("a") + QChar(0x202E) + QStringLiteral("gpj.exe"),
+         ledger::kRemarkControlCharactersMessage},
+        {"a first-strong isolate", QStringLiteral("a") + QChar(0x2068) + QStringLiteral("b"),
+         ledger::kRemarkControlCharactersMessage},
     };
     const qint64 records = count("record"), journal = count("zm_write_command"), rules = count("record_period");
     for (const auto& r : remarks) {
@@ -129,10 +139,12 @@ TEST_F(RecordRefusalsTest, EveryWriterRefusesABadRemarkAlikeAndWritesNothing)
             EXPECT_EQ(count("record_period"), rules);
         }
     }
-    // The same writers take a remark of exactly the limit.
+    // The same writers take a remark of exactly the limit, and tabs, line
+    // feeds and characters of every plane.
     for (const auto& [writer, command] : writers()) {
         SCOPED_TRACE(writer);
         EXPECT_NO_THROW(run(command(QString(ledger::kRecordRemarkLimit, u'y'))));
+        EXPECT_NO_THROW(run(command(QStringLiteral("午餐\t两人\n😀 ") + QChar(0x05D0))));
     }
 }
 

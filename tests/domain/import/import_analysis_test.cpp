@@ -87,9 +87,24 @@ TEST(ImportAnalysisTest, RowRulesGiveTheFirstFailingMessage)
          "负金额冲减账单不支持同时设置优惠金额"},
         {"original price past the limit", kV3 + "2026-03-01,支出,餐饮,88888888888.00,,,,,,,0.01,,",
          "账单原价金额超出上限"},
+        // The ledger's rule for a remark's characters, in any remark column.
+        {"an escape in the remark", kV1 + "2026-03-01,支出,餐饮,10,,,a\x1b[31mb",
+         "备注包含不允许的控制字符或双向排版字符"},
+        {"a bell in the remark", kV1 + "2026-03-01,支出,餐饮,10,,,a\ab", "备注包含不允许的控制字符或双向排版字符"},
+        {"a backspace in the remark", kV1 + "2026-03-01,支出,餐饮,10,,,a\bb", "备注包含不允许的控制字符或双向排版字符"},
+        {"an override in the remark", kV1 + "2026-03-01,支出,餐饮,10,,,a" + QChar(0x202E) + "b",
+         "备注包含不允许的控制字符或双向排版字符"},
+        {"an override in a joined platform remark",
+         kAlipay + "2026-03-01 10:00:00,,超市,牛" + QChar(0x2066) + "奶,支出,12.50,余额宝",
+         "备注包含不允许的控制字符或双向排版字符"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(failureOf(c.csv, false, kCashAndCard), c.message) << c.what;
+
+    // A tab and a line feed inside a remark pass.
+    const SpreadsheetImportAnalysis a = analyse(kV1 + "2026-03-01,支出,餐饮,10,,,\"a\tb\nc\"\n", false, kCashAndCard);
+    ASSERT_EQ(a.validRows.size(), 1);
+    EXPECT_EQ(a.validRows[0].remark, QStringLiteral("a\tb\nc"));
 }
 
 TEST(ImportAnalysisTest, ValidRowsCarryTheirValues)

@@ -251,5 +251,30 @@ TEST_F(EditorSave, ARefusedSaveKeepsTheFormAndItsCommandId)
     EXPECT_EQ(records().size(), 0u);
 }
 
+TEST_F(EditorSave, ARemarkWithAControlCharacterIsAFieldErrorAndIsNotSaved)
+{
+    const QString refused = QStringLiteral("备注包含不允许的控制字符或双向排版字符");
+    auto m = open();
+    m->selectCategory(food);
+    m->selectAccount(cash);
+    type(*m, {"8"});
+    for (const QString& remark : {QStringLiteral("午饭\x1b[2J"), QStringLiteral("午饭") + QChar(0x202E) + u'x',
+                                  QStringLiteral("a") + QChar(0) + u'b', QStringLiteral("a\r\nb")}) {
+        m->setRemark(remark);
+        EXPECT_EQ(m->entry().remarkError, refused);
+        // The door refuses it all the same; the form keeps it.
+        EXPECT_TRUE(save(*m).isEmpty());
+        EXPECT_EQ(m->errorMessage(), refused);
+        EXPECT_EQ(m->remark(), remark);
+    }
+    EXPECT_EQ(records().size(), 0u);
+
+    m->setRemark(QStringLiteral("午饭\t两人\n加饮料"));
+    EXPECT_EQ(m->entry().remarkError, QString());
+    ASSERT_FALSE(save(*m).isEmpty()) << m->errorMessage().toStdString();
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0].remark, QStringLiteral("午饭\t两人\n加饮料"));
+}
+
 } // namespace
 } // namespace zm::test

@@ -279,6 +279,8 @@ Rectangle {
             Layout.preferredHeight: 38
             radius: 12
             color: Theme.nestedSurfaceColor
+            border.width: dock.m.entry.remarkError !== "" ? 1.2 : 0
+            border.color: Theme.error
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 8
@@ -346,6 +348,17 @@ Rectangle {
                                               color: dock.remarksShown ? Theme.primary : Theme.onSurfaceVariant }
                 }
             }
+        }
+        Label {
+            objectName: "editor-remark-error"
+            visible: text !== ""
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            text: dock.m.entry.remarkError
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 12
+            color: Theme.error
         }
 
         RecordPillToolbar {
