@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <memory>
+
 namespace zm::host {
 
 QString handOverSocketPath()
@@ -33,7 +35,8 @@ bool handOverToRunningInstance(const QString& link, const QString& socketPath, i
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(timeoutMs))
         return false;
-    socket.write(link.toUtf8());
+    // A link too long to run goes cut, so that the running host tells it.
+    socket.write(linkCutToHandOn(link).toUtf8());
     if (!socket.waitForBytesWritten(timeoutMs))
         return false;
     socket.disconnectFromServer();
@@ -65,26 +68,35 @@ bool HandOverServer::listen(const QString& socketPath)
 
 void HandOverServer::accept()
 {
+    // What one connection brought: at most kMaxDeepLinkBytes + 4 bytes (a
+    // whole character past the limit); a longer link stops there and is
+    // handed on cut, a connection that outstays its time is dropped.
+    struct Received {
+        QByteArray bytes;
+        bool overlong = false;
+        bool dropped = false;
+    };
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
-        auto* buffer = new QByteArray;
-        connect(socket, &QObject::destroyed, this, [buffer] { delete buffer; });
-        QTimer::singleShot(kConnectionTimeoutMs, socket, [socket, buffer] {
-            buffer->append('\0');
+        auto received = std::make_shared<Received>();
+        QTimer::singleShot(kConnectionTimeoutMs, socket, [socket, received] {
+            received->dropped = true;
             socket->abort();
         });
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
-            buffer->append(socket->readAll());
-            if (buffer->size() > kMaxDeepLinkBytes) {
-                buffer->clear();
-                buffer->append('\0'); // marks the connection as dropped
+        const auto take = [socket, received] {
+            if (received->overlong || received->dropped)
+                return;
+            received->bytes.append(socket->read(kMaxHandOverBytes + 1 - received->bytes.size()));
+            if (received->bytes.size() > kMaxHandOverBytes) {
+                received->bytes.truncate(kMaxHandOverBytes);
+                received->overlong = true;
                 socket->abort();
             }
-        });
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-            buffer->append(socket->readAll());
-            const bool dropped = buffer->contains('\0') || buffer->size() > kMaxDeepLinkBytes;
-            if (!dropped && !buffer->isEmpty() && m_onLink)
-                m_onLink(QString::fromUtf8(*buffer));
+        };
+        connect(socket, &QLocalSocket::readyRead, socket, take);
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket, received, take] {
+            take();
+            if (!received->dropped && !received->bytes.isEmpty() && m_onLink)
+                m_onLink(linkCutToHandOn(QString::fromUtf8(received->bytes)));
             socket->deleteLater();
         });
     }

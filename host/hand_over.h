@@ -1,9 +1,13 @@
 // The single-instance hand-over: the running host listens on a local socket
 // in the user's runtime directory (owner-only); a second start with a link
-// connects, writes the link (UTF-8) and exits. A connection carries at most
-// one link of 4096 bytes: a longer one is dropped, as is a connection that
-// stays open longer than two seconds.
+// connects, writes the link (UTF-8) and exits. A connection carries one
+// link: one longer than kMaxDeepLinkBytes is read no further than a
+// character past the limit and handed on cut (linkCutToHandOn), so that the
+// application refuses it as too long; a connection that stays open longer
+// than two seconds is dropped.
 #pragma once
+
+#include "host/host_channels.h"
 
 #include <QLocalServer>
 #include <QObject>
@@ -22,8 +26,9 @@ QString handOverSocketPath();
 // "zorvelmoor" scheme, trimmed, or none.
 std::optional<QString> handOverCandidate(const QStringList& arguments);
 
-// Hands `link` to a running host on `socketPath`; true when one took it
-// (connected and the bytes were written) within `timeoutMs`.
+// Hands `link` (cut by linkCutToHandOn) to a running host on `socketPath`;
+// true when one took it (connected and the bytes were written) within
+// `timeoutMs`.
 bool handOverToRunningInstance(const QString& link, const QString& socketPath = handOverSocketPath(),
                                int timeoutMs = 500);
 
@@ -39,6 +44,8 @@ public:
     QString socketPath() const { return m_server.fullServerName(); }
 
     static constexpr int kConnectionTimeoutMs = 2000;
+    // The most bytes read from one connection.
+    static constexpr qsizetype kMaxHandOverBytes = kMaxDeepLinkBytes + 4;
 
 private:
     void accept();

@@ -49,13 +49,32 @@ QString linkScheme(const QString& text)
     return trimmed.left(colon).toLower();
 }
 
+QString linkCutToHandOn(const QString& link)
+{
+    if (link.size() * 3 <= kMaxDeepLinkBytes)
+        return link;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < link.size(); ++i) {
+        const char16_t u = link.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < link.size() && link.at(i + 1).isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+        }
+        if (bytes > kMaxDeepLinkBytes)
+            return link.left(i + 1);
+    }
+    return link;
+}
+
 std::optional<QString> acceptedDeepLink(const QStringList& urls)
 {
     for (const QString& url : urls) {
         if (linkScheme(url) != kScheme)
             continue;
-        const QString link = url.trimmed();
-        if (link.isEmpty() || link.toUtf8().size() > kMaxDeepLinkBytes || holdsControlOrFormat(link))
+        const QString link = linkCutToHandOn(url.trimmed());
+        if (link.isEmpty() || holdsControlOrFormat(link))
             return std::nullopt;
         return link;
     }

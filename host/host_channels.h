@@ -8,6 +8,7 @@
 // lives in memory only.
 #pragma once
 
+#include "domain/automation/url_scheme_limits.h"
 #include "embedding/channels.h"
 
 #include <QObject>
@@ -26,16 +27,23 @@ class FilesBridge;
 class ReminderBridge;
 class SpeechBridge;
 
-// The longest accepted link, in UTF-8 bytes.
-inline constexpr int kMaxDeepLinkBytes = 4096;
+// The longest link handed on whole, in UTF-8 bytes: the longest link the
+// application's grammar accepts.
+inline constexpr qsizetype kMaxDeepLinkBytes = automation::kLongestUrlSchemeLinkBytes;
 
 // The scheme of a link text ("" when it has none): the letters before the
 // first ":" when they form a URL scheme, lower-cased.
 QString linkScheme(const QString& text);
+// `link` when it holds at most kMaxDeepLinkBytes UTF-8 bytes; else its
+// shortest start of whole characters that holds more, which the
+// application refuses as too long (so a long link is told, never held whole
+// nor dropped without a word).
+QString linkCutToHandOn(const QString& link);
 // The link the open rules take from `urls`: the first whose scheme is
 // "zorvelmoor" (no later one is looked at), trimmed, refused (none) when
-// empty, longer than 4096 UTF-8 bytes or holding a control or format
-// character (Unicode Cc, Cf). The text is kept as written.
+// empty or holding a control or format character (Unicode Cc, Cf). The text
+// is kept as written, a longer one than kMaxDeepLinkBytes cut by
+// linkCutToHandOn.
 std::optional<QString> acceptedDeepLink(const QStringList& urls);
 
 class HostChannels : public QObject {

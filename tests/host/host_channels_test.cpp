@@ -1,6 +1,8 @@
 // Start-up and links: the open rules, the channels made once per messenger,
 // the reply rule of "onDeepLink", the automation methods and the
-// single-instance hand-over socket.
+// single-instance hand-over socket; a link past the longest the application
+// reads goes on cut, at a cold start and through the hand-over, so that the
+// application tells it.
 #include "host/hand_over.h"
 #include "host/host_channels.h"
 #include "host_test_support.h"
@@ -20,11 +22,27 @@ using embedding::EncodableValue;
 using embedding::MethodChannel;
 using embedding::MethodResult;
 
+// The longest smartbill link the grammar reads: 5000 Chinese characters,
+// each written as its three escaped UTF-8 bytes, within the limit.
+QString longestSmartBillLink()
+{
+    QString text;
+    for (int i = 0; i < int(automation::kUrlSmartBillTextLimit); ++i)
+        text += QStringLiteral("%E4%B8%AD");
+    return QStringLiteral("zorvelmoor://smartbill?mode=draft&app=") + QString(100, QLatin1Char('a'))
+        + QStringLiteral("&text=") + text;
+}
+
 TEST(DeepLinkOpenRules, TakeTheFirstZorvelmoorLinkWithinLimits)
 {
-    const QString at4096 = QStringLiteral("zorvelmoor://s/") + QString(4096 - 15, QLatin1Char('a'));
-    const QString at4097 = at4096 + QLatin1Char('a');
-    const QString wide = QStringLiteral("zorvelmoor://s/") + QString(1360, QChar(0x4E2D)); // 15 + 3 x 1360 bytes
+    const qsizetype limit = host::kMaxDeepLinkBytes;
+    const QString atLimit = QStringLiteral("zorvelmoor://s/") + QString(limit - 15, QLatin1Char('a'));
+    const QString pastLimit = atLimit + QStringLiteral("bc");
+    const QString wide = QStringLiteral("zorvelmoor://s/") + QString((limit - 15) / 3, QChar(0x4E2D));
+    // Three-byte characters past the limit: cut after the first one that
+    // passes it, whole.
+    const QString widePast = wide + QString(10, QChar(0x6587));
+    const QString longest = longestSmartBillLink();
     const struct {
         const char* what;
         QStringList urls;
@@ -35,9 +53,11 @@ TEST(DeepLinkOpenRules, TakeTheFirstZorvelmoorLinkWithinLimits)
         {"the first refused: the second is not looked at", {"zorvelmoor://a\tb", "zorvelmoor://b"}, std::nullopt},
         {"the scheme in any case, the text as written", {"ZorvelMoor://Stat"}, QStringLiteral("ZorvelMoor://Stat")},
         {"white space around is trimmed", {"  zorvelmoor://stat \n"}, QStringLiteral("zorvelmoor://stat")},
-        {"4096 UTF-8 bytes", {at4096}, at4096},
-        {"4097 UTF-8 bytes", {at4097}, std::nullopt},
-        {"4095 bytes of mostly three-byte characters", {wide}, wide},
+        {"the limit's UTF-8 bytes", {atLimit}, atLimit},
+        {"past the limit: cut a character past it", {pastLimit}, atLimit + QLatin1Char('b')},
+        {"mostly three-byte characters within the limit", {wide}, wide},
+        {"three-byte characters past the limit", {widePast}, wide + QChar(0x6587)},
+        {"the longest link the grammar reads", {longest}, longest},
         {"a tab inside", {"zorvelmoor://a\tb"}, std::nullopt},
         {"a zero-width space inside",
          {QStringLiteral("zorvelmoor://a") + QChar(0x200B) + QStringLiteral("b")},
@@ -46,6 +66,10 @@ TEST(DeepLinkOpenRules, TakeTheFirstZorvelmoorLinkWithinLimits)
     };
     for (const auto& c : cases)
         EXPECT_EQ(host::acceptedDeepLink(c.urls), c.taken) << c.what;
+    EXPECT_LE(longest.toUtf8().size(), limit);
+    EXPECT_GT(longest.toUtf8().size(), 45000);
+    EXPECT_EQ((wide + QChar(0x6587)).toUtf8().size(), (limit - 15) / 3 * 3 + 15 + 3);
+    EXPECT_GT((wide + QChar(0x6587)).toUtf8().size(), limit);
 }
 
 // The application's end of the automation channel: answers "onDeepLink"
@@ -171,15 +195,39 @@ TEST_F(HandOverTest, ARunningHostTakesALinkOnAnOwnerOnlySocket)
     EXPECT_FALSE(second.listen(path));
 }
 
-TEST_F(HandOverTest, MoreThan4096BytesAreDropped)
+TEST_F(HandOverTest, ALinkPastTheLimitIsHandedOnCutAndTheLongestWhole)
 {
     ASSERT_TRUE(server.listen(path));
-    handOver(QString(5000, QLatin1Char('z')));
-    const QString exact = QStringLiteral("zorvelmoor://") + QString(4096 - 13, QLatin1Char('a'));
-    handOver(exact);
-    ASSERT_TRUE(waitUntil([&] { return !links.isEmpty(); }));
-    QTest::qWait(50);
-    EXPECT_EQ(links, QStringList{exact});
+    const QString longest = longestSmartBillLink();
+    EXPECT_TRUE(handOver(longest));
+    ASSERT_TRUE(waitUntil([&] { return links.size() == 1; }));
+    EXPECT_EQ(links.back(), longest);
+
+    const QString exact = QStringLiteral("zorvelmoor://") + QString(host::kMaxDeepLinkBytes - 13, QLatin1Char('a'));
+    EXPECT_TRUE(handOver(exact + QString(100000, QLatin1Char('z'))));
+    ASSERT_TRUE(waitUntil([&] { return links.size() == 2; }));
+    EXPECT_EQ(links.back(), exact + QLatin1Char('z'));
+
+    // A peer that writes more than the limit itself: read no further than
+    // a character past it.
+    QLocalSocket raw;
+    raw.connectToServer(path);
+    ASSERT_TRUE(raw.waitForConnected(2000));
+    raw.write((exact + QString(200000, QLatin1Char('y'))).toUtf8());
+    ASSERT_TRUE(waitUntil([&] { return links.size() == 3; }));
+    EXPECT_EQ(links.back(), exact + QLatin1Char('y'));
+}
+
+TEST_F(DeepLinkTest, AColdStartLinkPastTheLimitIsSentCutForTheApplicationToRefuse)
+{
+    const QString exact = QStringLiteral("zorvelmoor://") + QString(host::kMaxDeepLinkBytes - 13, QLatin1Char('a'));
+    channels.openUrls({QStringLiteral("--flag"), exact + QString(50000, QLatin1Char('z'))});
+    ASSERT_TRUE(channels.pendingDeepLink().has_value());
+    EXPECT_EQ(*channels.pendingDeepLink(), exact + QLatin1Char('z'));
+    EXPECT_EQ(raised, 1);
+    channels.attachChannelsIfNeeded(&messenger);
+    ASSERT_TRUE(waitUntil([&] { return sent.size() == 1; }));
+    EXPECT_EQ(sent.front(), exact + QLatin1Char('z'));
 }
 
 TEST_F(HandOverTest, AStaleSocketFileIsReplacedAndNoHostMeansNoHandOver)

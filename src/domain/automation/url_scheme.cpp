@@ -3,6 +3,7 @@
 #include "core/decimal.h"
 #include "core/ecma_regex.h"
 #include "core/failure.h"
+#include "core/utf8_bytes.h"
 #include "core/local_zone.h"
 #include "domain/auto_bill/payment_notification.h"
 #include "domain/backup/snapshot_values.h"
@@ -43,15 +44,40 @@ std::optional<QString> valueOf(const UrlParameters& parameters, const char* name
 
 bool isIntegerText(const QString& text) { return backup::parseLenientInteger(text).has_value(); }
 
+const QString kMalformedUtf8Message = QStringLiteral("URL 链接包含无效的 UTF-8 编码");
+
+// True when `bytes` are well-formed UTF-8 (no stray continuation byte, no
+// cut or overlong sequence, no surrogate, nothing past U+10FFFF).
+bool isWellFormedUtf8(const QByteArray& bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const std::size_t length = utf8bytes::sequenceLength(p, end);
+        if (length == 0)
+            return false;
+        p += length;
+    }
+    return true;
+}
+
 // Percent-decodes a form component: "+" is a space, escapes are UTF-8. A
-// component with neither is its own text.
+// component with neither is its own text. Escapes that do not spell
+// well-formed UTF-8 are refused with "URL 链接包含无效的 UTF-8 编码".
 QString formDecode(QStringView text)
 {
     if (!text.contains(u'%') && !text.contains(u'+'))
         return text.toString();
     QByteArray bytes = text.toUtf8();
     bytes.replace('+', ' ');
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+    const QByteArray decoded = QByteArray::fromPercentEncoding(bytes);
+    if (!isWellFormedUtf8(decoded))
+        refuse(kMalformedUtf8Message);
+    return QString::fromUtf8(decoded);
 }
 
 // The place of each name among the pairs of a query, in the order they
@@ -218,7 +244,7 @@ ParsedUrlSchemeCommand buildAddBill(const UrlParameters& p, const QString& link)
     if (a.recordType == 2 && (!a.fromAssetRef || !a.toAssetRef))
         refuse(QStringLiteral("转账 addbill 必须同时提供转出账户（asset1）与转入账户（asset2）"));
     a.remark = firstNonBlank(p, {"remark", "note"}).value_or(QString());
-    if (a.remark.size() > 2000)
+    if (a.remark.size() > kUrlRemarkLimit)
         refuse(QStringLiteral("备注长度不能超过 2000 字"));
     a.recordTimeMs = parseUrlDateTimeMs(firstNonBlank(p, {"datetime", "time", "date"}));
     a.tagNames = tagPieces(firstNonBlank(p, {"tags", "tag"}));
@@ -563,7 +589,7 @@ ParsedUrlSchemeCommand buildSmartBill(const UrlParameters& p, const QString& lin
     s.readClipboard = parseBoolFlag(firstNonBlank(p, {"clipboard"}));
     if (!s.text && !s.readClipboard)
         refuse(QStringLiteral("smartbill 需要 text 参数，或使用 clipboard=1 主动读取剪贴板"));
-    if (s.text && s.text->size() > 5000)
+    if (s.text && s.text->size() > kUrlSmartBillTextLimit)
         refuse(QStringLiteral("识别文本过长（最多 5000 字）"));
     if (const auto mode = firstNonBlank(p, {"mode"})) {
         const auto known = smartBillUrlModeFromWireKey(*mode);
@@ -628,6 +654,8 @@ ParsedUrlSchemeCommand parseUrlScheme(const QString& rawLink)
     const QString link = rawLink.trimmed();
     if (link.isEmpty())
         refuse(QStringLiteral("URL 链接不能为空"));
+    if (link.size() * 3 > kLongestUrlSchemeLinkBytes && link.toUtf8().size() > kLongestUrlSchemeLinkBytes)
+        refuse(urlLinkTooLongMessage());
     const QString ascii = asciiLink(link);
     const QUrl url(ascii, QUrl::StrictMode);
     if (!url.isValid())

@@ -18,6 +18,7 @@
 
 #include "core/money.h"
 #include "domain/auto_bill/payment_patterns.h"
+#include "domain/automation/url_scheme_limits.h"
 #include "domain/entry/keypad.h"
 
 #include <QList>
@@ -106,12 +107,15 @@ struct ParsedUrlSchemeCommand {
 // The decoded parameters of a link: lower-cased names with their values.
 using UrlParameters = QList<std::pair<QString, QString>>;
 
-// The decoded query of a link (no other check).
+// The decoded query of a link (no other check); escapes that are not
+// well-formed UTF-8 throw Failure(validation, "URL 链接包含无效的 UTF-8 编码").
 UrlParameters urlSchemeParameters(const QString& link);
 // Every pattern of the grammar, for the engine check.
 QList<auto_bill::NamedPaymentPattern> urlSchemePatterns();
 
-// The command of a link; throws Failure(validation).
+// The command of a link; throws Failure(validation), first
+// urlLinkTooLongMessage() for a link of more than kLongestUrlSchemeLinkBytes
+// UTF-8 bytes.
 ParsedUrlSchemeCommand parseUrlScheme(const QString& link);
 
 // The route of a link that navigation alone can serve (no database: no

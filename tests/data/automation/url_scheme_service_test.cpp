@@ -130,6 +130,14 @@ TEST_F(UrlSchemeServiceTest, AddbillRefusals)
         {"zorvelmoor://addbill?money=1&type=2&from=x&to=%E7%8E%B0%E9%87%91", "找不到可用转出账户：x"},
         {"zorvelmoor://addbill?money=1&category=x", "在账本“日常账本”中找不到分类：x"},
         {"zorvelmoor://addbill?money=1&asset=x", "找不到可用账户：x"},
+        // The ledger's rule for a remark's characters, and bytes that are no UTF-8.
+        {"zorvelmoor://addbill?money=1&remark=a%00b", "备注包含不允许的控制字符或双向排版字符"},
+        {"zorvelmoor://addbill?money=1&remark=a%1B%5B2Jb", "备注包含不允许的控制字符或双向排版字符"},
+        {"zorvelmoor://addbill?money=1&remark=a%07b", "备注包含不允许的控制字符或双向排版字符"},
+        {"zorvelmoor://addbill?money=1&remark=a%0D%0Ab", "备注包含不允许的控制字符或双向排版字符"},
+        {"zorvelmoor://addbill?money=1&remark=a%E2%80%AEb", "备注包含不允许的控制字符或双向排版字符"},
+        {"zorvelmoor://addbill?money=1&remark=a%FFb", "URL 链接包含无效的 UTF-8 编码"},
+        {"zorvelmoor://addbill?money=1&remark=%ED%A0%80", "URL 链接包含无效的 UTF-8 编码"},
     };
     int n = 0;
     for (const Case& c : cases)
@@ -137,6 +145,10 @@ TEST_F(UrlSchemeServiceTest, AddbillRefusals)
                       QString::fromUtf8(c.message));
     EXPECT_TRUE(records().empty());
     EXPECT_EQ(balanceOf(cash), BigInt(10000));
+    // A tab and a line feed are a remark's own.
+    run(link("zorvelmoor://addbill?money=1&remark=a%09b%0Ac"), QStringLiteral("good"));
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0].remark, QStringLiteral("a\tb\nc"));
 }
 
 // An id names a usable account before any name does; the id of an account

@@ -92,6 +92,51 @@ TEST(UrlSchemeTest, QueriesDecodeAsForms)
     EXPECT_EQ(parseUrlScheme(many).addBill->money.units(), 900);
 }
 
+TEST(UrlSchemeTest, EscapesThatAreNotUtf8AreRefusedNotReplaced)
+{
+    // A stray byte, a cut sequence, an overlong form, the CESU bytes of a
+    // lone surrogate (and of a pair), a code point past U+10FFFF: in a value
+    // or in a name, in every action that reads its query.
+    for (const char* link :
+         {"zorvelmoor://addbill?money=1&remark=a%FFb", "zorvelmoor://addbill?money=1&remark=a%E5%8D",
+          "zorvelmoor://addbill?money=1&remark=%C0%AF", "zorvelmoor://addbill?money=1&remark=%ED%A0%80",
+          "zorvelmoor://addbill?money=1&remark=%ED%A0%BD%ED%B8%80", "zorvelmoor://addbill?money=1&remark=%F4%90%80%80",
+          "zorvelmoor://addbill?money=1&%FF=1", "zorvelmoor://newbill?remark=%80", "zorvelmoor://smartbill?text=x%FE"})
+        EXPECT_EQ(linkFailure(link), "URL 链接包含无效的 UTF-8 编码") << link;
+    // Well-formed escapes of every length read as their characters.
+    EXPECT_EQ(parseUrlScheme(us("zorvelmoor://addbill?money=1&remark=%C3%A9%E5%8D%88%F0%9F%98%80")).addBill->remark,
+              us("é午😀"));
+}
+
+TEST(UrlSchemeTest, TheLongestLinksAreReadAndALongerOneIsTooLong)
+{
+    // Each text at its limit, every character as three escaped bytes.
+    QString remark, text;
+    for (int i = 0; i < 2000; ++i)
+        remark += QStringLiteral("%E4%B8%AD");
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("%E4%B8%AD");
+    const QString rest = QStringLiteral("&book=") + QString(30, u'b') + QStringLiteral("&category=") + QString(16, u'c')
+        + QStringLiteral("&asset1=") + QString(50, u'a') + QStringLiteral("&tags=") + QString(200, u't');
+    const QString addBill = QStringLiteral("zorvelmoor://addbill?money=88888888888.00&remark=") + remark + rest;
+    const QString smartBill =
+        QStringLiteral("zorvelmoor://smartbill?mode=draft&app=") + QString(100, u'x') + QStringLiteral("&text=") + text;
+    EXPECT_EQ(parseUrlScheme(addBill).addBill->remark.size(), 2000);
+    EXPECT_EQ(parseUrlScheme(smartBill).smartBill->text->size(), 5000);
+    EXPECT_LE(addBill.toUtf8().size(), kLongestUrlSchemeLinkBytes);
+    EXPECT_LE(smartBill.toUtf8().size(), kLongestUrlSchemeLinkBytes);
+
+    // One byte past the limit, in ASCII or in raw Chinese (three bytes
+    // each), whatever the link would ask.
+    const QString home = QStringLiteral("zorvelmoor://home?x=");
+    const QString past = home + QString(kLongestUrlSchemeLinkBytes + 1 - home.size(), u'a');
+    EXPECT_EQ(linkFailure(past.toUtf8().constData()), "链接过长（最多 49096 字节），未执行");
+    EXPECT_EQ(urlFailure([&] { parseUrlScheme(home + QString(kLongestUrlSchemeLinkBytes / 3, u'中')); }),
+              "链接过长（最多 49096 字节），未执行");
+    EXPECT_EQ(tryResolvePureUiUrlSchemeRoute(past), std::nullopt);
+    EXPECT_EQ(parseUrlScheme(past.chopped(1)).route, us("/"));
+}
+
 TEST(UrlSchemeTest, AmountsReadLikeTheKeypadsLimit)
 {
     const struct {
