@@ -9,6 +9,7 @@
 #include "features/installment/installment_providers.h"
 
 #include "data/automation/widget_snapshot_service.h"
+#include "data/db/failures.h"
 #include "features/framework/shell_messages.h"
 #include "features/framework/shell_requests.h"
 #include "features/reminder/reminder_providers.h"
@@ -85,6 +86,10 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
         } catch (const Failure& f) {
             if (alive && m_messages)
                 m_messages->showShort(f.message());
+            // A busy database wrote nothing: the inputs keep the link and
+            // run it again under the same command id.
+            if (isDatabaseBusy(f))
+                throw;
         }
         co_return std::nullopt;
     });

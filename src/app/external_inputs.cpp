@@ -1,6 +1,7 @@
 #include "app/external_inputs.h"
 
 #include "core/failure.h"
+#include "data/db/failures.h"
 #include "domain/automation/url_scheme.h"
 
 #include <chrono>
@@ -106,7 +107,10 @@ QVariant variantOfHostArgument(const embedding::EncodableValue& value)
 
 ExternalInputs::ExternalInputs(fw::AppScope* scope, Conditions conditions, QObject* parent)
     : QObject(parent), m_scope(scope), m_conditions(std::move(conditions))
-{}
+{
+    m_busyRetry.setSingleShot(true);
+    connect(&m_busyRetry, &QTimer::timeout, this, &ExternalInputs::retryBusyLinks);
+}
 
 bool ExternalInputs::canAcceptLiveAutomationCall(const QString& method, const QVariant& arguments)
 {
@@ -273,39 +277,85 @@ void ExternalInputs::handleLiveDeepLink(const QString& link)
             handleLaunchRoute(*pure);
         return;
     }
-    runLinks({trimmed});
+    std::deque<LinkRun> one;
+    one.push_back({trimmed, std::nullopt});
+    runLinks(std::move(one));
 }
 
 bool ExternalInputs::drainDeepLinks()
 {
-    if (!m_scope || locked() || restricted() || m_pendingDeepLinks.empty())
+    if (!m_scope || locked() || restricted() || (m_pendingDeepLinks.empty() && m_busyLinks.empty()))
         return false;
-    std::deque<QString> taken;
-    taken.swap(m_pendingDeepLinks);
+    std::deque<LinkRun> taken;
+    for (auto& [link, commandId] : m_busyLinks)
+        taken.push_back({std::move(link), std::move(commandId)});
+    m_busyLinks.clear();
+    m_busyRetry.stop();
+    for (QString& link : m_pendingDeepLinks)
+        taken.push_back({std::move(link), std::nullopt});
+    m_pendingDeepLinks.clear();
     runLinks(std::move(taken));
     return true;
 }
 
-QCoro::Task<> ExternalInputs::runLinks(std::deque<QString> links)
+void ExternalInputs::scheduleBusyRetry()
+{
+    if (m_busyRetry.isActive())
+        return;
+    m_busyRetry.start(m_busyRetryMs);
+    m_busyRetryMs = std::min(m_busyRetryMs * 2, kBusyRetryMaxMs);
+}
+
+void ExternalInputs::retryBusyLinks()
+{
+    if (!m_scope || m_busyLinks.empty())
+        return;
+    // Locked or restricted: asked again later, or run by the next drain.
+    if (locked() || restricted())
+        return scheduleBusyRetry();
+    std::deque<LinkRun> taken;
+    for (auto& [link, commandId] : m_busyLinks)
+        taken.push_back({std::move(link), std::move(commandId)});
+    m_busyLinks.clear();
+    runLinks(std::move(taken));
+}
+
+QCoro::Task<> ExternalInputs::runLinks(std::deque<LinkRun> links)
 {
     const fw::Liveness alive = m_action.liveness();
-    for (const QString& link : links) {
+    for (const LinkRun& run : links) {
         if (!alive || !m_linkRunner)
             break;
-        const qint64 micros =
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        const QString commandId = QStringLiteral("live-deeplink:%1:%2").arg(++m_linkSequence).arg(micros);
+        QString commandId;
+        if (run.commandId) {
+            commandId = *run.commandId;
+        } else {
+            const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count();
+            commandId = QStringLiteral("live-deeplink:%1:%2").arg(++m_linkSequence).arg(micros);
+        }
         std::optional<QString> route;
+        bool busy = false;
         try {
             const LinkRunner runner = m_linkRunner;
-            route = co_await runner(link, commandId);
-        } catch (const Failure&) {
+            route = co_await runner(run.link, commandId);
+        } catch (const Failure& f) {
             // A link that cannot be run opens nothing; the next link still
-            // runs.
+            // runs. One that met a busy database wrote nothing and runs
+            // again under the same command id.
+            busy = isDatabaseBusy(f);
         }
         if (!alive)
             co_return;
+        if (busy) {
+            if (int(m_busyLinks.size()) < kQueueLimit)
+                m_busyLinks.emplace_back(run.link, commandId);
+            scheduleBusyRetry();
+            continue;
+        }
+        if (m_busyLinks.empty())
+            m_busyRetryMs = kBusyRetryFirstMs;
         if (route && !route->isEmpty())
             handleLaunchRoute(*route);
     }

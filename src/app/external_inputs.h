@@ -21,10 +21,12 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 
 #include <deque>
 #include <functional>
+#include <utility>
 #include <optional>
 
 namespace zm::fw {
@@ -109,12 +111,20 @@ public:
     // pure navigation, it waits (at most 64, later ones dropped); a pure
     // link while restricted navigates at once; otherwise the runner runs it
     // under "live-deeplink:" + a sequence number + ":" + microseconds and
-    // its route is opened.
+    // its route is opened. A run that meets a busy database (the runner
+    // throws db::isDatabaseBusy's Failure) is kept with its command id (at
+    // most 64) and run again after kBusyRetryFirstMs, doubling up to
+    // kBusyRetryMaxMs (later while locked or restricted), until the
+    // database takes it: it books once.
     void handleLiveDeepLink(const QString& link);
-    // Runs the waiting links in order when neither locked nor restricted;
-    // true when any waited.
+    // Runs the waiting links in order when neither locked nor restricted,
+    // the ones kept after a busy database first; true when any waited.
     bool drainDeepLinks();
     QStringList pendingDeepLinks() const { return {m_pendingDeepLinks.begin(), m_pendingDeepLinks.end()}; }
+    // The links kept after a busy database, with their command ids.
+    QList<std::pair<QString, QString>> busyDeepLinks() const { return {m_busyLinks.begin(), m_busyLinks.end()}; }
+    static constexpr int kBusyRetryFirstMs = 250;
+    static constexpr int kBusyRetryMaxMs = 8000;
     // Runs a tap the gate let through: opens its route; a refusal with a
     // draft opens the auto-bill page at that draft; other refusals are
     // dropped (the runner reports them).
@@ -157,13 +167,23 @@ private:
     bool restricted() const { return m_conditions.restricted && m_conditions.restricted(); }
     bool backgrounded() const { return m_conditions.backgrounded && m_conditions.backgrounded(); }
     void enqueueLaunchRoute(const QString& route);
-    QCoro::Task<> runLinks(std::deque<QString> links);
+    // A link to run and its command id (none: a new one is made).
+    struct LinkRun {
+        QString link;
+        std::optional<QString> commandId;
+    };
+    QCoro::Task<> runLinks(std::deque<LinkRun> links);
+    void scheduleBusyRetry();
+    void retryBusyLinks();
     void openPromptResult(const auto_bill::AutoBillPromptActionResult& result);
 
     QPointer<fw::AppScope> m_scope;
     Conditions m_conditions;
     std::deque<QString> m_pendingLaunchRoutes;
     std::deque<QString> m_pendingDeepLinks;
+    std::deque<std::pair<QString, QString>> m_busyLinks; // link, command id
+    QTimer m_busyRetry;
+    int m_busyRetryMs = kBusyRetryFirstMs;
     LinkRunner m_linkRunner;
     PromptRunner m_promptRunner;
     LaunchRouteSource m_hostLaunchRoutes;

@@ -3,10 +3,13 @@
 // of accepted routes and the start-up quick record.
 #include "app/external_inputs.h"
 #include "app/route_table.h"
+#include "data/db/failures.h"
 #include "domain/settings/launch_routes.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/pending_automation_inputs.h"
 #include "support/test_support.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +180,53 @@ TEST_F(ExternalInputsTest, DuringStartUpPureLinksNavigateAndOthersWaitForTheExch
                            QStringLiteral("zorvelmoor://newbill?asset=x|live-deeplink:2")}));
     EXPECT_TRUE(test::waitUntil([&] { return router()->location() == QStringLiteral("/record/new?asset=2"); }));
     EXPECT_TRUE(inputs->pendingDeepLinks().isEmpty());
+}
+
+TEST_F(ExternalInputsTest, ALinkThatMeetsABusyDatabaseRunsAgainUnderItsCommandIdUntilItBooks)
+{
+    // The runner books each command id once and meets a busy database the
+    // first two times; any other refusal is final.
+    QStringList ran;
+    QSet<QString> booked;
+    int busy = 2;
+    inputs->setLinkRunner([&](QString link, QString commandId) -> QCoro::Task<std::optional<QString>> {
+        ran << link + u'|' + commandId;
+        if (link.contains(u"refused"))
+            throw Failure(FailureCode::conflict, QStringLiteral("提交标识已用于其他内容"));
+        if (busy > 0) {
+            --busy;
+            throw Failure(FailureCode::conflict, kDatabaseBusyMessage);
+        }
+        booked.insert(commandId);
+        co_return QStringLiteral("/calendar");
+    });
+    inputs->handleLiveDeepLink(QStringLiteral("zorvelmoor://addbill?money=1"));
+    ASSERT_EQ(ran.size(), 1);
+    EXPECT_EQ(inputs->busyDeepLinks().size(), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return booked.size() == 1; }, 10000));
+    ASSERT_EQ(ran.size(), 3);
+    EXPECT_EQ(ran[1], ran[0]);
+    EXPECT_EQ(ran[2], ran[0]);
+    EXPECT_TRUE(inputs->busyDeepLinks().isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return router()->location() == QStringLiteral("/calendar"); }));
+
+    // A refusal of another kind is not run again; a busy link kept while the
+    // app locks runs at the next drain, still under its id.
+    inputs->handleLiveDeepLink(QStringLiteral("zorvelmoor://addbill?money=2&refused"));
+    busy = 1;
+    inputs->handleLiveDeepLink(QStringLiteral("zorvelmoor://addbill?money=3"));
+    ASSERT_EQ(inputs->busyDeepLinks().size(), 1);
+    const QString keptId = inputs->busyDeepLinks().front().second;
+    locked = true;
+    EXPECT_FALSE(inputs->drainDeepLinks());
+    EXPECT_EQ(ran.size(), 5);
+    EXPECT_EQ(inputs->busyDeepLinks().size(), 1);
+    locked = false;
+    EXPECT_TRUE(inputs->drainDeepLinks());
+    ASSERT_TRUE(test::waitUntil([&] { return booked.size() == 2; }));
+    EXPECT_TRUE(booked.contains(keptId));
+    EXPECT_EQ(ran.size(), 6);
+    EXPECT_EQ(ran.filter(u"refused").size(), 1);
 }
 
 TEST_F(ExternalInputsTest, LinksWaitWhileLockedAtMostSixtyFour)

@@ -49,7 +49,7 @@ Failure fromSqlite(const SqliteError& error)
     switch (error.primaryCode()) {
     case 5: // busy
     case 6: // locked
-        return Failure(FailureCode::conflict, QStringLiteral("数据库忙，请重试此提交"));
+        return Failure(FailureCode::conflict, kDatabaseBusyMessage);
     case 11: // corrupt
     case 26: // not a database
         return Failure(FailureCode::corruptData, QStringLiteral("数据库损坏，已保留原文件"));

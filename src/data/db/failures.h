@@ -21,6 +21,15 @@ namespace zm {
 //  - a SqliteError is mapped by its primary result code.
 std::optional<Failure> databaseFailure(std::exception_ptr error);
 
+// The text of a busy or locked database: conflict "数据库忙，请重试此提交".
+inline const QString kDatabaseBusyMessage = QStringLiteral("数据库忙，请重试此提交");
+// True for the Failure of a busy or locked database (nothing was written;
+// the same command may run again).
+inline bool isDatabaseBusy(const Failure& failure)
+{
+    return failure.code() == FailureCode::conflict && failure.message() == kDatabaseBusyMessage;
+}
+
 // Rethrows the error of a unit in the shape callers see: a Failure as that
 // same object, a storage error as its mapped Failure, a ProgrammingError as
 // it is, anything else as a ProgrammingError that carries it.
