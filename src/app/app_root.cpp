@@ -31,6 +31,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <QEvent>
 #include <QQuickWindow>
@@ -74,21 +75,30 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
 {
     m_localDate.refresh();
     m_backup.setMessages(m_messages);
-    // Links run through the link executor; a refusal is shown.
-    m_inputs.setLinkRunner([this](QString link, QString commandId) -> QCoro::Task<std::optional<QString>> {
+    // Links run through the link executor; a refusal is shown. A busy
+    // database is shown once per link (the command ids told of it).
+    auto toldBusy = std::make_shared<QSet<QString>>();
+    m_inputs.setLinkRunner([this, toldBusy](QString link, QString commandId) -> QCoro::Task<std::optional<QString>> {
         const fw::Liveness alive = m_action.liveness();
         try {
             if (!m_scope)
                 co_return std::nullopt;
             const fw::UrlSchemeServicePtr links = co_await m_scope->container()->read(fw::urlSchemeServiceProvider);
             const automation::UrlSchemeExecutionResult result = co_await links->executeUri(link, commandId);
+            toldBusy->remove(commandId);
             co_return result.route;
         } catch (const Failure& f) {
-            if (alive && m_messages)
+            const bool busy = isDatabaseBusy(f);
+            const bool told = busy && toldBusy->contains(commandId);
+            if (busy)
+                toldBusy->insert(commandId);
+            else
+                toldBusy->remove(commandId);
+            if (alive && m_messages && !told)
                 m_messages->showShort(f.message());
-            // A busy database wrote nothing: the inputs keep the link and
-            // run it again under the same command id.
-            if (isDatabaseBusy(f))
+            // A busy database wrote nothing: the inputs keep the link
+            // and run it again under the same command id.
+            if (busy)
                 throw;
         }
         co_return std::nullopt;
