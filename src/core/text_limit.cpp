@@ -57,4 +57,13 @@ qsizetype refusedTextCharacterIndex(const QString& text, LineBreaks breaks)
     return -1;
 }
 
+QString withLineFeeds(QString text)
+{
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 } // namespace zm

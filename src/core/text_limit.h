@@ -40,6 +40,10 @@ bool isRefusedTextCodePoint(char32_t cp, LineBreaks breaks);
 // here); -1 when there is none.
 qsizetype refusedTextCharacterIndex(const QString& text, LineBreaks breaks);
 
+// `text` with each CR LF pair and each lone CR turned into one line feed:
+// a line break written by another program, in the form every door takes.
+QString withLineFeeds(QString text);
+
 inline bool holdsRefusedTextCharacter(const QString& text, LineBreaks breaks)
 {
     return refusedTextCharacterIndex(text, breaks) >= 0;

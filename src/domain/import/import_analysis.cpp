@@ -1,6 +1,7 @@
 #include "domain/import/import_analysis.h"
 
 #include "core/failure.h"
+#include "core/text_limit.h"
 #include "domain/import/csv_export_rules.h"
 #include "domain/import/sheet_recognition.h"
 #include "domain/import/side_task.h"
@@ -376,7 +377,8 @@ private:
                 v.feeMinor = qint64(*fee);
         }
 
-        v.remark = truncateRunes(remarkOf(cells, b), kImportRemarkLimit);
+        // A cell's line breaks may come as CR LF from another program.
+        v.remark = truncateRunes(withLineFeeds(remarkOf(cells, b)), kImportRemarkLimit);
         if (const std::optional<QString> refusal = ledger::remarkCharactersRefusal(v.remark))
             return fail(*refusal);
         if (!cells.view(b.tagsColumn).isEmpty())

@@ -105,6 +105,13 @@ TEST(ImportAnalysisTest, RowRulesGiveTheFirstFailingMessage)
     const SpreadsheetImportAnalysis a = analyse(kV1 + "2026-03-01,支出,餐饮,10,,,\"a\tb\nc\"\n", false, kCashAndCard);
     ASSERT_EQ(a.validRows.size(), 1);
     EXPECT_EQ(a.validRows[0].remark, QStringLiteral("a\tb\nc"));
+
+    // Line breaks written as CR LF or a lone CR by another program are line
+    // feeds, not refused characters.
+    const SpreadsheetImportAnalysis crlf =
+        analyse(kV1 + "2026-03-01,支出,餐饮,10,,,\"a\r\nb\rc\"\r\n", false, kCashAndCard);
+    ASSERT_EQ(crlf.validRows.size(), 1);
+    EXPECT_EQ(crlf.validRows[0].remark, QStringLiteral("a\nb\nc"));
 }
 
 TEST(ImportAnalysisTest, ValidRowsCarryTheirValues)
