@@ -500,8 +500,10 @@ void BoundMcpHttpServer::handleUnexpectedEnd(const QString& reason)
         return;
     m_disconnected = true;
     closeSilently();
-    if (m_onDisconnect)
-        m_onDisconnect(reason);
+    // The hook runs from its own copy and nothing of this object is touched
+    // after it: it may hand this listener to a later deletion.
+    if (const McpDisconnectHook hook = std::exchange(m_onDisconnect, {}))
+        hook(reason);
 }
 
 void BoundMcpHttpServer::closeSilently()
@@ -523,37 +525,59 @@ void BoundMcpHttpServer::close()
 
 namespace {
 
-// Whether a connection to `address`:`port` opens within 250 ms.
-QCoro::Task<bool> connects(QHostAddress address, quint16 port)
+const QString kListenerEnded = QStringLiteral("本地监听服务已挂起或关闭");
+
+// How one probe connection ended.
+enum class ProbeOutcome {
+    connected,
+    refused, // nothing listens on the port
+    unanswered, // neither within the time-out (a held loop, a full accept queue) or another socket error
+};
+
+// Opens a connection to `address`:`port` and drops it again.
+QCoro::Task<ProbeOutcome> probeConnection(QHostAddress address, quint16 port)
 {
     QTcpSocket socket;
     const bool ok =
         co_await qCoro(socket).connectToHost(address, port, QIODevice::ReadWrite, std::chrono::milliseconds(250));
+    const bool refused = !ok && socket.error() == QAbstractSocket::ConnectionRefusedError;
     socket.abort();
-    co_return ok;
+    co_return ok ? ProbeOutcome::connected : refused ? ProbeOutcome::refused : ProbeOutcome::unanswered;
 }
 
 } // namespace
+
+bool BoundMcpHttpServer::listenersListen() const
+{
+    return port() >= 1 && m_primary->isListening() && (!m_companion || m_companion->isListening());
+}
 
 QCoro::Task<bool> BoundMcpHttpServer::probeAlive()
 {
     if (m_closed || m_disconnected)
         co_return false;
-    const quint16 listened = port();
-    if (listened < 1 || !m_primary->isListening()) {
-        handleUnexpectedEnd(QStringLiteral("本地监听服务已挂起或关闭"));
+    if (!listenersListen()) {
+        handleUnexpectedEnd(kListenerEnded);
         co_return false;
     }
+    const quint16 listened = port();
     const bool hasCompanion = m_companion != nullptr;
     QPointer<BoundMcpHttpServer> guard(this);
-    bool alive = co_await connects(QHostAddress(QHostAddress::LocalHost), listened);
-    if (alive && hasCompanion)
-        alive = co_await connects(QHostAddress(QHostAddress::LocalHostIPv6), listened);
-    if (!guard)
+    ProbeOutcome outcome = co_await probeConnection(QHostAddress(QHostAddress::LocalHost), listened);
+    if (outcome != ProbeOutcome::refused && hasCompanion && guard) {
+        const ProbeOutcome companion = co_await probeConnection(QHostAddress(QHostAddress::LocalHostIPv6), listened);
+        if (companion == ProbeOutcome::refused)
+            outcome = companion;
+    }
+    if (!guard || m_closed || m_disconnected)
         co_return false;
-    if (!alive)
-        handleUnexpectedEnd(QStringLiteral("本地监听服务已挂起或关闭"));
-    co_return alive && !m_closed && !m_disconnected;
+    // Only a refused connection or a listener that stopped listening is an
+    // end: a probe left unanswered while the loop was held proves nothing.
+    if (outcome == ProbeOutcome::refused || !listenersListen()) {
+        handleUnexpectedEnd(kListenerEnded);
+        co_return false;
+    }
+    co_return true;
 }
 
 bool McpHttpBinding::isIpv6LoopbackSupported()

@@ -80,7 +80,9 @@ struct McpHttpTimings {
 
 // A bound listener: the primary one and, for "127.0.0.1", a companion on
 // "::1" on the same port. Closed by close() or by its first unexpected end
-// (then the disconnect hook is told once); both are final.
+// (then the disconnect hook is told once); both are final. The hook runs
+// inside the listener's own signal handling or probe: it must not destroy
+// the listener while it runs (deleteLater does).
 class BoundMcpHttpServer : public QObject {
 public:
     ~BoundMcpHttpServer() override;
@@ -90,8 +92,11 @@ public:
     bool isDisconnected() const { return m_disconnected; }
     bool hasCompanion() const { return m_companion != nullptr; }
     // Whether the listener(s) still accept TCP connections on the loopback
-    // addresses; false at once when closed or disconnected. A failed probe
-    // counts as an unexpected end.
+    // addresses; false at once when closed or disconnected. A connection
+    // refused on either address, or a listener that no longer listens, is an
+    // unexpected end (the hook is told, false); a probe connection that is
+    // neither accepted nor refused within 250 ms (the loop was held, the
+    // accept queue is full) leaves a listening server alive (true).
     QCoro::Task<bool> probeAlive();
     // Stops listening and ends open connections; never reports a disconnect.
     void close();
@@ -102,6 +107,7 @@ private:
     void attach(QTcpServer* server);
     void acceptPending(QTcpServer* server);
     void handleUnexpectedEnd(const QString& reason);
+    bool listenersListen() const;
     void closeSilently();
 
     QString m_host;

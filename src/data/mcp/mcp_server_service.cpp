@@ -30,6 +30,9 @@ QString desiredHost(const McpServerConfig& config)
     return config.bindLan() ? QStringLiteral("0.0.0.0") : QStringLiteral("127.0.0.1");
 }
 
+// The last error of a listener that was closed or broken before it was installed.
+const QString kListenerInterrupted = QStringLiteral("本地监听服务已中断");
+
 QString newReference() { return kReferencePrefix + QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // The stored document with the reference in place of the token.
@@ -253,11 +256,12 @@ QCoro::Task<McpServerConfig> McpServerService::loadAndEnsurePersisted()
             const QString reference = co_await storeNewToken(config.authToken());
             const QString before = text.value_or(QString());
             const QString encoded = encodeDocument(config, reference);
+            // The row held the token in clear: its old bytes leave the file
+            // and the write-ahead log.
             auto rewrite = [before, encoded](db::Connection& c) {
-                if (db::readPreference(c, db::prefs::mcpServerConfig) == before)
-                    db::writePreference(c, db::prefs::mcpServerConfig, encoded);
+                db::replacePreferenceWithoutTraceIn(c, db::prefs::mcpServerConfig, before, encoded);
             };
-            co_await m_database->write(std::move(rewrite));
+            co_await m_database->run(std::move(rewrite));
             m_reference = reference;
             m_resolvedToken = config.authToken();
         } catch (const Failure&) {
@@ -322,19 +326,37 @@ std::unique_ptr<BoundMcpHttpServer> McpServerService::bindWithDisconnectHook(con
         host, quint16(port),
         [environment](McpHttpRequestContext request) { return handleMcpHttpRequest(std::move(request), environment); },
         [self, bound](const QString& reason) {
-            if (!self || self->m_disposed || !*bound || self->m_current.get() != *bound)
+            McpServerService* service = self.data();
+            if (!service || service->m_disposed || !*bound || service->m_current.get() != *bound)
                 return;
-            self->m_current.reset();
-            McpRuntimeStatus status = self->m_status;
+            // The listener is running this hook: it leaves the service now
+            // and is deleted once control is back in the event loop.
+            service->m_current.release()->deleteLater();
+            McpRuntimeStatus status = service->m_status;
             status.isRunning = false;
             status.lastError = reason;
-            self->emitStatus(std::move(status));
+            service->emitStatus(std::move(status));
         });
     *bound = listener.get();
     return listener;
 }
 
-void McpServerService::install(std::unique_ptr<BoundMcpHttpServer> listener) { m_current = std::move(listener); }
+bool McpServerService::install(std::unique_ptr<BoundMcpHttpServer> listener, qint64 askedPort, McpRuntimeStatus& status)
+{
+    status.boundHost = listener->host();
+    if (listener->isClosed() || listener->isDisconnected()) {
+        // Its end came before it was the current listener, so nobody was told.
+        listener->close();
+        status.isRunning = false;
+        status.port = askedPort;
+        status.lastError = kListenerInterrupted;
+        return false;
+    }
+    m_current = std::move(listener);
+    status.isRunning = true;
+    status.port = m_current->port();
+    return true;
+}
 
 QCoro::Task<> McpServerService::applyConfigToServer(McpServerConfig config)
 {
@@ -362,16 +384,15 @@ QCoro::Task<> McpServerService::applyConfigToServer(McpServerConfig config)
     closeCurrent();
     // A listener that cannot be bound is not dropped: its failure becomes
     // the status's last error.
+    std::unique_ptr<BoundMcpHttpServer> next;
     if (const std::exception_ptr error =
-            errorThrownBy([&] { install(bindWithDisconnectHook(desiredHost(config), config.port())); })) {
+            errorThrownBy([&] { next = bindWithDisconnectHook(desiredHost(config), config.port()); })) {
         status.isRunning = false;
         status.boundHost = desiredHost(config);
         status.port = config.port();
         status.lastError = bindMessage(error, QStringLiteral("端口 %1 启动失败，请尝试更换端口").arg(config.port()));
     } else {
-        status.isRunning = true;
-        status.boundHost = m_current->host();
-        status.port = m_current->port();
+        install(std::move(next), config.port(), status);
     }
     emitStatus(std::move(status));
 }
@@ -430,13 +451,12 @@ void McpServerService::restorePreviousOrStop(const std::optional<std::pair<QStri
     if (previous && !m_disposed) {
         // The previous listener that cannot be bound again leaves the
         // status stopped with the first error (`message`).
-        if (errorThrownBy([&] { install(bindWithDisconnectHook(previous->first, previous->second)); })) {
+        std::unique_ptr<BoundMcpHttpServer> again;
+        if (errorThrownBy([&] { again = bindWithDisconnectHook(previous->first, previous->second); })) {
             status.boundHost = previous->first;
             status.port = previous->second;
         } else {
-            status.isRunning = true;
-            status.boundHost = m_current->host();
-            status.port = m_current->port();
+            install(std::move(again), previous->second, status);
         }
     } else {
         status.boundHost = desiredHost(config);
@@ -509,12 +529,9 @@ QCoro::Task<McpServerConfig> McpServerService::saveQueued(McpServerConfig config
             std::rethrow_exception(error);
         }
         std::unique_ptr<BoundMcpHttpServer> old = std::move(m_current);
-        install(std::move(next));
+        install(std::move(next), config.port(), status);
         setCached(config);
         old->close();
-        status.isRunning = true;
-        status.boundHost = m_current->host();
-        status.port = m_current->port();
         emitStatus(std::move(status));
         co_return config;
     }
@@ -540,14 +557,11 @@ QCoro::Task<McpServerConfig> McpServerService::saveQueued(McpServerConfig config
         restorePreviousOrStop(previous, config, lanIps, bindMessage(error, QStringLiteral("保存 MCP 服务配置失败")));
         std::rethrow_exception(error);
     }
-    install(std::move(next));
-    setCached(config);
     status = m_status;
     status.lanIps = lanIps;
     status.lastError.reset();
-    status.isRunning = true;
-    status.boundHost = m_current->host();
-    status.port = m_current->port();
+    install(std::move(next), config.port(), status);
+    setCached(config);
     emitStatus(std::move(status));
     co_return config;
 }

@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace zm::test {
 using namespace zm::mcp;
 namespace {
@@ -271,6 +276,70 @@ TEST(McpHttpBindingTest, CloseIsNeverReportedAndProbesFailAfterIt)
     EXPECT_FALSE(QCoro::waitFor(bound.server->probeAlive()));
     EXPECT_FALSE(bound.server->isDisconnected());
     EXPECT_TRUE(bound.disconnects.isEmpty());
+}
+
+// Connections to 127.0.0.1:`port` left in the kernel's queue (nobody
+// accepts them); closed with the object.
+struct QueuedConnections {
+    QueuedConnections(quint16 port, int count)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            (void)::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+            fds.push_back(fd);
+        }
+    }
+    ~QueuedConnections()
+    {
+        for (const int fd : fds)
+            ::close(fd);
+    }
+    std::vector<int> fds;
+};
+
+TEST(McpHttpBindingTest, OnlyARefusedProbeEndsAListenerAndItsHookMayLetItGo)
+{
+    Bound bound;
+    const QList<QTcpServer*> listeners = bound.server->findChildren<QTcpServer*>();
+    ASSERT_FALSE(listeners.isEmpty());
+
+    // A listener that takes no connection and whose queue is full leaves the
+    // probe unanswered, as a held loop does: it is still alive.
+    for (QTcpServer* listener : listeners) {
+        listener->pauseAccepting();
+        ASSERT_EQ(::listen(int(listener->socketDescriptor()), 1), 0);
+    }
+    {
+        const QueuedConnections queued(bound.port(), 4);
+        EXPECT_TRUE(QCoro::waitFor(bound.server->probeAlive()));
+        EXPECT_FALSE(bound.server->isDisconnected());
+        EXPECT_TRUE(bound.disconnects.isEmpty());
+    }
+    for (QTcpServer* listener : listeners)
+        listener->resumeAccepting();
+
+    // A listener that refuses is ended, once; its hook takes it out of its
+    // owner and lets it go later, as the hook's contract asks.
+    QStringList reasons;
+    std::unique_ptr<BoundMcpHttpServer> owned;
+    owned =
+        McpHttpBinding().bind(QStringLiteral("127.0.0.1"), 0, testHandler, [&owned, &reasons](const QString& reason) {
+            owned.release()->deleteLater();
+            reasons.append(reason);
+        });
+    BoundMcpHttpServer* listener = owned.get();
+    const QPointer<BoundMcpHttpServer> watched(listener);
+    for (QTcpServer* server : listener->findChildren<QTcpServer*>())
+        ASSERT_EQ(::shutdown(int(server->socketDescriptor()), SHUT_RDWR), 0);
+    EXPECT_FALSE(QCoro::waitFor(listener->probeAlive()));
+    EXPECT_EQ(reasons.size(), 1);
+    EXPECT_EQ(owned, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
 }
 
 } // namespace

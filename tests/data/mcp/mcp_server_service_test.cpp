@@ -8,11 +8,17 @@
 #include "support/failure_expect.h"
 #include "support/test_support.h"
 
+#include <QCoro/QCoroSignal>
+
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace zm::test {
 using namespace zm::mcp;
@@ -20,12 +26,53 @@ namespace {
 
 const QString kOldToken = QStringLiteral("a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f90");
 
+// Shuts every socket of this process that listens on `port` (IPv4 or IPv6)
+// down under its owner, which goes on believing it listens; returns how many.
+int shutListenersOn(quint16 port)
+{
+    int shut = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System)) {
+        const int fd = entry.toInt();
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening)
+            continue;
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            continue;
+        const quint16 bound = address.ss_family == AF_INET6
+            ? ntohs(reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port)
+            : ntohs(reinterpret_cast<const sockaddr_in*>(&address)->sin_port);
+        if (bound == port && ::shutdown(fd, SHUT_RDWR) == 0)
+            ++shut;
+    }
+    return shut;
+}
+
+// The credential store of the tests: while `endListenerOn` names a port,
+// the next secret it keeps first ends the listener there under its owner
+// (between a save's bind and its install) and waits until the port refuses.
+class ListenerEndingStore : public sync::InMemoryCredentialStore {
+public:
+    quint16 endListenerOn = 0;
+    QCoro::Task<> storeSecret(QString reference, QString secret) override
+    {
+        if (const quint16 port = std::exchange(endListenerOn, 0); port && shutListenersOn(port) > 0) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            co_await qCoro(&socket, &QAbstractSocket::errorOccurred);
+        }
+        co_await sync::InMemoryCredentialStore::storeSecret(std::move(reference), std::move(secret));
+    }
+};
+
 class McpServerServiceTest : public ::testing::Test {
 public:
     McpServerServiceTest()
         : database(db::openDatabaseFile(dir.file(QStringLiteral("mcp.sqlite")),
                                         db::DatabaseOptions{[] { return qint64(1767225600000); }, {}})),
-          store(std::make_shared<sync::InMemoryCredentialStore>())
+          store(std::make_shared<ListenerEndingStore>())
     {
         service = std::make_unique<McpServerService>(database, store, []() -> QCoro::Task<bool> { co_return false; });
     }
@@ -85,7 +132,7 @@ public:
 
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database;
-    std::shared_ptr<sync::InMemoryCredentialStore> store;
+    std::shared_ptr<ListenerEndingStore> store;
     std::unique_ptr<McpServerService> service;
 };
 
@@ -126,6 +173,7 @@ TEST_F(McpServerServiceTest, AnOlderClearTextTokenMovesIntoTheStoreAndStillAuthe
     const QString reference = jsontext::stringOf(row["auth_token"]);
     EXPECT_TRUE(reference.startsWith(QStringLiteral("zorvelmoor-mcp-")));
     EXPECT_EQ(store->secrets().value(reference), kOldToken);
+    EXPECT_FALSE(fileHolds(kOldToken)); // nor in freed space or the log
     EXPECT_EQ(pingWith(kOldToken), 200);
     EXPECT_EQ(pingWith(QStringLiteral("wrong")), 401);
     EXPECT_EQ(service->status().requestCount, 1);
@@ -267,6 +315,51 @@ TEST_F(McpServerServiceTest, RefreshStopAndDisposePublishAndClose)
     await(service->refreshLanIps());
     await(service->dispose());
     EXPECT_EQ(published.size(), afterDispose);
+}
+
+TEST_F(McpServerServiceTest, AListenerEndedUnderTheServiceIsLetGoFromItsHookAndBoundAgain)
+{
+    std::vector<McpRuntimeStatus> published;
+    QObject::connect(service.get(), &McpServerService::runtimeStatusChanged,
+                     [&published](const McpRuntimeStatus& status) { published.push_back(status); });
+    const McpServerConfig config = await(service->getConfig()).copyWith({.enabled = true, .port = freePort()});
+    await(service->saveConfig(config, QStringLiteral("start")));
+    ASSERT_TRUE(service->status().isRunning);
+    ASSERT_GT(shutListenersOn(quint16(config.port())), 0);
+
+    // The listener reports its end from inside its own signal or probe; the
+    // service drops it there and binds the port again.
+    await(service->syncWithStoredConfig());
+    const auto ended = std::find_if(published.begin(), published.end(),
+                                    [](const McpRuntimeStatus& status) { return !status.isRunning; });
+    ASSERT_NE(ended, published.end());
+    const QStringList reasons{QStringLiteral("本地监听服务已挂起或关闭"),
+                              QStringLiteral("本地监听连接异常中断，请检查网络状态或重新启动")};
+    EXPECT_TRUE(reasons.contains(ended->lastError.value_or(QString())))
+        << ended->lastError.value_or(QString()).toStdString();
+    EXPECT_TRUE(service->status().isRunning);
+    EXPECT_EQ(service->status().lastError, std::nullopt);
+    EXPECT_EQ(service->listeningPort(), config.port());
+    EXPECT_EQ(pingWith(config.authToken()), 200);
+}
+
+TEST_F(McpServerServiceTest, AListenerEndedBeforeItIsInstalledShowsAsInterrupted)
+{
+    const McpServerConfig config =
+        await(service->getConfig())
+            .copyWith({.authToken = generateMcpAuthToken(), .enabled = true, .port = freePort()});
+    store->endListenerOn = quint16(config.port());
+    EXPECT_EQ(await(service->saveConfig(config, QStringLiteral("start"))), config);
+    EXPECT_FALSE(service->status().isRunning);
+    EXPECT_EQ(service->status().lastError, QStringLiteral("本地监听服务已中断"));
+    EXPECT_EQ(service->status().port, config.port());
+    EXPECT_EQ(service->listeningPort(), 0);
+    EXPECT_FALSE(accepts(quint16(config.port())));
+
+    // The document was stored: the next sync serves it.
+    await(service->syncWithStoredConfig());
+    EXPECT_TRUE(service->status().isRunning);
+    EXPECT_EQ(pingWith(config.authToken()), 200);
 }
 
 } // namespace
