@@ -1,5 +1,7 @@
 #include "data/mcp/mcp_http_binding.h"
 
+#include "data/mcp/mcp_http_reader.h"
+
 #include "core/carried_error.h"
 #include "data/db/awaited_error.h"
 #include "core/failure.h"
@@ -11,9 +13,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QUrl>
 
-#include <http_parser.h>
 #include <sys/socket.h>
 
 #include <coroutine>
@@ -23,10 +23,7 @@ namespace zm::mcp {
 
 namespace {
 
-// How much of the request head (request line and headers) and how many
-// headers a request may have; how much a socket buffers while nobody reads.
-constexpr qsizetype kMaxHeadBytes = 64 * 1024;
-constexpr int kMaxHeaderCount = 128;
+// How much a socket buffers while nobody reads.
 constexpr qint64 kSocketReadBuffer = 64 * 1024;
 
 QByteArray reasonPhrase(int status)
@@ -63,7 +60,7 @@ McpHttpResponseData timeoutAnswer()
 // One accepted socket: parses requests one at a time, hands each to the
 // handler after its head, reads its body only when asked, writes the answer.
 // It lives until both the socket has ended and no handler is running.
-class McpHttpConnection : public QObject {
+class McpHttpConnection : public QObject, private McpHttpRequestSink {
 public:
     McpHttpConnection(QTcpSocket* socket, McpHttpHandler handler, McpHttpTimings timings);
 
@@ -80,16 +77,10 @@ private:
         void await_resume() const noexcept {}
     };
 
-    static int onMessageBegin(http_parser* p);
-    static int onUrl(http_parser* p, const char* at, size_t length);
-    static int onHeaderField(http_parser* p, const char* at, size_t length);
-    static int onHeaderValue(http_parser* p, const char* at, size_t length);
-    static int onHeadersComplete(http_parser* p);
-    static int onBodyChunk(http_parser* p, const char* at, size_t length);
-    static int onMessageComplete(http_parser* p);
-    static McpHttpConnection* self(http_parser* p) { return static_cast<McpHttpConnection*>(p->data); }
+    void requestHead(McpHttpRequestHead head) override;
+    void requestBody(const char* at, size_t length) override;
+    void requestComplete() override;
 
-    bool countHead(size_t length);
     void pump();
     void finishBody(Body outcome);
     QCoro::Task<> serve(McpHttpRequestContext context);
@@ -101,18 +92,12 @@ private:
     QPointer<QTcpSocket> m_socket;
     McpHttpHandler m_handler;
     McpHttpTimings m_timings;
-    http_parser m_parser{};
-    http_parser_settings m_settings{};
-    QByteArray m_pending; // bytes read from the socket that the parser has not taken
+    McpHttpRequestReader m_reader{*this};
+    QByteArray m_pending; // bytes read from the socket that the reader has not taken
     QTimer m_idleTimer;
     QTimer m_bodyTimer;
 
-    // The request being parsed or served.
-    QByteArray m_url;
-    QList<std::pair<QByteArray, QByteArray>> m_rawHeaders;
-    bool m_lastWasValue = true;
-    qsizetype m_headBytes = 0;
-    bool m_headOverflow = false;
+    // The request being served.
     bool m_serving = false;
     bool m_bodyConsumed = true;
     bool m_messageComplete = false;
@@ -131,16 +116,6 @@ McpHttpConnection::McpHttpConnection(QTcpSocket* socket, McpHttpHandler handler,
 {
     socket->setParent(this);
     socket->setReadBufferSize(kSocketReadBuffer);
-    http_parser_init(&m_parser, HTTP_REQUEST);
-    m_parser.data = this;
-    http_parser_settings_init(&m_settings);
-    m_settings.on_message_begin = &onMessageBegin;
-    m_settings.on_url = &onUrl;
-    m_settings.on_header_field = &onHeaderField;
-    m_settings.on_header_value = &onHeaderValue;
-    m_settings.on_headers_complete = &onHeadersComplete;
-    m_settings.on_body = &onBodyChunk;
-    m_settings.on_message_complete = &onMessageComplete;
 
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(m_timings.idleTimeoutMs);
@@ -176,136 +151,52 @@ void McpHttpConnection::releaseIfIdle()
         deleteLater();
 }
 
-bool McpHttpConnection::countHead(size_t length)
+void McpHttpConnection::requestHead(McpHttpRequestHead head)
 {
-    m_headBytes += qsizetype(length);
-    if (m_headBytes > kMaxHeadBytes || m_rawHeaders.size() > kMaxHeaderCount) {
-        m_headOverflow = true;
-        return false;
-    }
-    return true;
-}
-
-int McpHttpConnection::onMessageBegin(http_parser* p)
-{
-    McpHttpConnection* c = self(p);
-    c->m_url.clear();
-    c->m_rawHeaders.clear();
-    c->m_lastWasValue = true;
-    c->m_headBytes = 0;
-    c->m_messageComplete = false;
-    c->m_body = Body::notAsked;
-    c->m_bodyBytes.clear();
-    return 0;
-}
-
-int McpHttpConnection::onUrl(http_parser* p, const char* at, size_t length)
-{
-    McpHttpConnection* c = self(p);
-    if (!c->countHead(length))
-        return 1;
-    c->m_url.append(at, qsizetype(length));
-    return 0;
-}
-
-int McpHttpConnection::onHeaderField(http_parser* p, const char* at, size_t length)
-{
-    McpHttpConnection* c = self(p);
-    if (c->m_lastWasValue)
-        c->m_rawHeaders.append(std::pair<QByteArray, QByteArray>());
-    c->m_lastWasValue = false;
-    if (!c->countHead(length))
-        return 1;
-    c->m_rawHeaders.last().first.append(at, qsizetype(length));
-    return 0;
-}
-
-int McpHttpConnection::onHeaderValue(http_parser* p, const char* at, size_t length)
-{
-    McpHttpConnection* c = self(p);
-    if (c->m_rawHeaders.isEmpty())
-        c->m_rawHeaders.append(std::pair<QByteArray, QByteArray>());
-    c->m_lastWasValue = true;
-    if (!c->countHead(length))
-        return 1;
-    c->m_rawHeaders.last().second.append(at, qsizetype(length));
-    return 0;
-}
-
-int McpHttpConnection::onHeadersComplete(http_parser* p)
-{
-    McpHttpConnection* c = self(p);
-    c->m_idleTimer.stop();
-    const QString method = QString::fromLatin1(http_method_str(http_method(p->method))).toUpper();
-    c->m_declaredLength = (p->flags & F_CONTENTLENGTH) != 0;
-    c->m_contentLength = c->m_declaredLength ? p->content_length : 0;
-    const bool chunked = (p->flags & F_CHUNKED) != 0;
-    const bool bodiless = method == QLatin1String("GET") || method == QLatin1String("HEAD")
-        || method == QLatin1String("OPTIONS") || method == QLatin1String("DELETE");
-    c->m_bodyConsumed =
-        !((c->m_declaredLength && c->m_contentLength > 0) || chunked || (!c->m_declaredLength && !bodiless));
-
-    McpHeaders headers;
-    for (const auto& [name, value] : c->m_rawHeaders) {
-        const QString key = QString::fromLatin1(name).toLower();
-        const QString text = QString::fromUtf8(value);
-        const auto it = headers.find(key);
-        if (it == headers.end())
-            headers.insert(key, text);
-        else
-            *it += QStringLiteral(", ") + text;
-    }
-    QString path = QString::fromUtf8(c->m_url);
-    for (qsizetype i = 0; i < path.size(); ++i)
-        if (path[i] == u'?' || path[i] == u'#') {
-            path.truncate(i);
-            break;
-        }
-    if (!path.startsWith(u'/') && !path.isEmpty() && path != QLatin1String("*"))
-        path = QUrl(path).path();
-
-    c->m_chunked = chunked;
-    c->m_serving = true;
-    http_parser_pause(p, 1);
-    // The handler starts from the event loop, never inside the parser.
-    McpHttpRequestContext context(method, path, std::move(headers), c);
+    m_idleTimer.stop();
+    m_messageComplete = false;
+    m_body = Body::notAsked;
+    m_bodyBytes.clear();
+    m_declaredLength = head.declaredLength;
+    m_contentLength = head.contentLength;
+    m_chunked = head.chunked;
+    m_bodyConsumed = !head.bodyExpected;
+    m_serving = true;
+    m_reader.pause();
+    // The handler starts from the event loop, never inside the reader.
+    McpHttpRequestContext context(std::move(head.method), std::move(head.path), std::move(head.headers), this);
     QMetaObject::invokeMethod(
-        c, [c, context] { c->serve(context); }, Qt::QueuedConnection);
-    return 0;
+        this, [this, context] { serve(context); }, Qt::QueuedConnection);
 }
 
-int McpHttpConnection::onBodyChunk(http_parser* p, const char* at, size_t length)
+void McpHttpConnection::requestBody(const char* at, size_t length)
 {
-    McpHttpConnection* c = self(p);
-    if (c->m_body != Body::reading)
-        return 0;
-    if (c->m_bodyBytes.size() + qint64(length) > c->m_bodyLimit) {
-        http_parser_pause(p, 1);
-        c->finishBody(Body::tooLarge);
-        return 0;
+    if (m_body != Body::reading)
+        return;
+    if (m_bodyBytes.size() + qint64(length) > m_bodyLimit) {
+        m_reader.pause();
+        finishBody(Body::tooLarge);
+        return;
     }
-    c->m_bodyBytes.append(at, qsizetype(length));
-    return 0;
+    m_bodyBytes.append(at, qsizetype(length));
 }
 
-int McpHttpConnection::onMessageComplete(http_parser* p)
+void McpHttpConnection::requestComplete()
 {
-    McpHttpConnection* c = self(p);
-    c->m_messageComplete = true;
-    if (c->m_body == Body::reading) {
-        c->m_bodyConsumed = true;
-        c->finishBody(Body::done);
+    m_messageComplete = true;
+    if (m_body == Body::reading) {
+        m_bodyConsumed = true;
+        finishBody(Body::done);
     }
     // The next request waits until this one is answered.
-    if (c->m_serving)
-        http_parser_pause(p, 1);
-    return 0;
+    if (m_serving)
+        m_reader.pause();
 }
 
 void McpHttpConnection::pump()
 {
     while (!m_closing && m_socket) {
-        if (HTTP_PARSER_ERRNO(&m_parser) == HPE_PAUSED)
+        if (m_reader.isPaused())
             return;
         if (m_pending.isEmpty()) {
             if (m_socket->bytesAvailable() <= 0)
@@ -314,16 +205,14 @@ void McpHttpConnection::pump()
             if (m_pending.isEmpty())
                 return;
         }
-        const size_t taken =
-            http_parser_execute(&m_parser, &m_settings, m_pending.constData(), size_t(m_pending.size()));
+        const size_t taken = m_reader.feed(m_pending.constData(), size_t(m_pending.size()));
         m_pending.remove(0, qsizetype(taken));
-        const http_errno error = HTTP_PARSER_ERRNO(&m_parser);
-        if (error == HPE_PAUSED)
-            return;
-        if (error != HPE_OK) {
-            answerProtocolError(m_headOverflow || error == HPE_HEADER_OVERFLOW ? 431 : 400);
+        if (const int status = m_reader.errorStatus()) {
+            answerProtocolError(status);
             return;
         }
+        if (m_reader.isPaused())
+            return;
     }
 }
 
@@ -362,7 +251,7 @@ QCoro::Task<QByteArray> McpHttpConnection::readBody(qint64 maxBytes)
         m_body = Body::failed;
     } else {
         m_bodyTimer.start(m_timings.bodyReadTimeoutMs);
-        http_parser_pause(&m_parser, 0);
+        m_reader.resume();
         pump();
         co_await BodyAwaiter{this};
     }
@@ -412,8 +301,8 @@ QCoro::Task<> McpHttpConnection::serve(McpHttpRequestContext context)
 
 void McpHttpConnection::write(const McpHttpResponseData& answer)
 {
-    const bool persistent = m_bodyConsumed && !answer.closeConnection && answer.statusCode < 400
-        && http_should_keep_alive(&m_parser) != 0 && !m_headOverflow;
+    const bool persistent = m_bodyConsumed && !answer.closeConnection && answer.statusCode < 400 && m_reader.keepAlive()
+        && !m_reader.headOverflowed();
     QByteArray out =
         "HTTP/1.1 " + QByteArray::number(answer.statusCode) + ' ' + reasonPhrase(answer.statusCode) + "\r\n";
     bool hasLength = false;
@@ -439,7 +328,7 @@ void McpHttpConnection::write(const McpHttpResponseData& answer)
         return;
     }
     m_idleTimer.start();
-    http_parser_pause(&m_parser, 0);
+    m_reader.resume();
     pump();
 }
 
