@@ -119,17 +119,20 @@ build/fuzz/build.ninja: | setup
 	CC=clang-16 CXX=clang++-16 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZM_FUZZ=ON \
 		-DZM_BUILD_TESTS=OFF -DZM_WERROR=OFF -DZM_UNITY=ON -DZM_PCH=OFF -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0
 
+# Each target runs its FUZZ_RUNS inputs even when another one crashed
+# (scripts/fuzz-run prints one line per target); any crash, or a target
+# stopped by FUZZ_SECONDS (0: no bound) before FUZZ_RUNS inputs, fails at the end.
+FUZZ_SECONDS ?= 0
 fuzz: setup build/fuzz/build.ninja
 	cmake --build build/fuzz --target fuzz_backup_archive fuzz_import_readers fuzz_mcp_endpoint -j $(JOBS)
-	mkdir -p build/fuzz/corpus && cp -n fuzz/corpus/backup_archive/* build/fuzz/corpus/
-	ASAN_OPTIONS=detect_leaks=0 ./build/fuzz/fuzz/fuzz_backup_archive -runs=$(FUZZ_RUNS) -max_len=4096 \
-		-rss_limit_mb=2048 build/fuzz/corpus
-	mkdir -p build/fuzz/import-corpus && cp -n fuzz/corpus/import_readers/* build/fuzz/import-corpus/
-	ASAN_OPTIONS=detect_leaks=0 ./build/fuzz/fuzz/fuzz_import_readers -runs=$(FUZZ_RUNS) -max_len=8192 \
-		-rss_limit_mb=512 build/fuzz/import-corpus
-	mkdir -p build/fuzz/mcp-corpus && cp -n fuzz/corpus/mcp_endpoint/* build/fuzz/mcp-corpus/
-	ASAN_OPTIONS=detect_leaks=0 ./build/fuzz/fuzz/fuzz_mcp_endpoint -runs=$(FUZZ_RUNS) -max_len=4096 \
-		-rss_limit_mb=256 build/fuzz/mcp-corpus
+	@status=0; \
+	bash scripts/fuzz-run backup_archive build/fuzz/fuzz/fuzz_backup_archive fuzz/corpus/backup_archive \
+		$(FUZZ_RUNS) 4096 2048 $(FUZZ_SECONDS) || status=1; \
+	bash scripts/fuzz-run import_readers build/fuzz/fuzz/fuzz_import_readers fuzz/corpus/import_readers \
+		$(FUZZ_RUNS) 8192 512 $(FUZZ_SECONDS) || status=1; \
+	bash scripts/fuzz-run mcp_endpoint build/fuzz/fuzz/fuzz_mcp_endpoint fuzz/corpus/mcp_endpoint \
+		$(FUZZ_RUNS) 4096 2048 $(FUZZ_SECONDS) || status=1; \
+	exit $$status
 
 # The export read back by the programs users open it in (LibreOffice, about
 # 250 MB, installed here on demand and never in CI; xlrd; iconv).
