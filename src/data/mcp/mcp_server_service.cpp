@@ -341,7 +341,7 @@ std::unique_ptr<BoundMcpHttpServer> McpServerService::bindWithDisconnectHook(con
     return listener;
 }
 
-bool McpServerService::install(std::unique_ptr<BoundMcpHttpServer> listener, qint64 askedPort, McpRuntimeStatus& status)
+void McpServerService::install(std::unique_ptr<BoundMcpHttpServer> listener, qint64 askedPort, McpRuntimeStatus& status)
 {
     status.boundHost = listener->host();
     if (listener->isClosed() || listener->isDisconnected()) {
@@ -350,12 +350,11 @@ bool McpServerService::install(std::unique_ptr<BoundMcpHttpServer> listener, qin
         status.isRunning = false;
         status.port = askedPort;
         status.lastError = kListenerInterrupted;
-        return false;
+        return;
     }
     m_current = std::move(listener);
     status.isRunning = true;
     status.port = m_current->port();
-    return true;
 }
 
 QCoro::Task<> McpServerService::applyConfigToServer(McpServerConfig config)

@@ -102,9 +102,8 @@ private:
     std::unique_ptr<BoundMcpHttpServer> bindWithDisconnectHook(const QString& host, qint64 port);
     // Makes `listener` the current one and sets `status` to running on its
     // host and port; one that was closed or broken by then is dropped and
-    // `status` tells "本地监听服务已中断" (not running, `askedPort`). Returns
-    // whether it was installed.
-    bool install(std::unique_ptr<BoundMcpHttpServer> listener, qint64 askedPort, McpRuntimeStatus& status);
+    // `status` tells "本地监听服务已中断" (not running, `askedPort`).
+    void install(std::unique_ptr<BoundMcpHttpServer> listener, qint64 askedPort, McpRuntimeStatus& status);
     void closeCurrent();
     void restorePreviousOrStop(const std::optional<std::pair<QString, qint64>>& previous, const McpServerConfig& config,
                                const QStringList& lanIps, const QString& message);
