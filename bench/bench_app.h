@@ -143,6 +143,8 @@ public:
             m_lastFrameNs = m_clock.nsecsElapsed();
             if (m_firstFrameNs == 0)
                 m_firstFrameNs = m_sinceStart.nsecsElapsed();
+            if (m_readyProbe)
+                m_readyProbe();
         });
         if (!spinUntil([this] { return item(QStringLiteral("desktop-sidebar")) != nullptr; }))
             return "the desktop shell did not show";
@@ -172,6 +174,11 @@ public:
         m_engine = nullptr;
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
     }
+
+    // Called after every swapped frame from the next start() on, the first
+    // frames included (a benchmark timing its first frame that shows a
+    // state reads the state there).
+    void setReadyProbe(std::function<void()> probe) { m_readyProbe = std::move(probe); }
 
     QQuickWindow* window() const { return m_window; }
     // Frames swapped so far.
@@ -326,6 +333,7 @@ public:
     }
 
 private:
+    std::function<void()> m_readyProbe;
     // Longer than the lifecycle's own bound on the exit, which always ends it.
     static constexpr int kExitWaitMs = 30000;
 

@@ -1,6 +1,7 @@
 // zm_generate_ledger: writes the shared generated ledger into a database file.
 //
 //   zm_generate_ledger PATH [--records N] [--years Y] [--books B] [--seed S] [--end DATE] [--no-plans]
+//                      [--month-records M] [--day-records D]
 //
 // Point XDG_DATA_HOME at a directory and write to
 // "$XDG_DATA_HOME/<organisation>/<application>/data/zorvelmoor.sqlite" to
@@ -40,11 +41,16 @@ void printUsage(FILE* out, const char* program)
 {
     std::fprintf(out,
                  "usage: %s PATH [--records N] [--years Y] [--books B] [--seed S] [--end DATE] [--no-plans]\n"
+                 "          [--month-records M] [--day-records D]\n"
                  "\n"
                  "Writes a ledger of N ordinary records (default 100000) over Y years (default 5) up to the end\n"
                  "of DATE (YYYY-MM-DD; default today, up to now, so that the current month has records) into a\n"
                  "new database file at PATH, in B books (default 1), from seed S. The same seed and end give the\n"
                  "same records.\n"
+                 "\n"
+                 "A crowded month and day (after everything else, never changing it): M more CNY expenses of the\n"
+                 "first book spread evenly over the calendar month of the end up to the end, and D more over the\n"
+                 "end's day up to the end (both default 0).\n"
                  "\n"
                  "Ordinary records: 70 %% expenses (4 %% of them refunded in part), 12 %% incomes, 14 %% transfers\n"
                  "(30 %% with a fee), 4 %% reimbursable expenses (60 %% reimbursed); 50 accounts (38 CNY, 4 credit\n"
@@ -108,6 +114,10 @@ int main(int argc, char** argv)
             options.books = int(number);
         else if (flag == QLatin1String("--seed"))
             options.seed = quint32(number);
+        else if (flag == QLatin1String("--month-records"))
+            options.monthRecords = int(number);
+        else if (flag == QLatin1String("--day-records"))
+            options.dayRecords = int(number);
         else {
             std::fprintf(stderr, "unknown option %s\n", qPrintable(flag));
             return 2;

@@ -6,6 +6,7 @@
 // resident set's high-water mark over a measured step.
 #pragma once
 
+#include "writer_cache.h"
 #include "bench_support.h"
 #include "generated_ledger.h"
 #include "ledger_export.h"
@@ -37,6 +38,7 @@ inline std::shared_ptr<db::AppDatabase> openAwake(const QString& path)
     auto database = db::openDatabaseFile(path);
     block(database->read([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
     block(database->write([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
+    applyWriterCacheOverride(database);
     return database;
 }
 

@@ -8,7 +8,8 @@
 // the bare SELECT of the same columns written by hand as lines of every
 // selected column (2x, 1.5 s);
 // and the peak resident memory of decoding and splitting a 64 MiB CSV as a
-// multiple of its size (counter peak_ratio, target 5), and of refusing a ZIP entry of 129 MiB
+// multiple of its size (counter peak_ratio, target 5), of reading the 100,000-row XLSX as a multiple of its
+// inflated sheet XML (xlsx_peak, counter peak_over_xml, target 1.5), and of refusing a ZIP entry of 129 MiB
 // of zeros that declares 1 KB (counter peak_mib, target below 200). The workbooks are made at start by
 // Debian's /usr/bin/python3 (openpyxl, xlwt).
 #include "import_bench_support.h"
@@ -242,6 +243,53 @@ void csvMemory(benchmark::State& st)
     st.counters["peak_ratio"] = double(rise) / double(bytes.size());
 }
 
+// The inflated bytes of the 100,000-row workbook's sheet XML.
+qint64 xlsxSheetXmlBytes()
+{
+    static const qint64 size =
+        imports::_readZipEntries(xlsxBytes()).find(QStringLiteral("xl/worksheets/sheet1.xml"))->size();
+    return size;
+}
+
+// The peak resident memory of reading the 100,000-row workbook, over its
+// inflated sheet XML (counter peak_over_xml, target 1.5), reported as the
+// time in GB of memory: parseXlsxBytes, which reads the sheet as a stream of
+// rows (ours), against the reading of the whole text (every entry inflated,
+// the sheet decoded whole, then its rows read; the baseline).
+void xlsxPeak(benchmark::State& st, bool streamed)
+{
+    const QByteArray& bytes = xlsxBytes();
+    const qint64 xml = xlsxSheetXmlBytes();
+    qint64 rise = 0;
+    for (auto _ : st) {
+        size_t rows = 0;
+        rise = bench::peakRiseOf([&] {
+            if (streamed) {
+                rows = size_t(imports::parseXlsxBytes(bytes).front().rows.size());
+                return;
+            }
+            const imports::ZipEntryMap entries = imports::_readZipEntries(bytes);
+            const auto part = [&](const char* name) {
+                const QByteArray* found = entries.find(QString::fromLatin1(name));
+                return found ? QString::fromUtf8(*found) : QString();
+            };
+            const QStringList shared = imports::_parseSharedStrings(part("xl/sharedStrings.xml"));
+            const QSet<int> dates = imports::_parseDateStyleIndices(part("xl/styles.xml"));
+            const QString sheet = part("xl/worksheets/sheet1.xml");
+            imports::WorkbookCellBudget budget(QStringLiteral("big"));
+            rows = size_t(imports::_parseWorksheetXml(sheet, false, dates, shared, budget).size());
+        });
+        if (rows != 100001)
+            st.SkipWithError("wrong row count");
+        st.SetIterationTime(double(rise) / 1e9);
+    }
+    st.counters["peak_mib"] = double(rise) / (1 << 20);
+    st.counters["xml_mib"] = double(xml) / (1 << 20);
+    st.counters["peak_over_xml"] = double(rise) / double(xml);
+}
+void xlsxPeakOurs(benchmark::State& st) { xlsxPeak(st, true); }
+void xlsxPeakBaseline(benchmark::State& st) { xlsxPeak(st, false); }
+
 // The peak resident memory of refusing an entry of 129 MiB of zeros that
 // declares 1 KB (counter peak_mib, target below 200).
 void zipBomb(benchmark::State& st)
@@ -296,6 +344,8 @@ BENCHMARK(csvOurs)->Name("csv_decode/ours")->UseManualTime()->Iterations(2)->Uni
 BENCHMARK(csvBaseline)->Name("csv_decode/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(xlsxOurs)->Name("xlsx/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(xlsxBaseline)->Name("xlsx/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(xlsxPeakBaseline)->Name("xlsx_peak/baseline")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(xlsxPeakOurs)->Name("xlsx_peak/ours")->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(xlsOurs)->Name("xls/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(xlsBaseline)->Name("xls/baseline")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(gbkOurs)->Name("gbk_decode/ours")->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -20,6 +20,7 @@
 #include "bench_async.h"
 #include "bench_support.h"
 #include "generated_ledger.h"
+#include "writer_cache.h"
 
 #include "data/backup/backup_service.h"
 #include "data/archive/restore_tables.h"
@@ -241,6 +242,7 @@ struct DeltaLedger {
 
     DeltaLedger()
     {
+        applyWriterCacheOverride(profile.database);
         rows = block(profile.database->read([](db::Connection& c) {
             return c.selectRows(db::RecordsTable(), QStringLiteral("ORDER BY record_id LIMIT 1000"));
         }));

@@ -5,16 +5,19 @@
 // covered by an early settlement and changes the ticked records through its
 // patch sheet; at 600 x 900 large amounts in the home and search summaries
 // stay apart in their columns; the home's period picker and its delete
-// question open.
+// question open; a month of 20,000 records makes only the rows in sight, and
+// its newest day's total is the database's sum.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
 #include "features/framework/app_providers.h"
 #include "data/db/connection.h"
+#include "data/ledger/ledger_generator.h"
 #include "domain/ledger/billing_period.h"
 #include "domain/ledger/record_types.h"
 #include "ui/kit/adaptive.h"
+#include "ui/kit/display_format.h"
 #include "features/batch/batch_edit_notifier.h"
 #include "features/search/search_notifier.h"
 
@@ -383,7 +386,72 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!item("record-home-1"), 10000);
     }
 
+    // A month of 20,000 records on the home: the list makes delegates for
+    // the rows in sight (and its cache) alone, at the top and after a jump
+    // to the month's end, and the newest day's header shows the sum SQLite
+    // gives over that day's records, not a sum of the rows made.
+    void homeMakesOnlyTheRowsInSightOfACrowdedMonth()
+    {
+        close();
+        screens::clearApplicationData();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        ledger::LedgerGeneratorOptions options;
+        options.records = 0;
+        options.monthRecords = 20000;
+        options.endMs = ledger::generatorEndOf(QDate::currentDate(), now);
+        ledger::generateLedgerFile(screens::applicationDatabasePath(), options);
+        QVERIFY(start(1280, 800));
+        QVERIFY(waitSettled(120000));
+        const QDate today = QDateTime::fromMSecsSinceEpoch(options.endMs).date();
+        const qint64 monthCount =
+            scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE record_time >= %1")
+                       .arg(QDate(today.year(), today.month(), 1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch()));
+        QVERIFY2(monthCount >= 20000, qPrintable(QString::number(monthCount)));
+
+        const QString dayKey = today.toString(Qt::ISODate);
+        QTRY_VERIFY(item(qPrintable(QStringLiteral("daily-card-date-") + dayKey)));
+        const qint64 dayExpense =
+            scalar(QStringLiteral("SELECT SUM(money_minor) FROM record WHERE type = 0 AND account_book_id = 1 AND "
+                                  "record_time BETWEEN %1 AND %2")
+                       .arg(today.startOfDay(Qt::LocalTime).toMSecsSinceEpoch())
+                       .arg(today.addDays(1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch() - 1));
+        QCOMPARE(textOf(qPrintable(QStringLiteral("daily-card-expense-") + dayKey)),
+                 QStringLiteral("支 ") + ui::formatCurrencyMinor(BigInt(dayExpense)));
+
+        const int atTop = recordDelegates();
+        QVERIFY2(atTop > 0 && atTop <= 300, qPrintable(QString::number(atTop)));
+        QQuickItem* list = item("home-record-list");
+        QVERIFY(list);
+        // As after a drag: the list no longer keeps to its top.
+        list->setProperty("keepAtTop", false);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QVERIFY(waitSettled());
+        // The oldest record of the month is among the rows made at the end.
+        const QString oldest =
+            text(QStringLiteral("SELECT record_id FROM record WHERE record_time >= %1 "
+                                "ORDER BY record_time, create_date, record_id LIMIT 1")
+                     .arg(QDate(today.year(), today.month(), 1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch()));
+        QTRY_VERIFY(item(qPrintable(QStringLiteral("record-") + oldest)));
+        const int atEnd = recordDelegates();
+        QVERIFY2(atEnd > 0 && atEnd <= 300, qPrintable(QString::number(atEnd)));
+    }
+
 private:
+    // The record rows the window holds now, shown or not.
+    int recordDelegates()
+    {
+        int n = 0;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            for (QQuickItem* child : at->childItems()) {
+                if (child->objectName().startsWith(QLatin1String("record-")))
+                    ++n;
+                walk(child);
+            }
+        };
+        walk(m_window->contentItem());
+        return n;
+    }
+
     // A shown text item other than `except` whose text is `text` (a
     // tooltip's, in the window's overlay).
     bool visibleTextOtherThan(QQuickItem* except, const QString& text)

@@ -3,6 +3,8 @@
 #include "core/failure.h"
 #include "domain/import/cell_texts.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -1091,82 +1093,129 @@ void WorkbookCellBudget::take(qint64 cells)
         throwValidation(m_message);
 }
 
-SheetRows _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
-                             const QStringList& sharedStrings, WorkbookCellBudget& budget)
+namespace {
+
+// Reads the rows of one worksheet from its XML text handed over in pieces
+// (read), then gives them (finish): what one reading of the whole text
+// gives, holding only the text the last piece left unread.
+class WorksheetRowStream {
+public:
+    WorksheetRowStream(bool date1904, const QSet<int>& dateStyles, const QStringList& sharedStrings,
+                       WorkbookCellBudget& budget)
+        : m_budget(budget), m_reading{date1904,
+                                      dateStyles,
+                                      sharedStrings,
+                                      ColumnTexts(m_out),
+                                      std::vector<std::optional<SheetText>>(size_t(sharedStrings.size())),
+                                      {}}
+    {}
+    WorksheetRowStream(const WorksheetRowStream&) = delete;
+    WorksheetRowStream& operator=(const WorksheetRowStream&) = delete;
+
+    // Reads the rows of `xml`, the text after what earlier calls consumed,
+    // and returns how much of it was consumed: all of it when `last`, else
+    // up to the start of the first row (or tag) it cannot yet know whole.
+    qsizetype read(QStringView xml, bool last);
+    // The rows read; the stream is spent.
+    SheetRows finish();
+
+private:
+    template <typename ForEachCell>
+    void take(qint64 number, ForEachCell&& forEachCell);
+
+    SheetRows m_out; // before m_reading, whose texts go into it
+    WorkbookCellBudget& m_budget;
+    CellReading m_reading;
+    SparseRow m_row;
+    std::vector<qint64> m_numbers; // of the row elements in `m_out`
+    qint64 m_first = 0;
+    qint64 m_taken = 0;
+    qint64 m_ordinal = 0;
+    std::vector<SparseRow> m_sparse;
+    bool m_ordered = true;
+    qsizetype m_width = 0;
+};
+
+// While the row numbers rise (as every writer stores them) the rows go
+// straight into `m_out`, from the first row's number on; once a number comes
+// again or back they are kept as SparseRows and sorted at the end. Each
+// row's padded cells are taken from the budget as it is read, so memory stays
+// within the budget whatever the rows declare; what the rows finally hold is
+// settled at the end. Every text of the sheet lies in `m_out`'s characters
+// from the start; rows made again keep them.
+template <typename ForEachCell>
+void WorksheetRowStream::take(qint64 number, ForEachCell&& forEachCell)
 {
-    // While the row numbers rise (as every writer stores them) the rows go
-    // straight into `out`, from the first row's number on; once a number
-    // comes again or back they are kept as SparseRows and sorted at the end.
-    // Each row's padded cells are taken from the budget as it is read, so
-    // memory stays within the budget whatever the rows declare; what the
-    // rows finally hold is settled at the end.
-    // Every text of the sheet lies in `out`'s characters from the start;
-    // rows made again keep them.
-    SheetRows out;
-    std::vector<qint64> numbers; // of the row elements in `out`
-    qint64 first = 0;
-    qint64 taken = 0;
-    std::vector<SparseRow> rows;
-    bool ordered = true;
-    qsizetype width = 0;
-    CellReading reading{date1904,
-                        dateStyles,
-                        sharedStrings,
-                        ColumnTexts(out),
-                        std::vector<std::optional<SheetText>>(size_t(sharedStrings.size())),
-                        {}};
-    SparseRow row;
-    const auto take = [&](qint64 number, auto&& forEachCell) {
-        if (number < 0 || number > kMaxXlsxRows)
-            return;
-        rowCellsOf(forEachCell, number, reading, width, row);
-        width = paddedWidth(row);
-        budget.take(width);
-        taken += width;
-        if (ordered && !numbers.empty() && number <= numbers.back()) {
-            ordered = false;
-            for (qint64 n : numbers) {
-                SparseRow made{n, {}, {}, false};
-                const qsizetype at = qsizetype(n - first);
-                const SheetRowView cells = out[at];
-                for (qsizetype c = 0; c < cells.size(); ++c)
-                    made.padded.push_back(out.cellAt(at, c));
-                rows.push_back(std::move(made));
-            }
-            out.clearRows();
+    if (number < 0 || number > kMaxXlsxRows)
+        return;
+    SparseRow& row = m_row;
+    rowCellsOf(forEachCell, number, m_reading, m_width, row);
+    m_width = paddedWidth(row);
+    m_budget.take(m_width);
+    m_taken += m_width;
+    if (m_ordered && !m_numbers.empty() && number <= m_numbers.back()) {
+        m_ordered = false;
+        for (qint64 n : m_numbers) {
+            SparseRow made{n, {}, {}, false};
+            const qsizetype at = qsizetype(n - m_first);
+            const SheetRowView cells = m_out[at];
+            for (qsizetype c = 0; c < cells.size(); ++c)
+                made.padded.push_back(m_out.cellAt(at, c));
+            m_sparse.push_back(std::move(made));
         }
-        if (!ordered) {
-            rows.push_back(row);
-            return;
-        }
-        if (numbers.empty())
-            first = number;
-        while (out.size() < number - first)
-            out.appendRow();
-        appendPaddedRow(row, out);
-        numbers.push_back(number);
-    };
+        m_out.clearRows();
+    }
+    if (!m_ordered) {
+        m_sparse.push_back(row);
+        return;
+    }
+    if (m_numbers.empty())
+        m_first = number;
+    while (m_out.size() < number - m_first)
+        m_out.appendRow();
+    appendPaddedRow(row, m_out);
+    m_numbers.push_back(number);
+}
+
+qsizetype WorksheetRowStream::read(QStringView xml, bool last)
+{
     // The row elements as forEachRow finds them (forEachXmlElement's walk
     // over "row", inlined): the cells of a row that holds only cells come
-    // from one pass that also finds the row's closing tag.
-    qint64 ordinal = 0;
+    // from one pass that also finds the row's closing tag. Short of the last
+    // piece, a search that reaches the end of `xml` empty-handed stops the
+    // reading where it began, to go on once more text has come: every row
+    // read so is the one the whole text gives.
     qsizetype from = 0;
     std::pair<qsizetype, qsizetype> close{-2, -2};
     while (from < xml.size()) {
         const qsizetype at = xmlscan::findStartTag(xml, u"row", from);
-        if (at < 0)
-            break;
+        if (at < 0) {
+            if (last)
+                break;
+            // A start tag may begin at the last "<".
+            qsizetype lastOpen = -1;
+            for (qsizetype k = xml.size(); k-- > from;) {
+                if (xml[k] == u'<') {
+                    lastOpen = k;
+                    break;
+                }
+            }
+            return lastOpen >= 0 ? lastOpen : xml.size();
+        }
         const qsizetype tagEnd = xmlscan::findTagEnd(xml, at);
-        if (tagEnd < 0)
-            break;
+        if (tagEnd < 0) {
+            if (!last)
+                return at;
+            break; // a broken start tag ends the rows
+        }
         const qsizetype attrStart = xmlscan::tagNameEnd(xml, at);
         const bool selfClosing = xml[tagEnd - 1] == u'/';
         const QStringView attributes = xml.sliced(attrStart, (selfClosing ? tagEnd - 1 : tagEnd) - attrStart);
         const auto rowNumber = [&] {
-            ++ordinal;
+            ++m_ordinal;
             const auto r = xmlAttrView(attributes, u"r");
             const auto number = r ? integerOf(*r) : std::nullopt;
-            return number.value_or(ordinal);
+            return number.value_or(m_ordinal);
         };
         if (selfClosing) {
             take(rowNumber(), [](auto&&) {});
@@ -1175,10 +1224,12 @@ SheetRows _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& da
         }
         std::optional<ScannedRow> scanned;
         if (close.first != -1 && close.first <= tagEnd) {
-            scanned = scanRowCells(xml, tagEnd + 1, width);
+            scanned = scanRowCells(xml, tagEnd + 1, size_t(m_width));
             close = scanned ? scanned->close : xmlscan::findClosingTag(xml, u"row", tagEnd + 1);
         }
         if (close.first < 0) {
+            if (!last)
+                return at;
             from = tagEnd + 1; // no closing tag: passed over
             continue;
         }
@@ -1193,14 +1244,21 @@ SheetRows _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& da
         }
         from = close.second;
     }
-    if (ordered) {
-        if (numbers.empty() || numbers.back() == 0) {
-            budget.take(-taken);
+    return xml.size();
+}
+
+SheetRows WorksheetRowStream::finish()
+{
+    SheetRows& out = m_out;
+    if (m_ordered) {
+        if (m_numbers.empty() || m_numbers.back() == 0) {
+            m_budget.take(-m_taken);
             return {};
         }
-        return out;
+        return std::move(out);
     }
     out.clearRows();
+    std::vector<SparseRow>& rows = m_sparse;
     {
         // A later row element of the same number replaces the earlier one.
         std::stable_sort(rows.begin(), rows.end(),
@@ -1215,24 +1273,34 @@ SheetRows _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& da
         rows = std::move(unique);
     }
     if (rows.empty() || rows.back().number == 0) {
-        budget.take(-taken);
+        m_budget.take(-m_taken);
         return {};
     }
-    first = rows.front().number;
-    const qint64 last = rows.back().number;
+    const qint64 first = rows.front().number;
+    const qint64 lastNumber = rows.back().number;
     qint64 cells = 0;
     for (const SparseRow& row : rows)
         cells += paddedWidth(row);
-    budget.take(cells - taken);
-    out.reserveRows(qsizetype(last - first + 1));
+    m_budget.take(cells - m_taken);
+    out.reserveRows(qsizetype(lastNumber - first + 1));
     size_t next = 0;
-    for (qint64 number = first; number <= last; ++number) {
+    for (qint64 number = first; number <= lastNumber; ++number) {
         if (next < rows.size() && rows[next].number == number)
             appendPaddedRow(rows[next++], out);
         else
             out.appendRow();
     }
-    return out;
+    return std::move(out);
+}
+
+} // namespace
+
+SheetRows _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
+                             const QStringList& sharedStrings, WorkbookCellBudget& budget)
+{
+    WorksheetRowStream stream(date1904, dateStyles, sharedStrings, budget);
+    stream.read(xml, true);
+    return stream.finish();
 }
 
 std::optional<qint64> firstWorksheetRowNumber(QStringView xml)
@@ -1247,10 +1315,75 @@ std::optional<qint64> firstWorksheetRowNumber(QStringView xml)
     return smallest;
 }
 
+namespace {
+
+bool isWorksheetPart(const QString& name)
+{
+    return name.startsWith(QLatin1String("xl/worksheets/")) && name.endsWith(QLatin1String(".xml"))
+        && !name.contains(QLatin1String("/_rels/"));
+}
+
+// The length of `bytes` that ends on a whole UTF-8 sequence: without the
+// lead byte and continuation bytes of a sequence cut at the end.
+qsizetype wholeUtf8Length(QByteArrayView bytes)
+{
+    const qsizetype end = bytes.size();
+    for (qsizetype i = end - 1; i >= 0 && i >= end - 3; --i) {
+        const auto b = quint8(bytes[i]);
+        if ((b & 0xC0) == 0x80)
+            continue;
+        if (b < 0xC0)
+            return end;
+        const qsizetype need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        return end - i < need ? i : end;
+    }
+    return end;
+}
+
+} // namespace
+
+SheetRows _streamWorksheet(const std::function<void(const WorksheetBytesSink&)>& produce, bool date1904,
+                           const QSet<int>& dateStyles, const QStringList& sharedStrings, WorkbookCellBudget& budget)
+{
+    WorksheetRowStream stream(date1904, dateStyles, sharedStrings, budget);
+    // Decoded as QString::fromUtf8 decodes the whole (a byte order mark at
+    // the start dropped): the decoder gets whole sequences only, the bytes
+    // of one cut at a slice's end wait for the next slice.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QByteArray cut;
+    QString pending; // the text not yet consumed
+    // The next reading waits until the text left unread has doubled: a row
+    // that stays open over many slices (a broken tag) is not scanned again
+    // for every slice.
+    qsizetype readAt = 0;
+    const WorksheetBytesSink consume = [&](const char* data, qsizetype size) {
+        QByteArrayView slice(data, size);
+        if (!cut.isEmpty()) {
+            cut.append(slice);
+            slice = cut;
+        }
+        const qsizetype whole = wholeUtf8Length(slice);
+        pending += decoder(slice.first(whole));
+        const QByteArray rest = slice.sliced(whole).toByteArray();
+        cut = rest;
+        if (pending.size() < readAt)
+            return;
+        pending.remove(0, stream.read(pending, false));
+        readAt = 2 * pending.size();
+    };
+    produce(consume);
+    if (!cut.isEmpty())
+        pending += QString::fromUtf8(cut);
+    stream.read(pending, true);
+    return stream.finish();
+}
+
 QList<TableSheet> parseXlsxBytes(const QByteArray& bytes)
 {
     const QString label = QStringLiteral(".xlsx");
-    const ZipEntryMap entries = _readZipEntries(bytes, label);
+    // The worksheets are inflated and read a slice at a time, after the
+    // parts they refer to: neither their bytes nor their text is ever whole.
+    ZipEntryMap entries = _readZipEntries(bytes, label, &isWorksheetPart);
     if (entries.isEmpty())
         throwValidation(QStringLiteral("无法读取 .xlsx 工作簿内容"));
     const QStringList sharedStrings = entries.contains(QStringLiteral("xl/sharedStrings.xml"))
@@ -1266,13 +1399,40 @@ QList<TableSheet> parseXlsxBytes(const QByteArray& bytes)
         throwValidation(QStringLiteral(".xlsx 文件中未找到工作表"));
     WorkbookCellBudget budget(zipSizeLimitMessage(label));
     QList<TableSheet> out;
+    QHash<QString, qint64> firstCount; // the archive's count before a streamed part's first reading
     for (size_t k = 0; k < sheets.size(); ++k) {
-        const QByteArray* part = entries.find(sheets[k].second);
+        const QString& path = sheets[k].second;
+        if (entries.deferredPlace(path)) {
+            // A part two sheets name counts once against the archive's
+            // limit: read again from the count it started at.
+            const qint64 counted = entries.archiveBytes();
+            const bool again = firstCount.contains(path);
+            if (again)
+                entries.setArchiveBytes(firstCount.value(path));
+            else
+                firstCount.insert(path, counted);
+            const auto produce = [&](const WorksheetBytesSink& consume) {
+                inflateDeferredEntry(bytes, entries, path, label, consume);
+            };
+            out.append(TableSheet{int(k + 1), sheets[k].first,
+                                  _streamWorksheet(produce, date1904, dateStyles, sharedStrings, budget)});
+            if (again)
+                entries.setArchiveBytes(counted);
+            continue;
+        }
+        const QByteArray* part = entries.find(path);
         if (!part)
             continue;
         const QString xml = QString::fromUtf8(*part);
         out.append(TableSheet{int(k + 1), sheets[k].first,
                               _parseWorksheetXml(xml, date1904, dateStyles, sharedStrings, budget)});
+    }
+    // The worksheets no sheet names are inflated too (their bytes dropped),
+    // so that a damaged or oversized one is refused as when every entry was
+    // read whole.
+    for (const auto& [name, unused] : entries.entries()) {
+        if (entries.deferredPlace(name) && !firstCount.contains(name))
+            inflateDeferredEntry(bytes, entries, name, label, [](const char*, qsizetype) {});
     }
     return out;
 }

@@ -5,7 +5,9 @@
 // non-existent 29 February; the 1904 system is read from the workbook).
 //
 // The XML parts are read by linear scans over the decoded text, not by an
-// XML parser: malformed XML yields fewer cells, never a failure. Cells past
+// XML parser: malformed XML yields fewer cells, never a failure. A
+// worksheet is inflated and read a slice at a time, row by row, so that
+// neither its bytes nor its text is held whole. Cells past
 // column XFD or row 1,048,576 are dropped (no real workbook has them), and a
 // workbook whose rows, padded to their last cell, would hold more than
 // 16,777,216 cells in all fails with ".xlsx 解压体积超出安全上限": memory follows
@@ -23,6 +25,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -107,6 +110,15 @@ private:
 // The rows of one worksheet part, from its first row element to its last.
 SheetRows _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
                              const QStringList& sharedStrings, WorkbookCellBudget& budget);
+
+// The rows of one worksheet part whose UTF-8 bytes `produce` hands, a slice
+// at a time, to the sink it is given: the rows _parseWorksheetXml gives over
+// the whole decoded text (QString::fromUtf8), read as the slices come, so
+// that the text held at once is about a slice and the row it ends in. Fails
+// with what `produce` throws and as _parseWorksheetXml fails.
+using WorksheetBytesSink = std::function<void(const char*, qsizetype)>;
+SheetRows _streamWorksheet(const std::function<void(const WorksheetBytesSink&)>& produce, bool date1904,
+                           const QSet<int>& dateStyles, const QStringList& sharedStrings, WorkbookCellBudget& budget);
 
 // The row numbers of a worksheet's row elements as _parseWorksheetXml reads
 // them (attribute "r", else the ordinal), smallest first; none without rows.

@@ -65,10 +65,8 @@ struct CentralEntry {
     quint32 localOffset = 0;
 };
 
-// The bytes of one entry: its local header checked, stored bytes copied or
-// deflated ones inflated into a bounded sink. `archiveBytes` is the running
-// total of output bytes, updated.
-QByteArray entryBytes(const QByteArray& bytes, const CentralEntry& entry, const QString& label, qint64& archiveBytes)
+// Where one entry's data starts, its local header checked.
+qint64 entryStart(const QByteArray& bytes, const CentralEntry& entry, const QString& label)
 {
     const char* data = bytes.constData();
     const qint64 size = bytes.size();
@@ -79,6 +77,16 @@ QByteArray entryBytes(const QByteArray& bytes, const CentralEntry& entry, const 
     const qint64 start = qint64(entry.localOffset) + kLocalHeaderSize + u16At(local + 26) + u16At(local + 28);
     if (start + qint64(entry.compressedSize) > size)
         refuse(QString(), label, QStringLiteral(" 压缩数据越界"));
+    return start;
+}
+
+// The bytes of one entry: its local header checked, stored bytes copied or
+// deflated ones inflated into a bounded sink. `archiveBytes` is the running
+// total of output bytes, updated.
+QByteArray entryBytes(const QByteArray& bytes, const CentralEntry& entry, const QString& label, qint64& archiveBytes)
+{
+    const char* data = bytes.constData();
+    const qint64 start = entryStart(bytes, entry, label);
     if (entry.method == 0) {
         archiveBytes += entry.compressedSize;
         if (archiveBytes > kMaxZipInflatedBytes)
@@ -103,7 +111,79 @@ QByteArray entryBytes(const QByteArray& bytes, const CentralEntry& entry, const 
     return sink.take();
 }
 
+// Counts an entry's output against the limits as it comes and hands it on.
+class CountingInflateSink final : public backup::RawInflateSink {
+public:
+    CountingInflateSink(QString label, qint64 archiveBytesBefore,
+                        const std::function<void(const char*, qsizetype)>& consume)
+        : m_label(std::move(label)), m_archiveBytes(archiveBytesBefore), m_consume(consume)
+    {}
+    bool add(const char* data, qsizetype size) override
+    {
+        if (size <= 0)
+            return true;
+        m_entryBytes += size;
+        m_archiveBytes += size;
+        if (m_entryBytes > kMaxZipInflatedBytes || m_archiveBytes > kMaxZipInflatedBytes)
+            throwValidation(zipSizeLimitMessage(m_label));
+        m_consume(data, size);
+        return true;
+    }
+    qint64 archiveTotal() const { return m_archiveBytes; }
+
+private:
+    QString m_label;
+    qint64 m_entryBytes = 0;
+    qint64 m_archiveBytes;
+    const std::function<void(const char*, qsizetype)>& m_consume;
+};
+
 } // namespace
+
+void ZipEntryMap::insertDeferred(const QString& name, ZipEntryPlace place)
+{
+    insert(name, QByteArray());
+    m_deferred.insert(name, place);
+}
+
+const ZipEntryPlace* ZipEntryMap::deferredPlace(const QString& name) const
+{
+    const auto found = m_deferred.constFind(name);
+    return found == m_deferred.constEnd() ? nullptr : &*found;
+}
+
+void inflateDeferredEntry(const QByteArray& bytes, ZipEntryMap& entries, const QString& name, const QString& label,
+                          const std::function<void(const char*, qsizetype)>& consume)
+{
+    const ZipEntryPlace* place = entries.deferredPlace(name);
+    if (!place)
+        return;
+    const char* data = bytes.constData() + place->start;
+    constexpr qint64 kSlice = 65536;
+    if (place->method == 0) {
+        qint64 total = entries.archiveBytes() + place->compressedSize;
+        if (total > kMaxZipInflatedBytes)
+            throwValidation(zipSizeLimitMessage(label));
+        entries.setArchiveBytes(total);
+        for (qint64 at = 0; at < place->compressedSize; at += kSlice)
+            consume(data + at, qsizetype(std::min(kSlice, place->compressedSize - at)));
+        return;
+    }
+    if (place->method != 8)
+        refuse(QString(), label, QStringLiteral(" 使用了不支持的压缩算法 (%1)").arg(place->method));
+    CountingInflateSink sink(label, entries.archiveBytes(), consume);
+    backup::RawInflateEnd end = backup::RawInflateEnd::complete;
+    if (place->compressedSize > 0) {
+        try {
+            end = backup::inflateRawInto(data, place->compressedSize, sink);
+        } catch (const std::bad_alloc&) {
+            end = backup::RawInflateEnd::broken;
+        }
+    }
+    if (end == backup::RawInflateEnd::broken)
+        refuse(QString(), label, QStringLiteral(" 压缩流损坏"));
+    entries.setArchiveBytes(sink.archiveTotal());
+}
 
 void ZipEntryMap::insert(const QString& name, QByteArray bytes)
 {
@@ -167,7 +247,8 @@ QString _decodeZipEntryName(const QByteArray& nameBytes, quint16 flags)
     }
 }
 
-ZipEntryMap _readZipEntries(const QByteArray& bytes, const QString& label)
+ZipEntryMap _readZipEntries(const QByteArray& bytes, const QString& label,
+                            const std::function<bool(const QString&)>& defer)
 {
     const char* data = bytes.constData();
     const qint64 size = bytes.size();
@@ -218,8 +299,16 @@ ZipEntryMap _readZipEntries(const QByteArray& bytes, const QString& label)
         declaredTotal += entry.uncompressedSize;
         if (entry.uncompressedSize > kMaxZipInflatedBytes || declaredTotal > kMaxZipInflatedBytes)
             throwValidation(zipSizeLimitMessage(label));
+        if (defer && defer(name)) {
+            if (entry.method != 0 && entry.method != 8)
+                refuse(QString(), label, QStringLiteral(" 使用了不支持的压缩算法 (%1)").arg(entry.method));
+            entries.insertDeferred(
+                name, ZipEntryPlace{entry.method, entryStart(bytes, entry, label), qint64(entry.compressedSize)});
+            continue;
+        }
         entries.insert(name, entryBytes(bytes, entry, label, archiveBytes));
     }
+    entries.setArchiveBytes(archiveBytes);
     return entries;
 }
 

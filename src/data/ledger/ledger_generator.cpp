@@ -51,6 +51,7 @@ public:
                 addCreditCardPlans();
                 addOtherPlans();
             }
+            addCrowdedRecords();
         });
         GeneratedLedger out;
         out.records =
@@ -448,6 +449,37 @@ private:
                 owed = spent;
             }
         }
+    }
+
+    // The records of the crowded month and day (LedgerGeneratorOptions),
+    // saved through the record save like the ordinary ones.
+    void addCrowdedRecords()
+    {
+        std::mt19937_64 rng(std::uint64_t(m_options.seed) * 0xD1B54A32D192ED03ULL + 0xC0FFEE);
+        const auto below = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+        const QDate endDay = QDateTime::fromMSecsSinceEpoch(m_options.endMs).date();
+        const qint64 monthStart = QDate(endDay.year(), endDay.month(), 1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+        const qint64 dayStart = endDay.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+        const Book& book = m_books.front();
+        const auto spread = [&](int n, qint64 from, const QString& prefix) {
+            const qint64 span = std::max<qint64>(0, m_options.endMs - from);
+            for (int i = 0; i < n; ++i) {
+                RecordDraft d;
+                d.bookId = book.id;
+                d.recordTime = from + qint64(double(span) * (i + 1) / (n + 1));
+                d.categoryId = book.expenseCats[size_t(below(int(book.expenseCats.size())))];
+                d.assetId = m_accounts[size_t(below(int(m_accounts.size()) - 8))]; // the CNY accounts
+                d.money = Money::minor(std::uniform_int_distribution<qint64>(100, 50000)(rng));
+                d.remark = below(100) < 40 ? QStringLiteral("%1 %2").arg(prefix).arg(below(500)) : QString();
+                if (below(100) < 20)
+                    d.tagIds = {m_tags[below(int(m_tags.size()))]};
+                ++m_count;
+                saveRecordAction(m_db, SaveContext{d.recordTime, [&rng] { return generatedUuid(rng); }}, d,
+                                 std::nullopt);
+            }
+        };
+        spread(m_options.monthRecords, monthStart, QStringLiteral("本月"));
+        spread(m_options.dayRecords, dayStart, QStringLiteral("今日"));
     }
 
     // Loans, deposits, savings plans, periodic rules, reminders and budgets

@@ -8,8 +8,8 @@
 // effects applied. With `plans`, credit cards with billing settings follow,
 // written through the services' command bodies, then loans, fixed deposits,
 // savings plans, periodic rules, reminders and budgets (see kPlanProportions
-// and ledger_generator_plans.h). The
-// same seed and end always give the same rows, and the plans never change
+// and ledger_generator_plans.h); then the crowded month's and day's records.
+// The same seed and end always give the same rows, and the plans never change
 // the ordinary ones.
 #pragma once
 
@@ -27,6 +27,13 @@ struct LedgerGeneratorOptions {
     quint32 seed = 20240611;
     qint64 endMs = 1767225600000; // 2026-01-01 08:00 +08:00: the newest record time
     bool plans = false;
+    // Records more, after everything else and from a random source of their
+    // own: CNY expenses of the first book spread evenly over the local
+    // calendar month of the end up to the end (`monthRecords`), and over the
+    // end's local day up to the end (`dayRecords`): a ledger with one huge
+    // month or day.
+    int monthRecords = 0;
+    int dayRecords = 0;
 };
 
 // What `plans` adds, in the words of the generator's help.

@@ -9,97 +9,37 @@
 
 namespace zm {
 
-int HomeDayRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
-
-QVariant HomeDayRowsModel::data(const QModelIndex& index, int role) const
-{
-    if (role != RecordRole || !index.isValid() || size_t(index.row()) >= m_rows.size())
-        return {};
-    std::optional<QVariantMap>& map = m_maps[size_t(index.row())];
-    if (!map)
-        map = HomeDayModel::rowMap(m_rows[size_t(index.row())]);
-    return *map;
-}
-
-QHash<int, QByteArray> HomeDayRowsModel::roleNames() const { return {{RecordRole, "record"}}; }
-
-bool HomeDayRowsModel::setRows(const std::vector<HomeRow>& rows)
-{
-    if (rows == m_rows)
-        return false;
-    // Removed records first, from the end.
-    QSet<QString> wanted;
-    wanted.reserve(qsizetype(rows.size()));
-    for (const HomeRow& r : rows)
-        wanted.insert(r.recordId);
-    for (size_t j = m_rows.size(); j-- > 0;) {
-        if (!wanted.contains(m_rows[j].recordId)) {
-            beginRemoveRows({}, int(j), int(j));
-            m_rows.erase(m_rows.begin() + qsizetype(j));
-            m_maps.erase(m_maps.begin() + qsizetype(j));
-            endRemoveRows();
-        }
-    }
-    QSet<QString> kept;
-    kept.reserve(qsizetype(m_rows.size()));
-    for (const HomeRow& r : m_rows)
-        kept.insert(r.recordId);
-    // Then every wanted row at its place: the stored one already there, a
-    // kept one moved up from further down, or a new one inserted.
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const HomeRow& row = rows[i];
-        if (i >= m_rows.size() || m_rows[i].recordId != row.recordId) {
-            if (kept.contains(row.recordId)) {
-                size_t from = i + 1;
-                while (m_rows[from].recordId != row.recordId)
-                    ++from;
-                beginMoveRows({}, int(from), int(from), {}, int(i));
-                std::rotate(m_rows.begin() + qsizetype(i), m_rows.begin() + qsizetype(from),
-                            m_rows.begin() + qsizetype(from) + 1);
-                std::rotate(m_maps.begin() + qsizetype(i), m_maps.begin() + qsizetype(from),
-                            m_maps.begin() + qsizetype(from) + 1);
-                endMoveRows();
-            } else {
-                beginInsertRows({}, int(i), int(i));
-                m_rows.insert(m_rows.begin() + qsizetype(i), row);
-                m_maps.insert(m_maps.begin() + qsizetype(i), std::nullopt);
-                endInsertRows();
-                continue;
-            }
-        }
-        if (!(m_rows[i] == row)) {
-            m_rows[i] = row;
-            m_maps[i].reset();
-            emit dataChanged(index(int(i)), index(int(i)));
-        }
-    }
-    return true;
-}
-
-int HomeDayModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
+int HomeDayModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_entries.size()); }
 
 QVariant HomeDayModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || size_t(index.row()) >= m_items.size())
+    if (!index.isValid() || size_t(index.row()) >= m_entries.size())
         return {};
-    const Item& it = m_items[size_t(index.row())];
+    const Entry& e = m_entries[size_t(index.row())];
     switch (role) {
-    case DayRole: return QDateTime(it.day, QTime(0, 0));
-    case DayKeyRole: return it.day.toString(Qt::ISODate);
-    case ExpenseRole: return it.expense;
-    case IncomeRole: return it.income;
-    case RowsRole: return QVariant::fromValue(static_cast<QObject*>(it.rows.get()));
+    case HeaderRole: return e.header;
+    case DayRole: return QDateTime(e.day, QTime(0, 0));
+    case DayKeyRole: return e.day.toString(Qt::ISODate);
+    case ExpenseRole: return e.expense;
+    case IncomeRole: return e.income;
+    case LastOfDayRole: return e.lastOfDay;
+    case RecordRole: {
+        if (e.header)
+            return QVariantMap();
+        std::optional<QVariantMap>& map = m_maps[size_t(index.row())];
+        if (!map)
+            map = rowMap(e.row);
+        return *map;
+    }
     default: return {};
     }
 }
 
 QHash<int, QByteArray> HomeDayModel::roleNames() const
 {
-    return {{DayRole, "day"},
-            {DayKeyRole, "dayKey"},
-            {ExpenseRole, "expenseMinor"},
-            {IncomeRole, "incomeMinor"},
-            {RowsRole, "rows"}};
+    return {
+        {HeaderRole, "isHeader"},    {DayRole, "day"},       {DayKeyRole, "dayKey"},      {ExpenseRole, "expenseMinor"},
+        {IncomeRole, "incomeMinor"}, {RecordRole, "record"}, {LastOfDayRole, "lastOfDay"}};
 }
 
 QVariantMap HomeDayModel::rowMap(const HomeRow& row)
@@ -130,52 +70,165 @@ QString minorText(const BigInt& minor) { return QString::fromStdString(minor.str
 
 } // namespace
 
-HomeDayModel::Item HomeDayModel::itemOf(const HomeDay& day)
+QString HomeDayModel::keyOf(const Entry& e)
 {
-    Item it;
-    it.day = day.day;
-    it.expense = minorText(day.expenseMinor);
-    it.income = minorText(day.incomeMinor);
-    it.rows.reset(new HomeDayRowsModel(this));
-    it.rows->setRows(day.rows);
-    return it;
+    // Record ids never begin with a control character.
+    return e.header ? QLatin1Char('\x01') + QString::number(e.day.toJulianDay()) : e.row.recordId;
+}
+
+std::vector<HomeDayModel::Entry> HomeDayModel::entriesOf(const std::vector<HomeDay>& days)
+{
+    size_t count = days.size();
+    for (const HomeDay& day : days)
+        count += day.rows.size();
+    std::vector<Entry> out;
+    out.reserve(count);
+    for (const HomeDay& day : days) {
+        Entry header;
+        header.day = day.day;
+        header.header = true;
+        header.expense = minorText(day.expenseMinor);
+        header.income = minorText(day.incomeMinor);
+        out.push_back(std::move(header));
+        for (const HomeRow& row : day.rows) {
+            Entry e;
+            e.day = day.day;
+            e.row = row;
+            out.push_back(std::move(e));
+        }
+        if (!day.rows.empty())
+            out.back().lastOfDay = true;
+    }
+    return out;
+}
+
+void HomeDayModel::reset(std::vector<Entry> next)
+{
+    // All rows out, then all in: two steps a view follows like any other (a
+    // model reset makes a ListView cancel delegates it is still making at
+    // indices the new rows may not have).
+    if (!m_entries.empty()) {
+        beginRemoveRows({}, 0, int(m_entries.size()) - 1);
+        m_entries.clear();
+        m_maps.clear();
+        endRemoveRows();
+    }
+    if (next.empty())
+        return;
+    beginInsertRows({}, 0, int(next.size()) - 1);
+    m_entries = std::move(next);
+    m_maps.assign(m_entries.size(), std::nullopt);
+    endInsertRows();
+}
+
+void HomeDayModel::update(size_t i, const Entry& next)
+{
+    if (m_entries[i] == next)
+        return;
+    m_entries[i] = next;
+    m_maps[i].reset();
+    emit dataChanged(index(int(i)), index(int(i)));
+}
+
+bool HomeDayModel::patchMiddle(size_t from, size_t to, const std::vector<Entry>& next, size_t nextTo)
+{
+    QSet<QString> wanted;
+    wanted.reserve(qsizetype(nextTo - from));
+    for (size_t i = from; i < nextTo; ++i)
+        wanted.insert(keyOf(next[i]));
+    size_t removals = 0;
+    for (size_t j = from; j < to; ++j)
+        removals += wanted.contains(keyOf(m_entries[j])) ? 0 : 1;
+    const size_t kept = (to - from) - removals;
+    if (removals + (nextTo - from - kept) > kMaxSteps)
+        return false;
+    // Removed entries first, a run at a time from the end.
+    for (size_t j = to; j-- > from;) {
+        if (wanted.contains(keyOf(m_entries[j])))
+            continue;
+        size_t first = j;
+        while (first > from && !wanted.contains(keyOf(m_entries[first - 1])))
+            --first;
+        beginRemoveRows({}, int(first), int(j));
+        m_entries.erase(m_entries.begin() + qsizetype(first), m_entries.begin() + qsizetype(j) + 1);
+        m_maps.erase(m_maps.begin() + qsizetype(first), m_maps.begin() + qsizetype(j) + 1);
+        endRemoveRows();
+        j = first;
+    }
+    const size_t keptTo = from + kept;
+    QSet<QString> keptKeys;
+    keptKeys.reserve(qsizetype(kept));
+    for (size_t j = from; j < keptTo; ++j)
+        keptKeys.insert(keyOf(m_entries[j]));
+    // Then every wanted entry at its place: the stored one already there, a
+    // kept one moved up from further down, or a run of new ones inserted.
+    int moves = 0;
+    size_t end = keptTo; // the end of the middle as it now stands
+    for (size_t i = from; i < nextTo; ++i) {
+        const Entry& want = next[i];
+        if (i < end && m_entries[i].sameKey(want)) {
+            update(i, want);
+            continue;
+        }
+        if (keptKeys.contains(keyOf(want))) {
+            if (++moves > kMaxMoves)
+                return false;
+            size_t at = i + 1;
+            while (at < end && !m_entries[at].sameKey(want))
+                ++at;
+            if (at == end)
+                return false; // a key twice in the new list
+            beginMoveRows({}, int(at), int(at), {}, int(i));
+            std::rotate(m_entries.begin() + qsizetype(i), m_entries.begin() + qsizetype(at),
+                        m_entries.begin() + qsizetype(at) + 1);
+            std::rotate(m_maps.begin() + qsizetype(i), m_maps.begin() + qsizetype(at),
+                        m_maps.begin() + qsizetype(at) + 1);
+            endMoveRows();
+            update(i, want);
+            continue;
+        }
+        size_t runEnd = i + 1;
+        while (runEnd < nextTo && !keptKeys.contains(keyOf(next[runEnd])))
+            ++runEnd;
+        beginInsertRows({}, int(i), int(runEnd - 1));
+        m_entries.insert(m_entries.begin() + qsizetype(i), next.begin() + qsizetype(i),
+                         next.begin() + qsizetype(runEnd));
+        m_maps.insert(m_maps.begin() + qsizetype(i), runEnd - i, std::nullopt);
+        endInsertRows();
+        end += runEnd - i;
+        i = runEnd - 1;
+    }
+    return true;
 }
 
 void HomeDayModel::setDays(const std::vector<HomeDay>& days)
 {
-    // Both lists run from the newest day to the oldest: merge them.
-    int i = 0;
-    const auto count = [this] { return int(m_items.size()); };
-    for (const HomeDay& day : days) {
-        while (i < count() && m_items[size_t(i)].day > day.day) {
-            beginRemoveRows({}, i, i);
-            m_items.erase(m_items.begin() + i);
-            endRemoveRows();
-        }
-        if (i < count() && m_items[size_t(i)].day == day.day) {
-            // A kept day's rows change in their own model (most kept days do
-            // not change at all); the day itself announces only its totals.
-            Item& old = m_items[size_t(i)];
-            old.rows->setRows(day.rows);
-            const QString expense = minorText(day.expenseMinor);
-            const QString income = minorText(day.incomeMinor);
-            if (old.expense != expense || old.income != income) {
-                old.expense = expense;
-                old.income = income;
-                emit dataChanged(index(i), index(i), {ExpenseRole, IncomeRole});
-            }
-        } else {
-            beginInsertRows({}, i, i);
-            m_items.insert(m_items.begin() + i, itemOf(day));
-            endInsertRows();
-        }
-        ++i;
+    std::vector<Entry> next = entriesOf(days);
+    if (next == m_entries)
+        return;
+    if (m_entries.empty() || next.empty()) {
+        reset(std::move(next));
+        return;
     }
-    if (i < count()) {
-        beginRemoveRows({}, i, count() - 1);
-        m_items.erase(m_items.begin() + i, m_items.end());
-        endRemoveRows();
+    // The entries alike at both ends stay where they are (updated where they
+    // changed); only the middle between them is worked out.
+    const size_t shorter = std::min(m_entries.size(), next.size());
+    size_t head = 0;
+    while (head < shorter && m_entries[head].sameKey(next[head]))
+        ++head;
+    size_t tail = 0;
+    while (tail < shorter - head && m_entries[m_entries.size() - 1 - tail].sameKey(next[next.size() - 1 - tail]))
+        ++tail;
+    const size_t oldTo = m_entries.size() - tail;
+    const size_t nextTo = next.size() - tail;
+    if (!patchMiddle(head, oldTo, next, nextTo)) {
+        reset(std::move(next));
+        return;
     }
+    for (size_t i = 0; i < head; ++i)
+        update(i, next[i]);
+    for (size_t t = 0; t < tail; ++t)
+        update(m_entries.size() - 1 - t, next[next.size() - 1 - t]);
 }
 
 } // namespace zm

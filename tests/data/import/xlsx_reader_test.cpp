@@ -63,6 +63,52 @@ TEST(XlsxReaderTest, CellTypesBecomeTheirTexts)
               (SheetRow{"2024-01-01 00:00:00", "2024-03-15 12:30:00", "1900-02-28 00:00:00", "45292", "text"}));
 }
 
+namespace {
+
+// The odd rows of OddRowsReadLikeTheElementRulesSay.
+struct OddRowCase {
+    const char* xml;
+    QList<SheetRow> rows;
+};
+const OddRowCase kOddRowCases[] = {
+    {R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a&amp;b</t></is></c><c r="C1" s="1"><v>45292</v></c></row>)"
+     R"(<row r="2"><c r="A2"><v>3.0</v></c><extLst/><c r="B2" t="s"><v>0</v></c></row>)",
+     {{"a&b", "", "2024-01-01 00:00:00"}, {"3", "共享"}}},
+    {R"(<row r="1"><c r="A1"><v>1</v><c r="B1"/><c r="C1" t="str"><v>x</v></c></row>)"
+     R"(<row r="2"><c r="A2"><v>2</v></row><row r="3"><c r="A3"><v>3</v></c></row>)",
+     {{"1"}, {}, {"3"}}},
+    {R"(<row r="1"><c r="A1" t="str" x="</row>"><v>q</v></c><c r="B1"><v>9</v></c></row>)"
+     R"(<row r="2"><c r="A2" t="str"><v>ok</v></c></row>)",
+     {{}, {"ok"}}},
+    {R"(<x:row r="1"><x:c r="A1" t="str"><x:v>p</x:v></x:c>  <x:c r="B1"/><x:c r="C1"><x:v>5</x:v></x:c></x:row >)"
+     R"(<x:row><x:c t="b"><x:v>1</x:v></x:c></x:row>)",
+     {{"p", "", "5"}, {"1"}}},
+    {R"(<row r="1"><c r="A1"><v>1</v></c><!-- note --><c r="B1"><v>2</v></c></row>)"
+     R"(<row r="2"><c r="A2"><v>1</v></c></rowx><c r="B2"><v>7</v></c></row><row r="3"><c><v>4</v></c></row>)",
+     {{"1", "2"}, {"1", "7"}, {"4"}}},
+    {R"(<row r="2"><c r="B2" t="inlineStr"><is><r><t>x</t></r><r><t>y</t></r></is></c></row>)"
+     R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"><v>8</v></c></row>)",
+     {{"1"}, {"8"}}},
+    {R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"><v>2</v></c><row r="3"><c r="A3"><v>3</v></c>)"
+     R"(</row><row r="4"/><row r="5"><c r="A5"><v>5</v>)",
+     {{"1"}, {"3"}, {}, {}}},
+    {R"(<row r="1"><c r="A1"><v>1</v></c ></row><row r="2"><c r="A2" ><v>2</v></c><c r='B2' t='str'><v>s</v></c></row>)",
+     {{"1"}, {"2", "s"}}},
+};
+
+// The rows of `xml` read from its UTF-8 bytes handed over in slices of
+// `slice` bytes.
+SheetRows streamedRows(const QByteArray& xml, qsizetype slice, WorkbookCellBudget& budget)
+{
+    const auto produce = [&](const WorksheetBytesSink& consume) {
+        for (qsizetype at = 0; at < xml.size(); at += slice)
+            consume(xml.constData() + at, std::min(slice, xml.size() - at));
+    };
+    return _streamWorksheet(produce, false, {1}, {QStringLiteral("共享")}, budget);
+}
+
+} // namespace
+
 // Rows that hold only cells are read in one pass, others by the general
 // scanner; both give what the scanner's rules say for well-formed rows and
 // for the odd ones mixed in between: an element beside the cells, a cell
@@ -70,38 +116,52 @@ TEST(XlsxReaderTest, CellTypesBecomeTheirTexts)
 // namespace prefixes and spaces in tags, a row without its closing tag.
 TEST(XlsxReaderTest, OddRowsReadLikeTheElementRulesSay)
 {
-    const struct {
-        const char* xml;
-        QList<SheetRow> rows;
-    } cases[] = {
-        {R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a&amp;b</t></is></c><c r="C1" s="1"><v>45292</v></c></row>)"
-         R"(<row r="2"><c r="A2"><v>3.0</v></c><extLst/><c r="B2" t="s"><v>0</v></c></row>)",
-         {{"a&b", "", "2024-01-01 00:00:00"}, {"3", "共享"}}},
-        {R"(<row r="1"><c r="A1"><v>1</v><c r="B1"/><c r="C1" t="str"><v>x</v></c></row>)"
-         R"(<row r="2"><c r="A2"><v>2</v></row><row r="3"><c r="A3"><v>3</v></c></row>)",
-         {{"1"}, {}, {"3"}}},
-        {R"(<row r="1"><c r="A1" t="str" x="</row>"><v>q</v></c><c r="B1"><v>9</v></c></row>)"
-         R"(<row r="2"><c r="A2" t="str"><v>ok</v></c></row>)",
-         {{}, {"ok"}}},
-        {R"(<x:row r="1"><x:c r="A1" t="str"><x:v>p</x:v></x:c>  <x:c r="B1"/><x:c r="C1"><x:v>5</x:v></x:c></x:row >)"
-         R"(<x:row><x:c t="b"><x:v>1</x:v></x:c></x:row>)",
-         {{"p", "", "5"}, {"1"}}},
-        {R"(<row r="1"><c r="A1"><v>1</v></c><!-- note --><c r="B1"><v>2</v></c></row>)"
-         R"(<row r="2"><c r="A2"><v>1</v></c></rowx><c r="B2"><v>7</v></c></row><row r="3"><c><v>4</v></c></row>)",
-         {{"1", "2"}, {"1", "7"}, {"4"}}},
-        {R"(<row r="2"><c r="B2" t="inlineStr"><is><r><t>x</t></r><r><t>y</t></r></is></c></row>)"
-         R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"><v>8</v></c></row>)",
-         {{"1"}, {"8"}}},
-        {R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c r="A2"><v>2</v></c><row r="3"><c r="A3"><v>3</v></c>)"
-         R"(</row><row r="4"/><row r="5"><c r="A5"><v>5</v>)",
-         {{"1"}, {"3"}, {}, {}}},
-        {R"(<row r="1"><c r="A1"><v>1</v></c ></row><row r="2"><c r="A2" ><v>2</v></c><c r='B2' t='str'><v>s</v></c></row>)",
-         {{"1"}, {"2", "s"}}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kOddRowCases) {
         WorkbookCellBudget budget(QStringLiteral("big"));
         EXPECT_EQ(_parseWorksheetXml(QString::fromUtf8(c.xml), false, {1}, {QStringLiteral("共享")}, budget), c.rows)
             << c.xml;
+    }
+}
+
+// A worksheet read as its bytes come gives the rows of its whole text,
+// wherever the slices end: inside a tag, a quoted value, a row, a character
+// of two to four bytes, a byte order mark; also for the odd rows, a start
+// tag cut short, a row whose closing tag never comes, and bytes that are
+// not UTF-8.
+TEST(XlsxReaderTest, StreamedSheetsReadAsTheirWholeText)
+{
+    std::vector<QByteArray> texts;
+    for (const auto& c : kOddRowCases)
+        texts.emplace_back(c.xml);
+    texts.emplace_back(
+        "\xEF\xBB\xBF<worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>\xE2\x82\xAC\xF0\x9F\x98\x80"
+        "\xE4\xB8\xAD\xEF\xBB\xBF</t></is></c></row></sheetData></worksheet>");
+    texts.emplace_back("<row r=\"1\"><c t=\"str\"><v>a\xE4\xB8</v></c></row><row r=\"2\"><c t=\"str\"><v>\xFF\xB8"
+                       "b</v>"
+                       "</c></row><row r=\"3\"><c t=\"str\"><v>\xE4</v></c></row>\xE4\xB8");
+    texts.emplace_back(
+        "<row r=\"1\"><c><v>1</v></c></row><row r=\"2\" x=\"<c><v>2</v></c></row><row r=\"3\"><c><v>3</v></c></row>");
+    texts.emplace_back("<row r=\"1\"><c><v>1</v></c></row><row r=\"2\"><c><v>2</v></c><row r=\"3\"><c><v>3</v></c>");
+    QByteArray large = "<worksheet><sheetData>";
+    for (int r = 1; r <= 3000; ++r)
+        large += QStringLiteral(
+                     "<row r=\"%1\"><c r=\"A%1\" t=\"inlineStr\"><is><t>备注%1</t></is></c><c r=\"B%1\"><v>%2</v></c>"
+                     "</row>")
+                     .arg(r)
+                     .arg(r * 0.25)
+                     .toUtf8();
+    texts.push_back(large + "</sheetData></worksheet>");
+    for (const QByteArray& xml : texts) {
+        WorkbookCellBudget wholeBudget(QStringLiteral("big"));
+        const SheetRows whole =
+            _parseWorksheetXml(QString::fromUtf8(xml), false, {1}, {QStringLiteral("共享")}, wholeBudget);
+        const std::vector<qsizetype> slices =
+            xml.size() > 10000 ? std::vector<qsizetype>{7, 4096, 65536} : std::vector<qsizetype>{1, 2, 3, 5, 17, 64};
+        for (const qsizetype slice : slices) {
+            WorkbookCellBudget budget(QStringLiteral("big"));
+            EXPECT_EQ(streamedRows(xml, slice, budget).toLists(), whole.toLists())
+                << xml.left(300).constData() << " in slices of " << slice;
+        }
     }
 }
 
@@ -152,6 +212,56 @@ TEST(XlsxReaderTest, HugeDeclaredPositionsAreDroppedAndPaddingIsBudgeted)
         b.sheets = {{"Sheet1", sheetXml(many)}};
         EXPECT_FAILURE(parseXlsxBytes(buildXlsx(b)), validation, ".xlsx 解压体积超出安全上限");
     }
+}
+
+// A worksheet read as it is inflated is refused as a whole reading refuses
+// it: a damaged stream (of a listed sheet, or of one no sheet names), a
+// sheet that inflates past the archive's limit, an unknown method; and a part
+// two sheets name counts once against the limit.
+TEST(XlsxReaderTest, StreamedSheetsAreRefusedAsWholeOnes)
+{
+    const QByteArray rows = sheetXml(QStringLiteral("<row><c t=\"inlineStr\"><is><t>one</t></is></c></row>")).toUtf8();
+    QByteArray damaged = rawDeflate(rows);
+    damaged.truncate(damaged.size() / 2);
+    const struct {
+        const char* name;
+        ZipBuildEntry extra;
+        const char* refusal;
+    } cases[] = {
+        {"a damaged listed sheet", {"xl/worksheets/sheet1.xml", {}, 8, 0, damaged}, ".xlsx 压缩流损坏"},
+        {"a damaged unlisted sheet", {"xl/worksheets/sheet9.xml", {}, 8, 0, damaged}, ".xlsx 压缩流损坏"},
+        {"an unknown method", {"xl/worksheets/sheet9.xml", {}, 12, 0, rows}, ".xlsx 使用了不支持的压缩算法 (12)"},
+        {"past the archive's limit",
+         {"xl/worksheets/sheet9.xml", {}, 8, 0, rawDeflateZeros(kMaxZipInflatedBytes), 1024},
+         ".xlsx 解压体积超出安全上限"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XlsxBuild b;
+        b.sheets = {{"Sheet1", QString::fromUtf8(rows)}};
+        std::vector<ZipBuildEntry> entries{c.extra};
+        b.extra = entries;
+        // A later entry of the same name replaces the sheet's bytes.
+        const Failure failure = failureOf([&] { parseXlsxBytes(buildXlsx(b)); });
+        EXPECT_EQ(failure.code(), FailureCode::validation);
+        EXPECT_EQ(failure.message(), QString::fromUtf8(c.refusal));
+    }
+    // Two sheets naming one part of 70 MiB: read twice, counted once.
+    QString big;
+    const QString row = QStringLiteral("<row><c t=\"inlineStr\"><is><t>%1</t></is></c></row>").arg(QString(4000, u'x'));
+    while (big.size() < 70 * 1024 * 1024)
+        big += row;
+    XlsxBuild b;
+    b.sheets = {{"A", sheetXml(big)}};
+    b.extra = {{"xl/_rels/workbook.xml.rels",
+                "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
+                "<Relationship Id=\"rId2\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+               {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"A\" r:id=\"rId1\"/>"
+                                   "<sheet name=\"B\" r:id=\"rId2\"/></sheets></workbook>"}};
+    const QList<TableSheet> sheets = parseXlsxBytes(buildXlsx(b));
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_EQ(sheets[0].rows.size(), sheets[1].rows.size());
+    EXPECT_GT(sheets[1].rows.size(), 17000);
 }
 
 TEST(XlsxReaderTest, SheetsComeFromTheWorkbookOrFromNumberedParts)

@@ -20,13 +20,6 @@ FocusScope {
     readonly property bool shellHosted: expanded
     readonly property bool paneOpen: expanded && vm.selectedRecordId !== ""
     property string pendingDeleteId: ""
-    // Rows made at once, in the newest day's card alone: about half of what
-    // a window 800 px high shows under the summary. The older days' cards and
-    // every other row of the list are made over the next frames, so that a
-    // new period (a switch of period, the refresh after a replacement) builds
-    // one card and no more than these rows in one frame, whatever the time of
-    // day and however full its days are.
-    readonly property int rowsMadeAtOnce: 6
 
     HomeNotifier { // qmllint disable property
         id: vm
@@ -277,7 +270,6 @@ FocusScope {
                 Layout.fillHeight: true
                 clip: true
                 model: vm.days // qmllint disable type
-                spacing: 12
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {
                     policy: ScrollBar.AsNeeded
@@ -367,61 +359,64 @@ FocusScope {
                     }
                 }
 
+                // One delegate per entry in sight: a day's header or one of
+                // its records, each a slice of the day's card, so that a day
+                // of thousands of records makes only the rows on show.
                 delegate: Item {
-                    id: dayItem
+                    id: entry
                     required property int index
+                    required property bool isHeader
                     required property var day
-                    required property var rows
                     required property var expenseMinor
                     required property var incomeMinor
+                    required property var record
+                    required property bool lastOfDay
+                    // Days stand 12 apart: the gap is above each header but the first.
+                    readonly property real gap: isHeader && index > 0 ? 12 : 0
                     width: list.width // qmllint disable unqualified
-                    // An older day's card is made over the next frames, its rows
-                    // after it; until then it holds about the place they take
-                    // (the card's date line and a row's least height each).
-                    height: cardSlot.item ? cardSlot.item.implicitHeight : 42 + 58 * dayItem.rows.rowCount() // qmllint disable type
+                    height: gap + (slot.item ? slot.item.height : 0) // qmllint disable type
                     Loader {
-                        id: cardSlot
+                        id: slot
                         x: (list.width - width) / 2 // qmllint disable unqualified
+                        y: entry.gap
                         width: list.cardWidth // qmllint disable unqualified
-                        asynchronous: dayItem.index > 0
-                        readonly property RunningMotion making: RunningMotion {
-                            running: cardSlot.asynchronous && cardSlot.status === Loader.Loading
+                        sourceComponent: entry.isHeader ? dayHeader : recordRow
+                    }
+                    Component {
+                        id: dayHeader
+                        ZorvelDayCardSlice {
+                            objectName: "daily-card-" + head.dateText
+                            roundTop: true
+                            height: head.height
+                            ZorvelDailyCardHeader {
+                                id: head
+                                x: 16
+                                width: parent.width - 32
+                                day: entry.day // qmllint disable unqualified
+                                expenseMinor: entry.expenseMinor // qmllint disable unqualified
+                                incomeMinor: entry.incomeMinor // qmllint disable unqualified
+                            }
                         }
-                        sourceComponent: ZorvelDailyRecordCard {
-                            id: dayCard
-                            day: dayItem.day // qmllint disable unqualified
-                            expenseMinor: dayItem.expenseMinor // qmllint disable unqualified
-                            incomeMinor: dayItem.incomeMinor // qmllint disable unqualified
-                            showTotals: true
-                            Repeater {
-                                // The day's rows model: a new record of the day inserts one row.
-                                model: dayItem.rows // qmllint disable unqualified
-                                // The first rows of the newest day are made at once, the rest
-                                // over the next frames, so that a day of hundreds of records
-                                // does not hold the window while it is built.
-                                delegate: Loader {
-                                    id: rowSlot
-                                    required property var record
-                                    required property int index
-                                    width: dayCard.width // qmllint disable unqualified
-                                    height: item ? item.implicitHeight : 58 // qmllint disable type
-                                    asynchronous: dayItem.index > 0 || index >= page.rowsMadeAtOnce // qmllint disable unqualified
-                                    // A row still being made moves the rows below it when it arrives.
-                                    readonly property RunningMotion making: RunningMotion {
-                                        running: rowSlot.asynchronous && rowSlot.status === Loader.Loading
-                                    }
-                                    sourceComponent: HomeRecordRow {
-                                        record: rowSlot.record // qmllint disable unqualified
-                                        desktop: page.desktop // qmllint disable unqualified
-                                        selected: page.expanded && vm.selectedRecordId === rowSlot.record.recordId // qmllint disable unqualified
-                                        onOpenRequested: page.openRecord(rowSlot.record.recordId) // qmllint disable unqualified
-                                        onEditRequested: Router.push("/record/" + rowSlot.record.recordId + "/edit") // qmllint disable unqualified
-                                        onMenuRequested: (mx, my) => {
-                                            const p = mapToItem(page, mx, my)
-                                            contextMenu.record = rowSlot.record // qmllint disable unqualified
-                                            contextMenu.popup(page, p.x, p.y)
-                                        }
-                                    }
+                    }
+                    Component {
+                        id: recordRow
+                        ZorvelDayCardSlice {
+                            roundBottom: entry.lastOfDay // qmllint disable unqualified
+                            // The card closes 6 below its last row.
+                            height: rowItem.implicitHeight + (roundBottom ? 6 : 0)
+                            HomeRecordRow {
+                                id: rowItem
+                                width: parent.width
+                                height: implicitHeight
+                                record: entry.record // qmllint disable unqualified
+                                desktop: page.desktop // qmllint disable unqualified
+                                selected: page.expanded && vm.selectedRecordId === entry.record.recordId // qmllint disable unqualified
+                                onOpenRequested: page.openRecord(entry.record.recordId) // qmllint disable unqualified
+                                onEditRequested: Router.push("/record/" + entry.record.recordId + "/edit") // qmllint disable unqualified
+                                onMenuRequested: (mx, my) => {
+                                    const p = mapToItem(page, mx, my) // qmllint disable unqualified
+                                    contextMenu.record = entry.record // qmllint disable unqualified
+                                    contextMenu.popup(page, p.x, p.y) // qmllint disable unqualified
                                 }
                             }
                         }

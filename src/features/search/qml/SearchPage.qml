@@ -265,30 +265,56 @@ FocusScope {
                     anchors.fill: parent
                     visible: !vm.loading && vm.errorMessage === "" && vm.recordCount > 0
                     clip: true
-                    spacing: 12
                     model: vm.days // qmllint disable type
                     ScrollBar.vertical: ScrollBar {}
+                    // One delegate per entry in sight: a day's header or one
+                    // of its records, each a slice of the day's card.
                     delegate: Item {
-                        id: dayItem
+                        id: entry
+                        required property int index
+                        required property bool isHeader
                         required property var day
-                        required property var rows
                         required property var expenseMinor
                         required property var incomeMinor
+                        required property var record
+                        required property bool lastOfDay
+                        readonly property real gap: isHeader && index > 0 ? 12 : 0
                         width: results.width // qmllint disable unqualified
-                        height: card.implicitHeight
-                        ZorvelDailyRecordCard {
-                            id: card
-                            width: parent.width
-                            day: dayItem.day
-                            expenseMinor: dayItem.expenseMinor
-                            incomeMinor: dayItem.incomeMinor
-                            Repeater {
-                                model: dayItem.rows
-                                // The record role fills the row's required `record`.
-                                delegate: HomeRecordRow {
+                        height: gap + (slot.item ? slot.item.height : 0) // qmllint disable type
+                        Loader {
+                            id: slot
+                            y: entry.gap
+                            width: entry.width
+                            sourceComponent: entry.isHeader ? dayHeader : recordRow
+                        }
+                        Component {
+                            id: dayHeader
+                            ZorvelDayCardSlice {
+                                objectName: "daily-card-" + head.dateText
+                                roundTop: true
+                                height: head.height
+                                ZorvelDailyCardHeader {
+                                    id: head
+                                    x: 16
+                                    width: parent.width - 32
+                                    day: entry.day // qmllint disable unqualified
+                                    expenseMinor: entry.expenseMinor // qmllint disable unqualified
+                                    incomeMinor: entry.incomeMinor // qmllint disable unqualified
+                                }
+                            }
+                        }
+                        Component {
+                            id: recordRow
+                            ZorvelDayCardSlice {
+                                roundBottom: entry.lastOfDay // qmllint disable unqualified
+                                height: rowItem.implicitHeight + (roundBottom ? 6 : 0)
+                                HomeRecordRow {
+                                    id: rowItem
                                     objectName: "search-record-" + record.recordId
-                                    width: card.width // qmllint disable unqualified
-                                    onOpenRequested: Router.push("/record/" + record.recordId)
+                                    width: parent.width
+                                    height: implicitHeight
+                                    record: entry.record // qmllint disable unqualified
+                                    onOpenRequested: Router.push("/record/" + entry.record.recordId) // qmllint disable unqualified
                                 }
                             }
                         }

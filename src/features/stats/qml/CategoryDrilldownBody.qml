@@ -74,7 +74,7 @@ Item {
     }
 
     Component {
-        id: children
+        id: childrenCard
         Rectangle {
             objectName: "drilldown-children-card"
             radius: 16
@@ -200,33 +200,53 @@ Item {
 
     readonly property bool showChildren: !info.uncategorized && (info.children || []).length > 0
 
-    // Narrow: one list; wide: summary and sub-categories beside the bills.
-    Flickable {
+    // Narrow: one list, the summary and sub-categories in its header; wide:
+    // summary and sub-categories beside the bills. Either list makes the
+    // bills in sight alone.
+    ListView {
         id: narrow
         visible: !body.wide
         anchors.fill: parent
         clip: true
-        contentHeight: narrowColumn.implicitHeight + 32
+        spacing: 12
+        model: body.wide ? null : body.bills
         ScrollBar.vertical: ScrollBar {}
-        ColumnLayout {
-            id: narrowColumn
-            width: Math.min(narrow.width - 32, Adaptive.isDesktop ? 760 : 100000)
-            x: (narrow.width - width) / 2
-            y: 8
+        readonly property real columnWidth: Math.min(width - 32, Adaptive.isDesktop ? 760 : 100000)
+        readonly property real columnX: (width - columnWidth) / 2
+        header: Column {
+            width: narrow.width // qmllint disable unqualified
+            topPadding: 8
+            bottomPadding: 12
             spacing: 12
-            Loader { Layout.fillWidth: true; sourceComponent: summary }
-            Loader { Layout.fillWidth: true; active: body.showChildren; visible: active; sourceComponent: children }
-            Loader { Layout.fillWidth: true; sourceComponent: billsHeader }
-            Repeater {
-                model: body.wide ? null : body.bills
-                Loader {
-                    required property var row
-                    Layout.fillWidth: true
-                    sourceComponent: billCard // qmllint disable unqualified
-                    onLoaded: item.bill = Qt.binding(() => row)
-                }
+            Loader { x: narrow.columnX; width: narrow.columnWidth; sourceComponent: summary } // qmllint disable unqualified
+            Loader { x: narrow.columnX; width: narrow.columnWidth; active: body.showChildren; visible: active; sourceComponent: childrenCard } // qmllint disable unqualified
+            Loader { x: narrow.columnX; width: narrow.columnWidth; sourceComponent: billsHeader } // qmllint disable unqualified
+        }
+        delegate: Item {
+            id: billItem
+            required property var row
+            width: narrow.width // qmllint disable unqualified
+            height: billSlot.height
+            Loader {
+                id: billSlot
+                x: narrow.columnX // qmllint disable unqualified
+                width: narrow.columnWidth // qmllint disable unqualified
+                sourceComponent: billCard // qmllint disable unqualified
+                onLoaded: item.bill = Qt.binding(() => billItem.row)
             }
-            Loader { Layout.fillWidth: true; active: body.billCount === 0; visible: active; sourceComponent: noBills }
+        }
+        footer: Item {
+            width: narrow.width // qmllint disable unqualified
+            height: (noBillsSlot.active ? noBillsSlot.height + 12 : 0) + 32
+            Loader {
+                id: noBillsSlot
+                x: narrow.columnX // qmllint disable unqualified
+                y: 12
+                width: narrow.columnWidth // qmllint disable unqualified
+                active: body.billCount === 0 // qmllint disable unqualified
+                visible: active
+                sourceComponent: noBills // qmllint disable unqualified
+            }
         }
     }
 
@@ -250,7 +270,7 @@ Item {
                 y: 8
                 spacing: 12
                 Loader { Layout.fillWidth: true; sourceComponent: summary }
-                Loader { Layout.fillWidth: true; active: body.showChildren; visible: active; sourceComponent: children }
+                Loader { Layout.fillWidth: true; active: body.showChildren; visible: active; sourceComponent: childrenCard }
             }
         }
         Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.outlineVariant }

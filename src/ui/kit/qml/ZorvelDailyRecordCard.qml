@@ -2,10 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Zorvelmoor.Ui
 
-// The card of one day in record lists: the date with its weekday, the day's
-// expense and income totals (when `showTotals` and non-zero), then the
-// record rows. Totals are minor units (integers or decimal text) computed by
-// the list's state.
+// The card of one day in short record lists: its header
+// (ZorvelDailyCardHeader: the date, the day's totals in minor units computed
+// by the list's state), then the record rows as children. A list of many
+// rows draws its days with ZorvelDayCardSlice instead, a delegate per row.
 Rectangle {
     id: card
     property date day
@@ -15,50 +15,20 @@ Rectangle {
     default property alias rows: rowColumn.data
 
     readonly property string dateText: Kit.formatDate(day)
-    readonly property bool expenseShown: showTotals && Kit.formatMinor(expenseMinor) !== "0.00"
-    readonly property bool incomeShown: showTotals && Kit.formatMinor(incomeMinor) !== "0.00"
 
     objectName: "daily-card-" + dateText
     color: Theme.cardColor
     radius: 16
     implicitHeight: header.height + rowColumn.implicitHeight + 6
 
-    Row {
+    ZorvelDailyCardHeader {
         id: header
         x: 16
         width: card.width - 32
-        height: 12 + dateLabel.implicitHeight + 4
-        spacing: 10
-        Label {
-            id: dateLabel
-            objectName: "daily-card-date-" + card.dateText
-            y: 12
-            width: Math.min(implicitWidth, header.width - (expense.visible ? expense.implicitWidth + 10 : 0)
-                                                     - (income.visible ? income.implicitWidth + 10 : 0))
-            text: Kit.formatDateWithWeekday(card.day)
-            font.pixelSize: 14
-            font.weight: Font.DemiBold
-            color: Theme.onSurface
-            elide: Text.ElideRight
-        }
-        Label {
-            id: expense
-            objectName: "daily-card-expense-" + card.dateText
-            visible: card.expenseShown
-            y: 12 + (dateLabel.implicitHeight - implicitHeight) / 2
-            text: "支 " + Kit.formatCurrencyMinor(card.expenseMinor)
-            font.pixelSize: 12
-            color: Theme.onSurfaceVariant
-        }
-        Label {
-            id: income
-            objectName: "daily-card-income-" + card.dateText
-            visible: card.incomeShown
-            y: 12 + (dateLabel.implicitHeight - implicitHeight) / 2
-            text: "收 " + Kit.formatCurrencyMinor(card.incomeMinor)
-            font.pixelSize: 12
-            color: Theme.onSurfaceVariant
-        }
+        day: card.day
+        showTotals: card.showTotals
+        expenseMinor: card.expenseMinor
+        incomeMinor: card.incomeMinor
     }
     Column {
         id: rowColumn
