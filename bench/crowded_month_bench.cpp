@@ -91,8 +91,8 @@ int scrollFrames(bench::BenchApp& app, QQuickItem* list, int frames)
 {
     int steps = 0;
     for (; steps < frames; ++steps) {
-        const double end = list->property("contentHeight").toDouble() + list->property("originY").toDouble()
-            - list->height();
+        const double end =
+            list->property("contentHeight").toDouble() + list->property("originY").toDouble() - list->height();
         const double y = list->property("contentY").toDouble();
         if (y >= end - 0.5)
             break;

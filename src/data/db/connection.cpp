@@ -24,6 +24,11 @@ namespace {
 
 constexpr size_t kMaxCachedStatements = 512;
 constexpr int kBusyTimeoutMs = 5000;
+// The writer's page cache in KiB (SQLite's default is about 2 MiB): the
+// size the import commit, the batch undo and the sync's delta apply were
+// measured best with (bench/import_pipeline_bench.cpp, sync_engine_bench.cpp
+// with ZM_BENCH_WRITER_CACHE_KIB).
+constexpr int kWriterCacheKiB = 32768;
 // What a savepoint's journal (the pages it changed, as they were) holds in
 // memory before SQLite moves it to a temporary file, where it then stays
 // until the transaction ends: every later page it keeps is a write call. A
@@ -251,11 +256,15 @@ void Connection::ensureOpen()
         // savings plan's detail after a check-in spent half its time there.
         // Plain reads copy a page instead. The reader's page cache is kept
         // to 1 MiB: SQLite empties it after every commit anyway, and a scan
-        // of 100,000 records passes through it without staying.
+        // of 100,000 records passes through it without staying. The writer's
+        // holds what a large write touches again (indices, the pages of its
+        // rows) within one transaction.
         if (m_access == Access::readOnly)
             execRaw("PRAGMA cache_size = -1024");
-        if (m_access == Access::readWrite)
+        if (m_access == Access::readWrite) {
+            execRaw(QStringLiteral("PRAGMA cache_size = -%1").arg(kWriterCacheKiB).toUtf8().constData());
             switchToWal();
+        }
         if (m_onOpen)
             m_onOpen(*this);
     });

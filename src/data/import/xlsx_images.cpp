@@ -213,16 +213,32 @@ RowImages _extractSheetDrawingImages(bool singleSheet, const ZipEntryMap& entrie
 SheetImages extractXlsxEmbeddedImagesBySheetAndRow(const QByteArray& bytes)
 {
     SheetImages out;
-    const ZipEntryMap entries = _readZipEntries(bytes, QStringLiteral(".xlsx"));
+    const QString label = QStringLiteral(".xlsx");
+    // A sheet's text is read only when it can anchor pictures: with its
+    // relationships, or as the one sheet beside the first drawing.
+    ZipEntryMap entries = _readZipEntries(bytes, label, &isWorksheetPart);
     if (entries.isEmpty())
         return out;
     const auto sheets = _resolveWorkbookSheets(entries);
     for (size_t k = 0; k < sheets.size(); ++k) {
-        const QByteArray* part = entries.find(sheets[k].second);
+        const QString& path = sheets[k].second;
+        const QByteArray* part = entries.find(path);
         if (!part)
             continue;
-        const QString xml = QString::fromUtf8(*part);
-        RowImages rows = _extractSheetDrawingImages(sheets.size() == 1, entries, sheets[k].second, xml);
+        const bool single = sheets.size() == 1;
+        if (!entries.contains(_relsPathForPart(path))
+            && !(single && entries.contains(QStringLiteral("xl/drawings/drawing1.xml"))))
+            continue;
+        // Each sheet from the count of the other entries: a part two sheets
+        // name counts once, as when every entry was read whole.
+        QByteArray inflated;
+        const qint64 counted = entries.archiveBytes();
+        if (entries.deferredPlace(path))
+            inflateDeferredEntry(bytes, entries, path, label,
+                                 [&inflated](const char* data, qsizetype size) { inflated.append(data, size); });
+        entries.setArchiveBytes(counted);
+        const QString xml = QString::fromUtf8(entries.deferredPlace(path) ? inflated : *part);
+        RowImages rows = _extractSheetDrawingImages(single, entries, path, xml);
         if (!rows.isEmpty())
             out.insert(int(k + 1), std::move(rows));
     }

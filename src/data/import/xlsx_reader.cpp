@@ -1315,13 +1315,13 @@ std::optional<qint64> firstWorksheetRowNumber(QStringView xml)
     return smallest;
 }
 
-namespace {
-
 bool isWorksheetPart(const QString& name)
 {
     return name.startsWith(QLatin1String("xl/worksheets/")) && name.endsWith(QLatin1String(".xml"))
         && !name.contains(QLatin1String("/_rels/"));
 }
+
+namespace {
 
 // The length of `bytes` that ends on a whole UTF-8 sequence: without the
 // lead byte and continuation bytes of a sequence cut at the end.

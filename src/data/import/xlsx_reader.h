@@ -124,6 +124,10 @@ SheetRows _streamWorksheet(const std::function<void(const WorksheetBytesSink&)>&
 // them (attribute "r", else the ordinal), smallest first; none without rows.
 std::optional<qint64> firstWorksheetRowNumber(QStringView xml);
 
+// Whether an entry name is a worksheet part ("xl/worksheets/….xml"), which
+// the readers inflate only when they read it.
+bool isWorksheetPart(const QString& name);
+
 // The sheets of the XLSX workbook in `bytes`.
 QList<TableSheet> parseXlsxBytes(const QByteArray& bytes);
 

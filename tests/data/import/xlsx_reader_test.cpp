@@ -256,8 +256,9 @@ TEST(XlsxReaderTest, StreamedSheetsAreRefusedAsWholeOnes)
     b.extra = {{"xl/_rels/workbook.xml.rels",
                 "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/>"
                 "<Relationship Id=\"rId2\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-               {"xl/workbook.xml", "<workbook xmlns:r=\"r\"><sheets><sheet name=\"A\" r:id=\"rId1\"/>"
-                                   "<sheet name=\"B\" r:id=\"rId2\"/></sheets></workbook>"}};
+               {"xl/workbook.xml",
+                "<workbook xmlns:r=\"r\"><sheets><sheet name=\"A\" r:id=\"rId1\"/>"
+                "<sheet name=\"B\" r:id=\"rId2\"/></sheets></workbook>"}};
     const QList<TableSheet> sheets = parseXlsxBytes(buildXlsx(b));
     ASSERT_EQ(sheets.size(), 2);
     EXPECT_EQ(sheets[0].rows.size(), sheets[1].rows.size());
