@@ -9,10 +9,11 @@
 //   1.2x); the counters give it at 10 s and at the end, their growth in
 //   percent (target within 5 %) and the longest wait of the UI loop while
 //   idle (target 100 ms);
-// - scroll: the list scrolled 300 pixels per drawn frame for 300 frames
-//   from its top, then from 300 frames before its end to the end; the
-//   longest wait of the UI loop as its time (target 16 ms, as the
-//   gallery's scroll) and the delegates alive at the end in `delegates`.
+// - scroll: the list scrolled from its top by the mouse wheel, three
+//   notches per drawn frame for 600 frames; the longest wait of the UI loop
+//   as its time (target 16 ms, as the gallery's scroll), the delegates alive
+//   at the end in `delegates` and the resident memory's rise in
+//   `rssRiseMB`.
 //
 // The crowded ledgers hold 100,000 records in the current month ("ours")
 // and 10,000 in the current day ("day"), written by the ledger generator's
@@ -23,6 +24,7 @@
 #include "data/ledger/ledger_generator.h"
 
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <fstream>
 #include <map>
@@ -33,8 +35,7 @@ namespace {
 
 using namespace zm;
 
-constexpr int kScrollStepPx = 300;
-constexpr int kScrollFrames = 300;
+constexpr int kScrollFrames = 600;
 
 struct Figures {
     double firstFrameMs = 0;
@@ -42,6 +43,7 @@ struct Figures {
     double rssEndMB = 0;
     double idleLongestMs = 0;
     double scrollLongestMs = 0;
+    double scrollRiseMB = 0;
     int delegates = 0;
     int steps = 0;
     QString failure;
@@ -86,19 +88,21 @@ int recordDelegates(QQuickItem* at)
     return n;
 }
 
-// Scrolls `list` a step per drawn frame for `frames` frames or to its end.
+// Scrolls `list` as a mouse wheel does, three notches per drawn frame, for
+// `frames` frames or to its end.
 int scrollFrames(bench::BenchApp& app, QQuickItem* list, int frames)
 {
     int steps = 0;
+    const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
     for (; steps < frames; ++steps) {
-        const double end =
-            list->property("contentHeight").toDouble() + list->property("originY").toDouble() - list->height();
-        const double y = list->property("contentY").toDouble();
-        if (y >= end - 0.5)
+        if (list->property("atYEnd").toBool())
             break;
         const int drawn = app.frames();
-        list->setProperty("contentY", std::min(end, y + kScrollStepPx));
-        bench::spinUntil([&] { return app.frames() > drawn; }, 2000);
+        QWheelEvent wheel(at, app.window()->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(app.window(), &wheel);
+        if (!bench::spinUntil([&] { return app.frames() > drawn; }, 2000))
+            break; // the wheel moved nothing
     }
     return steps;
 }
@@ -142,17 +146,14 @@ Figures measure(const QString& ledger)
     out.rssEndMB = double(residentBytes()) / (1 << 20);
     out.idleLongestMs = double(idleProbe.stop()) / 1e6;
 
+    const qint64 beforeScroll = residentBytes();
     bench::LoopProbe scrollProbe;
     scrollProbe.start();
     out.steps = scrollFrames(app, list, kScrollFrames);
-    const double end =
-        list->property("contentHeight").toDouble() + list->property("originY").toDouble() - list->height();
-    list->setProperty("contentY", std::max(0.0, end - double(kScrollStepPx * kScrollFrames)));
-    bench::spinUntil([&] { return app.container().isIdle(); }, 20000);
-    out.steps += scrollFrames(app, list, kScrollFrames);
     bench::settle(300);
     out.scrollLongestMs = double(scrollProbe.stop()) / 1e6;
     out.delegates = recordDelegates(list);
+    out.scrollRiseMB = double(residentBytes() - beforeScroll) / (1 << 20);
     app.stop();
     return out;
 }
@@ -210,6 +211,7 @@ void scroll(benchmark::State& state, const std::string& scenario)
     state.counters["longestLoopWaitMs"] = f.scrollLongestMs;
     state.counters["delegates"] = f.delegates;
     state.counters["steps"] = f.steps;
+    state.counters["rssRiseMB"] = f.scrollRiseMB;
 }
 
 } // namespace

@@ -24,11 +24,13 @@ namespace {
 
 constexpr size_t kMaxCachedStatements = 512;
 constexpr int kBusyTimeoutMs = 5000;
-// The writer's page cache in KiB (SQLite's default is about 2 MiB): the
-// size the import commit, the batch undo and the sync's delta apply were
-// measured best with (bench/import_pipeline_bench.cpp, sync_engine_bench.cpp
-// with ZM_BENCH_WRITER_CACHE_KIB).
-constexpr int kWriterCacheKiB = 32768;
+// The writer's page cache in KiB (SQLite's default is about 2 MiB): of 2,
+// 16, 32 and 64 MiB, the size the import commit of 100,000 rows, its batch
+// undo and the sync's delta apply of 1,000 rows ran fastest with
+// (bench/import_pipeline_bench.cpp and sync_engine_bench.cpp with
+// ZM_BENCH_WRITER_CACHE_KIB: 3.9 s, 2.7 s, 115 ms at 2 MiB against 3.0 s,
+// 2.1 s, 101 ms at 64 MiB). The pages are taken as a write touches them.
+constexpr int kWriterCacheKiB = 65536;
 // What a savepoint's journal (the pages it changed, as they were) holds in
 // memory before SQLite moves it to a temporary file, where it then stays
 // until the transaction ends: every later page it keeps is a write call. A
