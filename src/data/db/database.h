@@ -19,8 +19,7 @@
 // unit tries again. Until the writer has opened the file, reads run on it.
 // Neither connection maps the file (SQLite drops a mapping after another
 // connection's commit), and the reader's page cache is 1 MiB: whole-ledger
-// scans only pass through it; the writer's is 64 MiB, which large writes
-// (an import's commit, a batch undo, a sync's apply) ran fastest with.
+// scans only pass through it.
 //
 // Hand-off: a unit is a node inside the awaiting coroutine's frame; the
 // worker queue is a mutex-guarded list, and finished units come back through
