@@ -272,8 +272,12 @@ TEST(CustomRegexRulesTest, SandboxRunsTheGatesBeforeTheRule)
 
 TEST(CustomRegexRulesTest, TheCacheKeepsTheLatest128Patterns)
 {
+    // The cache lives for the whole process: each run of this test uses
+    // patterns no earlier run (--gtest_repeat) has put in it.
+    static int run = 0;
+    ++run;
     const qint64 before = customRegexCompileCount();
-    auto pattern = [](int i) { return QStringLiteral("(?<amount>\\d+)缓存%1").arg(i); };
+    auto pattern = [](int i) { return QStringLiteral("(?<amount>\\d+)缓存%1-%2").arg(run).arg(i); };
     for (int i = 0; i < 129; ++i)
         getOrCompileCustomRegex(pattern(i));
     EXPECT_EQ(customRegexCompileCount() - before, 129);

@@ -115,11 +115,15 @@ protected:
         scope.reset();
         await(database->close());
     }
+    // Waits until the deliveries and the work they start are done. A replay
+    // of 64 held-back events writes 64 drafts, which took over 10 s on a
+    // loaded machine under the sanitizers: the bound is generous, and the
+    // wait ends as soon as everything is idle.
     void settle()
     {
         for (int round = 0; round < 2; ++round) {
             await(database->waitUntilDelivered());
-            waitUntil([this] { return scope->settledness()->pending() == 0 && c->isIdle(); }, 5000);
+            waitUntil([this] { return scope->settledness()->pending() == 0 && c->isIdle(); }, 30000);
         }
     }
     void setLocked(bool on)

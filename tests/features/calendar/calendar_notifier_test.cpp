@@ -335,14 +335,18 @@ TEST(CalendarRepaymentTest, CardsUsableInTheBookGiveTheirDays)
         card(5, QStringLiteral(R"({"repayment_day":7})"), QStringLiteral(R"({"repayment_day":22})")),
     };
     const std::vector<db::AssetBook> bindings = {{2, 2}};
+    // The cache of computed days lives for the whole process: each run of
+    // this test (--gtest_repeat) asks for a month no earlier run has asked for.
+    static int run = 0;
+    const int year = 2031 + run++;
     const qint64 before = CalendarPageNotifier::repaymentComputations();
     // Book 1: card 2 is bound to book 2 only, card 3 is hidden, card 4 falls
     // back to its side data, card 5 has its own day.
-    EXPECT_EQ(repaymentDaysOfCards(accounts, bindings, 1, 2031, 3), (std::vector<int>{5, 7, 20}));
-    EXPECT_EQ(repaymentDaysOfCards(accounts, bindings, 2, 2031, 3), (std::vector<int>{5, 7, 9, 20}));
+    EXPECT_EQ(repaymentDaysOfCards(accounts, bindings, 1, year, 3), (std::vector<int>{5, 7, 20}));
+    EXPECT_EQ(repaymentDaysOfCards(accounts, bindings, 2, year, 3), (std::vector<int>{5, 7, 9, 20}));
     EXPECT_EQ(CalendarPageNotifier::repaymentComputations(), before + 2);
     // The same month and card set again: nothing computed.
-    EXPECT_EQ(repaymentDaysOfCards(accounts, bindings, 1, 2031, 3), (std::vector<int>{5, 7, 20}));
+    EXPECT_EQ(repaymentDaysOfCards(accounts, bindings, 1, year, 3), (std::vector<int>{5, 7, 20}));
     EXPECT_EQ(CalendarPageNotifier::repaymentComputations(), before + 2);
 }
 
