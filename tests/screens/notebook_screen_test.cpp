@@ -287,7 +287,8 @@ private slots:
     }
 
     // At 600 x 900 outside the desktop layout: floating add buttons, the
-    // editor as a pushed page, the trash entry as a soft button.
+    // editor as a pushed page with its icon and date pickers, the trash entry
+    // as a soft button.
     void narrowWindowUsesFloatingButtons()
     {
         QVERIFY(start(600, 900));
@@ -315,9 +316,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("wish_content_input"), 10000);
         saveShot(QStringLiteral("wish-editor-600x900"));
         typeInto("wish_content_input", QStringLiteral("海岛旅行"));
+        // The icon and date pickers over the pushed editor.
+        click("wish_icon_picker_trigger");
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("wish_icon_chip_travel")), 5000);
+        saveShot(QStringLiteral("wish-icon-picker-600x900"));
+        click("wish_icon_chip_travel");
+        QTRY_VERIFY(!item("wish_icon_chip_travel"));
+        QCOMPARE(textOf("wish_icon_label"), QStringLiteral("旅行"));
+        click("wish_pick_target_date");
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("dt-confirm-btn")), 5000);
+        saveShot(QStringLiteral("wish-date-picker-600x900"));
+        click("dt-confirm-btn");
+        QTRY_VERIFY(!item("dt-confirm-btn"));
+        QTRY_VERIFY(item("wish_clear_target_date"));
         click("save_wish_button");
         QTRY_VERIFY_WITH_TIMEOUT(!item("wish_content_input"), 10000);
         QTRY_VERIFY(item(named("wish_card_", wishId()).constData()));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM wish WHERE content = '海岛旅行' AND icon = 'travel' "
+                                       "AND target_date > 0")),
+                 1);
         saveShot(QStringLiteral("wishes-hub-600x900"));
         m_parts.adaptive->setDesktopOverride(QVariant());
     }

@@ -4,8 +4,8 @@
 // recognised from the name, the icon picker confirmed unchanged), the tile
 // masked and revealed one by one and all at once, the copies to the
 // clipboard, the editor opened on a memo, and the deletion after its
-// question; every write read back from the database file.
-//
+// question; on the narrow window, a second memo dragged below the first by a
+// long press; every write read back from the database file.
 //
 // The bill images library at 1280 x 800 and 600 x 900 over a real
 // attachments directory: the empty library, the summary with an unused file,
@@ -36,6 +36,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -56,6 +57,26 @@ class ToolsImagesCardsScreenTest : public screens::ScreenTest {
     {
         return text(QStringLiteral("SELECT card_type || '|' || card_name || '|' || card_no || '|' || card_owner || '|' "
                                    "|| sort || '|' || card_asset_id FROM bank_card ORDER BY id LIMIT 1"));
+    }
+    // The memos' ids in their shown order (by sort, as the list reads them).
+    QString order()
+    {
+        return text(QStringLiteral("SELECT group_concat(id) FROM (SELECT id FROM bank_card ORDER BY sort ASC, "
+                                   "create_date DESC, id DESC)"));
+    }
+    // A long press on the tile `name`, held past the platform's press-and-hold
+    // interval (which starts the drag), then a move of `dy` pixels and the release.
+    void longPressDrag(const QString& name, int dy)
+    {
+        QQuickItem* from = item(name.toUtf8().constData());
+        QVERIFY(from);
+        const QPoint start = from->mapToScene(QPointF(from->width() / 2, 24)).toPoint();
+        QTest::mousePress(m_window, Qt::LeftButton, {}, start);
+        QTest::qWait(QGuiApplication::styleHints()->mousePressAndHoldInterval() + 150);
+        const int steps = 10;
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(m_window, start + QPoint(0, dy * i / steps));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, start + QPoint(0, dy));
     }
     int pagerIndex() { return item("bank_cards_page_view")->property("currentIndex").toInt(); }
     std::optional<qint64> filter() { return bank_card::BankCardFilterNotifier::value(*m_parts.scope->container()); }
@@ -275,6 +296,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("bill-images-empty")), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(textOf("bill-images-scan-summary"), QStringLiteral("有效关联图片 0 张"), 10000);
         QVERIFY(!shown(QStringLiteral("bill-images-cleanup-btn")));
+        QVERIFY(waitSettled());
         saveShot(QStringLiteral("bill-images-empty-1280x800"));
         close();
 
@@ -308,6 +330,18 @@ private slots:
 
     void galleryAtNarrowSize()
     {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) { b.account(QStringLiteral("现金"), 10000); });
+        QVERIFY(start(600, 900));
+        m_parts.adaptive->setDesktopOverride(false);
+        QVERIFY(waitSettled());
+        openImages();
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("bill-images-empty")), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("bill-images-scan-summary"), QStringLiteral("有效关联图片 0 张"), 10000);
+        QVERIFY(waitSettled());
+        saveShot(QStringLiteral("bill-images-empty-600x900"));
+        close();
+        screens::clearApplicationData();
+
         seedImages();
         QVERIFY(start(600, 900));
         m_parts.adaptive->setDesktopOverride(false);
@@ -343,6 +377,33 @@ private slots:
         // No handle on narrow windows: a long press drags.
         QVERIFY(!shown(QStringLiteral("bank-card-drag-handle-") + id));
         saveShot(QStringLiteral("bank-cards-masked-600x900"));
+        click("toggle_global_card_mask");
+        QTRY_COMPARE(textOf(("card_no_display_" + id).toUtf8().constData()), QStringLiteral("6225 8802 1234 5678"));
+        QVERIFY(waitSettled());
+        saveShot(QStringLiteral("bank-cards-revealed-600x900"));
+        click("toggle_global_card_mask");
+        QTRY_COMPARE(textOf(("card_no_display_" + id).toUtf8().constData()), QStringLiteral("**** 5678"));
+
+        // A second memo goes first; a long press on it drags it below the
+        // first one, and the new order is stored.
+        click("add_bank_card_fab");
+        QTRY_VERIFY_WITH_TIMEOUT(item("bank_card_editor_page"), 10000);
+        QVERIFY(waitSettled());
+        typeInto("bank_card_name_input", QStringLiteral("建设银行信用卡"));
+        typeInto("bank_card_no_input", QStringLiteral("6217000000001234"));
+        click("save_bank_card_button");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("bank_card_editor_page"), 10000);
+        QVERIFY(waitSettled());
+        const QString second = text(QStringLiteral("SELECT id FROM bank_card WHERE card_name = '建设银行信用卡'"));
+        QVERIFY(!second.isEmpty());
+        QCOMPARE(order(), second + QLatin1Char(',') + id);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("bank_card_item_") + second), 10000);
+        QVERIFY(!shown(QStringLiteral("bank-card-drag-handle-") + second));
+        const QQuickItem* tile = item(("bank_card_item_" + second).toUtf8().constData());
+        longPressDrag(QStringLiteral("bank_card_item_") + second, int(tile->height()) + 40);
+        QTRY_COMPARE_WITH_TIMEOUT(order(), id + QLatin1Char(',') + second, 10000);
+        QVERIFY(waitSettled());
+        QTRY_VERIFY(shown(QStringLiteral("card_no_display_") + second));
         click("card_filter_1");
         QTRY_COMPARE(pagerIndex(), 2);
         QVERIFY(shown(QStringLiteral("bank_cards_empty_state")));
