@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The auto-bill inbox end to end, outside CTest: under xvfb-run (1280 x 800)
-# and dbus-run-session, a fresh profile whose XDG_DATA_HOME holds the host's
+# The auto-bill inbox end to end (CTest e2e_auto_bill): on an X display of
+# its own (1280 x 800) and a private session bus, a fresh profile whose XDG_DATA_HOME holds the host's
 # zorvelmoor.desktop for x-scheme-handler/zorvelmoor, the host driven by
 # xdotool keys and clicks at the positions below (read off this script's own
 # screenshots) and the profile read with sqlite3:
@@ -18,12 +18,9 @@
 set -u
 host=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")/../host" && pwd)
-if [ "${E2E_AUTO_BILL_SESSION:-}" != 1 ]; then
-    E2E_AUTO_BILL_SESSION=1 exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$@"
-fi
-export E2E_ON_DISPLAY=1 TZ=Asia/Shanghai
+export TZ=Asia/Shanghai
 E2E_SHOTS=${AUTO_BILL_E2E_SHOTS:-}
-. "$here/e2e_lib.sh"
+E2E_SESSION_BUS=1 . "$here/e2e_lib.sh"
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
 mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
 passed=0
@@ -31,11 +28,6 @@ failed=0
 check() { if eval "$2"; then echo "ok: $1"; passed=$((passed + 1)); else echo "FAILED: $1"; failed=$((failed + 1)); fi; }
 # Whether the pixel at `$2`,`$3` of shot `$1` is the badges' red.
 red() { local c; c=$(pixel "$1" "$2" "$3"); local r=${c%%,*} g=${c#*,}; g=${g%%,*}; [ "$r" -gt 150 ] && [ "$g" -lt 90 ]; }
-wait_sql() { # query, expected, seconds
-    local i
-    for ((i = 0; i < ${3:-20} * 5; i++)); do [ "$(sql "$1")" = "$2" ] && return 0; sleep 0.2; done
-    return 1
-}
 # Whether the text `$6` shows in the `$4` x `$5` area at `$2`,`$3` of shot `$1`
 # (enlarged, and negated where `NEGATE` is set, for light text on dark).
 seen() {
@@ -43,13 +35,7 @@ seen() {
     tesseract "$profile/ocr.png" - -l chi_sim 2>/dev/null | tr -d ' ' | grep -q "$6"
 }
 
-# The host's desktop entry (the host ships it; a minimal one otherwise).
-desktop="$XDG_DATA_HOME/applications/zorvelmoor.desktop"
-shipped=$(dirname "$host")/zorvelmoor.desktop
-if [ -f "$shipped" ]; then sed "s|^Exec=[^ ]*|Exec=$host|" "$shipped" >"$desktop"
-else printf '[Desktop Entry]\nType=Application\nName=Brisaleth\nExec=%s %%u\nMimeType=x-scheme-handler/zorvelmoor;\n' \
-    "$host" >"$desktop"; fi
-xdg-mime default zorvelmoor.desktop x-scheme-handler/zorvelmoor
+register_link_handler
 
 # Positions at 1280 x 800.
 ASSETS_NEW_FUND="398 330"     # 资产: "新建资金账户"
@@ -71,45 +57,43 @@ start_host
 expect_sql "SELECT count(*) FROM account_book" 1
 
 # 1. The account.
-keys ctrl+3; sleep 1.5
-click $ASSETS_NEW_FUND; sleep 1.5
+keys ctrl+3
+click $ASSETS_NEW_FUND
 click $ACCOUNT_NAME; typed "招商银行"
-click $ACCOUNT_SAVE; sleep 1.5
+click $ACCOUNT_SAVE
 check "the account 招商银行" "wait_sql \"SELECT count(*) FROM asset WHERE name = '招商银行'\" 1"
 cmb=$(sql "SELECT id FROM asset WHERE name = '招商银行'")
-keys ctrl+1; sleep 1
+keys ctrl+1
 
 # 2. Three drafts through the desktop entry.
 for text in '%E7%91%9E%E5%B9%B8%E5%92%96%E5%95%A118.50%E5%85%83%E5%BE%AE%E4%BF%A1' \
             '%E5%8D%88%E9%A5%AD%E8%8A%B1%E4%BA%86%E4%B8%89%E5%8D%81%E4%BA%94%E5%9D%97' \
             '%E6%89%93%E8%BD%A626%E5%85%83'; do
+    drafts=$(sql "SELECT count(*) FROM auto_map WHERE key = 'KEY_DRAFT'")
     gio open "zorvelmoor://smartbill?mode=draft&text=$text"
-    sleep 2
+    wait_sql "SELECT count(*) FROM auto_map WHERE key = 'KEY_DRAFT'" $((drafts + 1)) || break
 done
 check "three drafts" "wait_sql \"SELECT count(*) FROM auto_map WHERE key = 'KEY_DRAFT'\" 3"
-sleep 2
-shot home-banner
-check "the home's banner says 3" "seen home-banner 305 64 880 44 '有3笔智能识别账单待确认'"
+check "the home's banner says 3" "wait_seen home-banner '有3笔智能识别账单待确认' 10 305 64 880 44"
+settled
 check "the 更多 badge shows" "red home-banner 42 689"
 
 # 3. 更多 → 智能记账 and the 瑞幸 panel.
-click $MORE; sleep 1.5
-xdotool mousemove $HUB_LIST
-for i in $(seq 1 20); do xdotool click 5; sleep 0.05; done
-sleep 1
+click $MORE
+wheel $HUB_LIST 5 20
 shot hub
-click $HUB_AUTO_BILL; sleep 2.5
+click $HUB_AUTO_BILL
 shot drafts
-check "the page opens on 自动记账 (3)" "seen drafts 710 64 306 38 '自动记账(3)'"
-click $CARD_3; sleep 2
-click $PANEL_ACCOUNT; sleep 1.5
-click $PICKER_FIRST; sleep 1.5
-click $PANEL_LEARN; sleep 1.5
+check "the page opens on 自动记账 (3)" "wait_seen drafts '自动记账(3)' 5 710 64 306 38"
+click $CARD_3
+click $PANEL_ACCOUNT
+click $PICKER_FIRST
+click $PANEL_LEARN
 shot panel
-click $PANEL_SUBMIT; sleep 2.5
+click $PANEL_SUBMIT
 shot booked
 check "one record of 18.50 from 招商银行" "wait_sql \"SELECT money_minor || '|' || type || '|' || asset_id || '|' || remark FROM record\" '1850|0|$cmb|瑞幸咖啡'"
-check "the page says 账单已确认入账" "NEGATE=1 seen booked 480 728 320 48 '账单已确认入账'"
+check "the page says 账单已确认入账" "NEGATE=1 wait_seen booked '账单已确认入账' 5 480 728 320 48"
 check "its draft is gone" "wait_sql \"SELECT count(*) FROM auto_map WHERE key = 'KEY_DRAFT'\" 2"
 check "a rule 瑞幸咖啡 to 招商银行" "[ \"\$(sql \"SELECT json_extract(map_info, '\$.mapAssetId') FROM auto_map WHERE key = '瑞幸咖啡'\")\" = '$cmb' ]"
 confirm=$(sql "SELECT command_id FROM zm_write_command WHERE result_id = (SELECT record_id FROM record WHERE money_minor = 1850) AND command_id NOT LIKE 'draft-rec:%' AND command_id NOT LIKE '%-rec:%'")
@@ -117,16 +101,16 @@ inner="draft-rec:$(printf '%s' "$confirm" | sha256sum | cut -c1-64)"
 check "the record's journal row draft-rec:sha256(id)" "[ -n '$confirm' ] && [ \"\$(sql \"SELECT count(*) FROM zm_write_command WHERE command_id = '$inner'\")\" = 1 ]"
 
 # 4. "确认" on 午饭, then "清空全部".
-click $CARD_2_CONFIRM; sleep 2
+click $CARD_2_CONFIRM
 check "午饭 booked 35.00" "wait_sql \"SELECT count(*) FROM record WHERE money_minor = 3500\" 1"
-click $CLEAR_ALL; sleep 1.5
+click $CLEAR_ALL
 shot clear-question
-click $CONFIRM_OK; sleep 2
+click $CONFIRM_OK
 check "no draft left" "wait_sql \"SELECT count(*) FROM auto_map WHERE key = 'KEY_DRAFT'\" 0"
 check "the rule kept" "[ \"\$(sql \"SELECT count(*) FROM auto_map WHERE key = '瑞幸咖啡'\")\" = 1 ]"
-keys ctrl+1; sleep 1.5
+keys ctrl+1
 shot home-after
-check "no banner" "! seen home-after 305 64 880 44 '智能识别账单待确认'"
+check "no banner" "wait_unseen home-after '智能识别账单待确认' 5 305 64 880 44"
 check "no 更多 badge" "! red home-after 42 689"
 stop_host
 

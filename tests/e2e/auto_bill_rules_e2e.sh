@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The auto-bill rules end to end, outside CTest: under xvfb-run (1280 x 800)
-# and dbus-run-session, a fresh profile whose XDG_DATA_HOME holds the host's
+# The auto-bill rules end to end (CTest e2e_auto_bill_rules): on an X
+# display of its own (1280 x 800) and a private session bus, a fresh profile whose XDG_DATA_HOME holds the host's
 # zorvelmoor.desktop for x-scheme-handler/zorvelmoor, the host driven by
 # xdotool keys and clicks at the positions below (read off this script's own
 # screenshots) and the profile read with sqlite3:
@@ -22,23 +22,15 @@
 set -u
 host=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")/../host" && pwd)
-if [ "${E2E_AUTO_BILL_RULES_SESSION:-}" != 1 ]; then
-    E2E_AUTO_BILL_RULES_SESSION=1 exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$@"
-fi
-export E2E_ON_DISPLAY=1 TZ=Asia/Shanghai
+export TZ=Asia/Shanghai
 E2E_SHOTS=${AUTO_BILL_RULES_E2E_SHOTS:-}
-. "$here/e2e_lib.sh"
+E2E_SESSION_BUS=1 . "$here/e2e_lib.sh"
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
 mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
 command -v pcre2grep >/dev/null || fail "pcre2grep is missing (Debian's pcre2-utils; scripts/setup installs it)"
 passed=0
 failed=0
 check() { if eval "$2"; then echo "ok: $1"; passed=$((passed + 1)); else echo "FAILED: $1"; failed=$((failed + 1)); fi; }
-wait_sql() { # query, expected, seconds
-    local i
-    for ((i = 0; i < ${3:-20} * 5; i++)); do [ "$(sql "$1")" = "$2" ] && return 0; sleep 0.2; done
-    return 1
-}
 # The text tesseract reads in the `$4` x `$5` area at `$2`,`$3` of shot `$1`,
 # enlarged three times first, without spaces.
 read_text() {
@@ -50,13 +42,7 @@ seen() { read_text "$1" "$2" "$3" "$4" "$5" | grep -q -- "$6"; }
 # Percent-encodes the text `$1` for a link's query.
 encoded() { python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$1"; }
 
-# The host's desktop entry (the host ships it; a minimal one otherwise).
-desktop="$XDG_DATA_HOME/applications/zorvelmoor.desktop"
-shipped=$(dirname "$host")/zorvelmoor.desktop
-if [ -f "$shipped" ]; then sed "s|^Exec=[^ ]*|Exec=$host|" "$shipped" >"$desktop"
-else printf '[Desktop Entry]\nType=Application\nName=Brisaleth\nExec=%s %%u\nMimeType=x-scheme-handler/zorvelmoor;\n' \
-    "$host" >"$desktop"; fi
-xdg-mime default zorvelmoor.desktop x-scheme-handler/zorvelmoor
+register_link_handler
 
 # Positions at 1280 x 800.
 ASSETS_NEW_FUND="398 330"     # 资产: "新建资金账户"
@@ -83,39 +69,37 @@ start_host
 expect_sql "SELECT count(*) FROM account_book" 1
 
 # 1. The account.
-keys ctrl+3; sleep 1.5
-click $ASSETS_NEW_FUND; sleep 1.5
+keys ctrl+3
+click $ASSETS_NEW_FUND
 click $ACCOUNT_NAME; typed "招商银行"
-click $ACCOUNT_SAVE; sleep 1.5
+click $ACCOUNT_SAVE
 check "the account 招商银行" "wait_sql \"SELECT count(*) FROM asset WHERE name = '招商银行'\" 1"
 cmb=$(sql "SELECT id FROM asset WHERE name = '招商银行'")
 meals=$(sql "SELECT id FROM record_category WHERE name = '餐饮' AND type = 0 AND account_book_id = 1")
-keys ctrl+1; sleep 1
+keys ctrl+1
 
 # 2. 更多 → 智能记账 → 映射规则 → the rule 星巴克.
-click $MORE; sleep 1.5
-xdotool mousemove $HUB_LIST
-for i in $(seq 1 20); do xdotool click 5; sleep 0.05; done
-sleep 1
-click $HUB_AUTO_BILL; sleep 2.5
-click $TAB_RULES; sleep 2
+click $MORE
+wheel $HUB_LIST 5 20
+click $HUB_AUTO_BILL
+click $TAB_RULES
 shot rules-empty
-click $ADD_RULE; sleep 2
+click $ADD_RULE
 click $RULE_KEYWORD; typed "星巴克"
-click $RULE_CATEGORY; sleep 1.5
-click $CATEGORY_MEALS; sleep 1.5
-click $RULE_ACCOUNT; sleep 1.5
-click $ACCOUNT_FIRST; sleep 1.5
+click $RULE_CATEGORY
+click $CATEGORY_MEALS
+click $RULE_ACCOUNT
+click $ACCOUNT_FIRST
 shot rule-editor
-click $RULE_SAVE; sleep 2.5
+click $RULE_SAVE
 shot rules
 info="SELECT json_extract(map_info, '\$.mapCategoryId') || '|' || json_extract(map_info, '\$.mapAssetId') || '|' ||
       json_extract(map_info, '\$.bookId') || '|' || json_extract(map_info, '\$.recordType') || '|' ||
       coalesce(json_extract(map_info, '\$.allowAutoConfirm'), 1) FROM auto_map WHERE key = '星巴克'"
 check "one rule row keyed 星巴克" "wait_sql \"SELECT count(*) FROM auto_map WHERE key = '星巴克'\" 1"
 check "the rule holds 餐饮, 招商银行, book 1, type 0, automatic booking" "[ \"\$(sql \"$info\")\" = '$meals|$cmb|1|0|1' ]"
-check "the rules tab's card: 餐饮 and 招商银行" "seen rules 466 268 300 22 '餐饮' && seen rules 466 268 300 22 '招商银行'"
-check "its badge reads 自动入账" "seen rules 1100 248 80 24 '自动入账'"
+check "the rules tab's card: 餐饮 and 招商银行" "wait_seen rules '餐饮' 5 466 268 300 22 && seen rules 466 268 300 22 '招商银行'"
+check "its badge reads 自动入账" "wait_seen rules '自动入账' 5 1100 248 80 24"
 
 # 3. A bank message for 星巴克 through the link, in draft mode.
 message="【招商银行】您账户1234于12月25日10:30在星巴克消费人民币35.00元"
@@ -124,22 +108,23 @@ check "one draft" "wait_sql \"SELECT count(*) FROM auto_map WHERE key = 'KEY_DRA
 draft="SELECT json_extract(draft, '\$.categoryId') || '|' || json_extract(draft, '\$.assetId')
        FROM auto_map WHERE key = 'KEY_DRAFT'"
 check "the draft carries 餐饮 and 招商银行" "[ \"\$(sql \"$draft\")\" = '$meals|$cmb' ]"
-sleep 1.5
-click $TAB_DRAFTS; sleep 2
-shot inbox
-check "the inbox card reads 餐饮 · 星巴克" "seen inbox 510 176 300 24 '餐饮.星巴克'"
-click $TAB_RULES; sleep 2
+settled
+click $TAB_DRAFTS
+check "the inbox card reads 餐饮 · 星巴克" "wait_seen inbox '餐饮.星巴克' 5 510 176 300 24"
+click $TAB_RULES
 
 # 4. The custom pattern rules: the local bank's template in the sandbox.
-click $CUSTOM_RULES; sleep 2
+click $CUSTOM_RULES
 shot custom-rules
-click $CHIP_LOCAL_BANK; sleep 2.5
+click $CHIP_LOCAL_BANK
 shot custom-editor
-xdotool mousemove $EDITOR_BODY
-for i in $(seq 1 15); do xdotool click 5; sleep 0.05; done
-sleep 1.5
-shot sandbox
-box=$(read_text sandbox 412 582 456 96)
+wheel $EDITOR_BODY 5 15
+for ((i = 0; i < 5; i++)); do
+    shot sandbox
+    box=$(read_text sandbox 412 582 456 96)
+    grep -q '试跑匹配成功' <<<"$box" && break
+    sleep 1 # poll step of the bounded wait above
+done
 echo "   the sandbox reads: $(printf '%s' "$box" | tr '\n' ' ')"
 year=$(date +%Y)
 check "the sandbox matches" "grep -q '试跑匹配成功' <<<\"\$box\""
@@ -150,7 +135,7 @@ pattern='账户(?<account>\d{4})于(?<time>\d{1,2}月\d{1,2}日\d{1,2}:\d{2})在
 sample='【村镇银行】您的账户8821于12月04日12:30在老乡鸡快餐店消费人民币26.50元，余额1200.00元。'
 groups=$(printf '%s\n' "$sample" | pcre2grep -u -o1 -o2 -o3 -o4 --om-separator='|' "$pattern")
 check "pcre2grep reads 8821, 12月04日12:30, 老乡鸡快餐店 and 26.50" "[ '$groups' = '8821|12月04日12:30|老乡鸡快餐店|26.50' ]"
-click $REGEX_SAVE; sleep 2.5
+click $REGEX_SAVE
 shot custom-saved
 names="SELECT json_extract(value, '\$.customRegexRules[0].name') FROM zm_preference WHERE key = 'auto_bill_settings'"
 check "the settings hold the rule 地方银行消费短信" "wait_sql \"$names\" '地方银行消费短信'"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The recognition engine settings end to end, outside CTest: under xvfb-run
-# (1280 x 800) and dbus-run-session with an unlocked gnome-keyring (the keys
+# The recognition engine settings end to end (CTest e2e_engine_settings): on
+# an X display of its own (1280 x 800) and a private session bus with an
+# unlocked gnome-keyring (the keys
 # live there), a fresh profile, three loopback engines of engine_peers.py
 # (OCR through tesseract, speech kept for soxi, AI read with json), each
 # started and stopped by its PID, and the host driven by xdotool. Buttons and
@@ -25,7 +26,7 @@
 #      text holds 收款分析 adds no draft.
 # A step whose screen cannot be reached is reported "not run" with its
 # checks, never as passed. Prints one line per check and "N passed, N
-# failed, N not run" at the end; fails when a check failed. Screenshots stay
+# failed, N not run" at the end; fails when a check failed or did not run. Screenshots stay
 # in $ENGINE_E2E_SHOTS when it is set; with $ENGINE_E2E_SCREENSHOTS (a
 # folder, e.g. docs/screenshots) the page's shots are also copied there.
 #   engine_settings_e2e.sh HOST_BINARY
@@ -33,14 +34,11 @@ set -u
 host=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")/../host" && pwd)
 e2e=$(cd "$(dirname "$0")" && pwd)
-if [ "${E2E_ENGINE_SESSION:-}" != 1 ]; then
-    E2E_ENGINE_SESSION=1 exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$@"
-fi
-export E2E_ON_DISPLAY=1 TZ=Asia/Shanghai
+export TZ=Asia/Shanghai
 E2E_SHOTS=${ENGINE_E2E_SHOTS:-}
 publish=${ENGINE_E2E_SCREENSHOTS:-}
 [ -n "$publish" ] && publish=$(mkdir -p "$publish" && cd "$publish" && pwd)
-. "$here/e2e_lib.sh"
+E2E_SESSION_BUS=1 . "$here/e2e_lib.sh"
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
 mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
 passed=0
@@ -138,9 +136,7 @@ held_by_files() { cat "$db" "$db-wal" 2>/dev/null | grep -c -a "$1"; }
 pref() { sql "SELECT value FROM zm_preference WHERE key = '$1'"; }
 publish_shot() { [ -n "$publish" ] && cp "$shots/$1.png" "$publish/$2-1280x800.png"; return 0; }
 
-printf "%s" e2e-unlock | gnome-keyring-daemon --foreground --unlock --components=secrets >"$profile/keyring.log" 2>&1 &
-keyring=$!
-sleep 1
+start_keyring
 
 register_link_handler
 
@@ -160,10 +156,10 @@ start_host
 expect_sql "SELECT count(*) FROM account_book" 1
 
 # 1. 更多 → 智能记账 → 智能识账 and the status card's button.
-click $MORE; sleep 1.5
+click $MORE
 wheel $HUB_LIST 5 20
-click $HUB_AUTO_BILL; sleep 2.5
-click_text auto-bill "智能识账" 0 40 1280 140 && sleep 1.5
+click $HUB_AUTO_BILL
+click_text auto-bill "智能识账" 0 40 1280 140
 shot smart-tab
 card_button=""
 for label in 配置接口 识别设置; do
@@ -174,7 +170,7 @@ if [ -n "$card_button" ]; then
     check "the status card's title 识图与解析" "card_title_is smart-tab 识图与解析"
     check "its badge 未配置" "card_has_badge smart-tab 未配置"
     # shellcheck disable=SC2086
-    click $card_button; sleep 2
+    click $card_button
 fi
 page_open=no
 if [ -z "$card_button" ]; then
@@ -310,7 +306,7 @@ else
     shot multipart-chosen
     click_in_page "测试接口" || fail "no 测试接口 button"
     wait_for "[ -f '$work/ocr-tesseract.json' ]" 150
-    sleep 1
+    settled
     below
     check "${engine_checks[0]}" "wait_seen ocr-tested '接口连通正常&HTTP200&ms' 10 360 104 560 586"
     publish_shot ocr-tested engine-settings-e2e-ocr-tested
@@ -324,7 +320,7 @@ else
     fill_field "APIKey" "k-speech" || fail "no speech key field"
     click_in_page "测试连接" || fail "no speech 测试连接 button"
     wait_for "[ -f '$work/speech-upload.wav' ]" 100
-    sleep 1
+    settled
     below
     check "${engine_checks[3]}" "wait_seen speech-tested '语音接口连通正常&whisper-1&ms' 10 360 104 560 586"
     publish_shot speech-tested engine-settings-e2e-speech-tested
@@ -335,14 +331,14 @@ else
     # 4. AI parsing: on, OpenAI 兼容 at the peer, m1, tested.
     click_switch_of "启用" || fail "no AI switch"
     # The section's fields unfold under the switch.
-    sleep 2
+    settled
     shot ai-on
     fill_field "BaseURL地址" "http://127.0.0.1:$ai_port/v1" || fail "no AI base address field"
     fill_field "模型名称" "m1" || fail "no AI model field"
     fill_field "APIKey" "k-ai" || fail "no AI key field"
     click_in_page "测试连接" || fail "no AI 测试连接 button"
     wait_for "[ -f '$work/ai-body.json' ]" 100
-    sleep 1
+    settled
     below
     check "${engine_checks[7]}" "wait_seen ai-tested '连接正常&OpenAI兼容&m1&ms' 10 360 104 560 586"
     publish_shot ai-tested engine-settings-e2e-ai-tested
@@ -352,7 +348,7 @@ else
     #    the keyring only.
     # Light text on the filled button: tesseract misses it, so its place.
     click $SAVE
-    sleep 2
+    settled
     check "${engine_checks[9]}" "! wait_seen saved 智能识别引擎设置 3 360 40 560 80"
     check "${engine_checks[10]}" "wait_sql \"SELECT count(*) FROM zm_preference WHERE key IN ('ocr_provider_config', 'speech_engine_config', 'ai_bill_parser_config')\" 3"
     check "${engine_checks[11]}" "[ \"\$(held_by_files k-ocr)\" = 0 ] && [ \"\$(held_by_files k-speech)\" = 0 ] && [ \"\$(held_by_files k-ai)\" = 0 ]"
@@ -364,7 +360,7 @@ card_checks=("the card reads HTTP 识图" "the card reads 已配置" "the card r
 if [ "$page_open" != yes ]; then
     skip "the engine settings page was not reached" "${card_checks[@]}"
 else
-    sleep 1
+    settled
     shot card-after
     publish_shot card-after engine-settings-e2e-card-configured
     check "${card_checks[0]}" "card_title_is card-after HTTP识图"
@@ -378,50 +374,56 @@ strategy_checks=("the stored captureStrictness is balanced" "收款分析 among 
     "a smartbill link holding 收款分析 adds no draft" "a smartbill link without it adds one")
 settings_json="SELECT value FROM zm_preference WHERE key = 'auto_bill_settings'"
 # "策略设置" is the sliders icon of the page's app bar: its tooltip names it.
-xdotool mousemove $STRATEGY; sleep 2
-shot strategy-tip
-strategy_tip=$(tip_text strategy-tip $STRATEGY 90)
-case "$strategy_tip" in *策略设置*) strategy_found=yes ;; *) strategy_found=no ;; esac
+xdotool mousemove $STRATEGY
+strategy_found=no
+for ((i = 0; i < 6; i++)); do
+    shot strategy-tip
+    strategy_tip=$(tip_text strategy-tip $STRATEGY 90)
+    case "$strategy_tip" in *策略设置*) strategy_found=yes; break ;; esac
+    sleep 0.5 # poll step: the tooltip shows after the pointer rested, and nothing reports it
+done
 check "the app bar's icon button at ($STRATEGY) is 策略设置 (its tooltip)" "[ $strategy_found = yes ]"
 if [ $strategy_found != yes ]; then
     skip "no 策略设置 button on the auto-bill page" "${strategy_checks[@]}"
 else
     # shellcheck disable=SC2086
     click $STRATEGY
-    sleep 1.5
+    settled
     shot strategy-sheet
     publish_shot strategy-sheet engine-settings-e2e-strategy-sheet
     click_text strategy "识别过滤强度" || fail "no 识别过滤强度 row"
-    sleep 1.5
+    settled
     click_text strictness "标准均衡" || fail "no 标准均衡 option"
-    sleep 1.5
+    settled
     check "${strategy_checks[0]}" "wait_sql \"SELECT json_extract(value, '\$.captureStrictness') FROM zm_preference WHERE key = 'auto_bill_settings'\" balanced"
     # Back on the sheet's root page (a pick may already have gone back).
     if ! click_text strategy-root "排除关键词"; then
-        keys Escape; sleep 1
+        keys Escape
         click_text strategy-root "排除关键词" || fail "no 排除关键词 row"
     fi
-    sleep 1.5
+    settled
     shot keywords
     at=$(find_text keywords "添加")
     [ -n "$at" ] || fail "no 添加 button for the keywords"
     # The field sits left of its 添加 button.
     type_into $((${at% *} - 200)) "${at#* }" "收款分析"
     # shellcheck disable=SC2086
-    click $at; sleep 1.5
+    click $at
     shot keyword-added
     publish_shot keyword-added engine-settings-e2e-keyword
     check "${strategy_checks[1]}" "wait_sql \"SELECT count(*) FROM zm_preference, json_each(json_extract(zm_preference.value, '\$.excludedKeywords')) WHERE zm_preference.key = 'auto_bill_settings' AND json_each.value = '收款分析'\" 1"
-    keys Escape; sleep 0.5; keys Escape; sleep 1
+    keys Escape
+    keys Escape
     drafts="SELECT count(*) FROM auto_map WHERE key = 'KEY_DRAFT'"
-    # 收款分析 微信收款 18.50 元, then 午饭 35 元.
+    # 收款分析 微信收款 18.50 元, then 午饭 35 元: once the second link's draft
+    # is in and the program settled, the first link had its turn.
     gio open "zorvelmoor://smartbill?mode=draft&text=%E6%94%B6%E6%AC%BE%E5%88%86%E6%9E%90%E5%BE%AE%E4%BF%A1%E6%94%B6%E6%AC%BE18.50%E5%85%83"
-    sleep 4
-    check "${strategy_checks[2]}" "[ \"\$(sql \"$drafts\")\" = 0 ]"
     gio open "zorvelmoor://smartbill?mode=draft&text=%E5%8D%88%E9%A5%AD35%E5%85%83"
-    check "${strategy_checks[3]}" "wait_sql \"$drafts\" 1"
+    check "${strategy_checks[3]}" "wait_sql \"$drafts AND json_extract(draft, '\$.moneyMinor') = '3500'\" 1"
+    settled
+    check "${strategy_checks[2]}" "[ \"\$(sql \"$drafts\")\" = 1 ]"
 fi
 stop_host
 
 echo "$passed passed, $failed failed, $not_run not run"
-[ "$failed" = 0 ]
+[ "$failed" = 0 ] && [ "$not_run" = 0 ]

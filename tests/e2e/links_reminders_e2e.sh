@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Links and reminders end to end, outside CTest (it waits for a real
-# minute): under xvfb-run and dbus-run-session, with dunst as the
-# notification service and a fresh profile whose XDG_DATA_HOME holds the
+# Links and reminders end to end (CTest e2e_links_reminders; it waits for a
+# real minute): on an X display of its own and a private session bus, with
+# dunst as the notification service and a fresh profile whose XDG_DATA_HOME holds the
 # host's zorvelmoor.desktop, registered for x-scheme-handler/zorvelmoor.
 #   links_reminders_e2e.sh HOST_BINARY
 # It books a link into the running application, queues a spoken bill as a
@@ -11,48 +11,35 @@
 # failed" at the end.
 set -u
 host=$(readlink -f "$1")
-if [ "${E2E_LINKS_SESSION:-}" != 1 ]; then
-    E2E_LINKS_SESSION=1 exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$@"
-fi
-export LC_ALL=C.UTF-8 TZ=Asia/Shanghai QT_QPA_PLATFORM=xcb
-profile=$(mktemp -d)
+here=$(cd "$(dirname "$0")/../host" && pwd)
+export TZ=Asia/Shanghai
+E2E_SESSION_BUS=1 . "$here/e2e_lib.sh"
 trap 'kill $(jobs -p) 2>/dev/null; rm -rf "$profile"' EXIT
-export HOME="$profile" XDG_DATA_HOME="$profile/data" XDG_CONFIG_HOME="$profile/config" XDG_RUNTIME_DIR="$profile/run"
-mkdir -p "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_CONFIG_HOME"
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
-db="$XDG_DATA_HOME/Zorvelmoor/Zorvelmoor/data/zorvelmoor.sqlite"
 passed=0
 failed=0
 check() { if eval "$2"; then echo "ok: $1"; passed=$((passed + 1)); else echo "FAILED: $1"; failed=$((failed + 1)); fi; }
-sql() { sqlite3 -readonly "$db" "$1" 2>/dev/null; }
-wait_sql() { # query, expected, seconds
-    local i
-    for ((i = 0; i < ${3:-20} * 5; i++)); do [ "$(sql "$1")" = "$2" ] && return 0; sleep 0.2; done
-    return 1
-}
 
-# The host's desktop entry (the host ships it; a minimal one otherwise).
-desktop="$XDG_DATA_HOME/applications/zorvelmoor.desktop"
-shipped=$(dirname "$host")/zorvelmoor.desktop
-if [ -f "$shipped" ]; then sed "s|^Exec=[^ ]*|Exec=$host|" "$shipped" >"$desktop"
-else printf '[Desktop Entry]\nType=Application\nName=Brisaleth\nExec=%s %%u\nMimeType=x-scheme-handler/zorvelmoor;\n' \
-    "$host" >"$desktop"; fi
-desktop-file-validate "$desktop" >/dev/null 2>&1 || echo "note: desktop-file-validate complains about $desktop"
-xdg-mime default zorvelmoor.desktop x-scheme-handler/zorvelmoor
+register_link_handler
+desktop-file-validate "$XDG_DATA_HOME/applications/zorvelmoor.desktop" >/dev/null 2>&1 \
+    || echo "note: desktop-file-validate complains about the desktop entry"
 
 dunst >"$profile/dunst.log" 2>&1 &
 dbus-monitor "interface='org.freedesktop.Notifications',member='Notify'" >"$profile/notify.log" 2>&1 &
-start_app() { "$host" >>"$profile/host.log" 2>&1 & app=$!; }
+# Starts the program and waits up to 30 s until it settled.
+start_app() { rm -f "$ZM_SETTLED_FILE"; "$host" >>"$profile/host.log" 2>&1 & app=$!; settled 30; }
 
-# First start makes the profile; then one daily reminder two minutes ahead.
+# First start makes the profile; then one daily reminder at the next minute
+# that leaves 25 s for the second start, the link and the draft.
 start_app
-for ((i = 0; i < 100; i++)); do [ -f "$db" ] && [ -n "$(sql "SELECT 1 FROM account_book LIMIT 1")" ] && break; sleep 0.2; done
-at=$(date -d '+2 min' '+%H %M')
+wait_for '[ -f "$db" ] && [ -n "$(sql "SELECT 1 FROM account_book LIMIT 1")" ]' 100
+if [ "$(date +%-S)" -lt 35 ]; then ahead='+1 min'; else ahead='+2 min'; fi
+at=$(date -d "$ahead" '+%H %M')
 hour=${at% *}; minute=${at#* }
 kill "$app"; wait "$app" 2>/dev/null
 sqlite3 "$db" "INSERT INTO reminder_event (reminder_time, reminder_tip) VALUES ($((10#$hour * 60 + 10#$minute)), NULL)"
 start_app
-sleep 5
 
 # A link books a bill in the running application.
 xdg-open 'zorvelmoor://addbill?money=%C2%A51%2C234.5&remark=%E5%8D%88%E9%A4%90'
@@ -73,7 +60,7 @@ check "the draft's fields" "DRAFT='$draft' python3 -c 'import json,os;d=json.loa
 check "no new record" "[ \"\$(sql 'SELECT count(*) FROM record')\" = 1 ]"
 
 # The reminder at its minute; its action opens the record editor.
-for ((i = 0; i < 200; i++)); do grep -q '是时候来记账啦！' "$profile/notify.log" && break; sleep 1; done
+wait_for "grep -q '是时候来记账啦！' '$profile/notify.log'" 900
 check "one Notify with the reminder's summary" "[ \"\$(grep -c 'string \"是时候来记账啦！\"' '$profile/notify.log')\" = 1 ]"
 dunstctl action 0 2>/dev/null
 # The editor's title, read from grabs of the screen for up to 20 s (as
@@ -81,9 +68,10 @@ dunstctl action 0 2>/dev/null
 editor_shown() {
     local i
     for ((i = 0; i < 10; i++)); do
-        sleep 2
+        settled
         import -window root "$profile/editor.png" 2>/dev/null
         tesseract "$profile/editor.png" - -l chi_sim --psm 11 2>/dev/null | tr -d ' ' | grep -q 记一笔 && return 0
+        sleep 1 # poll step of the bounded wait above
     done
     return 1
 }
@@ -92,10 +80,11 @@ check "the window shows the record editor" editor_shown
 
 # Quit; a link starts the application and is booked once.
 kill "$app"; wait "$app" 2>/dev/null
+rm -f "$ZM_SETTLED_FILE"
 # xdg-open waits for the program it starts here (no desktop environment).
 xdg-open 'zorvelmoor://addbill?money=12&remark=cold' &
 check "the cold link booked once" "wait_sql \"SELECT count(*) FROM record WHERE money_minor = 1200 AND remark = 'cold'\" 1 30"
-sleep 3
+settled 30
 check "still once after start-up" "[ \"\$(sql \"SELECT count(*) FROM record WHERE remark = 'cold'\")\" = 1 ]"
 cold=$(xdotool search --name Brisaleth getwindowpid 2>/dev/null | head -1)
 [ -n "$cold" ] && kill "$cold"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Smart quick entry end to end on the real desktop host, under xvfb-run
-# (1280 x 800) and dbus-run-session, on a fresh profile whose private data
+# Smart quick entry end to end on the real desktop host, on an X display of
+# its own (1280 x 800) and a private session bus, on a fresh profile whose private data
 # home registers the host's zorvelmoor.desktop for zorvelmoor:// links
 # (xdg-mime). Two loopback peers, each started here and stopped by its PID:
 # tests/peers/ocr_peer.py (Debian's tesseract) as the HTTP OCR engine and
@@ -29,12 +29,9 @@ host=$(readlink -f "$1")
 peers=$(cd "$2" && pwd)
 here=$(cd "$(dirname "$0")/../host" && pwd)
 fixtures=$(cd "$(dirname "$0")/../fixtures/recognition" && pwd)
-if [ "${E2E_SMART_SESSION:-}" != 1 ]; then
-    E2E_SMART_SESSION=1 exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$@"
-fi
-export E2E_ON_DISPLAY=1 TZ=Asia/Shanghai
+export TZ=Asia/Shanghai
 E2E_SHOTS=${SMART_QUICK_E2E_SHOTS:-}
-. "$here/e2e_lib.sh"
+E2E_SESSION_BUS=1 . "$here/e2e_lib.sh"
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
 mkdir -p "$XDG_CONFIG_HOME"
 passed=0
@@ -104,17 +101,17 @@ check "one record of 3500, type 0, 午饭, 餐饮, asset -1" \
 check "no other record" "[ \"\$(sql 'SELECT count(*) FROM record')\" = 1 ]"
 check "one smart-q: command of 56 characters" \
     "[ \"\$(sql \"SELECT count(*) || ':' || min(length(command_id)) FROM zm_write_command WHERE command_id LIKE 'smart-q:%'\")\" = 1:56 ]"
-sleep 1
+settled
 shot link-booked
 check "the page closed" "! seen link-booked 330 36 300 48 '智能识账'"
 
 # 2. An image through the OCR peer: 选图识账 → the list → 批量入账 (2).
-click $MORE; sleep 1.5
+click $MORE
 wheel $HUB_LIST 5 20
-click $HUB_AUTO_BILL; sleep 2.5
-click_text auto-bill "智能识账" 446 40 1280 140 && sleep 1.5
+click $HUB_AUTO_BILL
+click_text auto-bill "智能识账" 446 40 1280 140
 if click_text smart-tab "选图识账" 446 100 1280 400; then
-    sleep 2
+    settled
     shot file-dialog
     keys ctrl+l
     typed "$fixtures/ocr_bill_list.png"
@@ -128,7 +125,7 @@ batch=""
 for ((i = 0; i < 20; i++)); do
     [ -n "$header" ] && batch=$(colour_runs listed row "${header#* }" "$PRIMARY" | tail -1)
     [ -n "$batch" ] && break
-    sleep 0.5
+    settled
     shot listed
 done
 check "批量入账 (2)" "[ -n '$batch' ] && case \"\$(light_text listed ${batch% *} $((${header#* } - 12)) $((${batch#* } - ${batch% *} + 1)) 24)\" in *批量入账*2*) true ;; *) false ;; esac"
@@ -148,14 +145,24 @@ check "hashlib recomputes both ocr-rec: ids from the batch row's" \
 stop_host
 set_pref ai_bill_parser_config "{\"v\":1,\"enabled\":true,\"protocol\":\"openai\",\"baseUrl\":\"http://127.0.0.1:$ai_port/v1\",\"model\":\"m1\",\"useForImages\":false,\"fallbackOnly\":false,\"timeoutSeconds\":30}"
 start_host
-keys ctrl+n; sleep 2
+keys ctrl+n
 # The editor's title bar: the sparkle icon left of the settings is the smart
 # fill; its tooltip names it.
-xdotool mousemove $EDITOR_SMART; sleep 2
-shot editor-tip
-check "the editor's 智能识账速填 button" \
-    "case \"\$(light_text editor-tip $((${EDITOR_SMART% *} - 58)) $((${EDITOR_SMART#* } + 44)) 118 30)\" in *智能识账速填*) true ;; *) false ;; esac"
-click $EDITOR_SMART; sleep 2
+xdotool mousemove $EDITOR_SMART
+# The tooltip shows after the pointer rested, and nothing reports it: polled.
+editor_tip() {
+    local i
+    for ((i = 0; i < 6; i++)); do
+        shot editor-tip
+        case "$(light_text editor-tip $((${EDITOR_SMART% *} - 58)) $((${EDITOR_SMART#* } + 44)) 118 30)" in
+            *智能识账速填*) return 0 ;;
+        esac
+        sleep 0.5 # poll step of the bounded wait above
+    done
+    return 1
+}
+check "the editor's 智能识账速填 button" editor_tip
+click $EDITOR_SMART
 shot prefill
 check "the prefill dialog 智能识账速填" "seen prefill 380 50 300 48 '智能识账速填'"
 field=$(find_text prefill "例" 370 80 910 300)
@@ -172,7 +179,7 @@ check "the review shows the AI's 35.00, not the typed 二十" "seen prefill-scro
 fill=$(button_rows prefill-scrolled 250 420 760)
 check "填入记账单" "[ -n '$fill' ] && case \"\$(light_text prefill-scrolled 402 ${fill% *} 476 $((${fill#* } - ${fill% *} + 1)))\" in *填入记账单*) true ;; *) false ;; esac"
 [ -n "$fill" ] && click 640 $(((${fill% *} + ${fill#* }) / 2))
-sleep 2
+settled
 shot editor-filled
 check "the editor filled with 35.00" "seen editor-filled 760 570 170 42 '35.00'"
 check "and 餐饮" "case \"\$(zh_line editor-filled 392 574 120 34)\" in *餐饮*) true ;; *) false ;; esac"
@@ -181,7 +188,7 @@ keys Return
 check "Enter saves it: a second 3500 in 餐饮" \
     "wait_sql \"SELECT count(*) FROM record WHERE money_minor = 3500 AND type = 0 AND record_cat_id = $food\" 2 10"
 check "one record more in all" "[ \"\$(sql 'SELECT count(*) FROM record')\" = 4 ]"
-sleep 1
+settled
 shot editor-saved
 stop_host
 

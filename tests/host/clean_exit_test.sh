@@ -8,7 +8,7 @@
 set -u
 host=$1; closer=$2
 if [ "${3:-}" != "--on-display" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$host" "$closer" --on-display
+    exec "$(dirname "$0")/../support/own_display.sh" bash "$0" "$host" "$closer" --on-display
 fi
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
@@ -21,7 +21,7 @@ run_once() {
         echo "no window appeared"; kill "$pid" 2>/dev/null; cat "$profile/host.log"; return 1
     fi
     local waited=0
-    while kill -0 "$pid" 2>/dev/null && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done
+    while kill -0 "$pid" 2>/dev/null && [ $waited -lt 300 ]; do sleep 0.1; waited=$((waited + 1)); done # poll step
     if kill -0 "$pid" 2>/dev/null; then
         echo "the program did not end within 30 s of the close"; kill -9 "$pid"; return 1
     fi

@@ -4,19 +4,28 @@
 # the profile's database read with sqlite3, and the program started with its
 # window at 0,0 and 1280 x 800 and stopped by its PID.
 #
-# Sourced without arguments: the script first reruns itself, with its own
-# arguments, on a private X display; `E2E_SHOTS` (a folder kept after the
-# run) keeps the screenshots when set.
+# A new script needs no display code of its own:
+#     here=$(cd "$(dirname "$0")/../host" && pwd)   # this folder
+#     E2E_SESSION_BUS=1 . "$here/e2e_lib.sh"        # the bus only if needed
+# Sourced without arguments, the lib first reruns the script, with its own
+# arguments, on an X display of its own (tests/support/own_display.sh: Xvfb
+# -displayfd picks a free number, so scripts run side by side never share
+# one; a TERM stops the script's whole process group and then the display),
+# inside `dbus-run-session` when `E2E_SESSION_BUS` is set. `E2E_SHOTS` (a
+# folder kept after the run) keeps the screenshots when set. Ports come from
+# `free_port` and files go under `$profile`, so two copies never collide.
 if [ "${E2E_ON_DISPLAY:-}" != 1 ]; then
-    E2E_ON_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+    E2E_ON_DISPLAY=1 exec "$here/../support/own_display.sh" ${E2E_SESSION_BUS:+dbus-run-session --} bash "$0" "$@"
 fi
 
-export LC_ALL=C.UTF-8
+# OMP_THREAD_LIMIT=1: tesseract's OpenMP threads spin for every core, and a loaded
+# machine then takes tens of seconds for one small read.
+export LC_ALL=C.UTF-8 OMP_THREAD_LIMIT=1
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT
 export HOME="$profile" XDG_DATA_HOME="$profile/data" XDG_CONFIG_HOME="$profile/config" \
-       XDG_RUNTIME_DIR="$profile/run" QT_QPA_PLATFORM=xcb ZM_SETTLED_FILE="$profile/settled"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+       XDG_RUNTIME_DIR="$profile/run" TMPDIR="$profile/tmp" QT_QPA_PLATFORM=xcb ZM_SETTLED_FILE="$profile/settled"
+mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" && chmod 700 "$XDG_RUNTIME_DIR"
 shots=${E2E_SHOTS:-$profile/shots}
 mkdir -p "$shots"
 db="$XDG_DATA_HOME/Zorvelmoor/Zorvelmoor/data/zorvelmoor.sqlite"
@@ -33,30 +42,50 @@ fail() {
 shot() { import -window root "$shots/$1.png" 2>/dev/null; }
 # The program reports its settled state in $ZM_SETTLED_FILE ("<n> settled" or
 # "<n> busy <what is pending>", n moving at every change; an input is a change until its frame
-# is drawn). `settle_mark` reads n; `wait_settled N` waits up to 5 s until n
-# has moved past N and the program is settled, then returns: a step that
-# leaves work pending on purpose (a file dialog waiting for its path, a
-# recording) goes on after the 5 s, and a later check reports what did not
-# happen. Without a report it pauses 0.8 s.
+# is drawn). `settle_mark` reads n; `wait_settled N [S]` waits up to S
+# seconds (5 when left out) until n has moved past N and the program is
+# settled, then returns: a step that leaves work pending on purpose (a file
+# dialog waiting for its path, a recording) goes on after the S seconds,
+# and a later check reports what did not happen.
 settle_mark() { local line; line=$(cat "$ZM_SETTLED_FILE" 2>/dev/null); echo "${line%% *}"; }
 wait_settled() {
     local i line
-    if [ ! -s "$ZM_SETTLED_FILE" ]; then sleep 0.8; return 0; fi
-    for i in $(seq 1 50); do
+    for ((i = 0; i < ${2:-5} * 20; i++)); do
         line=$(cat "$ZM_SETTLED_FILE" 2>/dev/null)
-        [ "${line%% *}" != "$1" ] && [ "${line#* }" = settled ] && { sleep 0.2; return 0; }
-        sleep 0.1
+        [ -n "$line" ] && [ "${line%% *}" != "$1" ] && [ "${line#* }" = settled ] && return 0
+        sleep 0.05 # poll step of the bounded wait above
     done
-    echo "note: not settled 5 s after the input at $(caller 1 | cut -d" " -f1,3) ($(cat "$ZM_SETTLED_FILE" 2>/dev/null))" >&2
+    echo "note: not settled ${2:-5} s after the input at $(caller 1 | cut -d" " -f1,3) ($(cat "$ZM_SETTLED_FILE" 2>/dev/null))" >&2
 }
+# Waits up to `$1` seconds (5 when left out) until the program reports settled.
+settled() { wait_settled "" "${1:-5}"; }
 click() { local m; m=$(settle_mark); xdotool mousemove $1 $2 click 1; wait_settled "$m"; }
 keys() { local m; m=$(settle_mark); xdotool key --clearmodifiers "$@"; wait_settled "$m"; }
+# After a tab switch that slides a swipe view: its list keeps a flick
+# velocity for a moment after the pages came to rest (reported settled), and
+# a press in that moment only stops the flick; a click into the new page
+# waits that moment out first.
+after_page_move() {
+    sleep 0.6 # the swipe view's leftover flick velocity, which the settled report does not cover
+}
+# Presses the left button at `$1` `$2`, holds it `$3` seconds and lets go.
+long_press() {
+    local m; m=$(settle_mark)
+    xdotool mousemove $1 $2 mousedown 1
+    sleep "$3" # the hold is the gesture itself
+    xdotool mouseup 1
+    wait_settled "$m"
+}
 # Text goes in as presses of a fixed keyboard map: every character the map
 # lacks is first bound to an empty key of its own (bind_keys.py), so no key
 # changes its meaning while the application is still reading the presses.
 typed() {
     python3 "$here/bind_keys.py" "$1" || fail "cannot bind the keys for '$1'"
-    sleep 1
+    # The new map reaches the program as a MappingNotify, ahead of any later
+    # press: once a Shift press has been read, the new keys mean what they say.
+    local m; m=$(settle_mark)
+    xdotool key shift
+    wait_settled "$m"
     local i c names=()
     for ((i = 0; i < ${#1}; i++)); do
         c=${1:i:1}
@@ -70,7 +99,7 @@ typed() {
             *) names+=("$(printf 'U%04X' "'$c")") ;;
         esac
     done
-    local m; m=$(settle_mark)
+    m=$(settle_mark)
     xdotool key --delay 120 "${names[@]}"
     wait_settled "$m"
 }
@@ -80,7 +109,7 @@ expect_sql() {
     local i
     for i in $(seq 1 100); do
         [ "$(sql "$1")" = "$2" ] && return 0
-        sleep 0.2
+        sleep 0.2 # poll step of the bounded wait above
     done
     fail "$1 gave '$(sql "$1")', expected '$2'"
 }
@@ -95,15 +124,17 @@ start_host() {
     for i in $(seq 1 120); do
         win=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
         [ -n "$win" ] && break
-        sleep 0.25
+        sleep 0.25 # poll step of the bounded wait above
     done
     [ -n "$win" ] || fail "no window appeared"
     xdotool windowmove "$win" 0 0 windowsize "$win" 1280 800 windowfocus "$win"
-    for i in $(seq 1 100); do [ -f "$db" ] && break; sleep 0.2; done
-    sleep 3
+    for i in $(seq 1 100); do [ -f "$db" ] && break; sleep 0.2; done # poll step of a bounded wait
+    # The first pages load after the window shows: settled once they are drawn.
+    wait_settled "" 30
 }
 # Stops the program by its PID and waits for it to end.
 stop_host() {
+    [ -n "$pid" ] || return 0
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     pid=""
@@ -113,21 +144,29 @@ stop_host() {
 # wait (`$2` tries 0.2 s apart) until the command `$1` succeeds.
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 listens() { python3 -c "import socket,sys; s=socket.socket(); s.settimeout(1); sys.exit(s.connect_ex(('127.0.0.1', $1)))"; }
-wait_for() { local i; for ((i = 0; i < ${2:-100}; i++)); do eval "$1" && return 0; sleep 0.2; done; return 1; }
+wait_for() { local i; for ((i = 0; i < ${2:-100}; i++)); do eval "$1" && return 0; sleep 0.2; done; return 1; } # poll step
 # Waits up to `$3` seconds (20 when left out) until `sql "$1"` prints `$2`;
 # false otherwise (expect_sql fails the run instead).
 wait_sql() { # query, expected, seconds
     local i
-    for ((i = 0; i < ${3:-20} * 5; i++)); do [ "$(sql "$1")" = "$2" ] && return 0; sleep 0.2; done
+    for ((i = 0; i < ${3:-20} * 5; i++)); do [ "$(sql "$1")" = "$2" ] && return 0; sleep 0.2; done # poll step
     return 1
 }
 
 # tesseract's TSV of shot $1 (chi_sim and English, sparse text), words with
-# their boxes in the shot's coordinates.
+# their boxes in the shot's coordinates; only the box x0 y0 x1 y1 ($2..$5)
+# is read when given (a smaller area reads faster).
 ocr_tsv() {
-    convert "$shots/$1.png" -resize 200% "$profile/ocr.png"
-    OMP_THREAD_LIMIT=1 tesseract "$profile/ocr.png" - -l chi_sim+eng --psm 11 tsv 2>/dev/null | awk -F'\t' -v OFS='\t' '
-        $7 ~ /^[0-9]+$/ { $7 = int($7 / 2); $8 = int($8 / 2); $9 = int($9 / 2); $10 = int($10 / 2) } { print }'
+    local x0=${2:-0} y0=${3:-0} x1=${4:-} y1=${5:-}
+    if [ -n "$x1" ] && [ "$x1" -lt 9999 ]; then
+        convert "$shots/$1.png" -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage -resize 200% "$profile/ocr.png"
+    else
+        x0=0 y0=0
+        convert "$shots/$1.png" -resize 200% "$profile/ocr.png"
+    fi
+    OMP_THREAD_LIMIT=1 tesseract "$profile/ocr.png" - -l chi_sim+eng --psm 11 tsv 2>/dev/null |
+        awk -F'\t' -v OFS='\t' -v dx="$x0" -v dy="$y0" '
+        $7 ~ /^[0-9]+$/ { $7 = int($7 / 2) + dx; $8 = int($8 / 2) + dy; $9 = int($9 / 2); $10 = int($10 / 2) } { print }'
 }
 # The centre "x y" of the first text of shot $1 holding $2, searched inside
 # the box x0 y0 x1 y1 ($3..$6, the whole shot when left out). tesseract
@@ -135,7 +174,7 @@ ocr_tsv() {
 # dropped) and the match's centre is that of the words it spans; with
 # FIND_LAST set, the last such text rather than the first.
 find_text() {
-    ocr_tsv "$1" | awk -F'\t' -v lastonly="${FIND_LAST:-}" -v want="$(printf '%s' "$2" | tr -d ' ')" -v x0="${3:-0}" -v y0="${4:-0}" \
+    ocr_tsv "$1" "${3:-0}" "${4:-0}" "${5:-9999}" "${6:-9999}" | awk -F'\t' -v lastonly="${FIND_LAST:-}" -v want="$(printf '%s' "$2" | tr -d ' ')" -v x0="${3:-0}" -v y0="${4:-0}" \
         -v x1="${5:-9999}" -v y1="${6:-9999}" '
         function flush(   text, i, k, from, to, l, r, t, b, x, y) {
             text = ""
@@ -193,13 +232,54 @@ wait_seen() {
     for ((i = 0; i < secs; i++)); do
         shot "$name"
         seen "$name" "$@" "$want" && return 0
-        sleep 1
+        sleep 1 # poll step of the bounded wait above
+    done
+    return 1
+}
+# Waits up to `$3` seconds until the text `$2` no longer shows in the area
+# `$4`..`$7` of fresh shots named `$1`.
+wait_unseen() {
+    local name=$1 want=$2 secs=$3 i
+    shift 3
+    for ((i = 0; i < secs; i++)); do
+        shot "$name"
+        seen "$name" "$@" "$want" || return 0
+        sleep 1 # poll step of the bounded wait above
     done
     return 1
 }
 
 # Turns the wheel at `$1` `$2`: `$4` clicks of button `$3` (4 up, 5 down).
-wheel() { xdotool mousemove $1 $2; local i; for ((i = 0; i < $4; i++)); do xdotool click "$3"; sleep 0.05; done; sleep 1; }
+# A list the wheel flicked coasts on after the program reports settled
+# (a flick's motion is not in the report): the wheel then waits until
+# the screen is still (wait_still).
+wheel() {
+    local m; m=$(settle_mark)
+    xdotool mousemove $1 $2 click --repeat "$4" --delay 50 "$3"
+    wait_settled "$m"
+    wait_still
+}
+# Waits up to 3 s until two grabs of the screen 0.1 s apart are the same.
+wait_still() {
+    local i a b
+    a=$(import -window root rgb:- 2>/dev/null | md5sum)
+    for ((i = 0; i < 30; i++)); do
+        sleep 0.1 # poll step of the bounded wait above
+        b=$(import -window root rgb:- 2>/dev/null | md5sum)
+        [ "$a" = "$b" ] && return 0
+        a=$b
+    done
+}
+
+# Starts an unlocked gnome-keyring (its Secret Service only) on the session
+# bus and waits up to 10 s until it owns its name; `keyring` is its PID.
+start_keyring() {
+    printf "%s" e2e-unlock | gnome-keyring-daemon --foreground --unlock --components=secrets >"$profile/keyring.log" 2>&1 &
+    keyring=$!
+    wait_for "dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'" 50 \
+        || fail "the keyring did not start: $(cat "$profile/keyring.log")"
+}
 
 # Registers the host's desktop entry (the host ships it; a minimal one
 # otherwise) as the handler of zorvelmoor:// links in the private data

@@ -14,7 +14,7 @@
 set -u
 host=$1; peer=$2; desktop=$3
 if [ "${E2E_ON_DISPLAY:-}" != 1 ]; then
-    E2E_ON_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+    E2E_ON_DISPLAY=1 exec "$(dirname "$0")/../support/own_display.sh" bash "$0" "$@"
 fi
 export LC_ALL=C.UTF-8
 work=$(mktemp -d)
@@ -27,7 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run" \
-       TMPDIR="$work/tmp" QT_QPA_PLATFORM=xcb
+       TMPDIR="$work/tmp" QT_QPA_PLATFORM=xcb ZM_SETTLED_FILE="$work/settled"
 mkdir -p "$XDG_RUNTIME_DIR" "$TMPDIR" "$XDG_DATA_HOME/applications" && chmod 700 "$XDG_RUNTIME_DIR"
 fail() {
     echo "FAIL: $*"
@@ -38,7 +38,7 @@ fail() {
 # Waits up to $2 tenths of a second until the command $1 succeeds.
 until_ok() {
     local i
-    for i in $(seq 1 "$2"); do eval "$1" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    for i in $(seq 1 "$2"); do eval "$1" >/dev/null 2>&1 && return 0; sleep 0.1; done # poll step
     return 1
 }
 
@@ -80,7 +80,7 @@ xdg-mime default zorvelmoor.desktop x-scheme-handler/zorvelmoor
 "$host" >"$work/host.log" 2>&1 & host_pid=$!; pids+=($host_pid)
 until_ok "xdotool search --onlyvisible --pid $host_pid" 600 || fail "no window appeared"
 win=$(xdotool search --onlyvisible --pid "$host_pid" | head -1)
-sleep 2
+until_ok "grep -q ' settled\$' '$ZM_SETTLED_FILE'" 300 || fail "the host did not settle after its start"
 xdg-open 'zorvelmoor://stat' >"$work/second.log" 2>&1 || fail "xdg-open ended with status $?"
 read -r took status <"$work/second.result" || fail "xdg-open did not start the host"
 [ "$status" = 0 ] || fail "the second start ended with status $status"
@@ -111,7 +111,8 @@ start_framed() {
     "$host" >>"$work/host.log" 2>&1 & host_pid=$!; pids+=($host_pid)
     local named="xdotool search --onlyvisible --pid $host_pid --name 'Zorvelmoor|Brisaleth'"
     until_ok "$named" 600 || fail "no window appeared under openbox"
-    sleep 2
+    rm -f "$ZM_SETTLED_FILE"
+    until_ok "grep -q ' settled\$' '$ZM_SETTLED_FILE'" 300 || fail "the host did not settle after its start"
     win=$(eval "$named" | head -1)
     [ -n "$win" ] && xprop -id "$win" WM_NAME >/dev/null 2>&1 || fail "the host's window went away"
 }
@@ -122,10 +123,10 @@ quit_host() {
 }
 start_framed
 xdotool windowsize --sync "$win" 900 640 windowmove --sync "$win" 60 40
-sleep 1
+sleep 1 # the host learns its new frame from a ConfigureNotify and reports nothing on it
 wmctrl -i -r "$win" -b add,maximized_vert,maximized_horz
 until_ok "maximised $win" 50 || fail "openbox did not maximise the window"
-sleep 1
+sleep 1 # the host learns its new state from a property change and reports nothing on it
 quit_host
 normal=$(frame)
 [ "$(saved isZoomed)" = true ] || fail "the quit saved isZoomed='$(saved isZoomed)'"
@@ -135,7 +136,7 @@ start_framed
 until_ok "maximised $win" 50 || fail "the second start is not maximised"
 wmctrl -i -r "$win" -b remove,maximized_vert,maximized_horz
 until_ok "! maximised $win" 50 || fail "openbox did not restore the window"
-sleep 1
+sleep 1 # the host learns its new state from a property change and reports nothing on it
 quit_host
 [ "$(saved isZoomed)" = false ] || fail "the restored window saved isZoomed='$(saved isZoomed)'"
 [ "$(frame)" = "$normal" ] || fail "the normal frame was '$normal', after the restart '$(frame)'"

@@ -39,12 +39,11 @@ if [ ! -x "$node" ]; then
 fi
 . "$here/e2e_lib.sh"
 
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 wait_port() {
     local i
     for i in $(seq 1 100); do
         python3 -c "import socket, sys; socket.create_connection(('127.0.0.1', $1), 0.2)" 2>/dev/null && return 0
-        sleep 0.2
+        sleep 0.2 # poll step of the bounded wait above
     done
     fail "nothing listens on port $1"
 }
@@ -59,8 +58,8 @@ MENU_HIDE="1130 326"          # its menu: "隐藏账户"
 
 start_host
 if [ "$mode" = records ]; then
-    keys ctrl+3; sleep 1.5
-    click $NEW_FUND_ACCOUNT; sleep 1.5
+    keys ctrl+3
+    click $NEW_FUND_ACCOUNT
     click $ACCOUNT_NAME
     typed 现金
     click $ACCOUNT_SAVE
@@ -94,7 +93,7 @@ if [ "$mode" = records ]; then
     expect_sql "SELECT COUNT(*) || '|' || MAX(money_minor) FROM record" "1|3580"
     expect_sql "SELECT balance_minor FROM asset WHERE name = '现金'" "-3580"
     expect_sql "SELECT payload_hash FROM zm_write_command WHERE command_id = 'mcp-ext:e2e-r1'" "$(step hash)"
-    sleep 2
+    settled
     shot home-after-create
     step update "$id" | grep -q '"updated":true' || fail "update_record failed"
     expect_sql "SELECT balance_minor FROM asset WHERE name = '现金'" "-4000"
@@ -112,9 +111,9 @@ if [ "$mode" = records ]; then
     expect_sql "SELECT balance_minor FROM asset WHERE name = '现金'" "0"
     again=$(step create)
     id=$(field "$again" record_id)
-    keys ctrl+3; sleep 1.5
-    click $FIRST_ACCOUNT; sleep 1.5
-    click $DETAIL_MENU; sleep 1
+    keys ctrl+3
+    click $FIRST_ACCOUNT
+    click $DETAIL_MENU
     click $MENU_HIDE
     expect_sql "SELECT status FROM asset WHERE name = '现金'" "1"
     shot account-hidden

@@ -33,14 +33,26 @@ REALIZE="1125 328"         # the first wish card's "实现"
 REALIZED_SEGMENT="1064 213" # "已实现"
 CARD_SPOT="700 200"        # inside the first card of either tab
 
+# Waits up to 10 s until fresh shots `$1` differ from shot `$4` at `$2` `$3`
+# (a card drawn where the empty hub has none).
+drawn_over() {
+    local i
+    for ((i = 0; i < 20; i++)); do
+        shot "$1"
+        [ "$(pixel "$1" "$2" "$3")" != "$(pixel "$4" "$2" "$3")" ] && return 0
+        sleep 0.5 # poll step of the bounded wait above
+    done
+    return 1
+}
 open_hub() {
-    click $MORE; sleep 1
-    click $NOTES_MODULE; sleep 1.5
+    click $MORE
+    click $NOTES_MODULE
 }
 stop_quitting() {
-    keys ctrl+q
+    # Not `keys`: a quitting program draws no frame after the keys.
+    xdotool key --clearmodifiers ctrl+q
     local i
-    for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    for i in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done # poll step
     kill -0 "$pid" 2>/dev/null && fail "Ctrl+Q did not end the program"
     wait "$pid"
 }
@@ -50,55 +62,54 @@ open_hub
 shot hub-empty
 
 # 1. A new note.
-click $ADD_BUTTON; sleep 1
+click $ADD_BUTTON
 click $NOTE_TITLE; typed "买菜"
 click $NOTE_BODY; typed "西红柿 鸡蛋"
 shot note-editor
 click $SAVE_BUTTON
 expect_sql "SELECT title, content, trash_time FROM note" "买菜|西红柿 鸡蛋|0"
 updated=$(sql "SELECT update_time FROM note")
-sleep 1
+settled
 shot notes-listed
 
 # 2. To the trash from the card and back from the trash.
 click $CARD_TRASH
 expect_sql "SELECT trash_time > 0 FROM note" "1"
-sleep 1
+settled
 shot trash-entry-1
-click $TRASH_ENTRY; sleep 1.5
+click $TRASH_ENTRY
 shot trash
 click $RESTORE
 expect_sql "SELECT trash_time, update_time FROM note" "0|$updated"
-keys Escape; sleep 1
+keys Escape
 
 # 3. A wish, realized.
-click $WISHES_TAB; sleep 1
-click $ADD_BUTTON; sleep 1.5
+click $WISHES_TAB
+click $ADD_BUTTON
 click $WISH_CONTENT; typed "降噪耳机"
 click $WISH_AMOUNT; keys ctrl+a; typed "1299.5"
 shot wish-editor
 before=$(($(date +%s%3N) - 1))
 click $SAVE_BUTTON
 expect_sql "SELECT content, value_minor, icon, target_date, is_realized, sort FROM wish" "降噪耳机|129950|star|0|0|0"
-sleep 1
+settled
 click $REALIZE
 expect_sql "SELECT is_realized FROM wish" "1"
 after=$(($(date +%s%3N) + 1))
 realized=$(sql "SELECT realized_date FROM wish")
 [ "$realized" -ge "$before" ] && [ "$realized" -le "$after" ] || fail "realized_date $realized not within the run"
-sleep 1
+settled
 shot wishes-realized
 
 # 4. Quit, start again, the hub lists both.
 stop_quitting
 start_host
 open_hub
-shot restart-notes
-[ "$(pixel restart-notes ${CARD_SPOT/ / })" != "$(pixel hub-empty ${CARD_SPOT/ / })" ] || fail "no note card after the restart"
-click $WISHES_TAB; sleep 1
-click $REALIZED_SEGMENT; sleep 1
-shot restart-wishes
-[ "$(pixel restart-wishes 700 280)" != "$(pixel hub-empty 700 280)" ] || fail "no wish card after the restart"
+drawn_over restart-notes $CARD_SPOT hub-empty || fail "no note card after the restart"
+click $WISHES_TAB
+after_page_move
+click $REALIZED_SEGMENT
+drawn_over restart-wishes 700 280 hub-empty || fail "no wish card after the restart"
 expect_sql "SELECT COUNT(*) FROM note WHERE trash_time = 0" "1"
 expect_sql "SELECT COUNT(*) FROM wish" "1"
 kill "$pid"; wait "$pid"

@@ -45,12 +45,12 @@ cash=$(sed -n 's/^cash=//p' "$profile/seed.txt")
 start_host
 
 # 1. The page with its three pending bills.
-click $SIDEBAR_REIMBURSE; sleep 1.5
+click $SIDEBAR_REIMBURSE
 shot reimburse-pending
 expect_sql "SELECT count(*), sum(money_minor) FROM record WHERE type = 3" "3|33050"
 
 # 2. A single reimbursement of 40.00 on "出差打车".
-click $FIRST_BILL_ACTION; sleep 1.5
+click $FIRST_BILL_ACTION
 shot single-sheet-full
 click $SINGLE_AMOUNT; keys ctrl+a; typed "40"
 shot single-sheet-40
@@ -58,13 +58,13 @@ click $SINGLE_CONFIRM
 expect_sql "SELECT money_minor, asset_id FROM record WHERE type = 15" "4000|$cash"
 expect_sql "SELECT balance_minor FROM asset WHERE name = '现金'" "70950"
 single=$(sql "SELECT record_id FROM record WHERE type = 15")
-sleep 1
+settled
 shot single-booked
 
 # 3. The rest merged in one command.
-click $BATCH_TOGGLE; sleep 1
-click $SELECT_ALL; sleep 1
-click $MERGE; sleep 1.5
+click $BATCH_TOGGLE
+click $SELECT_ALL
+click $MERGE
 shot batch-sheet
 click $MERGE_CONFIRM
 expect_sql "SELECT count(*), sum(money_minor) FROM record WHERE type = 15" "4|33050"
@@ -73,9 +73,9 @@ expect_sql "SELECT count(*) FROM zm_write_command WHERE result_id = '$single'" "
 batch=$(sql "SELECT result_id FROM zm_write_command WHERE result_id LIKE '[%'")
 [ "$(sql "SELECT count(*) FROM json_each('$batch') j JOIN record r ON r.record_id = j.value AND r.type = 15")" = 3 ] ||
     fail "the batch command's result '$batch' does not name the three receipts"
-sleep 1
+settled
 shot batch-booked
-click $SETTLED_TAB; sleep 1
+click $SETTLED_TAB
 shot settled-tab
 
 # 4. The calendar: the card's repayment day of this month.
@@ -85,19 +85,19 @@ due=$(date -d "$(date -d "$first_of_month -1 month" +%Y-%m-25) +20 days" +%Y-%m-
 lead=$(($(date -d "$first_of_month" +%u) - 1))
 index=$((lead + 10#${due:8:2} - 1))
 x=$(cell_x $((index % 7))); y=$(cell_y $((index / 7)))
-click $SIDEBAR_CALENDAR; sleep 2
+click $SIDEBAR_CALENDAR
 shot calendar
 badge=$(pixel calendar $((x + 23)) $((y - 20)))
 IFS=, read -r red green blue <<<"$badge"
 [ "$red" -gt 150 ] && [ "$green" -lt 110 ] && [ "$blue" -lt 130 ] || fail "no repayment badge on $due (pixel $badge)"
-click $x $y; sleep 1
-click $DAY_ADD; sleep 2
+click $x $y
+click $DAY_ADD
 keys 8
 click $CATEGORY_FOOD
 shot editor-for-day
 click $EDITOR_SAVE
 expect_sql "SELECT record_time, money_minor FROM record WHERE type = 0" "$(($(date -d "$due 12:00" +%s) * 1000))|800"
-sleep 1
+settled
 shot calendar-after
 stop_host
 echo "reimbursements and calendar: all steps passed"

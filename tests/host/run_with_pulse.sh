@@ -27,7 +27,7 @@ i=0
 until pactl info >/dev/null 2>&1; do
   i=$((i + 1))
   if [ "$i" -gt 100 ]; then echo "the private PulseAudio did not start" >&2; cat "$work/pulse.log" >&2; exit 1; fi
-  sleep 0.1
+  sleep 0.1 # poll step of the bounded wait above
 done
 pactl set-default-source microphone
 

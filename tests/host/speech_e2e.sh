@@ -30,7 +30,7 @@ fail() {
 }
 until_ok() {
     local i
-    for i in $(seq 1 "$2"); do eval "$1" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    for i in $(seq 1 "$2"); do eval "$1" >/dev/null 2>&1 && return 0; sleep 0.1; done # poll step
     return 1
 }
 
@@ -49,9 +49,9 @@ pactl set-default-source microphone
 "$peer" speech "$work/capture.wav" "$work/stop" >"$work/peer.log" 2>&1 & peer_pid=$!; pids+=($peer_pid)
 until_ok "grep -q recording '$work/peer.log'" 300 || fail "the recording did not start"
 grep -q '^capability supported=true' "$work/peer.log" || fail "the recorder is not supported: $(head -1 "$work/peer.log")"
-sleep 0.3
+sleep 0.3 # silence before the voice: the recording's first samples are the pipe's fill
 cat "$work/voice.raw" >"$work/mic.pipe" || fail "cannot write into the pipe source"
-sleep 0.5
+sleep 0.5 # the recorder reads the pipe in its own time; the stop comes after the last samples
 touch "$work/stop"
 wait "$peer_pid" || fail "the speech client ended with status $?"
 grep -q '^recorded' "$work/peer.log" || fail "no recording came back"

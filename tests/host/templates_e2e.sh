@@ -48,20 +48,11 @@ REMARK_CAT_FOOD="437 312"     # its sheet: "餐饮"
 REMARK_SAVE="820 504"         # remark dialog: "保存"
 
 open_module() {
-    click $MORE; sleep 1
-    xdotool mousemove $WORKSPACE_LIST
-    local i
-    for i in $(seq 1 20); do xdotool click 5; sleep 0.05; done
-    sleep 1
-    click $1 $2; sleep 1.5
+    click $MORE
+    wheel $WORKSPACE_LIST 5 20
+    click $1 $2
 }
-wheel_down() {
-    xdotool mousemove $1 $2
-    local i
-    for i in $(seq 1 $3); do xdotool click 5; sleep 0.05; done
-    sleep 0.8
-}
-long_press() { xdotool mousemove $1 $2 mousedown 1; sleep 1.5; xdotool mouseup 1; sleep 1; }
+wheel_down() { wheel $1 $2 5 $3; }
 
 "$seeder" templates >"$profile/seed.txt" || fail "seed_profile templates failed"
 cash=$(sed -n 's/^cash=//p' "$profile/seed.txt")
@@ -71,21 +62,21 @@ food=$(sql "SELECT id FROM record_category WHERE name = '餐饮' AND account_boo
 # 1. A template through the editor.
 open_module $TEMPLATES_MODULE
 shot templates-empty
-click $ADD_TEMPLATE; sleep 1.5
+click $ADD_TEMPLATE
 click $NAME_FIELD; typed "早餐"
 click $AMOUNT_FIELD; typed "12.5"
 wheel_down $EDITOR_LIST 10
 shot editor-scrolled
-click $CATEGORY_FIELD; sleep 1
-click $CATEGORY_FOOD; sleep 1
-click $ACCOUNT_FIELD; sleep 1
-click $ACCOUNT_CASH; sleep 1
+click $CATEGORY_FIELD
+click $CATEGORY_FOOD
+click $ACCOUNT_FIELD
+click $ACCOUNT_CASH
 click $AUTOSAVE_SWITCH
 shot editor-filled
 click $SAVE_TEMPLATE
 expect_sql "SELECT type, money_minor, record_cat_id, asset_id, auto_save, book_id, json_extract(exi, '\$.name') FROM record_template" \
     "0|1250|$food|$cash|1|1|早餐"
-sleep 1
+settled
 shot templates-filled
 
 # 2. "记一笔".
@@ -95,7 +86,7 @@ expect_sql "SELECT balance_minor FROM asset WHERE name = '现金'" "-1250"
 
 # 3. The quick bar of the record editor.
 before=$(($(date +%s%3N) - 60000))
-keys ctrl+n; sleep 2
+keys ctrl+n
 shot quick-bar
 click $QUICK_CHIP
 expect_sql "SELECT count(*) FROM record" "2"
@@ -103,33 +94,33 @@ expect_sql "SELECT balance_minor FROM asset WHERE name = '现金'" "-2500"
 after=$(($(date +%s%3N) + 60000))
 second=$(sql "SELECT max(record_time) FROM record")
 [ "$second" -ge "$before" ] && [ "$second" -le "$after" ] || fail "record_time $second not within the run"
-sleep 1
-keys ctrl+n; sleep 2
-long_press $QUICK_CHIP
+settled
+keys ctrl+n
+long_press $QUICK_CHIP 1.5
 shot quick-bar-filled
-click $EDITOR_CLOSE; sleep 1
-click $DISCARD; sleep 1
+click $EDITOR_CLOSE
+click $DISCARD
 expect_sql "SELECT count(*) FROM record" "2"
 
 # 4. The instant-save switch: off, on in the editor, off again.
 click $CARD_SWITCH
 expect_sql "SELECT auto_save FROM record_template" "0"
-click $CARD_EDIT; sleep 1.5
+click $CARD_EDIT
 wheel_down $EDITOR_LIST 10
 click $AUTOSAVE_SWITCH
 click $SAVE_TEMPLATE
 expect_sql "SELECT auto_save FROM record_template" "1"
 shot switch-on-again
-sleep 1
+settled
 click $CARD_SWITCH
 expect_sql "SELECT auto_save FROM record_template" "0"
 
 # 5. A frequent remark.
-click $REMARKS_TAB; sleep 1
-click $ADD_TEMPLATE; sleep 1.5
+click $REMARKS_TAB
+click $ADD_TEMPLATE
 click $REMARK_CONTENT; typed "公司楼下"
-click $REMARK_CATEGORY; sleep 1
-click $REMARK_CAT_FOOD; sleep 1
+click $REMARK_CATEGORY
+click $REMARK_CAT_FOOD
 shot remark-dialog
 click $REMARK_SAVE
 expect_sql "SELECT content, record_cat_id, used_times FROM remark" "公司楼下|$food|0"

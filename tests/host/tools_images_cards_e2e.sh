@@ -45,12 +45,9 @@ DELETE_CONFIRM="789 455"     # "删除"
 CARD_MASKED_NUMBER="540 192" # the first tile's number line
 
 open_module() {
-    click $MORE; sleep 1
-    xdotool mousemove $WORKSPACE_LIST
-    local i
-    for i in $(seq 1 20); do xdotool click 5; sleep 0.05; done
-    sleep 1
-    click $1 $2; sleep 1.5
+    click $MORE
+    wheel $WORKSPACE_LIST 5 20
+    click $1 $2
 }
 clipboard() { xclip -o -selection clipboard 2>/dev/null; }
 
@@ -69,40 +66,40 @@ shot gallery
 expect_sql "SELECT count(*) FROM record WHERE images <> ''" "2"
 
 # 2. p2 removed from A.
-click $TILE_A_P2; sleep 1.5
+click $TILE_A_P2
 shot entry-view
 click $REMOVE_FROM_RECORD
 expect_sql "SELECT images FROM record WHERE record_id = 'A'" "$p1"
-sleep 1
+settled
 shot gallery-removed
 
 # 3. The cleanup: o.png and p2's file go, x.TMP and p1's file stay.
-click $CLEANUP; sleep 1
+click $CLEANUP
 shot cleanup-confirm
 click $CLEANUP_CONFIRM
-for i in $(seq 1 50); do [ "$(ls "$attachments" | wc -l)" = 2 ] && break; sleep 0.2; done
+wait_for '[ "$(ls "$attachments" | wc -l)" = 2 ]' 50
 [ "$(ls "$attachments" | sort | tr '\n' ' ')" = "$p1 x.TMP " ] || fail "attachments left: $(ls "$attachments" | tr '\n' ' ')"
 shot cleaned
 
 # 4. A new record with red.png picked through the dialog's path field.
-keys ctrl+n; sleep 1.5
+keys ctrl+n
 keys 5
 click $CATEGORY_FOOD
-click $IMAGES_PILL; sleep 1.5
+click $IMAGES_PILL
 shot file-dialog
 keys ctrl+l
 typed "$profile/red.png"
-keys Return; sleep 1.5
+keys Return
 shot editor-with-image
 click $EDITOR_SAVE
 red="img_$(sha256sum "$profile/red.png" | cut -c1-24).png"
 expect_sql "SELECT images FROM record WHERE money_minor = 500" "$red"
 [ "$(sha256sum <"$attachments/$red")" = "$(sha256sum <"$profile/red.png")" ] || fail "the stored $red differs from red.png"
-sleep 1
+settled
 
 # 5. A card memo: saved, masked, both copies, deleted.
 open_module $CARDS_MODULE
-click $ADD_CARD; sleep 1.5
+click $ADD_CARD
 click $CARD_NAME; typed "招商银行储蓄卡"
 click $CARD_NUMBER; typed "6225 8802-1234 5678"
 click $CARD_OWNER; typed "张三"
@@ -110,14 +107,14 @@ shot card-editor
 click $CARD_SAVE
 expect_sql "SELECT card_type, card_name, card_no, card_owner, sort, card_asset_id FROM bank_card" \
     "0|招商银行储蓄卡|6225880212345678|张三|-1|-1"
-sleep 1
+settled
 shot cards-masked
 click $COPY_NUMBER
 [ "$(clipboard)" = 6225880212345678 ] || fail "the clipboard holds '$(clipboard)' after 复制卡号"
 click $COPY_FULL
 [ "$(clipboard)" = "$(printf '招商银行储蓄卡（储蓄卡）\n卡号：6225 8802 1234 5678\n持卡人：张三')" ] ||
     fail "the clipboard holds '$(clipboard)' after 复制完整信息"
-click $DELETE_CARD; sleep 1
+click $DELETE_CARD
 click $DELETE_CONFIRM
 expect_sql "SELECT count(*) FROM bank_card" "0"
 shot cards-empty

@@ -33,7 +33,7 @@ stop_peers() {
 trap 'stop_peers; rm -rf "$profile"' EXIT
 until_ok() {
     local i
-    for i in $(seq 1 "$2"); do eval "$1" >/dev/null 2>&1 && return 0; sleep 0.1; done
+    for i in $(seq 1 "$2"); do eval "$1" >/dev/null 2>&1 && return 0; sleep 0.1; done # poll step
     return 1
 }
 
@@ -76,10 +76,10 @@ hold_and_speak() {
     [ -n "$at" ] || at="104 95"
     # shellcheck disable=SC2086
     xdotool mousemove $at mousedown 1
-    sleep 1.5
+    sleep 1.5 # the hold is the gesture: the recording starts after the long-press time
     shot holding
     cat "$work/voice.raw" >"$work/mic.pipe" || fail "cannot write into the pipe source"
-    sleep 0.5
+    sleep 0.5 # the recorder reads the pipe in its own time; the release comes after the last samples
     xdotool mouseup 1
 }
 # Clicks the first word of a fresh screenshot that holds $1, moved by $3 $4
@@ -90,7 +90,7 @@ click_text() {
         shot "find-$2"
         at=$(find_text "find-$2" "$1")
         [ -n "$at" ] && break
-        sleep 1
+        sleep 1 # poll step of the bounded wait above
     done
     [ -n "$at" ] || fail "no '$1' on screen"
     set -- $at "${3:-0}" "${4:-0}"
@@ -104,7 +104,7 @@ click_confirm() {
         shot "$1"
         convert "$shots/$1.png" -crop 140x40+785+656 +repage -negate -resize 300% "$work/button.png"
         tesseract "$work/button.png" - -l chi_sim --psm 7 2>/dev/null | grep -q "确认" && { click 836 676; return; }
-        sleep 0.5
+        sleep 0.5 # poll step of the bounded wait above
     done
     fail "no 确认入账 where the review dialog puts it"
 }
@@ -113,7 +113,7 @@ sheet_reviews() {
     for i in $(seq 1 30); do
         shot "$1"
         ocr_tsv "$1" | awk -F'\t' '{ printf "%s", $12 }' | grep -q "$2" && return 0
-        sleep 0.5
+        sleep 0.5 # poll step of the bounded wait above
     done
     fail "the screen never showed '$2'"
 }
@@ -124,7 +124,7 @@ record="SELECT money_minor || ',' || type || ',' || remark || ',' || (SELECT nam
 "$seed" "http://127.0.0.1:$port/v1" on >"$profile/seed.log" 2>&1 || fail "seeding failed: $(cat "$profile/seed.log")"
 start_host
 hold_and_speak
-for i in $(seq 1 75); do [ "$(sql 'SELECT count(*) FROM record')" = 1 ] && break; sleep 0.2; done
+wait_sql 'SELECT count(*) FROM record' 1 15
 expect_sql "$record" "3500,0,午饭,餐饮,微信"
 expect_sql "SELECT count(*) FROM zm_write_command WHERE command_id LIKE 'voice-a:%' AND length(command_id) = 56" 1
 sheet_reviews booked "语音已入账"

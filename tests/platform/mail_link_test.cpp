@@ -1,7 +1,8 @@
 // A mail link through FileAccess without a host method reaches the real
 // desktop: the desktop opener starts `xdg-open`, which hands the link to the
 // mail handler registered for x-scheme-handler/mailto in a private
-// XDG_DATA_HOME. Runs under xvfb-run (CTest "mail_link"); the plain run of
+// XDG_DATA_HOME. Runs on an X display of its own (CTest "mail_link",
+// tests/support/own_display.sh); the plain run of
 // test_platform skips it.
 #include "data/files/file_access.h"
 #include "platform/external_url.h"
@@ -20,7 +21,7 @@ namespace zm::test {
 TEST(MailLink, TheRegisteredMailHandlerReceivesTheLink)
 {
     if (qEnvironmentVariable("ZM_MAIL_LINK_E2E") != QLatin1String("1"))
-        GTEST_SKIP() << "runs under xvfb-run (CTest mail_link)";
+        GTEST_SKIP() << "runs on an X display of its own (CTest mail_link)";
     if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("xdg-mime")).isEmpty())
         GTEST_SKIP() << "xdg-utils is not installed (scripts/setup installs it)";

@@ -6,6 +6,15 @@
 # stop that touches screens or the test support.
 #
 #   tests/screens/flake_check.sh [N] [COPIES]     (defaults: 5 rounds, 4 copies)
+#   tests/screens/flake_check.sh --repeat [R]     (default: 3 repeats)
+#
+# The repeat mode runs instead every CTest entry whose program is a
+# GoogleTest one (test_<area>, also behind a wrapper script) with
+# GTEST_REPEAT=R, so each test case runs R times in one process: a case that
+# leans on process-wide state an earlier run left (a cache, a counter) fails
+# there. It goes through CTest, whose fixtures start the peers, two entries
+# at a time on the two cores (ZM_FLAKE_JOBS sets how many), and exits with
+# CTest's status.
 #
 # ZM_BUILD_DIR names another build folder (default build/asan), ZM_FLAKE_CORES
 # the two cores (a taskset list, default 0,1: free them or name two others
@@ -19,6 +28,25 @@ copies=${2:-4}
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=${ZM_BUILD_DIR:-$here/build/asan}
 cores=${ZM_FLAKE_CORES:-0,1}
+
+if [ "${1:-}" = --repeat ]; then
+    repeats=${2:-3}
+    [ -f "$build/CTestTestfile.cmake" ] || { echo "no CTest tree under $build (build first)" >&2; exit 2; }
+    # The entries whose command runs a GoogleTest program: test_<area>, not
+    # the Qt Quick programs test_qml and test_ui_screens.
+    entries=$(cd "$build" && ctest --show-only=json-v1 | python3 -c '
+import json, os, re, sys
+names = []
+for test in json.load(sys.stdin)["tests"]:
+    programs = [os.path.basename(a) for a in test.get("command", [])]
+    if any(re.fullmatch(r"test_[a-z]+", p) and p not in ("test_qml", "test_ui_screens") for p in programs):
+        names.append(re.escape(test["name"]))
+print("^(" + "|".join(names) + ")$")')
+    echo "GTEST_REPEAT=$repeats over: $entries"
+    cd "$build" && GTEST_REPEAT=$repeats taskset -c "$cores" ctest --output-on-failure -j "${ZM_FLAKE_JOBS:-2}" -R "$entries"
+    exit $?
+fi
+
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 

@@ -34,7 +34,7 @@ XDG_RUNTIME_DIR="$work/home" \
                 | grep -q "boolean true"; do
             i=$((i + 1))
             if [ $i -gt 200 ]; then cat "$HOME/keyring.log" >&2; kill "$keyring"; exit 1; fi
-            sleep 0.05
+            sleep 0.05 # poll step of the bounded wait above
         done
         status=0
         "$@" || status=$?

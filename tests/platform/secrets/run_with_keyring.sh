@@ -41,7 +41,7 @@ run() {
                         | grep -q "boolean true"; do
                     i=$((i + 1))
                     if [ $i -gt 200 ]; then cat "$HOME/keyring.log" >&2; kill "$keyring"; exit 1; fi
-                    sleep 0.05
+                    sleep 0.05 # poll step of the bounded wait above
                 done
             fi
             status=0
