@@ -399,8 +399,11 @@ private slots:
         QCOMPARE(order(), second + QLatin1Char(',') + id);
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("bank_card_item_") + second), 10000);
         QVERIFY(!shown(QStringLiteral("bank-card-drag-handle-") + second));
-        const QQuickItem* tile = item(("bank_card_item_" + second).toUtf8().constData());
-        longPressDrag(QStringLiteral("bank_card_item_") + second, int(tile->height()) + 40);
+        // Down by the tile's height and half of it again: its centre passes the
+        // centre of the tile below.
+        const QQuickItem* tile = item(("card-reorder-item-p0-" + second).toUtf8().constData());
+        QVERIFY(tile);
+        longPressDrag(QStringLiteral("bank_card_item_") + second, int(tile->height() * 1.5));
         QTRY_COMPARE_WITH_TIMEOUT(order(), id + QLatin1Char(',') + second, 10000);
         QVERIFY(waitSettled());
         QTRY_VERIFY(shown(QStringLiteral("card_no_display_") + second));
