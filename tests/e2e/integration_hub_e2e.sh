@@ -56,14 +56,16 @@ print(bearer[7:])'
 held_by_files() { cat "$db" "$db-wal" 2>/dev/null | grep -c -a "$1"; }
 # The centre "x y" of the text `$1` inside the box `$2`..`$5` (the whole
 # screen when left out) of a fresh shot, scrolling the list under the box
-# (the wheel at its centre) up to 6 times while it does not show; empty when
-# it never showed.
+# (the wheel at its centre) up to 6 times while it does not show (a label,
+# or a filled button's light label); empty when it never showed.
 find_on_screen() {
     local want=$1 i at
     local x0=${2:-0} y0=${3:-40} x1=${4:-1280} y1=${5:-800}
     for ((i = 0; i < 7; i++)); do
         shot "find-$want"
-        at=$(find_text "find-$want" "$want" "$x0" "$y0" "$x1" "$y1")
+        at=$(find_filled "find-$want" "$want" "$x0" "$y0" "$x1" "$y1")
+        [ -n "$at" ] || at=$(find_text "find-$want" "$want" "$x0" "$y0" "$x1" "$y1")
+        [ -n "$at" ] || at=$(find_text_in_bands "find-$want" "$want" "$x0" "$y0" "$x1" "$y1")
         [ -n "$at" ] && { echo "$at"; return 0; }
         [ $i -lt 6 ] && wheel $(((x0 + x1) / 2)) $(((y0 + y1) / 2)) 5 4 >/dev/null
     done
@@ -91,8 +93,10 @@ start_keyring
 
 # The workspace pane right of the more list, where the hub's pages show.
 PANE="440 40 1280 800"
+DIALOG="380 240 900 580"      # a centred sheet or question (tesseract misses its text on the dimmed screen)
 MORE_LIST="0 40 440 800"
 SWITCH_X=1232                 # the switches' column at the pane's right end
+LOCK_ICONS="391,28 359,28 423,28" # the more page's header icons, tried for the tooltip 应用安全锁
 
 start_host
 expect_sql "SELECT count(*) FROM account_book" 1
@@ -103,6 +107,7 @@ open_hub() {
     tap 更多 0 600 140 800
     tap 外部联动与组件 $MORE_LIST
     tap "$1" $PANE
+    after_page_move
 }
 
 # 1. The port and the switch.
@@ -123,15 +128,15 @@ check "the client lists 12 tools and reads the overview" "node '$peers/mcp_hub_c
 # 3. Full access.
 wheel 860 420 4 30
 tap 智能体权限档位 $PANE
-tap 完整读写
+tap 完整读写 $DIALOG
 shot mcp-full-access
 check "full access lists 20 tools" "node '$peers/mcp_hub_client.mjs' http://127.0.0.1:$port/mcp '$token' 20"
 
 # 4. The token reset.
-tap 访问令牌 $PANE
-tap 重置令牌
+FIND_START=1 tap 访问令牌 $PANE
+tap 重置令牌 $DIALOG
 shot token-question
-tap 确认重置
+tap 确认重置 $DIALOG
 shot token-reset
 keys Escape
 tap 一键复制客户端配置JSON $PANE
@@ -176,6 +181,7 @@ check "switched off, the port refuses connections" "wait_for '! listens $port' 5
 
 # 7. The link tester, twice.
 tap 快捷链接 $PANE
+after_page_move
 tap 立即执行 $PANE
 shot link-booked
 check "the first run booked its record" "wait_sql \"SELECT count(*) FROM record WHERE money_minor = 1850\" 1 10"

@@ -157,13 +157,13 @@ wait_sql() { # query, expected, seconds
 # their boxes in the shot's coordinates; only the box x0 y0 x1 y1 ($2..$5)
 # is read when given (a smaller area reads faster).
 ocr_tsv() {
-    local x0=${2:-0} y0=${3:-0} x1=${4:-} y1=${5:-}
+    local x0=${2:-0} y0=${3:-0} x1=${4:-} y1=${5:-} crop=()
     if [ -n "$x1" ] && [ "$x1" -lt 9999 ]; then
-        convert "$shots/$1.png" -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage -resize 200% "$profile/ocr.png"
+        crop=(-crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage)
     else
         x0=0 y0=0
-        convert "$shots/$1.png" -resize 200% "$profile/ocr.png"
     fi
+    convert "$shots/$1.png" "${crop[@]}" -resize 200% "$profile/ocr.png"
     OMP_THREAD_LIMIT=1 tesseract "$profile/ocr.png" - -l chi_sim+eng --psm 11 tsv 2>/dev/null |
         awk -F'\t' -v OFS='\t' -v dx="$x0" -v dy="$y0" '
         $7 ~ /^[0-9]+$/ { $7 = int($7 / 2) + dx; $8 = int($8 / 2) + dy; $9 = int($9 / 2); $10 = int($10 / 2) } { print }'
@@ -172,14 +172,16 @@ ocr_tsv() {
 # the box x0 y0 x1 y1 ($3..$6, the whole shot when left out). tesseract
 # splits Chinese into short words, so each line's words are joined (spaces
 # dropped) and the match's centre is that of the words it spans; with
-# FIND_LAST set, the last such text rather than the first.
+# FIND_LAST set, the last such text rather than the first; with FIND_START
+# set, only a line that starts with it (not a longer title holding it).
 find_text() {
-    ocr_tsv "$1" "${3:-0}" "${4:-0}" "${5:-9999}" "${6:-9999}" | awk -F'\t' -v lastonly="${FIND_LAST:-}" -v want="$(printf '%s' "$2" | tr -d ' ')" -v x0="${3:-0}" -v y0="${4:-0}" \
+    ocr_tsv "$1" "${3:-0}" "${4:-0}" "${5:-9999}" "${6:-9999}" | awk -F'\t' -v lastonly="${FIND_LAST:-}" -v atstart="${FIND_START:-}" -v want="$(printf '%s' "$2" | tr -d ' ')" -v x0="${3:-0}" -v y0="${4:-0}" \
         -v x1="${5:-9999}" -v y1="${6:-9999}" '
         function flush(   text, i, k, from, to, l, r, t, b, x, y) {
             text = ""
             for (i = 1; i <= n; i++) { start[i] = length(text) + 1; text = text word[i] }
             k = index(text, want)
+            if (atstart && k != 1) k = 0
             if (k > 0) {
                 from = k; to = k + length(want) - 1
                 l = 99999; r = 0; t = 99999; b = 0
@@ -200,6 +202,16 @@ find_text() {
         { line = $3 "." $4 "." $5; if (line != last) { flush(); last = line } }
         { w = $12; gsub(/ /, "", w); n++; word[n] = w; wx[n] = $7; wy[n] = $8; ww[n] = $9; wh[n] = $10 }
         END { if (!printed) flush(); if (found && !printed) print hit }'
+}
+# find_text over bands 140 px high (100 px apart) of the box `$3`..`$6`:
+# tesseract drops small buttons from a large area with a dimmed screen
+# around a dialog, and reads them from a band.
+find_text_in_bands() {
+    local y at
+    for ((y = $4; y < $6; y += 100)); do
+        at=$(find_text "$1" "$2" "$3" "$y" "$5" $((y + 140 < $6 ? y + 140 : $6)))
+        [ -n "$at" ] && { echo "$at"; return 0; }
+    done
 }
 # Whether the text `$6` shows in the `$4` x `$5` area at `$2`,`$3` of shot
 # `$1` (spaces ignored; enlarged for tesseract).
@@ -311,6 +323,27 @@ colour_runs() {
             e = i
         }
         END { if (s >= 0 && e - s >= 11) print s, e }'
+}
+# The centre "x y" of the filled button (the theme's fill, "#00677D") of
+# shot `$1` whose light label holds `$2`, inside the box `$3`..`$6` (the
+# whole shot when left out); empty when there is none. Buttons are found by
+# their fill along a few columns of the box, each label read negated
+# (light_text), which tesseract cannot do on the whole shot.
+FILLED_BUTTON_COLOUR="#00677D"
+find_filled() {
+    local shot=$1 want x0=${3:-0} y0=${4:-0} x1=${5:-1280} y1=${6:-800} k x top bottom left right label
+    want=$(printf '%s' "$2" | tr -d ' ')
+    for k in 4 2 6 1 7 3 5; do
+        x=$((x0 + (x1 - x0) * k / 8))
+        while read -r top bottom; do
+            [ -n "$top" ] && [ "$top" -ge "$y0" ] && [ "$bottom" -le "$y1" ] && [ $((bottom - top)) -le 80 ] || continue
+            read -r left right < <(colour_runs "$shot" row $(((top + bottom) / 2)) "$FILLED_BUTTON_COLOUR" |
+                awk -v x="$x" '$1 <= x && $2 >= x')
+            [ -n "${left:-}" ] || continue
+            label=$(light_text "$shot" "$left" "$top" $((right - left + 1)) $((bottom - top + 1)))
+            case "$label" in *"$want"*) echo "$(((left + right) / 2)) $(((top + bottom) / 2))"; return 0 ;; esac
+        done < <(colour_runs "$shot" column "$x" "$FILLED_BUTTON_COLOUR")
+    done
 }
 # The light label on a filled area: the `$4` x `$5` area at `$2`,`$3` of
 # shot `$1` in grey, negated and enlarged, read as one line (spaces dropped).
