@@ -35,7 +35,24 @@ AppLifecycle::AppLifecycle(QObject* parent) : QObject(parent)
         connect(app, &QGuiApplication::applicationStateChanged, this, [this] { recompute(); });
 }
 
-AppLifecycle::~AppLifecycle() = default;
+// The process's signal pipe goes with the lifecycle that reads it: SIGTERM
+// and SIGINT take their default action again, and a later lifecycle can
+// install its own handlers.
+AppLifecycle::~AppLifecycle()
+{
+    if (!m_signalNotifier)
+        return;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    delete m_signalNotifier;
+    m_signalNotifier = nullptr;
+    ::close(g_signalPipe[0]);
+    ::close(g_signalPipe[1]);
+    g_signalPipe[0] = g_signalPipe[1] = -1;
+}
 
 QString AppLifecycle::stateName() const
 {

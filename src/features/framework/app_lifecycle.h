@@ -53,7 +53,8 @@ public:
     void setExitBoundMs(int ms) { m_exitBoundMs = ms; }
     // What ends the process (QCoreApplication::quit by default).
     void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
-    // SIGTERM and SIGINT request the exit (one self-pipe per process).
+    // SIGTERM and SIGINT request the exit (one self-pipe per process, given
+    // back when this lifecycle is destroyed).
     void installSignalHandlers();
 
     // Starts the exit once; later calls do nothing.
