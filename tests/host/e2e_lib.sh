@@ -340,7 +340,8 @@ find_filled() {
             read -r left right < <(colour_runs "$shot" row $(((top + bottom) / 2)) "$FILLED_BUTTON_COLOUR" |
                 awk -v x="$x" '$1 <= x && $2 >= x')
             [ -n "${left:-}" ] || continue
-            label=$(light_text "$shot" "$left" "$top" $((right - left + 1)) $((bottom - top + 1)))
+            # With 4 px of the fill around it (tesseract misreads a label cut tight).
+            label=$(light_text "$shot" $((left - 4)) $((top - 4)) $((right - left + 9)) $((bottom - top + 9)))
             case "$label" in *"$want"*) echo "$(((left + right) / 2)) $(((top + bottom) / 2))"; return 0 ;; esac
         done < <(colour_runs "$shot" column "$x" "$FILLED_BUTTON_COLOUR")
     done
