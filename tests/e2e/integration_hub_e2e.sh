@@ -162,7 +162,7 @@ click $lock_icon
 tap_switch 启用数字密码安全锁 $PANE
 typed 1234; keys Return; typed 1234; keys Return
 check "the PIN lock is stored" "wait_sql \"SELECT count(*) FROM zm_preference WHERE key = 'app_lock_config'\" 1 10"
-lock_now=$(find_on_screen 立即锁定 $PANE)
+lock_now=$(FIND_START=1 find_on_screen 立即锁定 $PANE)
 check "the lock is on: 立即锁定 shows" "[ -n '$lock_now' ]"
 [ -n "$lock_now" ] && click $lock_now
 check "the lock screen shows" "wait_seen locked 'Brisaleth已锁定' 10 0 0 1280 800"

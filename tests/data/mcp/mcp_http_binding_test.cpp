@@ -70,7 +70,10 @@ QByteArray post(const QByteArray& path, qint64 length, const QByteArray& body = 
 
 TEST(McpHttpBindingTest, BodyLimitIsCheckedBeforeAndWhileReading)
 {
-    Bound bound;
+    // The stall bound of the other cases (300 ms) is shorter than a loaded
+    // machine may take between two pieces of a 1 MiB body: here no read stalls.
+    Bound bound(QStringLiteral("127.0.0.1"), 0,
+                {.bodyReadTimeoutMs = 10000, .idleTimeoutMs = 15000, .closeGraceMs = 200});
     {
         // A declared length over the limit is refused at once: the client sent no byte of it.
         RawHttpClient client(QHostAddress::LocalHost, bound.port());
