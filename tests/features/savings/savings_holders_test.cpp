@@ -42,15 +42,22 @@ protected:
     {
         const quint64 handle = container.listen(p.def, [] {});
         std::optional<T> out;
-        waitUntil([&] {
-            const auto s = container.snapshot(p, true);
-            if (s.status == fw::ProviderStatus::data && s.hasValue && s.value.metaType() == QMetaType::fromType<T>()) {
-                out = s.value.template value<T>();
-                return true;
-            }
-            return false;
-        });
+        waitUntil(
+            [&] {
+                const auto s = container.snapshot(p, true);
+                if (s.status == fw::ProviderStatus::data && s.hasValue
+                    && s.value.metaType() == QMetaType::fromType<T>()) {
+                    out = s.value.template value<T>();
+                    return true;
+                }
+                return false;
+            },
+            15000);
         container.unlisten(handle);
+        if (!out) {
+            ADD_FAILURE() << "the provider delivered no value within the wait";
+            return T{};
+        }
         return *out;
     }
 
