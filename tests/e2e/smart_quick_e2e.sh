@@ -163,8 +163,7 @@ editor_tip() {
 }
 check "the editor's 智能识账速填 button" editor_tip
 click $EDITOR_SMART
-shot prefill
-check "the prefill dialog 智能识账速填" "seen prefill 380 50 300 48 '智能识账速填'"
+check "the prefill dialog 智能识账速填" "wait_seen prefill '智能识账速填' 10 380 50 300 48"
 field=$(find_text prefill "例" 370 80 910 300)
 [ -n "$field" ] && click $field
 typed "午饭花了二十块"
@@ -174,14 +173,12 @@ check "its 智能识别" "[ -n '$smart' ] && case \"\$(light_text prefill-typed 
 [ -n "$smart" ] && click $(((${smart% *} + ${smart#* }) / 2)) 217
 check "the AI peer's bill under review: 已识别（AI 智能解析）" "wait_seen prefill-reviewed '已识别&AI智能解析&请核对后确认' 20 386 248 508 40"
 wheel 640 450 5 8
-shot prefill-scrolled
-check "the review shows the AI's 35.00, not the typed 二十" "seen prefill-scrolled 400 380 480 50 '35.00'"
+check "the review shows the AI's 35.00, not the typed 二十" "wait_seen prefill-scrolled '35.00' 10 400 380 480 50"
 fill=$(button_rows prefill-scrolled 250 420 760)
 check "填入记账单" "[ -n '$fill' ] && case \"\$(light_text prefill-scrolled 402 ${fill% *} 476 $((${fill#* } - ${fill% *} + 1)))\" in *填入记账单*) true ;; *) false ;; esac"
 [ -n "$fill" ] && click 640 $(((${fill% *} + ${fill#* }) / 2))
 settled
-shot editor-filled
-check "the editor filled with 35.00" "seen editor-filled 760 570 170 42 '35.00'"
+check "the editor filled with 35.00" "wait_seen editor-filled '35.00' 10 760 570 170 42"
 check "and 餐饮" "case \"\$(zh_line editor-filled 392 574 120 34)\" in *餐饮*) true ;; *) false ;; esac"
 check "the prefill itself booked nothing" "[ \"\$(sql 'SELECT count(*) FROM record')\" = 3 ]"
 keys Return

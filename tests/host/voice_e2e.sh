@@ -77,6 +77,9 @@ hold_and_speak() {
     # shellcheck disable=SC2086
     xdotool mousemove $at mousedown 1
     sleep 1.5 # the hold is the gesture: the recording starts after the long-press time
+    # The recording is the program's pending action: the voice goes in once
+    # it runs (a loaded machine starts it late).
+    wait_for "grep -q 'action' '$ZM_SETTLED_FILE'" 50 || echo "note: no recording reported 10 s into the hold" >&2
     shot holding
     cat "$work/voice.raw" >"$work/mic.pipe" || fail "cannot write into the pipe source"
     sleep 0.5 # the recorder reads the pipe in its own time; the release comes after the last samples
