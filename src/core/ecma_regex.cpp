@@ -3,6 +3,7 @@
 #include "core/ecma_search_trace.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace zm {
 
@@ -12,12 +13,29 @@ namespace {
 constexpr QLatin1String kEcmaSpaceItems(
     "\\t-\\r \\x{a0}\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}\\x{205f}\\x{3000}\\x{feff}");
 constexpr QLatin1String kLineTerminators("[\\n\\r\\x{2028}\\x{2029}]");
-// The two characters PCRE2 folds onto k and s that ECMAScript keeps apart.
-constexpr QLatin1String kFoldOnlyInPcre("(?-i:[\\x{17f}\\x{212a}])");
+
+// The case classes of ECMAScript's non-Unicode ignore-case matching (two
+// units match when toUpperCase of each, kept only when it is one unit and
+// does not take a non-ASCII unit to ASCII, is the same) for every unit
+// whose class differs from the one PCRE2 folds it into: the Kelvin sign,
+// the long s, the Angstrom and Ohm signs, capital sharp s and the Greek
+// letters with iota subscript stand alone, Unicode 16's new pairs fold.
+// Every member of a listed class is listed.
+constexpr std::u16string_view kEcmaCaseClasses[] = {
+    u"Kk",           u"Ss",           u"\u00c5\u00e5", u"\u00df",
+    u"\u017f",       u"\u019b\ua7dc", u"\u0264\ua7cb", u"\u0398\u03b8\u03d1",
+    u"\u03a9\u03c9", u"\u03f4",       u"\u1c89\u1c8a", u"\u1e9e",
+    u"\u1fb3",       u"\u1fbc",       u"\u1fc3",       u"\u1fcc",
+    u"\u1ff3",       u"\u1ffc",       u"\u2126",       u"\u212a",
+    u"\u212b",       u"\ua7cc\ua7cd", u"\ua7ce\ua7cf", u"\ua7d2\ua7d3",
+    u"\ua7d4\ua7d5", u"\ua7da\ua7db",
+};
+// U+1F80 to U+1FAF (the Greek letters with iota subscript): each stands
+// alone in ECMAScript, PCRE2 folds them in pairs.
+constexpr char16_t kIotaSubscriptFirst = 0x1f80;
+constexpr char16_t kIotaSubscriptLast = 0x1faf;
 
 bool isHex(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
-
-bool isFoldCase(char16_t c) { return c == u'k' || c == u'K' || c == u's' || c == u'S'; }
 
 // A code unit written so PCRE2 reads it literally inside or outside brackets.
 QString literalUnit(char16_t c)
@@ -27,6 +45,51 @@ QString literalUnit(char16_t c)
     if (c < 0x20 || c == 0x7f)
         return QStringLiteral("\\x{%1}").arg(int(c), 0, 16);
     return QStringLiteral("\\") + QChar(c);
+}
+
+// The units ECMAScript's ignore-case matching takes as `c` (c among them)
+// when PCRE2 folds `c` otherwise; empty for every other unit.
+QString ecmaCaseClassOf(char16_t c)
+{
+    if (c >= kIotaSubscriptFirst && c <= kIotaSubscriptLast)
+        return QString(QChar(c));
+    for (std::u16string_view members : kEcmaCaseClasses) {
+        if (members.find(c) != std::u16string_view::npos)
+            return QString::fromUtf16(members.data(), qsizetype(members.size()));
+    }
+    return {};
+}
+
+// Calls `f` with every unit of the listed case classes.
+template <typename F>
+void forEachListedUnit(F&& f)
+{
+    for (std::u16string_view members : kEcmaCaseClasses) {
+        for (char16_t c : members)
+            f(c);
+    }
+    for (char16_t c = kIotaSubscriptFirst; c <= kIotaSubscriptLast; ++c)
+        f(c);
+}
+
+// A case-sensitive class of `units`.
+QString exactClass(QStringView units)
+{
+    QString out = QStringLiteral("(?-i:[");
+    for (QChar c : units)
+        out += literalUnit(c.unicode());
+    return out + QStringLiteral("])");
+}
+
+// A case-sensitive class of every unit of the listed case classes.
+const QString& listedUnitsClass()
+{
+    static const QString text = [] {
+        QString units;
+        forEachListedUnit([&units](char16_t c) { units += QChar(c); });
+        return exactClass(units);
+    }();
+    return text;
 }
 
 class Translator {
@@ -59,10 +122,8 @@ public:
                 m_out += m_multiline ? QStringLiteral("(?:^|(?<=%1))").arg(kLineTerminators) : QStringLiteral("^");
                 ++m_i;
             } else {
-                if (m_ignoreCase && isFoldCase(c))
-                    m_out += QStringLiteral("(?-i:[%1%2])").arg(QChar(c).toLower(), QChar(c).toUpper());
-                else
-                    m_out += QChar(c);
+                const QString members = m_ignoreCase ? ecmaCaseClassOf(c) : QString();
+                m_out += members.isEmpty() ? QString(QChar(c)) : exactClass(members);
                 ++m_i;
             }
         }
@@ -173,10 +234,8 @@ private:
 
     void appendLiteral(char16_t c)
     {
-        if (m_ignoreCase && isFoldCase(c))
-            m_out += QStringLiteral("(?-i:[%1%2])").arg(QChar(c).toLower(), QChar(c).toUpper());
-        else
-            m_out += literalUnit(c);
+        const QString members = m_ignoreCase ? ecmaCaseClassOf(c) : QString();
+        m_out += members.isEmpty() ? literalUnit(c) : exactClass(members);
     }
 
     // A bracket expression from m_i (at '['). Items are copied with `\s`
@@ -191,7 +250,6 @@ private:
         }
         QString items;
         bool notSpace = false; // a \S item
-        bool folds = false; // holds k, K, s or S (by item or range)
         int lastUnit = -1; // the previous single character, for ranges
         bool pendingRange = false;
         while (m_i < m_src.size() && m_src[m_i] != u']') {
@@ -240,9 +298,6 @@ private:
                 continue;
             }
             if (pendingRange && lastUnit >= 0) {
-                if ((lastUnit <= u'K' && unit >= u'K') || (lastUnit <= u'S' && unit >= u'S')
-                    || (lastUnit <= u'k' && unit >= u'k') || (lastUnit <= u's' && unit >= u's'))
-                    folds = true;
                 items += literalUnit(char16_t(unit));
                 lastUnit = -1;
                 pendingRange = false;
@@ -253,17 +308,47 @@ private:
                 pendingRange = true;
                 continue;
             }
-            if (isFoldCase(char16_t(unit)))
-                folds = true;
             items += literalUnit(char16_t(unit));
             lastUnit = unit;
         }
         if (m_i < m_src.size())
             ++m_i; // the closing ']'
-        m_out += bracketText(items, negated, notSpace, folds && m_ignoreCase);
+        const QString text = bracketText(items, negated, notSpace);
+        m_out += m_ignoreCase ? foldedAsEcma(items, negated, notSpace, text) : text;
     }
 
-    static QString bracketText(const QString& items, bool negated, bool notSpace, bool guardFolds)
+    // `text`, a bracket's PCRE2 form under the ignore-case option, with each
+    // unit of the listed case classes matched case-sensitively against what
+    // ECMAScript's folding makes of the bracket: ECMAScript takes a unit when
+    // a unit of its class is among the items (none of them, when negated).
+    // `text` itself when PCRE2's folding already gives the same answers.
+    static QString foldedAsEcma(const QString& items, bool negated, bool notSpace, const QString& text)
+    {
+        if (items.isEmpty() && !notSpace)
+            return text;
+        auto whole = [](const QString& t) { return QStringLiteral("\\A(?:%1)\\z").arg(t); };
+        const QRegularExpression exact(whole(bracketText(items, false, notSpace)));
+        const QRegularExpression folded(whole(text), QRegularExpression::CaseInsensitiveOption);
+        QString ecmaTakes;
+        bool differs = false;
+        forEachListedUnit([&](char16_t unit) {
+            bool among = false;
+            for (QChar member : ecmaCaseClassOf(unit))
+                among = among || exact.match(QString(member)).hasMatch();
+            const bool takes = among != negated;
+            if (takes)
+                ecmaTakes += QChar(unit);
+            differs = differs || takes != folded.match(QString(QChar(unit))).hasMatch();
+        });
+        if (!differs)
+            return text;
+        QString out = QStringLiteral("(?:(?!%1)%2").arg(listedUnitsClass(), text);
+        if (!ecmaTakes.isEmpty())
+            out += u'|' + exactClass(ecmaTakes);
+        return out + u')';
+    }
+
+    static QString bracketText(const QString& items, bool negated, bool notSpace)
     {
         const QString nonSpace = QStringLiteral("[^") + kEcmaSpaceItems + u']';
         const QString space = QStringLiteral("[") + kEcmaSpaceItems + u']';
@@ -274,8 +359,6 @@ private:
             positive = QStringLiteral("[") + items + u']';
         if (!negated) {
             QString text = positive;
-            if (guardFolds)
-                text = QStringLiteral("(?:(?!%1)%2)").arg(kFoldOnlyInPcre, text);
             if (notSpace)
                 text = text.isEmpty() ? nonSpace : QStringLiteral("(?:%1|%2)").arg(text, nonSpace);
             return text;
@@ -285,10 +368,7 @@ private:
             // Only white space is left, minus the items.
             return items.isEmpty() ? space : QStringLiteral("(?:(?![%1])%2)").arg(items, space);
         }
-        QString text = QStringLiteral("[^") + items + u']';
-        if (guardFolds)
-            text = QStringLiteral("(?:%1|%2)").arg(kFoldOnlyInPcre, text);
-        return text;
+        return QStringLiteral("[^") + items + u']';
     }
 
     QStringView m_src;

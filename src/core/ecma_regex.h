@@ -5,8 +5,10 @@
 // reads the same text with another meaning in a few places: its `\s` misses
 // U+3000, U+00A0, U+FEFF and U+2028; `.` matches "\r" and U+2028; `$` also
 // matches before a final "\n"; `\v` is a class; `[]` and `[^]` do not parse;
-// in a case-insensitive pattern `k` and `s` also match the Kelvin sign and the
-// long s. EcmaRegex translates the source once so that it matches what
+// in a case-insensitive pattern its case folding joins a few units that
+// ECMAScript keeps apart (k and the Kelvin sign, s and the long s, å and the
+// Angstrom sign, ω and the Ohm sign, ß and ẞ, the Greek letters with iota
+// subscript) and keeps apart a few that it joins. EcmaRegex translates the source once so that it matches what
 // ECMAScript matches, and never sets the Unicode-properties option (that
 // would make `\d` match full-width digits).
 //
@@ -16,6 +18,11 @@
 // line terminators only; `\uXXXX` becomes `\x{XXXX}`, `\v` U+000B, `\0`
 // U+0000; another escaped letter stands for the letter itself, as
 // ECMAScript's identity escapes do; a literal `[` inside brackets is escaped.
+// Case-insensitive: a listed unit whose ECMAScript case class differs from
+// PCRE2's becomes a case-sensitive class of its ECMAScript class, and a
+// bracket that PCRE2 would fold otherwise matches those units case-
+// sensitively as ECMAScript folds them (a back reference still compares
+// with PCRE2's folding).
 //
 // Subjects: PCRE2 finds no match at all in invalid UTF-16, so a lone
 // surrogate in a subject is replaced by U+FFFD before matching (same length:

@@ -66,9 +66,13 @@ TEST(EcmaRegexTest, MatchesWhatEcmaScriptMatches)
         // \d is ASCII only.
         {u"\\d", {}, QStringLiteral("１"), -1},
         {u"[\\d]", {}, QStringLiteral("１2"), 1, 1},
-        // Case-insensitive matching folds simple cases, not the Kelvin sign or long s.
+        // Case-insensitive matching folds as toUpperCase does: not the Kelvin,
+        // Angstrom or Ohm sign, the long s or ẞ.
         {u"usd", F::ignoreCase, QStringLiteral("USD"), 0, 3},
         {u"sk", F::ignoreCase, units({0x017f, 0x212a}), -1},
+        {u"\u00e5\u03c9\u00df", F::ignoreCase, units({0x212b, 0x2126, 0x1e9e}), -1},
+        {u"\u00e5\u03c9", F::ignoreCase, units({0x00c5, 0x03a9}), 0, 2},
+        {u"[\u00e0-\u00ff][^\u03c9]", F::ignoreCase, units({0x212b, 0x2126, 0x00c5, 0x2126}), 2, 2},
         {u"[a-z]+", F::ignoreCase, units({u'Q', 0x212a}), 0, 1},
         {u"[^a-z]", F::ignoreCase, units({0x212a}), 0, 1},
         {u"Ⅰ类户", F::ignoreCase, QStringLiteral("ⅰ类户"), 0, 3},

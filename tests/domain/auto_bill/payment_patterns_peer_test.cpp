@@ -8,6 +8,8 @@
 #include "payment_text_corpus.h"
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,34 @@ using namespace zm::auto_bill;
 
 namespace {
 
+// The units whose case class under ECMAScript's ignore-case matching is not
+// PCRE2's (the Kelvin and Angstrom and Ohm signs, the long s, ß and ẞ, a
+// Greek letter with iota subscript and its capital) and their partners.
+QString foldSubjects()
+{
+    return QString::fromUtf16(u"kK\u212asS\u017f\u00e5\u00c5\u212b\u03c9\u03a9\u2126\u00df\u1e9e\u03b8\u0398\u03d1"
+                              u"\u03f4\u1f80\u1f88\u1fb3\u1fbc");
+}
+
+// `text` with its ASCII k and s (either case) written as the Kelvin sign
+// and the long s, and its å and Ω as the Angstrom and Ohm signs; empty when
+// it holds none of them.
+QString foldVariantOf(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        if (c == u'k' || c == u'K')
+            c = QChar(0x212a);
+        else if (c == u's' || c == u'S')
+            c = QChar(0x017f);
+        else if (c == QChar(0x00e5) || c == QChar(0x00c5))
+            c = QChar(0x212b);
+        else if (c == QChar(0x03c9) || c == QChar(0x03a9))
+            c = QChar(0x2126);
+    }
+    return out == text ? QString() : out;
+}
+
 QStringList peerCorpus()
 {
     QStringList texts;
@@ -23,8 +53,12 @@ QStringList peerCorpus()
         for (const QString& t : base) {
             texts << t;
             texts << test::dialectVariantsOf(t);
+            if (const QString folded = foldVariantOf(t); !folded.isEmpty())
+                texts << folded;
         }
     }
+    for (QChar c : foldSubjects())
+        texts << QStringLiteral("HKD 12.00 ") + c << QStringLiteral("USD") + c + QStringLiteral("5");
     return texts;
 }
 
@@ -71,4 +105,43 @@ TEST(PaymentPatternPeerTest, EveryPatternMatchesWhatAnEcmaScriptEngineMatches)
     };
     EXPECT_EQ(astralDifferences, listed);
     std::printf("compared %d pairs over %lld texts\n", compared, qlonglong(texts.size()));
+}
+
+// Case-insensitive literals, brackets, ranges and negations over the units
+// whose case classes differ between ECMAScript and PCRE2, each run by the
+// engine and by ours on every such unit alone and inside a word.
+TEST(PaymentPatternPeerTest, CaseInsensitiveMatchingFoldsAsAnEcmaScriptEngineFolds)
+{
+    QStringList sources;
+    for (QChar c : foldSubjects())
+        sources << QString(c) << QStringLiteral("[%1]").arg(c) << QStringLiteral("[^%1]").arg(c)
+                << QStringLiteral("x%1y").arg(c);
+    sources << QStringLiteral("[a-z]+") << QStringLiteral("[^a-z]") << QStringLiteral("[A-Z]")
+            << QStringLiteral("[k-s]") << QStringLiteral("[\\w]") << QStringLiteral("[^\\W]")
+            << QStringLiteral("[\\Sk]") << QStringLiteral("[^\\Sk]") << QStringLiteral("[\\u00c0-\\u00ff]")
+            << QStringLiteral("[^\\u00e0-\\u00ff]") << QStringLiteral("[\\u0391-\\u03c9]")
+            << QStringLiteral("[\\u1f00-\\u1fff]") << QStringLiteral("[\\u2100-\\u214f]")
+            << QStringLiteral("[^\\u2100-\\u214f]") << QStringLiteral("\\u212a|\\u2126")
+            << QStringLiteral("(?:SS|\\u00df)+") << QStringLiteral("strasse");
+    std::vector<std::unique_ptr<EcmaRegex>> owned;
+    QList<const EcmaRegex*> compiled;
+    for (const QString& source : sources) {
+        owned.push_back(std::make_unique<EcmaRegex>(source, EcmaRegex::Flag::ignoreCase));
+        ASSERT_TRUE(owned.back()->isValid()) << source.toStdString();
+        compiled << owned.back().get();
+    }
+    QStringList texts;
+    for (QChar c : foldSubjects())
+        texts << QString(c) << QStringLiteral("x%1y").arg(c) << QStringLiteral("stra%1e").arg(c);
+    texts << QStringLiteral("STRASSE") << QStringLiteral("stra\u1e9e\u1e9ee");
+    const Json results = test::runEcmaPeer(compiled, texts);
+    ASSERT_EQ(results.size(), size_t(compiled.size()));
+    for (qsizetype i = 0; i < compiled.size(); ++i) {
+        for (qsizetype j = 0; j < texts.size(); ++j) {
+            const auto ours = test::ourEcmaSpans(*compiled[i], texts[j]);
+            const auto theirs = test::peerEcmaSpans(results[size_t(i)][size_t(j)]);
+            EXPECT_EQ(ours, theirs) << "/" << sources[i].toStdString() << "/i on «" << texts[j].toStdString() << "» → "
+                                    << compiled[i]->translated().toStdString();
+        }
+    }
 }
