@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Runs the two screen-interface scans (view_model_values.py,
-qml_enum_numbers.py), the record-write scan (record_writes.py), the
+"""Runs the screen-interface scans (view_model_values.py,
+qml_enum_numbers.py, qml_plain_text.py), the record-write scan (record_writes.py), the
 catch-all scan (catch_all.py) and the
 feature-area scan (feature_includes.py) over a small tree written here and checks that each names the offending file and
 line, keeps quiet about what is typed, allowed or inside the ledger, and
@@ -12,6 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import catch_all  # noqa: E402
 import feature_includes  # noqa: E402
 import qml_enum_numbers  # noqa: E402
+import qml_plain_text  # noqa: E402
 import record_writes  # noqa: E402
 import view_model_values  # noqa: E402
 
@@ -115,6 +116,42 @@ def check_catch_all(root):
            'catch_all findings')
 
 
+LABELS = '''import QtQuick
+import QtQuick.Controls
+Item {
+    Label { text: "保存" }
+    Label { text: qsTr("取消") }
+    Label {
+        text: vm.name
+    }
+    Label {
+        textFormat: Text.PlainText
+        text: vm.name
+    }
+    Text { text: "a" + vm.count; textFormat: Text.StyledText }
+    contentItem: Label {
+        Rectangle { Text { text: "{" } }
+        text: row.title // "}"
+    }
+    Label {
+        Text { textFormat: Text.PlainText; text: vm.inner }
+    }
+    // Label { text: vm.commented }
+}
+'''
+
+
+def check_qml_plain_text(root):
+    write(root, 'src/features/area/qml/Labels.qml', LABELS)
+    write(root, 'src/ui/kit/qml/ZorvelTitle.qml', 'import QtQuick.Controls\nLabel {\n    font.pixelSize: 16\n}\n')
+    expect(qml_plain_text.findings(root), [
+        ('src/features/area/qml/Labels.qml', 6, 'Label'),
+        ('src/features/area/qml/Labels.qml', 14, 'Label'),
+        ('src/features/area/qml/Labels.qml', 18, 'Label'),
+        ('src/ui/kit/qml/ZorvelTitle.qml', 2, 'Label'),
+    ], 'qml_plain_text findings')
+
+
 def write(root, rel, text):
     path = os.path.join(root, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -136,6 +173,8 @@ def main():
         check_feature_includes(root)
     with tempfile.TemporaryDirectory() as root:
         check_catch_all(root)
+    with tempfile.TemporaryDirectory() as root:
+        check_qml_plain_text(root)
     with tempfile.TemporaryDirectory() as root:
         write(root, 'src/features/area/vm.h', HEADER)
         write(root, 'src/features/area/qml/Page.qml', QML)

@@ -3,6 +3,7 @@
 // periodic rules, reminders and budgets), at 1280 x 800 and at 600 x 900:
 // each page loads, shows its lists, charts and cards with data, and logs no
 // QML warning or error. The shell's own walk covers a file with one record.
+#include "screens/route_locations.h"
 #include "screens/screen_app.h"
 
 #include "app/route_table.h"
@@ -12,29 +13,7 @@
 
 using namespace zm;
 using zm::screens::findItem;
-
-namespace {
-
-// A location of `route` with valid parameters: `recordId` for a record, 0 for
-// an index, 1 for any other parameter (the generated ledger's first book,
-// account, plan or rule).
-QString walkLocation(const fw::RouteDef& route, const QString& recordId)
-{
-    QStringList parts = route.pattern.split(QLatin1Char('/'));
-    for (QString& part : parts) {
-        if (!part.startsWith(QLatin1Char(':')))
-            continue;
-        if (route.pattern.startsWith(QStringLiteral("/record/")))
-            part = recordId;
-        else if (part == QStringLiteral(":index"))
-            part = QStringLiteral("0");
-        else
-            part = QStringLiteral("1");
-    }
-    return parts.join(QLatin1Char('/'));
-}
-
-} // namespace
+using zm::screens::walkLocation;
 
 class RouteWalkScreenTest : public screens::ScreenTest {
     Q_OBJECT

@@ -231,6 +231,7 @@ FocusScope {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
                     text: Adaptive.isDesktop ? "请使用键盘输入或点击 " + lock.pinLength + " 位数字密码解锁" // qmllint disable unqualified
                                              : "请输入 " + lock.pinLength + " 位数字密码解锁"
                     color: Theme.onSurfaceVariant
@@ -260,6 +261,7 @@ FocusScope {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                     wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
                     text: lock.message // qmllint disable unqualified
                     color: Theme.error
                 }
@@ -374,6 +376,7 @@ FocusScope {
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     color: Theme.onSurfaceVariant
+                    textFormat: Text.PlainText
                     text: Adaptive.isDesktop
                           ? "Brisaleth采用纯本地无账号隐私架构，您的密码仅以加盐迭代哈希形式保存在本机，没有任何云端后门可跳过验证。\n\n若确实遗忘密码，可退出程序并清理本机应用数据目录以重置数据库，随后重新导入您此前保存的 .zorvel 本地备份或通过 WebDAV / S3 云同步恢复账本。"
                           : "Brisaleth采用纯本地无账号隐私架构，您的密码仅以加盐迭代哈希形式保存在本机，没有任何云端后门可跳过验证。\n\n若确实遗忘密码且未开启生物识别，可在系统设置中清除应用数据后，重新导入您此前保存的 .zorvel 本地备份或 WebDAV 备份恢复账本。"

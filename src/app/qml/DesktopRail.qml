@@ -26,9 +26,11 @@ Rectangle {
             implicitWidth: 40
             implicitHeight: 40
             hoverEnabled: true
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: "切换账本：" + (rail.shellState ? rail.shellState.bookTitle : "")
+            ZorvelToolTip {
+                visible: book.hovered
+                delay: 600
+                text: "切换账本：" + (rail.shellState ? rail.shellState.bookTitle : "")
+            }
             onClicked: shellBookSwitcher.open()
             background: Rectangle { radius: 20; color: book.hovered ? Qt.darker(Theme.primaryContainer, 1.05) : Theme.primaryContainer }
             contentItem: Item {

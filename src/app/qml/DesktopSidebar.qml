@@ -58,6 +58,7 @@ Rectangle {
                                 objectName: "desktop-book-title"
                                 visible: sidebar.bookError === ""
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: sidebar.shellState ? sidebar.shellState.bookTitle : ""
                                 elide: Text.ElideRight
                                 font.pixelSize: 14
@@ -69,6 +70,7 @@ Rectangle {
                                 objectName: "desktop-book-error"
                                 visible: sidebar.bookError !== ""
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: sidebar.bookError
                                 elide: Text.ElideRight
                                 font.pixelSize: 12
@@ -127,7 +129,7 @@ Rectangle {
                         implicitWidth: chipText.implicitWidth + 10
                         implicitHeight: 18
                         color: Qt.rgba(1, 1, 1, 0.2)
-                        Label { id: chipText; anchors.centerIn: parent; text: sidebar.mod + "+N"; font.pixelSize: 10; color: Theme.onPrimary }
+                        Label { id: chipText; anchors.centerIn: parent; text: sidebar.mod + "+N"; font.pixelSize: 10; color: Theme.onPrimary; textFormat: Text.PlainText }
                     }
                     Item { Layout.fillWidth: true }
                 }
@@ -257,9 +259,11 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: 30
                 hoverEnabled: true
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: sidebar.shellState ? sidebar.shellState.syncTooltip : ""
+                ZorvelToolTip {
+                    visible: syncLine.hovered
+                    delay: 600
+                    text: sidebar.shellState ? sidebar.shellState.syncTooltip : ""
+                }
                 onClicked: sidebar.shellState.openBackup(Adaptive.isExpandedWorkspace)
                 background: Rectangle { radius: 8; color: syncLine.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent" }
                 contentItem: RowLayout {
@@ -275,6 +279,7 @@ Rectangle {
                     Label {
                         objectName: sidebar.visible ? "desktop-nav-sync-label" : ""
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: sidebar.shellState ? sidebar.shellState.syncShortLabel : ""
                         elide: Text.ElideRight
                         font.pixelSize: 12

@@ -50,11 +50,12 @@ AbstractButton {
                 height: 16
                 radius: 8
                 color: Theme.error
-                Text { id: badgeText; anchors.centerIn: parent; text: tile.badgeCount; color: "white"; font.pixelSize: 10 }
+                Text { id: badgeText; anchors.centerIn: parent; text: tile.badgeCount; color: "white"; font.pixelSize: 10; textFormat: Text.PlainText }
             }
         }
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: tile.text
             elide: Text.ElideRight
             font.pixelSize: tile.compact ? 14 : 15
@@ -64,6 +65,7 @@ AbstractButton {
         Label {
             Layout.rightMargin: 12
             visible: tile.hint !== ""
+            textFormat: Text.PlainText
             text: tile.hint
             font.pixelSize: 11
             opacity: 0.65

@@ -24,6 +24,7 @@ FocusScope {
         Label {
             objectName: "not-found-location"
             Layout.alignment: Qt.AlignHCenter
+            textFormat: Text.PlainText
             text: page.route && page.route.args ? page.route.args.location : ""
             font.pixelSize: 13
             color: Theme.onSurfaceVariant

@@ -57,13 +57,14 @@ AbstractButton {
                 height: 16
                 radius: 8
                 color: Theme.error
-                Text { id: badge; anchors.centerIn: parent; text: slot.badgeCount; color: "white"; font.pixelSize: 10 }
+                Text { id: badge; anchors.centerIn: parent; text: slot.badgeCount; color: "white"; font.pixelSize: 10; textFormat: Text.PlainText }
             }
         }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             width: slot.width - 4
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: slot.text
             elide: Text.ElideRight
             font.pixelSize: 12

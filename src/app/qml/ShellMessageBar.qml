@@ -49,6 +49,7 @@ Rectangle {
             implicitWidth: actionLabel.implicitWidth + 24
             contentItem: Label { // qmllint disable deferred-property-id
                 id: actionLabel
+                textFormat: Text.PlainText
                 text: ShellMessages.actionLabel
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

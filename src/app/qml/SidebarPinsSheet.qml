@@ -98,6 +98,7 @@ AdaptiveSheetOrDialog {
                     radius: 10
                     color: Theme.errorContainer
                     Label {
+                        textFormat: Text.PlainText
                         id: errorLabel
                         anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 10 }
                         wrapMode: Text.Wrap
@@ -122,6 +123,7 @@ AdaptiveSheetOrDialog {
                         spacing: 8
 
                         Label {
+                            textFormat: Text.PlainText
                             text: "已固定顺序（" + editor.pinned.length + " 项）"
                             font.pixelSize: 13
                             font.weight: Font.DemiBold
@@ -191,6 +193,7 @@ AdaptiveSheetOrDialog {
                                             }
                                             Label {
                                                 Layout.fillWidth: true
+                                                textFormat: Text.PlainText
                                                 text: row.modelData.title
                                                 elide: Text.ElideRight
                                                 font.pixelSize: 14
@@ -233,6 +236,7 @@ AdaptiveSheetOrDialog {
                                 Layout.topMargin: 8
                                 spacing: 6
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: group.modelData.name
                                     font.pixelSize: 13
                                     font.weight: Font.DemiBold
@@ -289,6 +293,7 @@ AdaptiveSheetOrDialog {
                                                     }
                                                     Label {
                                                         Layout.fillWidth: true
+                                                        textFormat: Text.PlainText
                                                         text: tick.modelData.title
                                                         elide: Text.ElideRight
                                                         font.pixelSize: 14

@@ -27,6 +27,7 @@ AbstractButton {
             ZorvelIcon { anchors.verticalCenter: parent.verticalCenter; name: button.iconName; implicitWidth: 16; implicitHeight: 16 }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: button.text
                 font.pixelSize: 13
                 font.weight: Font.Medium

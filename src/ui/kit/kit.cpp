@@ -58,6 +58,13 @@ QString Kit::formatCurrencyMinor(const QVariant& minor, const QString& symbol) c
 
 int Kit::loneSurrogateIndex(const QString& text) const { return int(zm::loneSurrogateIndex(text)); }
 
+QString Kit::markupEscaped(const QString& text) const
+{
+    QString out = text.toHtmlEscaped();
+    out.replace(u'\'', QStringLiteral("&#39;"));
+    return out;
+}
+
 QString Kit::two(int value) const { return ui::two(value); }
 
 QString Kit::formatDate(const QVariant& date) const

@@ -26,6 +26,10 @@ public:
     Q_INVOKABLE QString formatMinor(const QVariant& minor) const;
     Q_INVOKABLE QString formatCurrencyMinor(const QVariant& minor, const QString& symbol = QStringLiteral("¥")) const;
     Q_INVOKABLE QString two(int value) const;
+    // `text` with <, >, &, " and ' written as entities: the one way a label
+    // that shows markup (Text.StyledText or RichText) takes a text from the
+    // data, which then shows literally and fetches nothing.
+    Q_INVOKABLE QString markupEscaped(const QString& text) const;
     // Dates as QDate, QDateTime or JavaScript Date; an invalid value gives "".
     Q_INVOKABLE QString formatDate(const QVariant& date) const;
     Q_INVOKABLE QString formatDateTime(const QVariant& dateTime) const;

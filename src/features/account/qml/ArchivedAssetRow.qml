@@ -32,12 +32,13 @@ ItemDelegate {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label { Layout.fillWidth: true; text: row.info.name || ""; elide: Text.ElideRight; font.pixelSize: 15; font.weight: Font.Medium; color: Theme.onSurface }
-            Label { Layout.fillWidth: true; text: row.info.kindText || ""; elide: Text.ElideRight; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+            Label { Layout.fillWidth: true; text: row.info.name || ""; elide: Text.ElideRight; font.pixelSize: 15; font.weight: Font.Medium; color: Theme.onSurface; textFormat: Text.PlainText }
+            Label { Layout.fillWidth: true; text: row.info.kindText || ""; elide: Text.ElideRight; font.pixelSize: 12; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
         }
         Label {
             objectName: "archived-amount-" + row.info.id
             Layout.maximumWidth: 104
+            textFormat: Text.PlainText
             text: row.info.amount || ""
             horizontalAlignment: Text.AlignRight
             font.pixelSize: 14

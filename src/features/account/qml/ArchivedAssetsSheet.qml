@@ -62,7 +62,7 @@ Item {
         }
 
         ZorvelLoading { visible: vm.loading; Layout.alignment: Qt.AlignHCenter }
-        Label { visible: vm.error !== ""; text: vm.error; color: Theme.error; Layout.alignment: Qt.AlignHCenter }
+        Label { visible: vm.error !== ""; text: vm.error; color: Theme.error; Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText }
 
         ZorvelSegmentedButton {
             objectName: "archived-assets-tabs"
@@ -136,7 +136,7 @@ Item {
         height: 40
         radius: 8
         color: Theme.onSurface
-        Label { id: snackLabel; objectName: "archived-assets-snack-text"; anchors.centerIn: parent; text: sheet.snackText; color: Theme.surface }
+        Label { id: snackLabel; objectName: "archived-assets-snack-text"; anchors.centerIn: parent; text: sheet.snackText; color: Theme.surface; textFormat: Text.PlainText }
     }
     Timer { id: snackTimer; interval: 3000 }
 }

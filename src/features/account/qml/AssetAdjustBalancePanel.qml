@@ -38,6 +38,7 @@ FocusScope {
             Layout.fillWidth: true
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: panel.setup.title || ""
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
@@ -57,6 +58,7 @@ FocusScope {
         }
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: panel.setup.helper || ""
             wrapMode: Text.Wrap
             color: Theme.onSurfaceVariant

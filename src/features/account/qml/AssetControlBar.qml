@@ -34,6 +34,7 @@ Rectangle {
                 id: countLabel
                 objectName: bar.keyPrefix + "asset-record-count"
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 text: "明细 · " + bar.recordCount + " 笔"
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 13

@@ -126,7 +126,7 @@ FocusScope {
                         color: Theme.surfaceContainerHigh
                         implicitWidth: Math.min(148, pillText.implicitWidth + 20)
                         implicitHeight: 26
-                        Label { id: pillText; objectName: "asset-collapsed-pill-text"; anchors.centerIn: parent; width: parent.width - 16; horizontalAlignment: Text.AlignHCenter; text: vm.collapsedPill; font.pixelSize: 12; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 9; color: Theme.onSurface }
+                        Label { id: pillText; objectName: "asset-collapsed-pill-text"; anchors.centerIn: parent; width: parent.width - 16; horizontalAlignment: Text.AlignHCenter; text: vm.collapsedPill; font.pixelSize: 12; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 9; color: Theme.onSurface; textFormat: Text.PlainText }
                     },
                     ZorvelSoftButton {
                         objectName: "asset-collapsed-new-record"
@@ -155,6 +155,7 @@ FocusScope {
                     objectName: "asset-detail-missing"
                     anchors.centerIn: parent
                     visible: !vm.loading && (vm.missing || vm.error !== "")
+                    textFormat: Text.PlainText
                     text: vm.error !== "" ? vm.error : "账户不存在或已删除"
                     color: Theme.onSurfaceVariant
                 }
@@ -200,8 +201,8 @@ FocusScope {
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 2
-                                    Label { text: vm.banner.text || ""; font.weight: Font.DemiBold; color: vm.banner.overdue ? Theme.onErrorContainer : Theme.onSecondaryContainer } // qmllint disable type
-                                    Label { visible: !!vm.banner.overdue; text: vm.banner.overdueText || ""; color: Theme.onErrorContainer; font.pixelSize: 12 } // qmllint disable type
+                                    Label { text: vm.banner.text || ""; font.weight: Font.DemiBold; color: vm.banner.overdue ? Theme.onErrorContainer : Theme.onSecondaryContainer; textFormat: Text.PlainText } // qmllint disable type
+                                    Label { visible: !!vm.banner.overdue; text: vm.banner.overdueText || ""; color: Theme.onErrorContainer; font.pixelSize: 12; textFormat: Text.PlainText } // qmllint disable type
                                 }
                                 ZorvelFilledButton {
                                     objectName: "credit-banner-repay"
@@ -262,7 +263,7 @@ FocusScope {
                     height: 40
                     radius: 8
                     color: Theme.onSurface
-                    Label { id: snackLabel; objectName: "asset_detail_snack_text"; anchors.centerIn: parent; text: page.snackText; color: Theme.surface }
+                    Label { id: snackLabel; objectName: "asset_detail_snack_text"; anchors.centerIn: parent; text: page.snackText; color: Theme.surface; textFormat: Text.PlainText }
                 }
                 ZorvelFilledButton {
                     objectName: "fab-asset-detail"

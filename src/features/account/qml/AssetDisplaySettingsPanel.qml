@@ -36,6 +36,7 @@ Item {
             objectName: "asset-display-error"
             visible: vm.error !== ""
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: vm.error
             wrapMode: Text.Wrap
             color: Theme.error
@@ -130,7 +131,7 @@ Item {
                             id: groupColumn
                             required property var modelData
                             width: parent.width
-                            Label { leftPadding: 8; topPadding: 6; bottomPadding: 2; text: groupColumn.modelData.title; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                            Label { leftPadding: 8; topPadding: 6; bottomPadding: 2; text: groupColumn.modelData.title; font.pixelSize: 12; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
                             Repeater {
                                 model: groupColumn.modelData.rows
                                 ItemDelegate {
@@ -157,6 +158,7 @@ Item {
                                         }
                                         Label {
                                             Layout.fillWidth: true
+                                            textFormat: Text.PlainText
                                             text: hideRow.modelData.name
                                             elide: Text.ElideRight
                                             color: hideRow.modelData.hidden ? Theme.primary : Theme.onSurface

@@ -141,8 +141,8 @@ FocusScope {
                             RowLayout {
                                 visible: vm.editing
                                 Layout.fillWidth: true
-                                Label { Layout.fillWidth: true; text: page.isCredit ? "当前欠款/溢存" : "当前余额"; color: Theme.onSurfaceVariant }
-                                Label { objectName: "asset-balance"; text: vm.balanceText; color: Theme.onSurface; font.weight: Font.DemiBold }
+                                Label { Layout.fillWidth: true; text: page.isCredit ? "当前欠款/溢存" : "当前余额"; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
+                                Label { objectName: "asset-balance"; text: vm.balanceText; color: Theme.onSurface; font.weight: Font.DemiBold; textFormat: Text.PlainText }
                             }
                             Label {
                                 visible: vm.editing
@@ -152,6 +152,7 @@ FocusScope {
                             }
                             Label {
                                 visible: !vm.editing
+                                textFormat: Text.PlainText
                                 text: page.isCredit ? "当前欠款" : "当前余额"
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 12

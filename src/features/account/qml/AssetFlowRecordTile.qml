@@ -40,6 +40,7 @@ ItemDelegate {
             spacing: 2
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.record.title || ""
                 elide: Text.ElideRight
                 color: Theme.onSurface
@@ -47,6 +48,7 @@ ItemDelegate {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.record.subtitle || ""
                 elide: Text.ElideRight
                 color: Theme.onSurfaceVariant
@@ -59,6 +61,7 @@ ItemDelegate {
             Label {
                 objectName: "flow-record-amount-" + (tile.record.id || "")
                 Layout.alignment: Qt.AlignRight
+                textFormat: Text.PlainText
                 text: tile.record.amount || ""
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
@@ -70,6 +73,7 @@ ItemDelegate {
                 objectName: "flow-record-balance-" + (tile.record.id || "")
                 visible: (tile.record.balance || "") !== ""
                 Layout.alignment: Qt.AlignRight
+                textFormat: Text.PlainText
                 text: tile.record.balance || ""
                 font.pixelSize: 11
                 color: Theme.outline

@@ -52,18 +52,19 @@ Item {
                 anchors.leftMargin: 16
                 anchors.rightMargin: 6
                 spacing: 8
-                Label { text: groupCard.modelData.title; font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.onSurface }
+                Label { text: groupCard.modelData.title; font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.onSurface; textFormat: Text.PlainText }
                 Rectangle {
                     radius: 9
                     color: Theme.surfaceContainerHigh
                     implicitWidth: cnt.implicitWidth + 14
                     implicitHeight: 18
-                    Label { id: cnt; anchors.centerIn: parent; text: groupCard.modelData.count; font.pixelSize: 11; color: Theme.onSurfaceVariant }
+                    Label { id: cnt; anchors.centerIn: parent; text: groupCard.modelData.count; font.pixelSize: 11; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
                 }
                 Item { Layout.fillWidth: true }
                 Label {
                     objectName: "asset-group-subtotal-" + groupCard.modelData.key
                     Layout.maximumWidth: 132
+                    textFormat: Text.PlainText
                     text: groupCard.modelData.subtotal
                     font.pixelSize: 14
                     color: Theme.onSurface

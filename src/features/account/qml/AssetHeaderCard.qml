@@ -26,18 +26,19 @@ ZorvelCard {
         color: fill
         implicitWidth: pillLabel.implicitWidth + 14
         implicitHeight: 22
-        Label { id: pillLabel; anchors.centerIn: parent; text: parent.text; color: parent.ink; font.pixelSize: 12; font.weight: Font.Medium }
+        Label { id: pillLabel; anchors.centerIn: parent; text: parent.text; color: parent.ink; font.pixelSize: 12; font.weight: Font.Medium; textFormat: Text.PlainText }
     }
     component Metric: ColumnLayout {
         property string label
         property string value
         property string valueKey
         spacing: 2
-        Label { text: parent.label; color: Theme.onSurfaceVariant; font.pixelSize: 13; elide: Text.ElideRight; Layout.fillWidth: true }
+        Label { text: parent.label; color: Theme.onSurfaceVariant; font.pixelSize: 13; elide: Text.ElideRight; Layout.fillWidth: true; textFormat: Text.PlainText }
         Label {
             objectName: parent.valueKey
             Layout.fillWidth: true
             Layout.preferredHeight: 30
+            textFormat: Text.PlainText
             text: parent.value
             font.pixelSize: 26
             font.weight: Font.Bold
@@ -63,7 +64,7 @@ ZorvelCard {
         Flow {
             Layout.fillWidth: true
             spacing: 6
-            Label { text: card.header.kindLabel || ""; font.weight: Font.DemiBold; font.pixelSize: 14; color: Theme.onSurface; height: 22; verticalAlignment: Text.AlignVCenter }
+            Label { text: card.header.kindLabel || ""; font.weight: Font.DemiBold; font.pixelSize: 14; color: Theme.onSurface; height: 22; verticalAlignment: Text.AlignVCenter; textFormat: Text.PlainText }
             MetaPill { text: card.header.currency || "" }
             MetaPill { text: card.header.statusText || "" }
             MetaPill { text: card.header.notCounted ? "不计入总资产" : "" }
@@ -103,8 +104,8 @@ ZorvelCard {
                 verticalAlignment: Text.AlignVCenter
                 textFormat: Text.StyledText
                 text: "<font color='" + (card.header.masked ? Theme.onSurface : (Theme.dark ? "#81C784" : "#388E3C")) + "'>"
-                      + (card.header.inflow || "") + "</font><font color='" + Theme.onSurfaceVariant + "'> / </font>"
-                      + (card.header.outflow || "")
+                      + Kit.markupEscaped(card.header.inflow || "") + "</font><font color='" + Theme.onSurfaceVariant + "'> / </font>"
+                      + Kit.markupEscaped(card.header.outflow || "")
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
                 fontSizeMode: Text.HorizontalFit
@@ -121,6 +122,7 @@ ZorvelCard {
             model: card.header.facts || []
             Label {
                 required property var modelData
+                textFormat: Text.PlainText
                 text: modelData.text
                 color: modelData.error ? Theme.error : Theme.onSurfaceVariant
                 font.pixelSize: 12

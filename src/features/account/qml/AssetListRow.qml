@@ -103,6 +103,7 @@ Item {
                 Label {
                     Layout.fillWidth: implicitWidth > width
                     Layout.maximumWidth: implicitWidth
+                    textFormat: Text.PlainText
                     text: row.info.name || ""
                     elide: Text.ElideRight
                     font.pixelSize: 15
@@ -127,6 +128,7 @@ Item {
                 Label {
                     objectName: "asset-due-" + row.info.id
                     visible: (row.info.dueText || "") !== ""
+                    textFormat: Text.PlainText
                     text: (row.info.dueText || "") + ((row.info.subtitleRest || "") !== "" ? " · " : "")
                     font.pixelSize: 12
                     font.weight: row.info.dueOverdue ? Font.DemiBold : Font.Normal
@@ -135,6 +137,7 @@ Item {
                 Label {
                     objectName: "asset-subtitle-" + row.info.id
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: (row.info.dueText || "") !== "" ? (row.info.subtitleRest || "") : (row.info.subtitle || "")
                     elide: Text.ElideRight
                     font.pixelSize: 12
@@ -152,6 +155,7 @@ Item {
                 objectName: "asset-amount-" + row.info.id
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
+                textFormat: Text.PlainText
                 text: row.info.amount || ""
                 font.pixelSize: 15
                 font.weight: row.info.quiet ? Font.Normal : Font.DemiBold
@@ -165,6 +169,7 @@ Item {
                 visible: (row.info.pending || "") !== ""
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
+                textFormat: Text.PlainText
                 text: row.info.pending || ""
                 font.pixelSize: 12
                 color: row.info.pendingAlert ? Theme.error : Theme.onSurfaceVariant

@@ -73,18 +73,19 @@ ZorvelCard {
                 implicitHeight: 20
                 color: Theme.onSurfaceVariant
             }
-            Label { text: card.section.title || ""; font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.onSurface }
+            Label { text: card.section.title || ""; font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.onSurface; textFormat: Text.PlainText }
             Rectangle {
                 radius: 9
                 color: Theme.surfaceContainerHigh
                 implicitWidth: countText.implicitWidth + 14
                 implicitHeight: 18
-                Label { id: countText; anchors.centerIn: parent; text: card.section.count || 0; font.pixelSize: 11; color: Theme.onSurfaceVariant }
+                Label { id: countText; anchors.centerIn: parent; text: card.section.count || 0; font.pixelSize: 11; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
             }
             Item { Layout.fillWidth: true }
             Label {
                 objectName: "asset-group-subtotal-" + card.section.key
                 Layout.maximumWidth: 148
+                textFormat: Text.PlainText
                 text: card.section.subtotal || ""
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -103,6 +104,7 @@ ZorvelCard {
         Label {
             Layout.leftMargin: 8
             Layout.topMargin: 6
+            textFormat: Text.PlainText
             text: card.section.title || ""
             font.pixelSize: 15
             font.weight: Font.DemiBold
@@ -112,6 +114,7 @@ ZorvelCard {
             visible: (card.section.subtitle || "") !== ""
             Layout.leftMargin: 8
             Layout.bottomMargin: 4
+            textFormat: Text.PlainText
             text: card.section.subtitle || ""
             font.pixelSize: 12
             color: Theme.onSurfaceVariant

@@ -19,6 +19,7 @@ ZorvelCard {
         width: parent.width
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
+        textFormat: Text.PlainText
         text: card.errorText !== "" ? card.errorText : card.emptyText
         color: card.errorText !== "" ? Theme.error : Theme.onSurfaceVariant
     }

@@ -34,6 +34,7 @@ ZorvelCard {
         contentItem: RowLayout { // qmllint disable deferred-property-id
             spacing: 8
             Label {
+                textFormat: Text.PlainText
                 text: card.info.title || ""
                 font.pixelSize: 15
                 font.weight: Font.Bold
@@ -58,6 +59,7 @@ ZorvelCard {
                     anchors.centerIn: parent
                     spacing: 4
                     Label {
+                        textFormat: Text.PlainText
                         text: card.info.issued ? "已出账" : "未出账"
                         font.pixelSize: 11
                         color: card.info.issued ? Theme.onPrimaryContainer : Theme.onSurfaceVariant
@@ -73,6 +75,7 @@ ZorvelCard {
             }
             Label {
                 visible: card.kind === "fund"
+                textFormat: Text.PlainText
                 text: card.info.count || ""
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
@@ -81,6 +84,7 @@ ZorvelCard {
                 visible: card.kind === "flow"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
+                textFormat: Text.PlainText
                 text: card.info.summary || ""
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
@@ -97,6 +101,7 @@ ZorvelCard {
                 Label {
                     id: chip
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: card.info.chip || ""
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
@@ -121,6 +126,7 @@ ZorvelCard {
             }
             Label {
                 visible: card.kind === "credit" && card.info.paidOff !== true && card.info.pending !== true && !card.isOpen
+                textFormat: Text.PlainText
                 text: card.info.amount || ""
                 font.pixelSize: 14
                 font.weight: card.info.amountMuted ? Font.Normal : Font.DemiBold
@@ -138,6 +144,7 @@ ZorvelCard {
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
+            textFormat: Text.PlainText
             text: card.info.detail || ""
             wrapMode: Text.Wrap
             maximumLineCount: 2
@@ -158,9 +165,10 @@ ZorvelCard {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     spacing: 2
-                    Label { text: entryColumn.modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12; elide: Text.ElideRight; Layout.fillWidth: true }
+                    Label { text: entryColumn.modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12; elide: Text.ElideRight; Layout.fillWidth: true; textFormat: Text.PlainText }
                     Label {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: entryColumn.modelData.value
                         font.pixelSize: 18
                         font.weight: entryColumn.modelData.emphasized ? Font.Bold : Font.Medium
@@ -172,6 +180,7 @@ ZorvelCard {
                     }
                     Label {
                         visible: (entryColumn.modelData.note || "") !== ""
+                        textFormat: Text.PlainText
                         text: entryColumn.modelData.note || ""
                         color: Theme.secondary
                         font.pixelSize: 11
@@ -185,6 +194,7 @@ ZorvelCard {
             visible: (card.info.records || []).length === 0 && card.kind !== "flow"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 6
+            textFormat: Text.PlainText
             text: card.info.emptyText || ""
             color: Theme.onSurfaceVariant
             font.pixelSize: 12

@@ -38,8 +38,8 @@ ZorvelCard {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 2
-                        Label { Layout.fillWidth: true; text: action.modelData.title; font.weight: Font.DemiBold; elide: Text.ElideRight; color: Theme.onSurface }
-                        Label { Layout.fillWidth: true; text: action.modelData.hint; font.pixelSize: 12; elide: Text.ElideRight; color: Theme.alpha(Theme.onSurfaceVariant, 0.85) }
+                        Label { Layout.fillWidth: true; text: action.modelData.title; font.weight: Font.DemiBold; elide: Text.ElideRight; color: Theme.onSurface; textFormat: Text.PlainText }
+                        Label { Layout.fillWidth: true; text: action.modelData.hint; font.pixelSize: 12; elide: Text.ElideRight; color: Theme.alpha(Theme.onSurfaceVariant, 0.85); textFormat: Text.PlainText }
                     }
                     ZorvelIcon { name: "add_rounded"; implicitWidth: 20; implicitHeight: 20; color: Theme.primary }
                 }

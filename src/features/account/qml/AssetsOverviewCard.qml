@@ -30,10 +30,11 @@ ZorvelCard {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 spacing: 4
-                Label { text: entryColumn.modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                Label { text: entryColumn.modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12; textFormat: Text.PlainText }
                 Label {
                     objectName: entryColumn.modelData.key
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: (card.header && card.header[entryColumn.modelData.figure]) || "" // qmllint disable unqualified
                     color: entryColumn.modelData.strong ? Theme.primary : Theme.onSurface
                     font.pixelSize: entryColumn.modelData.strong ? 22 : 18
@@ -50,6 +51,7 @@ ZorvelCard {
         visible: (card.header.missingRates || "") !== ""
         width: parent.width
         wrapMode: Text.Wrap
+        textFormat: Text.PlainText
         text: card.header.missingRates || ""
         color: Theme.error
         font.pixelSize: 12

@@ -190,7 +190,7 @@ FocusScope {
                                                 spacing: 6
                                                 Item { width: Math.max(0, (parent.width - quickIcon.width - quickLabel.implicitWidth - 6) / 2); height: 1 }
                                                 ZorvelIcon { id: quickIcon; name: entryDelegate.modelData.icon; implicitWidth: 20; implicitHeight: 20; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                                                Label { id: quickLabel; text: entryDelegate.modelData.label; font.pixelSize: 13; font.weight: Font.Medium; color: Theme.onSurface; anchors.verticalCenter: parent.verticalCenter }
+                                                Label { id: quickLabel; text: entryDelegate.modelData.label; font.pixelSize: 13; font.weight: Font.Medium; color: Theme.onSurface; anchors.verticalCenter: parent.verticalCenter; textFormat: Text.PlainText }
                                             }
                                             onClicked: {
                                                 if (modelData.key === "assets-quick-debts") page.pushPageOrModal("/debts")
@@ -300,7 +300,7 @@ FocusScope {
         height: 40
         radius: 8
         color: Theme.onSurface
-        Label { id: snackLabel; objectName: "assets_snack_text"; anchors.centerIn: parent; text: page.snackText; color: Theme.surface }
+        Label { id: snackLabel; objectName: "assets_snack_text"; anchors.centerIn: parent; text: page.snackText; color: Theme.surface; textFormat: Text.PlainText }
     }
     Timer { id: snackTimer; interval: 3000 }
 

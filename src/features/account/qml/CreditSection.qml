@@ -30,7 +30,7 @@ ColumnLayout {
         RowLayout {
             width: parent.width
             spacing: 10
-            Label { Layout.fillWidth: true; text: root.section.hint || ""; wrapMode: Text.Wrap; color: Theme.onSurfaceVariant; font.pixelSize: 13 }
+            Label { Layout.fillWidth: true; text: root.section.hint || ""; wrapMode: Text.Wrap; color: Theme.onSurfaceVariant; font.pixelSize: 13; textFormat: Text.PlainText }
             ZorvelSoftButton { objectName: "credit-configure-btn"; compact: true; text: "去配置"; onClicked: root.configure() }
         }
     }

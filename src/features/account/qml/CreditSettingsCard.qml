@@ -90,6 +90,7 @@ ZorvelFormCard {
         visible: card.vm.repayMode === CreditRepaymentModes.fixedRange
         Layout.fillWidth: true
         wrapMode: Text.Wrap
+        textFormat: Text.PlainText
         text: card.vm.rangeNote
         color: Theme.onSurfaceVariant
         font.pixelSize: 11
@@ -102,6 +103,7 @@ ZorvelFormCard {
         ColumnLayout {
             Layout.fillWidth: true
             Label {
+                textFormat: Text.PlainText
                 text: card.vm.repayMode === CreditRepaymentModes.afterBillDays ? "账单日后天数" : "起始天数"
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12

@@ -145,6 +145,7 @@ Item {
                 visible: !fileState.failed // qmllint disable unqualified
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
                 text: fileState.status === AttachmentCodes.missing ? "图片缺失" : box.fileName // qmllint disable unqualified
                 elide: Text.ElideRight
                 maximumLineCount: 1

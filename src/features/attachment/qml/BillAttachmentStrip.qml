@@ -36,6 +36,7 @@ ColumnLayout {
         spacing: 6
         Label {
             objectName: "att-strip-header"
+            textFormat: Text.PlainText
             text: vm.headerText
             font.pixelSize: 13
             color: Theme.onSurfaceVariant

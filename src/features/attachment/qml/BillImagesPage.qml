@@ -89,6 +89,7 @@ FocusScope {
                         Label {
                             objectName: "bill-images-scan-summary"
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: vm.scanSummary
                             wrapMode: Text.Wrap
                             font.pixelSize: 13

@@ -49,6 +49,7 @@ FocusScope {
             Label {
                 objectName: "gallery-entry-time"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: "时间：" + (body.tile.timeText || "")
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 13
@@ -56,6 +57,7 @@ FocusScope {
             Label {
                 visible: (body.tile.remark || "") !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: "备注：" + (body.tile.remark || "")
                 wrapMode: Text.Wrap
                 color: Theme.onSurfaceVariant

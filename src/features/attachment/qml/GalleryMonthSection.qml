@@ -32,6 +32,7 @@ Item {
         anchors.left: parent.left
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 8
+        textFormat: Text.PlainText
         text: root.row.title || ""
         font.pixelSize: 14
         font.weight: Font.DemiBold
@@ -73,6 +74,7 @@ Item {
                     anchors.rightMargin: 6
                     height: 22
                     verticalAlignment: Text.AlignVCenter
+                    textFormat: Text.PlainText
                     text: tile.modelData ? tile.modelData.amountText : ""
                     color: "white"
                     font.pixelSize: 11

@@ -83,6 +83,7 @@ ColumnLayout {
         }
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: "按当前所选协议（" + section.vm.form.aiProtocolLabel + "）自动补全请求路径"
             wrapMode: Text.Wrap
             maximumLineCount: 2
@@ -122,6 +123,7 @@ ColumnLayout {
             EngineFieldLabel { Layout.fillWidth: true; text: "记账偏好提示词" }
             Label {
                 objectName: "ocr_ai_custom_prompt_counter"
+                textFormat: Text.PlainText
                 text: promptArea.length + "/1000"
                 font.pixelSize: 11
                 color: Theme.onSurfaceVariant

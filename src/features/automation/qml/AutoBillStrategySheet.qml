@@ -224,6 +224,7 @@ ZorvelInlineStackModal {
                                     RowLayout {
                                         spacing: 8
                                         Label {
+                                            textFormat: Text.PlainText
                                             text: block.modelData.title
                                             font.pixelSize: 15
                                             font.weight: Font.Medium
@@ -231,6 +232,7 @@ ZorvelInlineStackModal {
                                         }
                                         Label {
                                             objectName: "auto_bill_app_category_badge_" + block.modelData.id
+                                            textFormat: Text.PlainText
                                             text: block.modelData.badgeText
                                             font.pixelSize: 12
                                             font.weight: Font.DemiBold
@@ -245,6 +247,7 @@ ZorvelInlineStackModal {
                                     }
                                     Label {
                                         Layout.fillWidth: true
+                                        textFormat: Text.PlainText
                                         text: block.modelData.subtitle
                                         maximumLineCount: 2
                                         elide: Text.ElideRight

@@ -17,6 +17,7 @@ Column {
         width: Math.min(implicitWidth, metric.width)
     }
     Label {
+        textFormat: Text.PlainText
         text: metric.amount
         font.pixelSize: 15
         font.weight: Font.DemiBold

@@ -66,7 +66,7 @@ AutomationAdaptivePanel {
             onActivated: v => vm.chooseType(v)
         }
 
-        Label { text: vm.amountLabel; color: Theme.onSurfaceVariant; font.pixelSize: 13 }
+        Label { text: vm.amountLabel; color: Theme.onSurfaceVariant; font.pixelSize: 13; textFormat: Text.PlainText }
         ZorvelTextField {
             objectName: "confirm_draft_amount_input"
             Layout.fillWidth: true
@@ -75,7 +75,7 @@ AutomationAdaptivePanel {
             onTextEdited: vm.setAmountText(text)
         }
 
-        Label { visible: vm.showDiscount; text: vm.discountLabel; color: Theme.onSurfaceVariant; font.pixelSize: 13 }
+        Label { visible: vm.showDiscount; text: vm.discountLabel; color: Theme.onSurfaceVariant; font.pixelSize: 13; textFormat: Text.PlainText }
         ZorvelTextField {
             objectName: "confirm_draft_discount_input"
             visible: vm.showDiscount

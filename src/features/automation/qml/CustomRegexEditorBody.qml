@@ -31,6 +31,7 @@ ColumnLayout {
     }
 
     component FieldLabel: Label {
+        textFormat: Text.PlainText
         font.pixelSize: 13
         color: Theme.onSurfaceVariant
     }

@@ -130,6 +130,7 @@ ColumnLayout {
                             Label {
                                 id: typeText
                                 anchors.centerIn: parent
+                                textFormat: Text.PlainText
                                 text: card.typeLabel
                                 font.pixelSize: 11
                                 color: Theme.onSurfaceVariant

@@ -16,6 +16,7 @@ ZorvelFormTile {
         Label {
             objectName: tile.objectName !== "" ? tile.objectName + "_value" : ""
             Layout.maximumWidth: 136
+            textFormat: Text.PlainText
             text: tile.presetLabel !== "" ? tile.presetLabel : "选择预设"
             elide: Text.ElideRight
             maximumLineCount: 1

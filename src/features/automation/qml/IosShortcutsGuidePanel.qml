@@ -17,6 +17,7 @@ AutomationAdaptivePanel {
         spacing: 4
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: parent.heading
             wrapMode: Text.Wrap
             font.pixelSize: 14
@@ -25,6 +26,7 @@ AutomationAdaptivePanel {
         }
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: parent.body
             wrapMode: Text.Wrap
             font.pixelSize: 13

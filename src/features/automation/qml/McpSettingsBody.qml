@@ -125,6 +125,7 @@ Item {
                             id: badge
                             objectName: "mcp_status_badge"
                             anchors.centerIn: parent
+                            textFormat: Text.PlainText
                             text: vm.badgeText
                             font.pixelSize: 12
                             font.weight: Font.DemiBold
@@ -182,6 +183,7 @@ Item {
                 Label {
                     objectName: "mcp_status_facts"
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: vm.factsText
                     wrapMode: Text.Wrap
                     font.pixelSize: 12
@@ -349,6 +351,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.leftMargin: 4
                     Layout.rightMargin: 4
+                    textFormat: Text.PlainText
                     text: Adaptive.isDesktop
                           ? "支持 Streamable HTTP 的桌面智能体、编辑器插件、命令行助手与 MCP 调试工具均可接入。应用安全锁锁屏期间将自动拒绝全部连接。"
                           : (Adaptive.isOhos
@@ -396,6 +399,7 @@ Item {
                 Label {
                     objectName: "mcp_tools_headline"
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: vm.toolsHeadline
                     wrapMode: Text.Wrap
                     font.pixelSize: 15
@@ -416,6 +420,7 @@ Item {
                             Label {
                                 objectName: "mcp_tools_line_" + toolLine.index
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: vm.toolLineTitles[toolLine.index] // qmllint disable unqualified
                                 font.pixelSize: 14
                                 font.weight: Font.Medium
@@ -430,6 +435,7 @@ Item {
                                     id: toolBadge
                                     objectName: "mcp_tools_badge_" + toolLine.index
                                     anchors.centerIn: parent
+                                    textFormat: Text.PlainText
                                     text: toolLine.open ? "已开放" : "未开放"
                                     font.pixelSize: 12
                                     color: toolLine.open ? Theme.onPrimaryContainer : Theme.onSurfaceVariant
@@ -438,6 +444,7 @@ Item {
                         }
                         Label {
                             width: parent.width
+                            textFormat: Text.PlainText
                             text: vm.toolLineSummaries[toolLine.index] // qmllint disable unqualified
                             wrapMode: Text.Wrap
                             font.pixelSize: 12

@@ -41,6 +41,7 @@ Rectangle {
         }
         Label {
             objectName: "widget_month_summary_expense"
+            textFormat: Text.PlainText
             text: card.notifier.expenseText
             font.pixelSize: 26
             font.weight: Font.Bold
@@ -49,6 +50,7 @@ Rectangle {
         Label {
             objectName: "widget_month_summary_tail"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: "收入 " + card.notifier.incomeText + " · " + card.notifier.summaryTail
             elide: Text.ElideRight
             font.pixelSize: 12

@@ -38,6 +38,7 @@ ColumnLayout {
         }
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: section.vm.form.ocrModeDescription
             wrapMode: Text.Wrap
             font.pixelSize: 12

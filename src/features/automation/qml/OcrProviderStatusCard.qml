@@ -44,6 +44,7 @@ Rectangle {
                 id: title
                 objectName: "ocr_provider_status_title"
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: card.view.title
                 font.pixelSize: 15
                 font.weight: Font.Bold

@@ -119,6 +119,7 @@ Item {
                             Label {
                                 id: badgeLabel
                                 anchors.centerIn: parent
+                                textFormat: Text.PlainText
                                 text: card.badge
                                 font.pixelSize: 11
                                 color: card.highlighted ? Theme.onPrimaryContainer : Theme.onSurfaceVariant

@@ -25,6 +25,7 @@ ZorvelFilledButton {
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
                 text: control.text
                 font: control.font
                 color: control.enabled ? Theme.onPrimary : Theme.alpha(Theme.onSurface, 0.38)

@@ -34,6 +34,7 @@ Rectangle {
             }
             Label {
                 objectName: "widget_smart_quick_pending"
+                textFormat: Text.PlainText
                 text: card.notifier.pendingText
                 font.pixelSize: 12
                 color: card.colors.accent
@@ -55,6 +56,7 @@ Rectangle {
                     Label {
                         id: pillLabel
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: pill.modelData
                         font.pixelSize: 12
                         font.weight: Font.DemiBold

@@ -50,7 +50,7 @@ Rectangle {
             ]
             onActivated: v => card.vm.chooseType(v)
         }
-        Label { text: card.vm.review.amountLabel; color: Theme.onSurfaceVariant; font.pixelSize: 13 }
+        Label { text: card.vm.review.amountLabel; color: Theme.onSurfaceVariant; font.pixelSize: 13; textFormat: Text.PlainText }
         ZorvelTextField {
             objectName: "smart_quick_amount_input"
             Layout.fillWidth: true
@@ -60,6 +60,7 @@ Rectangle {
         }
         Label {
             visible: card.vm.review.showDiscount
+            textFormat: Text.PlainText
             text: card.vm.review.discountLabel
             color: Theme.onSurfaceVariant
             font.pixelSize: 13

@@ -37,6 +37,7 @@ ColumnLayout {
         }
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: section.vm.form.speechModeDescription
             wrapMode: Text.Wrap
             font.pixelSize: 12
@@ -93,6 +94,7 @@ ColumnLayout {
                 EngineFieldLabel { Layout.fillWidth: true; text: "识别提示词" }
                 Label {
                     objectName: "speech_prompt_counter"
+                    textFormat: Text.PlainText
                     text: promptField.length + "/200"
                     font.pixelSize: 11
                     color: Theme.onSurfaceVariant

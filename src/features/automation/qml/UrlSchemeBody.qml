@@ -204,6 +204,7 @@ Flickable {
                 spacing: 6
                 Label {
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: vm.templateTitles[templateCard.index]
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
@@ -212,6 +213,7 @@ Flickable {
                 }
                 Label {
                     width: parent.width
+                    textFormat: Text.PlainText
                     text: vm.templateDescriptions[templateCard.index]
                     font.pixelSize: 13
                     wrapMode: Text.Wrap
@@ -273,6 +275,7 @@ Flickable {
                     Label {
                         Layout.preferredWidth: 112
                         Layout.alignment: Qt.AlignTop
+                        textFormat: Text.PlainText
                         text: vm.parameterNames[paramRow.index]
                         font.family: body.monoFont.family
                         font.pixelSize: 13
@@ -282,6 +285,7 @@ Flickable {
                     }
                     Label {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: vm.parameterExplanations[paramRow.index]
                         font.pixelSize: 13
                         wrapMode: Text.Wrap

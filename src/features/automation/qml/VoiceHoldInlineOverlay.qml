@@ -165,6 +165,7 @@ Item {
                     Label {
                         objectName: "voice_hold_status"
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: overlay.notifier ? overlay.notifier.statusText : ""
                         wrapMode: Text.Wrap
                         maximumLineCount: 2

@@ -109,6 +109,7 @@ Item {
                                 Label {
                                     required property string modelData
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: modelData
                                     wrapMode: Text.Wrap
                                     font.pixelSize: 13
@@ -236,6 +237,7 @@ Item {
                             objectName: "voice_status_line"
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
+                            textFormat: Text.PlainText
                             text: body.vm.statusLine
                             wrapMode: Text.Wrap
                             font.pixelSize: 13
@@ -287,7 +289,7 @@ Item {
                             ]
                             onActivated: v => body.vm.chooseType(v)
                         }
-                        Label { text: body.vm.review.amountLabel; color: Theme.onSurfaceVariant; font.pixelSize: 13 }
+                        Label { text: body.vm.review.amountLabel; color: Theme.onSurfaceVariant; font.pixelSize: 13; textFormat: Text.PlainText }
                         ZorvelTextField {
                             objectName: "voice_confirm_amount_input"
                             Layout.fillWidth: true
@@ -297,6 +299,7 @@ Item {
                         }
                         Label {
                             visible: body.vm.review.showDiscount
+                            textFormat: Text.PlainText
                             text: body.vm.review.discountLabel
                             color: Theme.onSurfaceVariant
                             font.pixelSize: 13

@@ -21,6 +21,7 @@ ZorvelCard {
         width: parent.width
         spacing: 8
         Label {
+            textFormat: Text.PlainText
             text: section.notifier.kindTitles[section.kindIndex]
             font.pixelSize: 16
             font.weight: Font.DemiBold
@@ -48,6 +49,7 @@ ZorvelCard {
     }
     Label {
         width: parent.width
+        textFormat: Text.PlainText
         text: section.notifier.kindDescriptions[section.kindIndex]
         wrapMode: Text.Wrap
         font.pixelSize: 13

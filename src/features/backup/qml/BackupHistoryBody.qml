@@ -91,6 +91,7 @@ FocusScope {
             Label {
                 objectName: "backup_history_title"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: body.vm.view.title
                 font.pixelSize: 17
                 font.bold: true
@@ -114,6 +115,7 @@ FocusScope {
             Label {
                 objectName: "backup_history_busy_text"
                 width: parent.width
+                textFormat: Text.PlainText
                 text: body.vm.busyState.text
                 font.pixelSize: 13
                 color: Theme.onSurfaceVariant
@@ -138,6 +140,7 @@ FocusScope {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
+                textFormat: Text.PlainText
                 text: body.vm.view.errorText
                 color: Theme.error
                 font.pixelSize: 14
@@ -221,6 +224,7 @@ FocusScope {
                 objectName: "backup_history_empty"
                 visible: body.vm.view.filteredCount === 0
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 text: body.vm.view.emptyText
                 font.pixelSize: 14
                 color: Theme.onSurfaceVariant
@@ -281,6 +285,7 @@ FocusScope {
                                 ConflictBackupBadge { visible: row.conflict }
                                 Label {
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: row.fileName
                                     font.pixelSize: 14
                                     font.weight: Font.DemiBold
@@ -291,6 +296,7 @@ FocusScope {
                             }
                             Label {
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: row.summary !== "" ? row.metaLine + "\n" + row.summary : row.metaLine
                                 font.pixelSize: 12
                                 lineHeight: 1.3
@@ -344,6 +350,7 @@ FocusScope {
                 hideTimer.restart()
             }
             Label {
+                textFormat: Text.PlainText
                 id: messageText
                 objectName: "backup_history_message_text"
                 anchors.centerIn: parent
@@ -367,6 +374,7 @@ FocusScope {
             Label {
                 objectName: "backup_history_footer"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: body.vm.view.footerText
                 font.pixelSize: 13
                 font.weight: body.vm.view.selectedCount > 0 ? Font.DemiBold : Font.Normal
@@ -409,6 +417,7 @@ FocusScope {
                     title: prompt.title
                     Label {
                         width: parent ? parent.width : 0
+                        textFormat: Text.PlainText
                         text: batchBody.prompt.message
                         objectName: "backup_history_batch_delete_message"
                         font.pixelSize: 14

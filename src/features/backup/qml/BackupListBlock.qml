@@ -28,6 +28,7 @@ Column {
         objectName: block.emptyKey
         width: parent.width
         visible: block.summary.listState === BackupListStates.empty || block.summary.listState === BackupListStates.failed
+        textFormat: Text.PlainText
         text: block.summary.message
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter

@@ -98,6 +98,7 @@ FocusScope {
                     spacing: 6
                     Label {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: vm.progress.text
                         color: Theme.onSecondaryContainer
                         elide: Text.ElideRight
@@ -109,6 +110,7 @@ FocusScope {
                     }
                     Label {
                         visible: vm.progress.sizes.length > 0
+                        textFormat: Text.PlainText
                         text: vm.progress.sizes
                         color: Theme.onSecondaryContainer
                         font.pixelSize: 12
@@ -157,6 +159,7 @@ FocusScope {
                                 Label {
                                     objectName: "backup_status_strip_last_backup"
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: vm.strip.lastBackup
                                     color: Theme.onSurfaceVariant
                                     font.pixelSize: 12
@@ -192,6 +195,7 @@ FocusScope {
                                 objectName: "cloud_sync_status_summary"
                                 Layout.fillWidth: true
                                 horizontalAlignment: Text.AlignRight
+                                textFormat: Text.PlainText
                                 text: vm.syncCard.summary
                                 elide: Text.ElideRight
                                 color: Theme.onSurfaceVariant
@@ -226,6 +230,7 @@ FocusScope {
                                 x: 10
                                 y: 8
                                 width: parent.width - 20
+                                textFormat: Text.PlainText
                                 text: vm.syncCard.backoffText
                                 wrapMode: Text.Wrap
                                 font.pixelSize: 12
@@ -247,6 +252,7 @@ FocusScope {
                                 Label {
                                     objectName: "cloud_sync_conflict_text"
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: vm.syncCard.conflictText
                                     wrapMode: Text.Wrap
                                     font.pixelSize: 12
@@ -300,6 +306,7 @@ FocusScope {
                                 }
                                 Label {
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: vm.localCard.folderText
                                     wrapMode: folderBanner.lost ? Text.Wrap : Text.NoWrap
                                     maximumLineCount: folderBanner.lost ? 2 : 1
@@ -455,6 +462,7 @@ FocusScope {
                         Label {
                             width: parent.width
                             visible: vm.cloudCard.description.length > 0
+                            textFormat: Text.PlainText
                             text: vm.cloudCard.description
                             elide: Text.ElideRight
                             color: Theme.onSurfaceVariant
@@ -464,6 +472,7 @@ FocusScope {
                             objectName: "webdav_unconfigured_hint"
                             width: parent.width
                             visible: !vm.cloudCard.configured
+                            textFormat: Text.PlainText
                             text: vm.cloudCard.hint
                             wrapMode: Text.Wrap
                             color: Theme.onSurfaceVariant

@@ -14,6 +14,7 @@ Rectangle {
     Label {
         id: label
         anchors.centerIn: parent
+        textFormat: Text.PlainText
         text: pill.text
         font.pixelSize: 11
         font.weight: Font.Bold

@@ -39,6 +39,7 @@ Item {
                 }
                 Label {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: row.fileName
                     elide: Text.ElideMiddle
                     color: Theme.onSurface
@@ -47,6 +48,7 @@ Item {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: row.subtitle
                 elide: Text.ElideRight
                 color: Theme.onSurfaceVariant
@@ -55,6 +57,7 @@ Item {
             Label {
                 Layout.fillWidth: true
                 visible: row.manifestLine.length > 0
+                textFormat: Text.PlainText
                 text: row.manifestLine
                 elide: Text.ElideRight
                 color: Theme.onSurfaceVariant

@@ -454,6 +454,7 @@ Item {
             }
             Label {
                 Layout.alignment: Qt.AlignRight
+                textFormat: Text.PlainText
                 text: nameField.length + " / 40"
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12

@@ -35,6 +35,7 @@ ZorvelModalScaffold {
             wrapMode: Text.Wrap
             font.pixelSize: 13
             color: Theme.onSurface
+            textFormat: Text.PlainText
             text: vm.content.statusLine
         }
         Rectangle {
@@ -54,6 +55,7 @@ ZorvelModalScaffold {
 
                 Label {
                     objectName: "conflict_local_title"
+                    textFormat: Text.PlainText
                     text: vm.content.localTitle
                     font.pixelSize: 14
                     font.bold: true
@@ -63,6 +65,7 @@ ZorvelModalScaffold {
                     objectName: "conflict_local_counts"
                     width: parent.width
                     wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
                     text: vm.content.localCounts
                     font.pixelSize: 13
                     color: Theme.onSurface
@@ -75,6 +78,7 @@ ZorvelModalScaffold {
                         width: cardColumn.width // qmllint disable unqualified
                         elide: Text.ElideRight
                         maximumLineCount: 1
+                        textFormat: Text.PlainText
                         text: "  · " + modelData
                         font.pixelSize: 12
                         color: Theme.onSurfaceVariant
@@ -83,6 +87,7 @@ ZorvelModalScaffold {
                 Item { width: 1; height: 6 }
                 Label {
                     objectName: "conflict_remote_title"
+                    textFormat: Text.PlainText
                     text: vm.content.remoteTitle
                     font.pixelSize: 14
                     font.bold: true
@@ -92,6 +97,7 @@ ZorvelModalScaffold {
                     objectName: "conflict_remote_counts"
                     width: parent.width
                     wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
                     text: vm.content.remoteCounts
                     font.pixelSize: 13
                     color: Theme.onSurface
@@ -99,6 +105,7 @@ ZorvelModalScaffold {
                 Label {
                     objectName: "conflict_remote_updated"
                     visible: vm.content.remoteUpdated !== ""
+                    textFormat: Text.PlainText
                     text: vm.content.remoteUpdated
                     font.pixelSize: 12
                     color: Theme.onSurfaceVariant
@@ -111,6 +118,7 @@ ZorvelModalScaffold {
                         width: cardColumn.width // qmllint disable unqualified
                         elide: Text.ElideRight
                         maximumLineCount: 1
+                        textFormat: Text.PlainText
                         text: "  · " + modelData
                         font.pixelSize: 12
                         color: Theme.onSurfaceVariant
@@ -124,6 +132,7 @@ ZorvelModalScaffold {
             wrapMode: Text.Wrap
             font.pixelSize: 12
             color: Theme.onSurfaceVariant
+            textFormat: Text.PlainText
             text: vm.content.archiveLine
         }
         Label {
@@ -143,6 +152,7 @@ ZorvelModalScaffold {
             font.pixelSize: 14
             font.weight: Font.DemiBold
             color: Theme.error
+            textFormat: Text.PlainText
             text: vm.content.overwriteQuestion
         }
     }

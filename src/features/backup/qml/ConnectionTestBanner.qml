@@ -20,6 +20,7 @@ Rectangle {
         x: 14
         width: banner.width - 28
         anchors.verticalCenter: parent.verticalCenter
+        textFormat: Text.PlainText
         text: banner.result ? banner.result.message : ""
         wrapMode: Text.Wrap
         font.pixelSize: 13

@@ -35,6 +35,7 @@ Button {
             anchors.verticalCenter: parent.verticalCenter
         }
         Label {
+            textFormat: Text.PlainText
             text: control.text
             font: control.font
             color: control.labelColor

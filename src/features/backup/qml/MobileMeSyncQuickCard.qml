@@ -75,6 +75,7 @@ AbstractButton {
             Label {
                 objectName: "me-mobile-sync-quick-status"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: vm.state.statusText
                 font.pixelSize: 12
                 font.weight: vm.state.statusAlert ? Font.DemiBold : Font.Normal

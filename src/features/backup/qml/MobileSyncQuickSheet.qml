@@ -163,6 +163,7 @@ Item {
                                 spacing: 0
                                 Label {
                                     anchors.verticalCenter: parent.verticalCenter
+                                    textFormat: Text.PlainText
                                     text: fullSettings.text
                                     font: fullSettings.font
                                     color: fullSettings.enabled ? Theme.primary : Theme.alpha(Theme.onSurface, 0.38)
@@ -185,6 +186,7 @@ Item {
                         Layout.leftMargin: 20
                         Layout.rightMargin: 20
                         Layout.topMargin: 6
+                        textFormat: Text.PlainText
                         text: vm.state.statusText
                         wrapMode: Text.Wrap
                         font.pixelSize: 13
@@ -208,6 +210,7 @@ Item {
                         Label {
                             objectName: "quick_sheet_busy_text"
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: vm.state.busyText
                             font.pixelSize: 13
                             color: Theme.onSurfaceVariant

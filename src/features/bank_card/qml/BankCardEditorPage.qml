@@ -105,6 +105,7 @@ FocusScope {
                             Label {
                                 Layout.fillWidth: true
                                 horizontalAlignment: Text.AlignRight
+                                textFormat: Text.PlainText
                                 text: nameField.length + "/50"
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 11
@@ -150,6 +151,7 @@ FocusScope {
                             Label {
                                 objectName: "editor_grouped_preview"
                                 visible: vm.groupedPreview !== ""
+                                textFormat: Text.PlainText
                                 text: vm.groupedPreview
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 13
@@ -175,6 +177,7 @@ FocusScope {
                             Label {
                                 Layout.fillWidth: true
                                 horizontalAlignment: Text.AlignRight
+                                textFormat: Text.PlainText
                                 text: ownerField.length + "/50"
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 11
@@ -202,6 +205,7 @@ FocusScope {
                             Label {
                                 Layout.fillWidth: true
                                 horizontalAlignment: Text.AlignRight
+                                textFormat: Text.PlainText
                                 text: remarkField.length + "/200"
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 11
@@ -212,6 +216,7 @@ FocusScope {
                             objectName: "bank_card_form_error"
                             visible: vm.error !== ""
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: vm.error
                             color: Theme.error
                             wrapMode: Text.Wrap

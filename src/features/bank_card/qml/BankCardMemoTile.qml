@@ -84,6 +84,7 @@ Rectangle {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.card.cardName || ""
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -96,7 +97,7 @@ Rectangle {
                 color: Theme.alpha(Theme.primary, 0.12)
                 implicitWidth: typeLabel.implicitWidth + 14
                 implicitHeight: 20
-                Label { id: typeLabel; anchors.centerIn: parent; text: tile.card.typeLabel || ""; font.pixelSize: 11; color: Theme.primary }
+                Label { id: typeLabel; anchors.centerIn: parent; text: tile.card.typeLabel || ""; font.pixelSize: 11; color: Theme.primary; textFormat: Text.PlainText }
             }
         }
 
@@ -132,6 +133,7 @@ Rectangle {
                     required property string modelData
                     visible: modelData !== ""
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: modelData
                     wrapMode: Text.Wrap
                     font.pixelSize: 12

@@ -191,6 +191,7 @@ FocusScope {
                         Label {
                             objectName: "batch-selected-count"
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: "已选 " + vm.selectedCount + " 笔"
                             font.pixelSize: 14
                             font.weight: Font.DemiBold

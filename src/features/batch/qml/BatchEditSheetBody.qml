@@ -62,6 +62,7 @@ FocusScope {
             Label {
                 Layout.fillWidth: true
                 objectName: "batch-sheet-title"
+                textFormat: Text.PlainText
                 text: "批量修改 " + (body.sheet ? body.sheet.recordCount : 0) + " 笔账单"
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
@@ -212,6 +213,7 @@ FocusScope {
                         readonly property var current: body.sheet[modelData.field]
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: triRow.modelData.label
                             font.pixelSize: 15
                             color: Theme.onSurface

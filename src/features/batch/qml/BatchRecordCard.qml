@@ -77,6 +77,7 @@ Rectangle {
                 spacing: 8
                 Label {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: card.record.title
                     elide: Text.ElideRight
                     font.pixelSize: 15
@@ -84,6 +85,7 @@ Rectangle {
                 }
                 Label {
                     objectName: "batch-amount-" + card.record.recordId
+                    textFormat: Text.PlainText
                     text: card.record.amountText
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
@@ -92,6 +94,7 @@ Rectangle {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.record.subtitle
                 elide: Text.ElideRight
                 maximumLineCount: 1

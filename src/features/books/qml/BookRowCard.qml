@@ -47,6 +47,7 @@ Rectangle {
                 Label {
                     Layout.fillWidth: implicitWidth > width
                     Layout.maximumWidth: implicitWidth
+                    textFormat: Text.PlainText
                     text: card.book.name || ""
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -66,6 +67,7 @@ Rectangle {
                 Item { Layout.fillWidth: true }
             }
             Label {
+                textFormat: Text.PlainText
                 text: card.book.subtitle || ""
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant

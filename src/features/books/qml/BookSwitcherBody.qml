@@ -68,6 +68,7 @@ FocusScope {
                     }
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: body.dialogForm ? "账本管理" : body.manageLabel
                         font.pixelSize: 14
                         font.weight: Font.DemiBold

@@ -37,6 +37,7 @@ Item {
             spacing: 8
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: row.entry.title || ""
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -44,6 +45,7 @@ Item {
                 maximumLineCount: 1
             }
             Label {
+                textFormat: Text.PlainText
                 text: row.entry.amountText || ""
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
@@ -73,12 +75,14 @@ Item {
             Layout.fillWidth: true
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: row.entry.leftText || ""
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 elide: Text.ElideRight
             }
             Label {
+                textFormat: Text.PlainText
                 text: row.entry.rightText || ""
                 font.pixelSize: 12
                 font.weight: Font.DemiBold

@@ -120,6 +120,7 @@ FocusScope {
                 Layout.fillWidth: true
                 spacing: 4
                 Label {
+                    textFormat: Text.PlainText
                     text: root.budgetType === BudgetTypes.savingsCategory ? "储蓄目标金额 (元)" : "预算金额 (元)"
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 12
@@ -149,6 +150,7 @@ FocusScope {
                 objectName: "budget_dialog_error"
                 visible: root.error !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.error
                 color: Theme.error
                 font.pixelSize: 13

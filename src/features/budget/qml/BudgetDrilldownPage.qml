@@ -58,6 +58,7 @@ FocusScope {
                     Layout.fillWidth: true
                     spacing: 4
                     Label {
+                        textFormat: Text.PlainText
                         text: page.args.periodLabel || ""
                         font.pixelSize: 13
                         color: Theme.onSurfaceVariant
@@ -65,6 +66,7 @@ FocusScope {
                     Label {
                         objectName: "budget_drilldown_sum"
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: vm.sumLine || page.args.sumLine || ""
                         font.pixelSize: 15
                         font.weight: Font.Bold
@@ -76,6 +78,7 @@ FocusScope {
                 }
                 Label {
                     objectName: "budget_drilldown_count"
+                    textFormat: Text.PlainText
                     text: vm.countText || page.args.countText || ""
                     font.pixelSize: 14
                     color: Theme.onSurfaceVariant
@@ -138,6 +141,7 @@ FocusScope {
                             spacing: 8
                             Label {
                                 Layout.maximumWidth: tile.modelData.remark !== "" ? 120 : -1
+                                textFormat: Text.PlainText
                                 text: tile.modelData.categoryName
                                 font.weight: Font.DemiBold
                                 elide: Text.ElideRight
@@ -145,6 +149,7 @@ FocusScope {
                             }
                             Label {
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: tile.modelData.remark
                                 visible: tile.modelData.remark !== ""
                                 font.pixelSize: 13
@@ -156,6 +161,7 @@ FocusScope {
                             Label {
                                 objectName: "drilldown_amount_" + tile.modelData.recordId
                                 Layout.maximumWidth: 128
+                                textFormat: Text.PlainText
                                 text: tile.modelData.amountText
                                 font.weight: Font.Bold
                                 fontSizeMode: Text.HorizontalFit
@@ -164,6 +170,7 @@ FocusScope {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: tile.modelData.timeText
                             font.pixelSize: 12
                             color: Theme.onSurfaceVariant

@@ -130,6 +130,7 @@ FocusScope {
             Label {
                 anchors.centerIn: parent
                 visible: vm.periodError !== ""
+                textFormat: Text.PlainText
                 text: "账期错误: " + vm.periodError
                 color: Theme.error
             }
@@ -242,6 +243,7 @@ FocusScope {
                                     Layout.rightMargin: 8
                                     Label {
                                         Layout.fillWidth: true
+                                        textFormat: Text.PlainText
                                         text: section.modelData.title
                                         font.pixelSize: 15
                                         font.weight: Font.Bold
@@ -259,6 +261,7 @@ FocusScope {
                                     Layout.topMargin: 12
                                     Layout.bottomMargin: 12
                                     horizontalAlignment: Text.AlignHCenter
+                                    textFormat: Text.PlainText
                                     text: section.modelData.empty
                                     color: Theme.onSurfaceVariant
                                 }

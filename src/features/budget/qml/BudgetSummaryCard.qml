@@ -60,6 +60,7 @@ Item {
         Label {
             visible: model.state === "error"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: model.errorText
             color: Theme.error
             wrapMode: Text.Wrap
@@ -80,6 +81,7 @@ Item {
                 spacing: 2
                 Label {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: model.title
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
@@ -110,6 +112,7 @@ Item {
                 spacing: 8
                 Label {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: model.title
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
@@ -118,6 +121,7 @@ Item {
                 }
                 Label {
                     Layout.maximumWidth: 128
+                    textFormat: Text.PlainText
                     text: model.amountText
                     font.pixelSize: 16
                     font.weight: Font.Bold
@@ -150,6 +154,7 @@ Item {
                 Label {
                     objectName: "budget_used_text"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: model.usedText
                     font.pixelSize: 13
                     color: Theme.onSurfaceVariant
@@ -157,6 +162,7 @@ Item {
                 }
                 Label {
                     objectName: "budget_percent_text"
+                    textFormat: Text.PlainText
                     text: model.percentText
                     font.pixelSize: 13
                     font.weight: Font.Bold
@@ -166,6 +172,7 @@ Item {
                     objectName: "budget_remaining_text"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignRight
+                    textFormat: Text.PlainText
                     text: model.rightText
                     font.pixelSize: 13
                     font.weight: Font.Bold

@@ -30,6 +30,7 @@ ColumnLayout {
                 objectName: root.compact ? "calendar-compact-day-title" : "calendar-day-title"
                 Layout.fillWidth: true
                 elide: Text.ElideRight
+                textFormat: Text.PlainText
                 text: root.compact ? root.vm.header.compactDayTitle : root.vm.header.dayTitle
                 font.pixelSize: root.compact ? 14 : 17
                 font.weight: Font.Bold
@@ -38,19 +39,21 @@ ColumnLayout {
             RowLayout {
                 visible: !root.compact && (root.vm.header.dayExpense !== "" || root.vm.header.dayIncome !== "")
                 spacing: 12
-                Label { text: root.vm.header.dayExpense; visible: text !== ""; color: root.expenseRed; font.pixelSize: 13 }
-                Label { text: root.vm.header.dayIncome; visible: text !== ""; color: root.incomeGreen; font.pixelSize: 13 }
+                Label { text: root.vm.header.dayExpense; visible: text !== ""; color: root.expenseRed; font.pixelSize: 13; textFormat: Text.PlainText }
+                Label { text: root.vm.header.dayIncome; visible: text !== ""; color: root.incomeGreen; font.pixelSize: 13; textFormat: Text.PlainText }
             }
         }
         Item { Layout.fillWidth: root.compact }
         Label {
             visible: root.compact && root.vm.header.dayExpense !== ""
+            textFormat: Text.PlainText
             text: root.vm.header.dayExpense
             color: root.expenseRed
             font.pixelSize: 12
         }
         Label {
             visible: root.compact && root.vm.header.dayIncome !== ""
+            textFormat: Text.PlainText
             text: root.vm.header.dayIncome
             color: root.incomeGreen
             font.pixelSize: 12
@@ -72,6 +75,7 @@ ColumnLayout {
         Label {
             anchors.centerIn: parent
             visible: !root.vm.dayLoading && root.vm.dayError !== ""
+            textFormat: Text.PlainText
             text: root.vm.dayError
             color: Theme.error
         }
@@ -125,6 +129,7 @@ ColumnLayout {
                         spacing: 2
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: row.modelData.title
                             font.pixelSize: 14
                             color: Theme.onSurface
@@ -133,6 +138,7 @@ ColumnLayout {
                         Label {
                             Layout.fillWidth: true
                             visible: row.modelData.subtitle !== ""
+                            textFormat: Text.PlainText
                             text: row.modelData.subtitle
                             font.pixelSize: 12
                             color: Theme.onSurfaceVariant
@@ -140,6 +146,7 @@ ColumnLayout {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         text: row.modelData.amount
                         font.pixelSize: 14
                         font.weight: Font.DemiBold

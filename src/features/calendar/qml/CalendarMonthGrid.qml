@@ -25,6 +25,7 @@ Item {
     Label {
         anchors.centerIn: parent
         visible: root.current && pageVm.failed
+        textFormat: Text.PlainText
         text: pageVm.error
         color: Theme.error
     }
@@ -61,6 +62,7 @@ Item {
                     spacing: 1
                     Label {
                         anchors.horizontalCenter: parent.horizontalCenter
+                        textFormat: Text.PlainText
                         text: cell.modelData.day
                         font.pixelSize: 14
                         font.weight: cell.selected || cell.modelData.today ? Font.Bold : Font.Normal
@@ -71,6 +73,7 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         visible: cell.modelData.line !== ""
                         width: Math.min(implicitWidth, 64, cell.width - 4)
+                        textFormat: Text.PlainText
                         text: cell.modelData.line
                         font.pixelSize: 10
                         fontSizeMode: Text.HorizontalFit

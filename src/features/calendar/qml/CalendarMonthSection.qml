@@ -70,6 +70,7 @@ ColumnLayout {
                     Label {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
+                        textFormat: Text.PlainText
                         text: column.modelData.label
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
@@ -78,6 +79,7 @@ ColumnLayout {
                         objectName: column.modelData.key
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
+                        textFormat: Text.PlainText
                         text: root.vm.header[column.modelData.figure] // qmllint disable type
                         color: column.modelData.tone === 1 ? (Theme.dark ? "#EF9A9A" : "#C62828")
                              : column.modelData.tone === 2 ? (Theme.dark ? "#81C784" : "#2E7D32") : Theme.onSurface
@@ -100,6 +102,7 @@ ColumnLayout {
                 required property int index
                 width: root.width / 7
                 horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
                 text: modelData
                 font.pixelSize: 12
                 color: index >= 5 ? "#EF6C00" : Theme.onSurfaceVariant

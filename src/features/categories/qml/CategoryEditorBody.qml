@@ -95,6 +95,7 @@ FocusScope {
                         Label { text: "图标与配色"; font.pixelSize: 14; color: Theme.onSurface }
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: body.look.label || "" // qmllint disable unqualified
                             elide: Text.ElideRight
                             font.pixelSize: 12

@@ -38,6 +38,7 @@ FocusScope {
             Label {
                 objectName: "category-migration-first-line"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: body.setup.firstLine
                 wrapMode: Text.Wrap
                 font.pixelSize: 14

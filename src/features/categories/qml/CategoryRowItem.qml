@@ -72,6 +72,7 @@ Item {
                 Label {
                     Layout.fillWidth: implicitWidth > width
                     Layout.maximumWidth: implicitWidth
+                    textFormat: Text.PlainText
                     text: item.row.name || ""
                     elide: Text.ElideRight
                     maximumLineCount: 1

@@ -157,6 +157,7 @@ FocusScope {
                                 Label {
                                     objectName: "cat-transfer-status-text"
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: vm.statusMessage
                                     wrapMode: Text.Wrap
                                     color: Theme.onSurface

@@ -71,6 +71,7 @@ ColumnLayout {
         }
         Label {
             visible: !!tab.tabState && tab.tabState.selectedOnly && tab.tabState.optionsError !== ""
+            textFormat: Text.PlainText
             text: tab.tabState ? tab.tabState.optionsError : ""
             color: Theme.error
         }

@@ -33,15 +33,16 @@ ColumnLayout {
         }
         Label {
             visible: !!tab.tabState && tab.tabState.overviewError !== ""
+            textFormat: Text.PlainText
             text: tab.tabState ? tab.tabState.overviewError : ""
             color: Theme.error
         }
         ColumnLayout {
             visible: !!tab.tabState && !tab.tabState.overviewLoading && tab.tabState.overviewError === ""
             spacing: 4
-            Label { objectName: "cat-json-overview-title"; text: tab.tabState ? tab.tabState.overviewTitle : ""; font.pixelSize: 14; font.weight: Font.DemiBold; color: Theme.onSurface }
-            Label { objectName: "cat-json-overview-expense"; text: tab.tabState ? tab.tabState.expenseLine : ""; font.pixelSize: 13; color: Theme.onSurfaceVariant }
-            Label { objectName: "cat-json-overview-income"; text: tab.tabState ? tab.tabState.incomeLine : ""; font.pixelSize: 13; color: Theme.onSurfaceVariant }
+            Label { objectName: "cat-json-overview-title"; text: tab.tabState ? tab.tabState.overviewTitle : ""; font.pixelSize: 14; font.weight: Font.DemiBold; color: Theme.onSurface; textFormat: Text.PlainText }
+            Label { objectName: "cat-json-overview-expense"; text: tab.tabState ? tab.tabState.expenseLine : ""; font.pixelSize: 13; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
+            Label { objectName: "cat-json-overview-income"; text: tab.tabState ? tab.tabState.incomeLine : ""; font.pixelSize: 13; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
         }
     }
 

@@ -15,6 +15,7 @@ ColumnLayout {
     ZorvelLoading { visible: !!tab.tabState && tab.tabState.loading; Layout.alignment: Qt.AlignHCenter }
     Label {
         visible: !!tab.tabState && tab.tabState.error !== ""
+        textFormat: Text.PlainText
         text: tab.tabState ? tab.tabState.error : ""
         color: Theme.error
     }

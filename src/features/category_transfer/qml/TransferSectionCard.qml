@@ -24,6 +24,7 @@ Rectangle {
         spacing: 10
         Label {
             visible: card.title !== ""
+            textFormat: Text.PlainText
             text: card.title
             font.pixelSize: 15
             font.weight: Font.DemiBold

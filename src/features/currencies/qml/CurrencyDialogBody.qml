@@ -130,6 +130,7 @@ FocusScope {
                 spacing: 6
                 Label {
                     objectName: "currency-price-label"
+                    textFormat: Text.PlainText
                     text: vm.form.rateLabel
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 12
@@ -139,6 +140,7 @@ FocusScope {
                     spacing: 8
                     Label {
                         objectName: "currency-price-prefix"
+                        textFormat: Text.PlainText
                         text: vm.form.pricePrefix
                         color: Theme.onSurface
                         font.pixelSize: 15
@@ -158,6 +160,7 @@ FocusScope {
                     objectName: "currency-help"
                     visible: vm.form.helpText !== "" && vm.form.errorText === ""
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: vm.form.helpText
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 12
@@ -169,6 +172,7 @@ FocusScope {
                     objectName: "currency-error"
                     visible: vm.form.errorText !== ""
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: vm.form.errorText
                     color: Theme.error
                     font.pixelSize: 12
@@ -220,6 +224,7 @@ FocusScope {
                 ]
                 Label {
                     width: parent ? parent.width : 0
+                    textFormat: Text.PlainText
                     text: promptBody.question
                     wrapMode: Text.Wrap
                     color: Theme.onSurface

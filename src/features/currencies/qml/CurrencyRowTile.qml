@@ -37,6 +37,7 @@ ItemDelegate {
             color: Theme.primaryContainer
             Label {
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 text: tile.avatarText
                 color: Theme.onPrimaryContainer
                 font.pixelSize: 16
@@ -48,6 +49,7 @@ ItemDelegate {
             spacing: 2
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.title
                 color: Theme.onSurface
                 font.pixelSize: 15
@@ -57,6 +59,7 @@ ItemDelegate {
             Label {
                 objectName: "currency-subtitle-" + tile.code
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.subtitle
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 13

@@ -81,6 +81,7 @@ FocusScope {
                 objectName: "online-rate-custom-url-error"
                 visible: urlField.errorText !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: urlField.errorText
                 color: Theme.error
                 font.pixelSize: 12

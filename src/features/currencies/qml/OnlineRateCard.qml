@@ -60,6 +60,7 @@ ZorvelSettingsSection {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.topMargin: 4
+            textFormat: Text.PlainText
             text: root.card.sourceLine
             wrapMode: Text.WrapAnywhere
             font.pixelSize: 13
@@ -70,6 +71,7 @@ ZorvelSettingsSection {
             Layout.fillWidth: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
+            textFormat: Text.PlainText
             text: root.card.lastSyncLine
             wrapMode: Text.Wrap
             font.pixelSize: 13

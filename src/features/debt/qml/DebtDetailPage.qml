@@ -98,6 +98,7 @@ FocusScope {
                     objectName: "debt_detail_missing"
                     anchors.centerIn: parent
                     visible: vm.missing || vm.error !== ""
+                    textFormat: Text.PlainText
                     text: vm.error !== "" ? vm.error : "借贷项目不存在或已删除"
                     color: Theme.onSurfaceVariant
                 }
@@ -161,6 +162,7 @@ FocusScope {
                             Layout.fillWidth: true
                             Label {
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: "关联流水 (" + vm.records.length + ")"
                                 font.pixelSize: 15
                                 font.weight: Font.DemiBold
@@ -188,6 +190,7 @@ FocusScope {
                                 spacing: 8
                                 Label {
                                     visible: group.modelData.title !== ""
+                                    textFormat: Text.PlainText
                                     text: group.modelData.title
                                     color: Theme.onSurfaceVariant
                                     font.pixelSize: 13
@@ -217,6 +220,7 @@ FocusScope {
                     Label {
                         id: snackLabel
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: page.snackText
                         color: Theme.surface
                     }

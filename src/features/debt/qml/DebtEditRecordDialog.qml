@@ -67,7 +67,7 @@ FocusScope {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                Label { text: "金额 (" + (root.setup.loanCurrency || "CNY") + ")"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                Label { text: "金额 (" + (root.setup.loanCurrency || "CNY") + ")"; color: Theme.onSurfaceVariant; font.pixelSize: 12; textFormat: Text.PlainText }
                 ZorvelTextField {
                     id: amountField
                     objectName: "edit_debt_record_amount_input"
@@ -104,6 +104,7 @@ FocusScope {
                         id: sign
                         x: 14
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: root.fundingCurrency === "CNY" ? "¥ " : root.fundingCurrency + " "
                         color: Theme.onSurfaceVariant
                     }
@@ -111,6 +112,7 @@ FocusScope {
                 Label {
                     objectName: "debt-repay-discount-preview"
                     visible: root.preview.shown === true
+                    textFormat: Text.PlainText
                     text: root.preview.text || ""
                     color: root.preview.isError ? Theme.error : Theme.primary
                     font.pixelSize: 12
@@ -131,6 +133,7 @@ FocusScope {
                 objectName: "debt_dialog_error"
                 visible: root.error !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.error
                 wrapMode: Text.Wrap
                 color: Theme.error

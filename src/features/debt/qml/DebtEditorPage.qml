@@ -150,9 +150,9 @@ FocusScope {
                                 visible: page.editing
                                 Layout.fillWidth: true
                                 Label { Layout.fillWidth: true; text: "借贷方向"; color: Theme.onSurfaceVariant }
-                                Label { objectName: "debt_direction_row"; text: page.borrowed ? "借入（应付）" : "借出（应收）"; color: Theme.onSurface }
+                                Label { objectName: "debt_direction_row"; text: page.borrowed ? "借入（应付）" : "借出（应收）"; color: Theme.onSurface; textFormat: Text.PlainText }
                             }
-                            Label { text: page.borrowed ? "债权人 / 借入方名称" : "借款人 / 借出对象名称"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                            Label { text: page.borrowed ? "债权人 / 借入方名称" : "借款人 / 借出对象名称"; color: Theme.onSurfaceVariant; font.pixelSize: 12; textFormat: Text.PlainText }
                             ZorvelTextField {
                                 id: nameField
                                 objectName: "debt_name_input"
@@ -162,6 +162,7 @@ FocusScope {
                             }
                             Label {
                                 visible: !page.editing
+                                textFormat: Text.PlainText
                                 text: (page.borrowed ? "借入总本金 (" : "借出总本金 (") + page.loanCurrency + ")"
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 12
@@ -203,6 +204,7 @@ FocusScope {
                             }
                             Label {
                                 visible: page.fundingAmountShown
+                                textFormat: Text.PlainText
                                 text: "资金账户实际变动金额 (" + page.fundingCurrency + ")"
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 12

@@ -143,6 +143,7 @@ FocusScope {
                 Layout.fillWidth: true
                 spacing: 4
                 Label {
+                    textFormat: Text.PlainText
                     text: root.isAdd ? (root.setup.addLabel || "") : (root.setup.principalLabel || "")
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 12
@@ -167,7 +168,7 @@ FocusScope {
                 visible: !root.isAdd
                 Layout.fillWidth: true
                 spacing: 4
-                Label { text: root.setup.interestLabel || ""; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                Label { text: root.setup.interestLabel || ""; color: Theme.onSurfaceVariant; font.pixelSize: 12; textFormat: Text.PlainText }
                 ZorvelTextField {
                     id: interestField
                     objectName: root.interestOnly ? "pure_interest_input" : "repay_interest_input"
@@ -206,6 +207,7 @@ FocusScope {
                         id: sign
                         x: 14
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: root.fundingCurrency === "CNY" ? "¥ " : root.fundingCurrency + " "
                         color: Theme.onSurfaceVariant
                     }
@@ -213,6 +215,7 @@ FocusScope {
                 Label {
                     objectName: "debt-repay-discount-preview"
                     visible: root.preview.shown === true
+                    textFormat: Text.PlainText
                     text: root.preview.text || ""
                     color: root.preview.isError ? Theme.error : Theme.primary
                     font.pixelSize: 12
@@ -261,6 +264,7 @@ FocusScope {
                 objectName: "debt_dialog_error"
                 visible: root.error !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.error
                 wrapMode: Text.Wrap
                 color: Theme.error

@@ -69,6 +69,7 @@ FocusScope {
                 Label {
                     anchors.centerIn: parent
                     visible: !vm.loading && vm.error !== ""
+                    textFormat: Text.PlainText
                     text: vm.error
                     color: Theme.error
                 }
@@ -103,6 +104,7 @@ FocusScope {
                                     Layout.preferredWidth: 1
                                     spacing: 4
                                     Label {
+                                        textFormat: Text.PlainText
                                         text: entryColumn.modelData.label
                                         color: Theme.onSurfaceVariant
                                         font.pixelSize: 12
@@ -110,6 +112,7 @@ FocusScope {
                                     Label {
                                         objectName: entryColumn.modelData.key
                                         Layout.fillWidth: true
+                                        textFormat: Text.PlainText
                                         text: vm[modelData.figure] // qmllint disable unqualified
                                         color: Theme.onSurface
                                         font.pixelSize: 20

@@ -21,6 +21,7 @@ ZorvelCard {
             Layout.fillWidth: true
             spacing: 3
             Label {
+                textFormat: Text.PlainText
                 text: tile.modelData.label
                 color: Theme.onSurface
                 font.pixelSize: 15
@@ -28,6 +29,7 @@ ZorvelCard {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.modelData.subtitle
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
@@ -36,6 +38,7 @@ ZorvelCard {
             Label {
                 objectName: "debt_record_discount_" + tile.modelData.id
                 visible: tile.modelData.discountLine !== ""
+                textFormat: Text.PlainText
                 text: tile.modelData.discountLine
                 color: Theme.primary
                 font.pixelSize: 12
@@ -43,6 +46,7 @@ ZorvelCard {
         }
         Label {
             objectName: "debt_record_amount_" + tile.modelData.id
+            textFormat: Text.PlainText
             text: tile.modelData.amount
             color: Theme.onSurface
             font.pixelSize: 15

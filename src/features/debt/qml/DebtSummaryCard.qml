@@ -18,6 +18,7 @@ ZorvelCard {
         radius: 13
         color: Theme.secondaryContainer
         Label {
+            textFormat: Text.PlainText
             id: pillLabel
             anchors.centerIn: parent
             color: Theme.onSecondaryContainer
@@ -31,8 +32,9 @@ ZorvelCard {
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         spacing: 2
-        Label { id: metricLabel; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+        Label { id: metricLabel; color: Theme.onSurfaceVariant; font.pixelSize: 12; textFormat: Text.PlainText }
         Label {
+            textFormat: Text.PlainText
             id: metricValue
             Layout.fillWidth: true
             color: Theme.onSurface
@@ -55,12 +57,14 @@ ZorvelCard {
             Pill { visible: card.summary.counted === false; text: "不计入资产/负债" }
         }
         Label {
+            textFormat: Text.PlainText
             text: card.summary.borrowed ? "剩余待还本金" : "剩余应收本金"
             color: Theme.onSurfaceVariant
             font.pixelSize: 13
         }
         Label {
             objectName: "debt_remaining_principal"
+            textFormat: Text.PlainText
             text: card.summary.remaining || ""
             color: Theme.onSurface
             font.pixelSize: 30
@@ -70,12 +74,14 @@ ZorvelCard {
             Layout.fillWidth: true
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.summary.borrowed ? "还款进度" : "收回进度"
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 13
             }
             Label {
                 objectName: "debt_progress_label"
+                textFormat: Text.PlainText
                 text: card.summary.progress || ""
                 color: Theme.onSurface
                 font.pixelSize: 13
@@ -109,6 +115,7 @@ ZorvelCard {
         }
         Label {
             visible: !!card.summary.dates
+            textFormat: Text.PlainText
             text: card.summary.dates || ""
             color: Theme.onSurfaceVariant
             font.pixelSize: 12
@@ -116,6 +123,7 @@ ZorvelCard {
         Label {
             visible: !!card.summary.remark
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.summary.remark || ""
             wrapMode: Text.Wrap
             color: Theme.onSurfaceVariant

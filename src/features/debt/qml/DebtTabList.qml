@@ -45,6 +45,7 @@ Item {
                     }
                     Label {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: card.modelData.name
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
@@ -53,6 +54,7 @@ Item {
                     }
                     Label {
                         objectName: "debt_item_balance_" + card.modelData.id
+                        textFormat: Text.PlainText
                         text: card.modelData.balance
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
@@ -64,6 +66,7 @@ Item {
                     Label {
                         objectName: "debt_item_detail_" + card.modelData.id
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: card.modelData.detail
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
@@ -71,6 +74,7 @@ Item {
                     }
                     Label {
                         objectName: "debt_item_progress_" + card.modelData.id
+                        textFormat: Text.PlainText
                         text: "进度 " + card.modelData.progress
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12

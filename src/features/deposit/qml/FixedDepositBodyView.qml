@@ -99,10 +99,11 @@ Item {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             spacing: 4
-                            Label { text: entryColumn.modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                            Label { text: entryColumn.modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12; textFormat: Text.PlainText }
                             Label {
                                 objectName: entryColumn.modelData.key
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: vm[modelData.figure] // qmllint disable unqualified
                                 color: entryColumn.modelData.color
                                 font.pixelSize: 20

@@ -258,6 +258,7 @@ FocusScope {
                             objectName: "deposit_editor_error"
                             visible: vm.error !== ""
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: vm.error
                             wrapMode: Text.Wrap
                             color: Theme.error

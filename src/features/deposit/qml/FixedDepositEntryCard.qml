@@ -25,6 +25,7 @@ ZorvelCard {
             spacing: 8
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.entry.hostName || ""
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
@@ -39,6 +40,7 @@ ZorvelCard {
                 Label {
                     id: badge
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: card.entry.statusText || ""
                     font.pixelSize: 12
                     color: card.entry.settled ? Theme.onSecondaryContainer : Theme.onPrimaryContainer
@@ -62,6 +64,7 @@ ZorvelCard {
             spacing: 8
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.entry.principalText || ""
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
@@ -87,6 +90,7 @@ ZorvelCard {
                 Label {
                     id: incomeBadge
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: card.entry.incomeText || ""
                     font.pixelSize: 12
                     color: Theme.onSurfaceVariant
@@ -95,6 +99,7 @@ ZorvelCard {
         }
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.entry.rateLine || ""
             font.pixelSize: 12
             color: Theme.onSurfaceVariant
@@ -103,6 +108,7 @@ ZorvelCard {
         Label {
             Layout.fillWidth: true
             visible: (card.entry.sourceLine || "") !== ""
+            textFormat: Text.PlainText
             text: card.entry.sourceLine || ""
             font.pixelSize: 12
             color: Theme.onSurfaceVariant
@@ -112,6 +118,7 @@ ZorvelCard {
             objectName: "deposit_remark_" + card.entry.key
             Layout.fillWidth: true
             visible: (card.entry.remarkLine || "") !== ""
+            textFormat: Text.PlainText
             text: card.entry.remarkLine || ""
             font.pixelSize: 12
             color: Theme.onSurfaceVariant

@@ -36,7 +36,7 @@ AutomationAdaptivePanel {
         width: parent ? parent.width : 0
         spacing: 10
 
-        Label { text: vm.candidate.amountLabel; color: Theme.onSurfaceVariant; font.pixelSize: 13 } // qmllint disable type
+        Label { text: vm.candidate.amountLabel; color: Theme.onSurfaceVariant; font.pixelSize: 13; textFormat: Text.PlainText } // qmllint disable type
         ZorvelTextField {
             id: amountField
             objectName: "ocr_edit_amount_input"

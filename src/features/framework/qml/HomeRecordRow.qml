@@ -72,6 +72,7 @@ Item {
             spacing: 3
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: row.record.title
                 font.pixelSize: 15
                 font.weight: Font.Medium
@@ -86,6 +87,7 @@ Item {
                 Label {
                     visible: row.record.subtitle !== ""
                     width: Math.min(implicitWidth, parent.width)
+                    textFormat: Text.PlainText
                     text: row.record.subtitle
                     font.pixelSize: 12
                     color: Theme.onSurfaceVariant
@@ -102,6 +104,7 @@ Item {
                         Label {
                             id: tagLabel
                             anchors.centerIn: parent
+                            textFormat: Text.PlainText
                             text: "#" + parent.modelData
                             font.pixelSize: 11
                             color: Theme.onSurfaceVariant
@@ -123,6 +126,7 @@ Item {
             objectName: "record-amount-" + row.record.recordId
             Layout.alignment: Qt.AlignVCenter
             Layout.maximumWidth: row.desktop ? 160 : 200
+            textFormat: Text.PlainText
             text: row.record.amountText
             font.pixelSize: 15
             font.weight: Font.DemiBold

@@ -25,6 +25,7 @@ AbstractButton {
         Label {
             objectName: "home-asset-net"
             Layout.maximumWidth: 156
+            textFormat: Text.PlainText
             text: "净资产 " + (banner.home ? banner.home.netAssetText : "")
             font.pixelSize: 14
             font.weight: Font.DemiBold
@@ -36,6 +37,7 @@ AbstractButton {
             objectName: "home-asset-totals"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignRight
+            textFormat: Text.PlainText
             text: "资产 " + (banner.home ? banner.home.totalAssetText : "") + " · 负债 " + (banner.home ? banner.home.liabilityText : "")
             font.pixelSize: 12
             elide: Text.ElideLeft

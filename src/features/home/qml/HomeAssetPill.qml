@@ -36,6 +36,7 @@ AbstractButton {
                 objectName: "home-asset-pill-text"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 40
+                textFormat: Text.PlainText
                 text: pill.summary
                 font.pixelSize: 13
                 elide: Text.ElideRight

@@ -20,6 +20,7 @@ AbstractButton {
         Label {
             objectName: "home_pending_drafts_action"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: "有 " + banner.count + " 笔智能识别账单待确认"
             elide: Text.ElideRight
             color: Theme.onPrimaryContainer

@@ -156,6 +156,7 @@ FocusScope {
                     hoverEnabled: true
                     contentItem: Label { // qmllint disable deferred-property-id
                         id: periodText
+                        textFormat: Text.PlainText
                         text: vm.periodLabel
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -216,6 +217,7 @@ FocusScope {
                     implicitWidth: bookLabel.implicitWidth + 8
                     contentItem: Label { // qmllint disable deferred-property-id
                         id: bookLabel
+                        textFormat: Text.PlainText
                         text: vm.bookTitle
                         font.pixelSize: 19
                         font.weight: Font.DemiBold

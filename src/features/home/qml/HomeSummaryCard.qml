@@ -55,6 +55,7 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 4
                     Label {
+                        textFormat: Text.PlainText
                         text: entryRow.modelData.label
                         font.pixelSize: 13
                         color: Theme.onSurfaceVariant
@@ -62,6 +63,7 @@ Rectangle {
                     Label {
                         objectName: entryRow.modelData.key
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: card.figure(index) // qmllint disable unqualified
                         font.pixelSize: card.compact ? 20 : (index === 0 ? 26 : 20) // qmllint disable unqualified
                         font.weight: Font.DemiBold

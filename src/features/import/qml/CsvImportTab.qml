@@ -90,6 +90,7 @@ Flickable {
                 Label {
                     objectName: "import_error_text"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: tab.vm.errorMessage
                     wrapMode: Text.Wrap
                     color: Theme.error
@@ -115,6 +116,7 @@ Flickable {
                 Label {
                     objectName: "import_success_text"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: tab.vm.successMessage
                     wrapMode: Text.Wrap
                     color: Theme.onSurface
@@ -166,6 +168,7 @@ Flickable {
                     id: dupText
                     x: 12; y: 10
                     width: parent.width - 24
+                    textFormat: Text.PlainText
                     text: tab.state ? tab.state.duplicateHint : ""
                     wrapMode: Text.Wrap
                     font.pixelSize: 13
@@ -183,6 +186,7 @@ Flickable {
                     objectName: "unknown_assets_text"
                     x: 12; y: 10
                     width: parent.width - 24
+                    textFormat: Text.PlainText
                     text: tab.state ? tab.state.unmatchedText : ""
                     wrapMode: Text.Wrap
                     font.pixelSize: 13
@@ -222,6 +226,7 @@ Flickable {
                 visible: !!tab.state && tab.state.failedCount > 0
                 spacing: 4
                 Label {
+                    textFormat: Text.PlainText
                     text: tab.state ? tab.state.failedHeading : ""
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
@@ -234,6 +239,7 @@ Flickable {
                         required property string line
                         objectName: "import_fail_row_" + index
                         width: parent ? parent.width : 0
+                        textFormat: Text.PlainText
                         text: line
                         wrapMode: Text.Wrap
                         font.pixelSize: 12

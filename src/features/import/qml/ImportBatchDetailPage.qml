@@ -62,6 +62,7 @@ FocusScope {
                 Label {
                     anchors.centerIn: parent
                     visible: vm.error !== ""
+                    textFormat: Text.PlainText
                     text: vm.error
                     color: Theme.error
                 }
@@ -112,6 +113,7 @@ FocusScope {
                                     Label {
                                         objectName: "batch_record_title_" + recordRow.recordId
                                         Layout.fillWidth: true
+                                        textFormat: Text.PlainText
                                         text: recordRow.title
                                         elide: Text.ElideRight
                                         font.pixelSize: 14
@@ -121,6 +123,7 @@ FocusScope {
                                     Label {
                                         objectName: "batch_record_subtitle_" + recordRow.recordId
                                         Layout.fillWidth: true
+                                        textFormat: Text.PlainText
                                         text: recordRow.subtitle
                                         wrapMode: Text.Wrap
                                         maximumLineCount: 3
@@ -131,6 +134,7 @@ FocusScope {
                                 }
                                 Label {
                                     objectName: "batch_record_amount_" + recordRow.recordId
+                                    textFormat: Text.PlainText
                                     text: recordRow.amountText
                                     font.pixelSize: 15
                                     font.weight: Font.DemiBold

@@ -57,6 +57,7 @@ Item {
             Label {
                 anchors.centerIn: parent
                 visible: vm.error !== ""
+                textFormat: Text.PlainText
                 text: vm.error
                 color: Theme.error
             }
@@ -120,17 +121,19 @@ Item {
                                 Label {
                                     objectName: "import_batch_label_" + row.batchId
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: row.label
                                     elide: Text.ElideRight
                                     font.pixelSize: 15
                                     font.weight: Font.DemiBold
                                     color: Theme.onSurface
                                 }
-                                Label { text: row.timeText; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                                Label { text: row.timeText; font.pixelSize: 12; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
                             }
                             Label {
                                 objectName: "import_batch_summary_" + row.batchId
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: row.summary
                                 wrapMode: Text.Wrap
                                 font.pixelSize: 13

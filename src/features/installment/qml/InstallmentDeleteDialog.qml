@@ -30,6 +30,7 @@ FocusScope {
             spacing: 12
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.setup.text || ""
                 color: Theme.onSurfaceVariant
                 wrapMode: Text.Wrap

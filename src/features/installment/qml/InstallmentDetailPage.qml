@@ -120,6 +120,7 @@ FocusScope {
                         }
                         Label {
                             Layout.topMargin: 6
+                            textFormat: Text.PlainText
                             text: page.s.heading || "" // qmllint disable unqualified
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
@@ -148,7 +149,7 @@ FocusScope {
                     height: 40
                     radius: 8
                     color: Theme.onSurface
-                    Label { id: snackLabel; anchors.centerIn: parent; text: page.snackText; color: Theme.surface }
+                    Label { id: snackLabel; anchors.centerIn: parent; text: page.snackText; color: Theme.surface; textFormat: Text.PlainText }
                 }
             }
         }

@@ -23,12 +23,14 @@ ZorvelCard {
             Label {
                 objectName: "installment_detail_label"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.s.label || ""
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 13
             }
             Label {
                 objectName: "installment_detail_progress"
+                textFormat: Text.PlainText
                 text: card.s.progressText || ""
                 color: Theme.primary
                 font.pixelSize: 13
@@ -38,6 +40,7 @@ ZorvelCard {
         Label {
             objectName: "installment_detail_amount"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.s.main || ""
             color: Theme.onSurface
             font.pixelSize: 28
@@ -60,6 +63,7 @@ ZorvelCard {
                 Label {
                     required property var modelData
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: card.s[modelData] || "" // qmllint disable unqualified
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 12
@@ -68,6 +72,7 @@ ZorvelCard {
         }
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.s.info || ""
             color: Theme.onSurfaceVariant
             font.pixelSize: 12
@@ -75,6 +80,7 @@ ZorvelCard {
         }
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.s.rules || ""
             color: Theme.onSurfaceVariant
             font.pixelSize: 12
@@ -104,6 +110,7 @@ ZorvelCard {
                 id: bannerLabel
                 anchors.fill: parent
                 anchors.margins: 8
+                textFormat: Text.PlainText
                 text: card.s.banner || ""
                 color: Theme.onPrimaryContainer
                 font.pixelSize: 12

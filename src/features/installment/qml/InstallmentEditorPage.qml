@@ -152,6 +152,7 @@ FocusScope {
                                 id: errorLabel
                                 anchors.fill: parent
                                 anchors.margins: 10
+                                textFormat: Text.PlainText
                                 text: vm.error
                                 color: Theme.onErrorContainer
                                 wrapMode: Text.Wrap
@@ -190,6 +191,7 @@ FocusScope {
                                             id: principalPrefix
                                             x: 14
                                             anchors.verticalCenter: parent.verticalCenter
+                                            textFormat: Text.PlainText
                                             text: page.account.prefix || "¥ "
                                             color: Theme.onSurfaceVariant
                                         }
@@ -233,6 +235,7 @@ FocusScope {
                                     id: feePrefix
                                     x: 14
                                     anchors.verticalCenter: parent.verticalCenter
+                                    textFormat: Text.PlainText
                                     text: page.account.prefix || "¥ "
                                     color: Theme.onSurfaceVariant
                                 }
@@ -311,12 +314,14 @@ FocusScope {
                             title: "分期计划参数（不可修改已创建本金与期数）"
                             Label {
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: vm.planLoaded ? vm.readonlySummary().amounts : "" // qmllint disable type
                                 color: Theme.onSurface
                                 wrapMode: Text.Wrap
                             }
                             Label {
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: vm.planLoaded ? vm.readonlySummary().account : "" // qmllint disable type
                                 color: Theme.onSurfaceVariant
                                 wrapMode: Text.Wrap
@@ -410,6 +415,7 @@ FocusScope {
                                 width: parent.width
                                 spacing: 8
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: page.previewData ? page.previewData.title : ""
                                     font.pixelSize: 15
                                     font.weight: Font.DemiBold
@@ -423,12 +429,13 @@ FocusScope {
                                         required property int index
                                         objectName: "installment_preview_row_" + index
                                         Layout.fillWidth: true
-                                        Label { Layout.fillWidth: true; text: entryRow.modelData; color: Theme.onSurfaceVariant }
-                                        Label { text: page.previewData ? page.previewData.rowAmounts[entryRow.index] : ""; color: Theme.onSurface } // qmllint disable unqualified
+                                        Label { Layout.fillWidth: true; text: entryRow.modelData; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
+                                        Label { text: page.previewData ? page.previewData.rowAmounts[entryRow.index] : ""; color: Theme.onSurface; textFormat: Text.PlainText } // qmllint disable unqualified
                                     }
                                 }
                                 Label {
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: page.previewData ? page.previewData.total : ""
                                     color: Theme.onSurface
                                     font.weight: Font.DemiBold

@@ -145,6 +145,7 @@ FocusScope {
                         id: snackLabel
                         objectName: "installment_snack_text"
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: page.snackText
                         color: Theme.surface
                     }

@@ -23,6 +23,7 @@ ZorvelCard {
             Layout.fillWidth: true
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.item.header || ""
                 color: Theme.onSurface
                 font.pixelSize: 14
@@ -37,6 +38,7 @@ ZorvelCard {
                     id: status
                     objectName: "period_status_" + (card.item.n || 0)
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: card.item.status || ""
                     font.pixelSize: 12
                     color: card.item.status === "已入账" ? Theme.onPrimaryContainer : Theme.onSurfaceVariant
@@ -47,12 +49,13 @@ ZorvelCard {
             Layout.fillWidth: true
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.item.planned || ""
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
                 elide: Text.ElideRight
             }
-            Label { text: card.item.total || ""; color: Theme.onSurface; font.pixelSize: 13 }
+            Label { text: card.item.total || ""; color: Theme.onSurface; font.pixelSize: 13; textFormat: Text.PlainText }
         }
         ZorvelSoftButton {
             objectName: "post_period_" + (card.item.n || 0)
@@ -64,6 +67,7 @@ ZorvelCard {
         }
         Label {
             visible: card.item.state === "merged"
+            textFormat: Text.PlainText
             text: card.item.mergedText || ""
             color: Theme.onSurfaceVariant
             font.pixelSize: 12
@@ -105,16 +109,17 @@ ZorvelCard {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
-                        Label { text: entryDelegate.modelData.title; color: Theme.onSurface; font.pixelSize: 13 }
+                        Label { text: entryDelegate.modelData.title; color: Theme.onSurface; font.pixelSize: 13; textFormat: Text.PlainText }
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: entryDelegate.modelData.subtitle
                             color: Theme.onSurfaceVariant
                             font.pixelSize: 11
                             elide: Text.ElideRight
                         }
                     }
-                    Label { text: entryDelegate.modelData.amount; color: Theme.onSurface; font.pixelSize: 13 }
+                    Label { text: entryDelegate.modelData.amount; color: Theme.onSurface; font.pixelSize: 13; textFormat: Text.PlainText }
                     ZorvelIcon { name: "chevron_right_rounded"; color: Theme.onSurfaceVariant; width: 16; height: 16 }
                 }
             }

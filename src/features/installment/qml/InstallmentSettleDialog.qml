@@ -38,6 +38,7 @@ FocusScope {
             spacing: 12
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.setup.text || ""
                 color: Theme.onSurfaceVariant
                 wrapMode: Text.Wrap
@@ -71,6 +72,7 @@ FocusScope {
                         id: prefix
                         x: 14
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: root.setup.prefix || "¥ "
                         color: Theme.onSurfaceVariant
                     }
@@ -78,6 +80,7 @@ FocusScope {
                 Label {
                     objectName: "settlement_fee_error"
                     visible: root.error !== ""
+                    textFormat: Text.PlainText
                     text: root.error
                     color: Theme.error
                     font.pixelSize: 12

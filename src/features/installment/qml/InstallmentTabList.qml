@@ -47,6 +47,7 @@ Item {
                     width: parent.width
                     spacing: 4
                     Label {
+                        textFormat: Text.PlainText
                         text: root.summary.heading || "" // qmllint disable unqualified
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
@@ -54,6 +55,7 @@ Item {
                     Label {
                         objectName: root.finished ? "installment_finished_total" : "installment_active_total" // qmllint disable unqualified
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: root.summary.main || "" // qmllint disable unqualified
                         color: Theme.onSurface
                         font.pixelSize: 24
@@ -63,8 +65,8 @@ Item {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 16
-                        Label { text: root.summary.first || ""; color: Theme.onSurfaceVariant; font.pixelSize: 12 } // qmllint disable unqualified
-                        Label { text: root.summary.second || ""; color: Theme.onSurfaceVariant; font.pixelSize: 12 } // qmllint disable unqualified
+                        Label { text: root.summary.first || ""; color: Theme.onSurfaceVariant; font.pixelSize: 12; textFormat: Text.PlainText } // qmllint disable unqualified
+                        Label { text: root.summary.second || ""; color: Theme.onSurfaceVariant; font.pixelSize: 12; textFormat: Text.PlainText } // qmllint disable unqualified
                         Item { Layout.fillWidth: true }
                     }
                 }
@@ -84,6 +86,7 @@ Item {
                     spacing: 8
                     Label {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: card.modelData.name
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
@@ -99,6 +102,7 @@ Item {
                             id: badge
                             objectName: "installment_card_badge_" + card.modelData.id
                             anchors.centerIn: parent
+                            textFormat: Text.PlainText
                             text: card.modelData.badge
                             font.pixelSize: 12
                             color: card.modelData.finished ? Theme.onSurfaceVariant : Theme.onPrimaryContainer
@@ -108,6 +112,7 @@ Item {
                 Label {
                     objectName: "installment_card_subtitle_" + card.modelData.id
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: card.modelData.subtitle
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 12
@@ -123,6 +128,7 @@ Item {
                     Label {
                         objectName: "installment_card_amount_" + card.modelData.id
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: card.modelData.amountText
                         color: Theme.onSurface
                         font.pixelSize: 14
@@ -130,6 +136,7 @@ Item {
                     }
                     Label {
                         visible: card.modelData.nextText !== ""
+                        textFormat: Text.PlainText
                         text: card.modelData.nextText
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12

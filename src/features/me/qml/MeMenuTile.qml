@@ -42,6 +42,7 @@ AbstractButton {
         }
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: tile.entry.title
             font.pixelSize: tile.directory ? 14 : 15
             font.weight: tile.selected ? Font.DemiBold : Font.Normal
@@ -54,7 +55,7 @@ AbstractButton {
             implicitWidth: Math.max(18, badgeText.implicitWidth + 10)
             implicitHeight: 18
             color: Theme.error
-            Label { id: badgeText; anchors.centerIn: parent; text: tile.entry.badge; font.pixelSize: 11; color: Theme.onError }
+            Label { id: badgeText; anchors.centerIn: parent; text: tile.entry.badge; font.pixelSize: 11; color: Theme.onError; textFormat: Text.PlainText }
         }
         ZorvelIcon {
             visible: !tile.directory

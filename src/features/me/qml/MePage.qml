@@ -133,6 +133,7 @@ FocusScope {
                             leftPadding: 8
                             topPadding: 6
                             bottomPadding: 4
+                            textFormat: Text.PlainText
                             text: dirSection.modelData.title
                             font.pixelSize: 12
                             color: Theme.onSurfaceVariant
@@ -283,6 +284,7 @@ FocusScope {
                                     spacing: 8
                                     Label {
                                         leftPadding: 4
+                                        textFormat: Text.PlainText
                                         text: sectionColumn.modelData.title
                                         font.pixelSize: 13
                                         font.weight: Font.DemiBold

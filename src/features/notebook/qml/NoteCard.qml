@@ -26,6 +26,7 @@ ZorvelCard {
             spacing: 4
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.displayTitle
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
@@ -35,6 +36,7 @@ ZorvelCard {
             Label {
                 Layout.fillWidth: true
                 visible: card.snippet !== ""
+                textFormat: Text.PlainText
                 text: card.snippet
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 13
@@ -43,6 +45,7 @@ ZorvelCard {
                 elide: Text.ElideRight
             }
             Label {
+                textFormat: Text.PlainText
                 text: card.timeText
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 11

@@ -89,6 +89,7 @@ FocusScope {
                                 objectName: "note_editor_error"
                                 anchors.fill: parent
                                 anchors.margins: 10
+                                textFormat: Text.PlainText
                                 text: vm.error
                                 wrapMode: Text.Wrap
                                 color: Theme.onErrorContainer
@@ -109,6 +110,7 @@ FocusScope {
                             }
                             Label {
                                 Layout.alignment: Qt.AlignRight
+                                textFormat: Text.PlainText
                                 text: vm.title.length + " / " + vm.titleLimit
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 11
@@ -143,6 +145,7 @@ FocusScope {
                             Label {
                                 visible: vm.timesText !== ""
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: vm.timesText
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 12

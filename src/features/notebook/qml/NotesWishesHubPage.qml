@@ -85,6 +85,7 @@ FocusScope {
                             Label {
                                 id: badgeText
                                 anchors.centerIn: parent
+                                textFormat: Text.PlainText
                                 text: String(hub.trashCount)
                                 font.pixelSize: 10
                                 font.weight: Font.Bold

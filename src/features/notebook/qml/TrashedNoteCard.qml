@@ -21,6 +21,7 @@ ZorvelCard {
         spacing: 6
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.displayTitle
             font.pixelSize: 15
             font.weight: Font.DemiBold
@@ -30,6 +31,7 @@ ZorvelCard {
         Label {
             Layout.fillWidth: true
             visible: card.snippet !== ""
+            textFormat: Text.PlainText
             text: card.snippet
             color: Theme.onSurfaceVariant
             font.pixelSize: 13
@@ -42,6 +44,7 @@ ZorvelCard {
             spacing: 8
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.timeText
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12

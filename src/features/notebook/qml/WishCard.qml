@@ -50,6 +50,7 @@ ZorvelCard {
                 spacing: 6
                 Label {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: card.content
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
@@ -59,9 +60,10 @@ ZorvelCard {
                 Flow {
                     Layout.fillWidth: true
                     spacing: 8
-                    Label { text: card.dateText; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                    Label { text: card.dateText; color: Theme.onSurfaceVariant; font.pixelSize: 12; textFormat: Text.PlainText }
                     Label {
                         visible: card.targetText !== ""
+                        textFormat: Text.PlainText
                         text: card.targetText
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
@@ -78,6 +80,7 @@ ZorvelCard {
                             id: chipText
                             objectName: "wish_deadline_" + card.wishId
                             anchors.centerIn: parent
+                            textFormat: Text.PlainText
                             text: card.deadlineText
                             font.pixelSize: 11
                             font.weight: Font.DemiBold
@@ -90,6 +93,7 @@ ZorvelCard {
             Label {
                 Layout.alignment: Qt.AlignTop
                 Layout.maximumWidth: card.width * 0.4
+                textFormat: Text.PlainText
                 text: card.amountText
                 font.pixelSize: 17
                 font.weight: Font.Bold

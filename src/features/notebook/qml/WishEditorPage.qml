@@ -87,6 +87,7 @@ FocusScope {
                                 objectName: "wish_editor_error"
                                 anchors.fill: parent
                                 anchors.margins: 10
+                                textFormat: Text.PlainText
                                 text: vm.error
                                 wrapMode: Text.Wrap
                                 color: Theme.onErrorContainer
@@ -108,6 +109,7 @@ FocusScope {
                             }
                             Label {
                                 Layout.alignment: Qt.AlignRight
+                                textFormat: Text.PlainText
                                 text: vm.content.length + " / " + vm.contentLimit
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 11
@@ -173,6 +175,7 @@ FocusScope {
                                         Label { text: "心愿图标"; font.pixelSize: 14; color: Theme.onSurface }
                                         Label {
                                             objectName: "wish_icon_label"
+                                            textFormat: Text.PlainText
                                             text: vm.iconLabel
                                             font.pixelSize: 12
                                             color: Theme.onSurfaceVariant

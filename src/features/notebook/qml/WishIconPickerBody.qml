@@ -52,6 +52,7 @@ ZorvelModalScaffold {
                         }
                         Label {
                             anchors.horizontalCenter: parent.horizontalCenter
+                            textFormat: Text.PlainText
                             text: chip.modelData.label
                             font.pixelSize: 13
                             color: chip.selected ? Theme.onPrimaryContainer : Theme.onSurface

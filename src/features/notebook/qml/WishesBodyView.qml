@@ -50,6 +50,7 @@ Item {
                     spacing: 4
                     Label {
                         objectName: "wish_summary_unrealized_count"
+                        textFormat: Text.PlainText
                         text: vm.unrealizedCountText
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
@@ -57,6 +58,7 @@ Item {
                     Label {
                         objectName: "wish_summary_unrealized_total"
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: vm.unrealizedTotalText
                         color: Theme.primary
                         font.pixelSize: 20
@@ -73,6 +75,7 @@ Item {
                     spacing: 4
                     Label {
                         objectName: "wish_summary_realized_count"
+                        textFormat: Text.PlainText
                         text: vm.realizedCountText
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
@@ -80,6 +83,7 @@ Item {
                     Label {
                         objectName: "wish_summary_realized_total"
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: vm.realizedTotalText
                         color: Theme.onSurface
                         font.pixelSize: 20

@@ -65,6 +65,7 @@ FocusScope {
                             Label {
                                 objectName: "periodic_history_summary"
                                 width: parent.width
+                                textFormat: Text.PlainText
                                 text: vm.summary
                                 color: Theme.onSurface
                                 font.pixelSize: 14
@@ -102,6 +103,7 @@ FocusScope {
                                                 spacing: 2
                                                 Label {
                                                     Layout.fillWidth: true
+                                                    textFormat: Text.PlainText
                                                     text: entryDelegate.modelData.title
                                                     color: Theme.onSurface
                                                     font.pixelSize: 14
@@ -109,6 +111,7 @@ FocusScope {
                                                 }
                                                 Label {
                                                     Layout.fillWidth: true
+                                                    textFormat: Text.PlainText
                                                     text: entryDelegate.modelData.subtitle
                                                     color: Theme.onSurfaceVariant
                                                     font.pixelSize: 12
@@ -116,6 +119,7 @@ FocusScope {
                                                 }
                                             }
                                             Label {
+                                                textFormat: Text.PlainText
                                                 text: entryDelegate.modelData.amount
                                                 color: Theme.onSurface
                                                 font.pixelSize: 14

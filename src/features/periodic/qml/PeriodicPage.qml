@@ -124,6 +124,7 @@ FocusScope {
                         ZorvelIcon { name: "warning_amber_rounded"; color: "#B26A00"; width: 20; height: 20 }
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: vm.bannerText
                             wrapMode: Text.Wrap
                             color: "#6B4000"
@@ -184,6 +185,7 @@ FocusScope {
             id: snackLabel
             objectName: "periodic_snack_text"
             anchors.centerIn: parent
+            textFormat: Text.PlainText
             text: page.snackText
             color: Theme.surface
         }

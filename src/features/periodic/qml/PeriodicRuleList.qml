@@ -54,6 +54,7 @@ Item {
                     spacing: 8
                     Label {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: card.modelData.title
                         font.pixelSize: 16
                         font.weight: Font.DemiBold
@@ -61,6 +62,7 @@ Item {
                         elide: Text.ElideRight
                     }
                     Label {
+                        textFormat: Text.PlainText
                         text: card.modelData.amount
                         font.pixelSize: 16
                         font.weight: Font.Bold
@@ -78,6 +80,7 @@ Item {
                 }
                 Label {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: card.modelData.detail
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 12
@@ -86,8 +89,8 @@ Item {
                 Label {
                     Layout.fillWidth: true
                     textFormat: Text.StyledText
-                    text: card.modelData.schedule + (card.modelData.next !== ""
-                          ? " · <font color=\"" + Theme.primary + "\">" + card.modelData.next + "</font>" : "")
+                    text: Kit.markupEscaped(card.modelData.schedule) + (card.modelData.next !== ""
+                          ? " · <font color=\"" + Theme.primary + "\">" + Kit.markupEscaped(card.modelData.next) + "</font>" : "")
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
@@ -96,6 +99,7 @@ Item {
                     objectName: "periodic_issue_" + card.modelData.id
                     visible: card.modelData.issue !== ""
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: card.modelData.issue
                     color: Theme.error
                     font.pixelSize: 12

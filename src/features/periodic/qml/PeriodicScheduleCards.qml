@@ -41,6 +41,7 @@ ColumnLayout {
             onTextEdited: root.vm.setIntervalText(text)
         }
         Label {
+            textFormat: Text.PlainText
             text: root.intervalHints[root.form.periodType] || ""
             color: Theme.onSurfaceVariant
             font.pixelSize: 11

@@ -62,6 +62,7 @@ Item {
         Label {
             Layout.minimumWidth: 56
             Layout.alignment: rowItem.row.kind === "tags" ? Qt.AlignTop : Qt.AlignVCenter
+            textFormat: Text.PlainText
             text: rowItem.row.label || ""
             color: Theme.onSurface
             font.pixelSize: 14
@@ -77,6 +78,7 @@ Item {
             Label {
                 Layout.alignment: Qt.AlignRight
                 Layout.maximumWidth: rowItem.width * 0.68
+                textFormat: Text.PlainText
                 text: rowItem.row.value || ""
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 14
@@ -86,6 +88,7 @@ Item {
             Label {
                 visible: !!rowItem.row.secondLine
                 Layout.alignment: Qt.AlignRight
+                textFormat: Text.PlainText
                 text: rowItem.row.secondLine || ""
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
@@ -110,6 +113,7 @@ Item {
             }
             Label {
                 Layout.maximumWidth: 148
+                textFormat: Text.PlainText
                 text: rowItem.row.value || ""
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 14
@@ -137,6 +141,7 @@ Item {
             }
             Label {
                 Layout.maximumWidth: 148
+                textFormat: Text.PlainText
                 text: rowItem.row.value || ""
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 14
@@ -184,6 +189,7 @@ Item {
                                 color: chip.tagColor
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 text: chip.modelData.name
                                 font.pixelSize: 13
                                 color: Theme.onSurface

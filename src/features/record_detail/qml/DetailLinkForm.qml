@@ -141,6 +141,7 @@ FocusScope {
                 Layout.fillWidth: true
                 spacing: 4
                 Label {
+                    textFormat: Text.PlainText
                     text: root.settlement ? "实际结算金额" : "金额"
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 12
@@ -160,6 +161,7 @@ FocusScope {
                         id: prefix
                         x: 14
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: (root.setup.symbol || "") + " "
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 15
@@ -168,6 +170,7 @@ FocusScope {
                 Label {
                     objectName: root.keyPrefix + "-amount-error"
                     visible: root.amountError !== ""
+                    textFormat: Text.PlainText
                     text: root.amountError
                     color: Theme.error
                     font.pixelSize: 12
@@ -196,6 +199,7 @@ FocusScope {
                 Layout.fillWidth: true
                 spacing: 4
                 Label {
+                    textFormat: Text.PlainText
                     text: root.settlement ? "备注（可选，留空沿用原备注）" : "备注（可选）"
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 12

@@ -65,6 +65,7 @@ Flickable {
                     Layout.fillWidth: true
                     spacing: 2
                     Label {
+                        textFormat: Text.PlainText
                         text: root.header.typeName || ""
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 13
@@ -72,6 +73,7 @@ Flickable {
                     Label {
                         objectName: "detail-amount"
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: root.header.amountText || ""
                         color: Theme.onSurface
                         font.pixelSize: 30
@@ -147,6 +149,7 @@ Flickable {
             objectName: "detail-error-text"
             visible: root.shownError !== ""
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: root.shownError
             color: Theme.error
             wrapMode: Text.Wrap

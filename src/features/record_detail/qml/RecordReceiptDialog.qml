@@ -111,6 +111,7 @@ Item {
                         // The amount as text for readers and tests; the ticket paints it.
                         objectName: "receipt-amount-text"
                         visible: false
+                        textFormat: Text.PlainText
                         text: receipt.model.amountText
                     }
                     Label {
@@ -140,6 +141,7 @@ Item {
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
                             wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
                             text: receipt.feedback
                             font.pixelSize: 12
                             color: receipt.feedbackIsError ? Theme.error : Theme.primary

@@ -40,6 +40,7 @@ AbstractButton {
             Label {
                 visible: option.iconName === ""
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 text: option.badge
                 font.pixelSize: option.badge.length > 2 ? 10 : 14
                 font.weight: Font.Bold
@@ -51,6 +52,7 @@ AbstractButton {
             spacing: 2
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: option.title
                 font.pixelSize: 14
                 font.weight: option.selected ? Font.DemiBold : Font.Normal
@@ -60,6 +62,7 @@ AbstractButton {
             Label {
                 visible: option.subtitle !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: option.subtitle
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant

@@ -35,6 +35,7 @@ AbstractButton {
         }
         Label {
             anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
             text: pill.text
             font.pixelSize: 12
             font.weight: pill.active ? Font.DemiBold : Font.Medium

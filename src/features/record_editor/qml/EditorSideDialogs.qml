@@ -37,7 +37,7 @@ Item {
             spacing: 12
             RowLayout {
                 Layout.fillWidth: true
-                Label { Layout.fillWidth: true; text: form.title; font.pixelSize: 17; font.weight: Font.DemiBold
+                Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: form.title; font.pixelSize: 17; font.weight: Font.DemiBold
                         color: Theme.onSurface; elide: Text.ElideRight }
                 ZorvelCloseButton { onClicked: form.host.close(undefined) }
             }
@@ -46,6 +46,7 @@ Item {
                 objectName: "side-dialog-error"
                 visible: form.errorText !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: form.errorText
                 color: Theme.error
                 font.pixelSize: 12
@@ -81,7 +82,7 @@ Item {
                     if (err !== "") { errorText = err; return }
                     host.close(t)
                 }
-                Label { text: "记录立减、红包或满减优惠（单位：" + root.model.sourceCurrency + "）" // qmllint disable unqualified
+                Label { textFormat: Text.PlainText; text: "记录立减、红包或满减优惠（单位：" + root.model.sourceCurrency + "）" // qmllint disable unqualified
                         color: Theme.onSurfaceVariant; font.pixelSize: 13; Layout.fillWidth: true; wrapMode: Text.Wrap }
                 ZorvelTextField {
                     id: field
@@ -114,7 +115,7 @@ Item {
                     const t = field.text.trim()
                     host.close(t === "" ? { edited: false, text: "" } : { edited: body.edited, text: t })
                 }
-                Label { text: "原币金额：" + root.model.sourceCurrency + " " + root.model.amounts.sourceSymbol + " " // qmllint disable unqualified
+                Label { textFormat: Text.PlainText; text: "原币金额：" + root.model.sourceCurrency + " " + root.model.amounts.sourceSymbol + " " // qmllint disable unqualified
                               + (root.model.amounts.amountText.trim() !== "" ? root.model.amounts.amountText.trim() : "0.00")
                         color: Theme.onSurfaceVariant; font.pixelSize: 13 }
                 ZorvelTextField {

@@ -27,7 +27,7 @@ AbstractButton {
         spacing: 5
         ZorvelIcon { anchors.verticalCenter: parent.verticalCenter; width: 16; height: 16; name: chip.iconName
                      color: chip.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant }
-        Label { anchors.verticalCenter: parent.verticalCenter; text: chip.text; font.pixelSize: 13
+        Label { textFormat: Text.PlainText; anchors.verticalCenter: parent.verticalCenter; text: chip.text; font.pixelSize: 13
                 font.weight: chip.selected ? Font.DemiBold : Font.Medium
                 color: chip.selected ? Theme.onSecondaryContainer : Theme.onSurfaceVariant }
     }

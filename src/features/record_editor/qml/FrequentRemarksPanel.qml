@@ -55,6 +55,7 @@ Rectangle {
                     Label {
                         objectName: "editor-remarks-scope-label"
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: panel.source.scopeLabel
                         font.pixelSize: 11
                         color: Theme.primary
@@ -183,6 +184,7 @@ Rectangle {
                                 }
                                 Label {
                                     anchors.verticalCenter: parent.verticalCenter
+                                    textFormat: Text.PlainText
                                     text: chip.modelData.content
                                     font.pixelSize: 13
                                     color: chip.current ? Theme.primary : Theme.onSurface

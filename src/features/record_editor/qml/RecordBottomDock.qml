@@ -121,7 +121,7 @@ Rectangle {
                 width: parent.width - 16
                 spacing: 6
                 ZorvelIcon { width: 16; height: 16; name: "error_outline_rounded"; color: Theme.error }
-                Label { objectName: "form-error"; Layout.fillWidth: true; text: dock.m.progress.errorMessage; maximumLineCount: 2
+                Label { textFormat: Text.PlainText; objectName: "form-error"; Layout.fillWidth: true; text: dock.m.progress.errorMessage; maximumLineCount: 2
                         wrapMode: Text.Wrap; elide: Text.ElideRight; font.pixelSize: 13; color: Theme.error }
             }
         }
@@ -165,6 +165,7 @@ Rectangle {
                     font.pixelSize: 15
                     font.weight: Font.DemiBold
                     color: !dock.transfer && !dock.chosenCategory ? Theme.onSurfaceVariant : Theme.onSurface
+                    textFormat: Text.PlainText
                     text: dock.transfer
                           ? (dock.accountName(dock.m.entry.fromAssetId) || "转出账户") + " → " + (dock.accountName(dock.m.entry.toAssetId) || "转入账户")
                           : dock.chosenCategory
@@ -187,6 +188,7 @@ Rectangle {
                         objectName: "amount-live-preview"
                         visible: dock.m.amounts.amountPreview !== ""
                         Layout.alignment: Qt.AlignRight
+                        textFormat: Text.PlainText
                         text: dock.m.amounts.amountPreview
                         font.pixelSize: 13
                         color: Theme.primary
@@ -212,6 +214,7 @@ Rectangle {
                             Label {
                                 id: badge
                                 anchors.centerIn: parent
+                                textFormat: Text.PlainText
                                 text: dock.m.sourceCurrency + (dock.m.amounts.sourceSymbol !== "" && dock.m.amounts.sourceSymbol !== dock.m.sourceCurrency
                                                                ? " " + dock.m.amounts.sourceSymbol : "")
                                 font.pixelSize: 11
@@ -257,6 +260,7 @@ Rectangle {
                             spacing: 3
                             Label {
                                 objectName: "converted-line"
+                                textFormat: Text.PlainText
                                 text: "≈ " + dock.m.amounts.targetSymbol + " " + dock.m.amounts.convertedPreview + " "
                                       + EditorScreen.convertedLineLabel(dock.transfer,
                                             dock.accountName(dock.transfer ? dock.m.entry.toAssetId : dock.m.entry.assetId),

@@ -38,6 +38,7 @@ Rectangle {
         Label {
             objectName: "record_budget_hint_text"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: bar.source.text
             maximumLineCount: 1
             elide: Text.ElideRight

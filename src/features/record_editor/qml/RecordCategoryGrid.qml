@@ -63,6 +63,7 @@ Item {
                 Label {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
                     text: catTile.modelData.name
                     elide: Text.ElideRight
                     font.pixelSize: 12

@@ -65,6 +65,7 @@ Rectangle {
             Label {
                 visible: k.hint !== ""
                 anchors { right: parent.right; top: parent.top; rightMargin: 7; topMargin: 3 }
+                textFormat: Text.PlainText
                 text: k.hint
                 font.pixelSize: 10
                 color: k.enabled ? Theme.alpha(k.labelColor, 140 / 255) : Theme.alpha(Theme.onSurfaceVariant, 75 / 255)
@@ -74,6 +75,7 @@ Rectangle {
             Label {
                 anchors.centerIn: parent
                 visible: k.iconName === ""
+                textFormat: Text.PlainText
                 text: k.text
                 font.pixelSize: pad.labelSize // qmllint disable unqualified
                 font.weight: k.utility ? Font.DemiBold : Font.Medium
@@ -143,6 +145,7 @@ Rectangle {
                          : primary.hovered ? Theme.mix(Theme.primary, Theme.onPrimary, 0.08) : Theme.primary
                 }
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: primary.text
                     elide: Text.ElideRight
                     horizontalAlignment: Text.AlignHCenter

@@ -272,6 +272,7 @@ FocusScope {
             Label {
                 objectName: "editor-title"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: m.progress.editing ? "编辑账单" : "记一笔"
                 font.pixelSize: 18
                 font.weight: Font.Bold
@@ -483,7 +484,7 @@ FocusScope {
         padding: 10
         closePolicy: Popup.NoAutoClose
         background: Rectangle { radius: 10; color: Theme.dark ? Theme.surfaceContainerHighest : "#323232" }
-        contentItem: Label { id: toastLabel; objectName: "editor-calc-error"; color: Theme.dark ? Theme.onSurface : "white" } // qmllint disable deferred-property-id
+        contentItem: Label { id: toastLabel; objectName: "editor-calc-error"; color: Theme.dark ? Theme.onSurface : "white"; textFormat: Text.PlainText } // qmllint disable deferred-property-id
         Timer { id: toastTimer; interval: 2000; onTriggered: toast.close() }
     }
 

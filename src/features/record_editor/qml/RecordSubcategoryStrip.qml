@@ -55,6 +55,7 @@ Rectangle {
                 color: chip.iconColor
             }
             Label {
+                textFormat: Text.PlainText
                 text: chip.text
                 font.pixelSize: 12
                 font.weight: chip.chosen ? Font.DemiBold : Font.Normal

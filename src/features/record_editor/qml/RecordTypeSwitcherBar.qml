@@ -85,6 +85,7 @@ Flickable {
                     Behavior on color { ColorAnimation { duration: 160 * Motion.factor } }
                 }
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: chip.text
                     font.pixelSize: 13
                     font.weight: chip.chosenChip ? Font.Bold : Font.Medium

@@ -62,7 +62,7 @@ Item {
                                     border.width: chip.chosen ? 1 : 0
                                     border.color: Theme.alpha(Theme.primary, 0.4)
                                 }
-                                contentItem: Label { text: chip.modelData.name; font.pixelSize: 13; color: Theme.onSurface
+                                contentItem: Label { textFormat: Text.PlainText; text: chip.modelData.name; font.pixelSize: 13; color: Theme.onSurface
                                                      font.weight: chip.chosen ? Font.DemiBold : Font.Normal }
                                 onClicked: root.model.toggleTag(String(modelData.tagId)) // qmllint disable unqualified
                             }

@@ -33,9 +33,9 @@ Rectangle {
         hoverEnabled: true
         background: Rectangle { radius: 10; color: row.hovered ? Theme.alpha(Theme.onSurface, 0.05) : "transparent" }
         contentItem: RowLayout {
-            Label { text: row.caption; color: Theme.onSurfaceVariant; font.pixelSize: 13 }
+            Label { text: row.caption; color: Theme.onSurfaceVariant; font.pixelSize: 13; textFormat: Text.PlainText }
             Item { Layout.fillWidth: true }
-            Label { text: row.value !== "" ? row.value : "请选择"; font.pixelSize: 15; font.weight: Font.DemiBold
+            Label { textFormat: Text.PlainText; text: row.value !== "" ? row.value : "请选择"; font.pixelSize: 15; font.weight: Font.DemiBold
                     color: row.value !== "" ? Theme.onSurface : Theme.onSurfaceVariant }
             ZorvelIcon { width: 18; height: 18; name: "chevron_right_rounded"; color: Theme.onSurfaceVariant }
         }

@@ -116,6 +116,7 @@ Item {
                         spacing: 3
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: card.modelData.title
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
@@ -125,6 +126,7 @@ Item {
                         Label {
                             objectName: "reimburse-detail-" + card.modelData.id
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: card.modelData.detail
                             font.pixelSize: 12
                             color: Theme.onSurfaceVariant
@@ -154,6 +156,7 @@ Item {
                             objectName: "reimburse-amount-" + card.modelData.id
                             Layout.alignment: Qt.AlignRight
                             Layout.maximumWidth: 112
+                            textFormat: Text.PlainText
                             text: root.settled ? card.modelData.reimbursedText : card.modelData.pendingText
                             font.pixelSize: 14
                             font.weight: Font.Bold
@@ -165,6 +168,7 @@ Item {
                             Layout.alignment: Qt.AlignRight
                             Layout.maximumWidth: 112
                             visible: root.settled ? card.modelData.overageChip !== "" : card.modelData.partial
+                            textFormat: Text.PlainText
                             text: card.modelData.advanceText
                             font.pixelSize: 11
                             color: Theme.onSurfaceVariant

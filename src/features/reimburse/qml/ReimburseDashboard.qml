@@ -22,6 +22,7 @@ ZorvelCard {
         Label {
             objectName: "reimburse-pending-total"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.summary.pendingTotal
             color: Theme.onSurface
             font.pixelSize: 28
@@ -40,6 +41,7 @@ ZorvelCard {
                 Label { text: "待报销笔数"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                 Label {
                     objectName: "reimburse-pending-count"
+                    textFormat: Text.PlainText
                     text: card.summary.pendingCount
                     color: Theme.onSurface
                     font.pixelSize: 16
@@ -55,6 +57,7 @@ ZorvelCard {
                 Label {
                     objectName: "reimburse-settled-total"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: card.summary.settledTotal
                     color: Theme.onSurface
                     font.pixelSize: 16

@@ -166,6 +166,7 @@ FocusScope {
                             Label {
                                 objectName: "reimburse-batch-text"
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: vm.selection.barText
                                 color: Theme.onSurface
                                 font.pixelSize: 14

@@ -105,6 +105,7 @@ FocusScope {
             Label {
                 objectName: root.keyPrefix + "-summary"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: vm.setup.summary
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 13
@@ -136,6 +137,7 @@ FocusScope {
                         id: prefix
                         x: 14
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: vm.setup.symbol + " "
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 15
@@ -144,6 +146,7 @@ FocusScope {
                 Label {
                     objectName: vm.error !== "" ? "reimburse-dialog-error" : "reimburse-dialog-preview"
                     visible: text !== ""
+                    textFormat: Text.PlainText
                     text: vm.error !== "" ? vm.error : root.preview.text
                     color: vm.error !== "" ? Theme.error
                          : root.preview.full ? (root.darkTheme ? "#81C784" : "#2E7D32")
@@ -184,6 +187,7 @@ FocusScope {
                 Layout.fillWidth: true
                 spacing: 4
                 Label {
+                    textFormat: Text.PlainText
                     text: root.batch ? "统一备注（选填）" : "备注（选填）"
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 12
@@ -200,6 +204,7 @@ FocusScope {
                 objectName: "reimburse-batch-error"
                 Layout.fillWidth: true
                 visible: root.batch && vm.error !== ""
+                textFormat: Text.PlainText
                 text: vm.error
                 color: Theme.error
                 font.pixelSize: 12

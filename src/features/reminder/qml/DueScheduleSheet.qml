@@ -124,6 +124,7 @@ FocusScope {
                 objectName: "due_schedule_dialog_error"
                 visible: root.error !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.error
                 color: Theme.error
                 wrapMode: Text.Wrap

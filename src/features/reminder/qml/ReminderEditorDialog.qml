@@ -125,6 +125,7 @@ FocusScope {
                 objectName: "reminder_dialog_error"
                 visible: root.error !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.error
                 color: Theme.error
                 wrapMode: Text.Wrap

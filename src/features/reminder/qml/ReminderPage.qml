@@ -72,6 +72,7 @@ FocusScope {
                 Label {
                     anchors.centerIn: parent
                     visible: !vm.loading && vm.error !== ""
+                    textFormat: Text.PlainText
                     text: vm.error
                     color: Theme.error
                 }
@@ -181,6 +182,7 @@ FocusScope {
                                 ZorvelIcon { name: "notifications_active_outlined"; color: Theme.onSurfaceVariant; width: 20; height: 20 }
                                 Label {
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: vm.limitedText
                                     wrapMode: Text.Wrap
                                     color: Theme.onSurface
@@ -226,6 +228,7 @@ FocusScope {
                                             Layout.fillWidth: true
                                             spacing: 2
                                             Label {
+                                                textFormat: Text.PlainText
                                                 text: entryDelegate.modelData.timeText
                                                 color: Theme.onSurface
                                                 font.pixelSize: 16
@@ -233,6 +236,7 @@ FocusScope {
                                             }
                                             Label {
                                                 Layout.fillWidth: true
+                                                textFormat: Text.PlainText
                                                 text: entryDelegate.modelData.displayTip
                                                 color: Theme.onSurfaceVariant
                                                 maximumLineCount: 2
@@ -315,6 +319,7 @@ FocusScope {
                     Label {
                         id: snackLabel
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: page.snackText
                         color: Theme.surface
                     }

@@ -81,8 +81,9 @@ Item {
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         spacing: 4
-        Label { text: parent.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; Layout.alignment: Qt.AlignHCenter }
+        Label { text: parent.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText }
         Label {
+            textFormat: Text.PlainText
             text: parent.amount
             color: parent.tone
             font.pixelSize: parent.large ? 20 : 15
@@ -214,6 +215,7 @@ Item {
         property bool header: false
         spacing: 8
         Label {
+            textFormat: Text.PlainText
             text: tableRow.month
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
@@ -228,6 +230,7 @@ Item {
     }
 
     component Cell: Label {
+        textFormat: Text.PlainText
         property string tone: "plain"
         property bool header: false
         property bool bold: false

@@ -112,6 +112,7 @@ FocusScope {
                     }
                     contentItem: Label {
                         objectName: "annual-report-year-label"
+                        textFormat: Text.PlainText
                         text: vm.year + "年"
                         font.pixelSize: 22
                         font.weight: Font.Bold

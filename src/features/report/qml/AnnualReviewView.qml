@@ -41,10 +41,11 @@ Item {
                 RowLayout {
                     spacing: 8
                     ZorvelIcon { name: "menu_book_rounded"; width: 22; height: 22; color: Theme.primary }
-                    Label { text: view.r.title || ""; font.pixelSize: 17; font.weight: Font.Bold; color: Theme.onSurface }
+                    Label { text: view.r.title || ""; font.pixelSize: 17; font.weight: Font.Bold; color: Theme.onSurface; textFormat: Text.PlainText }
                 }
                 Label {
                     objectName: "annual-review-intro"
+                    textFormat: Text.PlainText
                     text: view.r.intro || ""
                     color: Theme.onSurfaceVariant
                     wrapMode: Text.Wrap
@@ -70,7 +71,7 @@ Item {
                         anchors.margins: 8
                         spacing: 6
                         ZorvelIcon { name: "star_rounded"; width: 18; height: 18; color: view.page.amberColor }
-                        Label { text: view.r.busiestLine || ""; wrapMode: Text.Wrap; Layout.fillWidth: true; color: Theme.onSurface }
+                        Label { text: view.r.busiestLine || ""; wrapMode: Text.Wrap; Layout.fillWidth: true; color: Theme.onSurface; textFormat: Text.PlainText }
                     }
                 }
             }
@@ -157,15 +158,17 @@ Item {
                                 color: podium ? view.page.amberColor : Theme.nestedSurfaceColor
                                 Label {
                                     anchors.centerIn: parent
+                                    textFormat: Text.PlainText
                                     text: categoryRow.modelData.rank
                                     font.pixelSize: 12
                                     font.weight: Font.Bold
                                     color: parent.podium ? "black" : Theme.onSurfaceVariant
                                 }
                             }
-                            Label { text: categoryRow.modelData.name; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.onSurface }
-                            Label { text: categoryRow.modelData.shareText; color: Theme.onSurfaceVariant }
+                            Label { text: categoryRow.modelData.name; font.weight: Font.DemiBold; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.onSurface; textFormat: Text.PlainText }
+                            Label { text: categoryRow.modelData.shareText; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
                             Label {
+                                textFormat: Text.PlainText
                                 text: categoryRow.modelData.amountText
                                 font.weight: Font.Bold
                                 color: Theme.onSurface
@@ -236,6 +239,7 @@ Item {
                 Label { text: "年度寄语"; font.pixelSize: 17; font.weight: Font.Bold; color: Theme.onSurface }
                 Label {
                     objectName: "annual-closing-text"
+                    textFormat: Text.PlainText
                     text: view.r.closing || ""
                     wrapMode: Text.Wrap
                     Layout.fillWidth: true
@@ -261,9 +265,10 @@ Item {
             width: parent.width - 12
             spacing: 4
             ZorvelIcon { name: parent.parent.icon; width: 20; height: 20; color: parent.parent.tone; Layout.alignment: Qt.AlignHCenter } // qmllint disable type
-            Label { text: parent.parent.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; Layout.alignment: Qt.AlignHCenter } // qmllint disable type
+            Label { text: parent.parent.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; Layout.alignment: Qt.AlignHCenter; textFormat: Text.PlainText } // qmllint disable type
             Label {
                 objectName: parent.parent.objectName + "-value"
+                textFormat: Text.PlainText
                 text: parent.parent.value // qmllint disable type
                 font.pixelSize: 17
                 font.weight: Font.Bold
@@ -298,10 +303,11 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label { text: tile.label; font.pixelSize: 12; color: Theme.onSurfaceVariant }
-                Label { text: tile.record ? tile.record.category : ""; font.weight: Font.Bold; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.onSurface }
+                Label { text: tile.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
+                Label { text: tile.record ? tile.record.category : ""; font.weight: Font.Bold; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.onSurface; textFormat: Text.PlainText }
             }
             Label {
+                textFormat: Text.PlainText
                 text: tile.record ? tile.record.amountText : ""
                 font.weight: Font.Bold
                 font.pixelSize: 16
@@ -331,9 +337,9 @@ Item {
             anchors.fill: parent
             anchors.margins: 10
             spacing: 2
-            Label { text: monthTile.label; font.pixelSize: 12; color: Theme.onSurfaceVariant }
-            Label { objectName: monthTile.objectName + "-month"; text: monthTile.month; font.pixelSize: 18; font.weight: Font.Bold; color: Theme.onSurface }
-            Label { objectName: monthTile.objectName + "-amount"; text: monthTile.amount; color: monthTile.tone; font.weight: Font.DemiBold }
+            Label { text: monthTile.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
+            Label { objectName: monthTile.objectName + "-month"; text: monthTile.month; font.pixelSize: 18; font.weight: Font.Bold; color: Theme.onSurface; textFormat: Text.PlainText }
+            Label { objectName: monthTile.objectName + "-amount"; text: monthTile.amount; color: monthTile.tone; font.weight: Font.DemiBold; textFormat: Text.PlainText }
         }
     }
 
@@ -352,8 +358,8 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label { text: info.title; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.onSurface; font.weight: Font.DemiBold }
-            Label { objectName: info.objectName + "-subtitle"; text: info.subtitle; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+            Label { text: info.title; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.onSurface; font.weight: Font.DemiBold; textFormat: Text.PlainText }
+            Label { objectName: info.objectName + "-subtitle"; text: info.subtitle; font.pixelSize: 12; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
         }
     }
 }

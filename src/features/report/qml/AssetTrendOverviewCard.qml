@@ -34,6 +34,7 @@ AbstractButton {
             Label { text: "总净资产"; font.pixelSize: 13; color: Theme.onSurfaceVariant }
             Label {
                 objectName: "trend-overview-net"
+                textFormat: Text.PlainText
                 text: vm.netText
                 font.pixelSize: 24
                 font.weight: Font.Bold
@@ -44,10 +45,11 @@ AbstractButton {
             }
             RowLayout {
                 spacing: 16
-                Label { objectName: "trend-overview-assets"; text: vm.assetText; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                Label { objectName: "trend-overview-assets"; text: vm.assetText; font.pixelSize: 12; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
                 Label {
                     objectName: "trend-overview-liabilities"
                     visible: vm.showLiability
+                    textFormat: Text.PlainText
                     text: vm.liabilityText
                     font.pixelSize: 12
                     color: vm.masked ? Theme.onSurfaceVariant : Theme.error
@@ -56,6 +58,7 @@ AbstractButton {
             Label {
                 objectName: "trend-overview-installment-note"
                 visible: vm.installmentNote !== ""
+                textFormat: Text.PlainText
                 text: vm.installmentNote
                 font.pixelSize: 11
                 color: Theme.onSurfaceVariant

@@ -348,6 +348,7 @@ FocusScope {
                     objectName: "trend-distribution-empty"
                     visible: vm.distributionReady && !vm.distributionMasked && vm.legend.length === 0 // qmllint disable unqualified
                     Layout.alignment: Qt.AlignHCenter
+                    textFormat: Text.PlainText
                     text: vm.distributionEmptyText // qmllint disable unqualified
                     color: Theme.onSurfaceVariant
                 }
@@ -369,9 +370,10 @@ FocusScope {
             width: legendRow.width - 32
             spacing: 8
             Rectangle { width: 12; height: 12; radius: 6; color: legendRow.row.color }
-            Label { text: legendRow.row.name; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.onSurface }
-            Label { text: legendRow.row.shareText; color: Theme.onSurfaceVariant }
+            Label { text: legendRow.row.name; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.onSurface; textFormat: Text.PlainText }
+            Label { text: legendRow.row.shareText; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
             Label {
+                textFormat: Text.PlainText
                 text: legendRow.row.amountText
                 font.weight: Font.Bold
                 color: Theme.onSurface
@@ -398,10 +400,11 @@ FocusScope {
             objectName: "trend-card-chart"
             RowLayout {
                 Layout.fillWidth: true
-                Label { text: vm.chartTitle; font.pixelSize: 16; font.weight: Font.DemiBold; color: Theme.onSurface; Layout.fillWidth: true } // qmllint disable unqualified
+                Label { text: vm.chartTitle; font.pixelSize: 16; font.weight: Font.DemiBold; color: Theme.onSurface; Layout.fillWidth: true; textFormat: Text.PlainText } // qmllint disable unqualified
                 Label {
                     objectName: "trend-selected-key"
                     visible: text !== ""
+                    textFormat: Text.PlainText
                     text: vm.selectedKey // qmllint disable unqualified
                     color: Theme.primary
                     font.weight: Font.Bold
@@ -495,7 +498,7 @@ FocusScope {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 4
-                    Label { text: flowRow.row.key; font.weight: Font.Bold; color: Theme.onSurface }
+                    Label { text: flowRow.row.key; font.weight: Font.Bold; color: Theme.onSurface; textFormat: Text.PlainText }
                     Label { visible: flowRow.row.carried; text: "(结转)"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                 }
                 RowLayout {
@@ -503,11 +506,13 @@ FocusScope {
                     spacing: 12
                     Label {
                         objectName: "trend-flow-inflow"
+                        textFormat: Text.PlainText
                         text: flowRow.row.inflowText
                         font.pixelSize: 12
                         color: flowRow.row.masked ? Theme.onSurfaceVariant : page.inflowColor
                     }
                     Label {
+                        textFormat: Text.PlainText
                         text: flowRow.row.outflowText
                         font.pixelSize: 12
                         color: flowRow.row.masked ? Theme.onSurfaceVariant : page.outflowColor
@@ -517,6 +522,7 @@ FocusScope {
             Item { Layout.fillWidth: true }
             Label {
                 objectName: "trend-flow-balance"
+                textFormat: Text.PlainText
                 text: flowRow.row.balanceText
                 font.weight: Font.Bold
                 color: Theme.onSurface

@@ -81,6 +81,7 @@ Item {
     }
 
     component SectionLabel: Label {
+        textFormat: Text.PlainText
         leftPadding: 20
         topPadding: 12
         bottomPadding: 4
@@ -128,6 +129,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Label {
+                    textFormat: Text.PlainText
                     text: row.label
                     elide: Text.ElideRight
                     Layout.fillWidth: true
@@ -136,6 +138,7 @@ Item {
                 }
                 Label {
                     visible: !!row.account && row.account.subtitle !== ""
+                    textFormat: Text.PlainText
                     text: row.account ? row.account.subtitle : ""
                     font.pixelSize: 12
                     color: row.account && row.account.hidden ? (Theme.dark ? "#FFB74D" : "#EF6C00") : Theme.onSurfaceVariant
@@ -143,6 +146,7 @@ Item {
             }
             Label {
                 visible: !!row.account
+                textFormat: Text.PlainText
                 text: row.account ? row.account.balanceText : ""
                 color: Theme.onSurface
                 font.weight: Font.DemiBold

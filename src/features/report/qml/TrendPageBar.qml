@@ -32,6 +32,7 @@ RowLayout {
         objectName: "report-page-title"
         Layout.fillWidth: true
         Layout.leftMargin: bar.closable && !bar.modal ? 0 : 12
+        textFormat: Text.PlainText
         text: bar.title
         font.pixelSize: 20
         font.weight: Font.DemiBold

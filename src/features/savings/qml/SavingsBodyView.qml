@@ -86,6 +86,7 @@ Item {
                                 objectName: "savings_total_saved_text"
                                 visible: !vm.summaryLoading && vm.summaryError === ""
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: vm.totalText
                                 color: Theme.primary
                                 font.pixelSize: 28
@@ -106,6 +107,7 @@ Item {
                                     x: 10
                                     width: parent.width - 20
                                     anchors.verticalCenter: parent.verticalCenter
+                                    textFormat: Text.PlainText
                                     text: vm.missingRateText
                                     color: Theme.onErrorContainer
                                     font.pixelSize: 12
@@ -117,6 +119,7 @@ Item {
                                 objectName: "savings_summary_error"
                                 visible: vm.summaryError !== ""
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: vm.summaryError
                                 color: Theme.error
                                 wrapMode: Text.Wrap

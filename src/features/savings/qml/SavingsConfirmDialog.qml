@@ -36,6 +36,7 @@ FocusScope {
             spacing: 12
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.text
                 color: Theme.onSurfaceVariant
                 wrapMode: Text.Wrap

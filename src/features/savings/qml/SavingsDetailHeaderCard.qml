@@ -27,6 +27,7 @@ ZorvelCard {
                 Label {
                     id: badgeText
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: parent.text
                     font.pixelSize: 12
                     font.weight: Font.Medium
@@ -36,6 +37,7 @@ ZorvelCard {
             Label {
                 objectName: "savings_detail_conduct_tip"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.header.conductTip || ""
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 13
@@ -45,6 +47,7 @@ ZorvelCard {
         Label {
             objectName: "savings_detail_saved_text"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.header.savedText || ""
             color: Theme.primary
             font.pixelSize: 30
@@ -56,6 +59,7 @@ ZorvelCard {
         Label {
             objectName: "savings_detail_target_text"
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.header.targetLine || ""
             color: Theme.onSurfaceVariant
             font.pixelSize: 13
@@ -70,6 +74,7 @@ ZorvelCard {
             objectName: "savings_detail_accounts_text"
             visible: (card.header.accountsLine || "") !== ""
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.header.accountsLine || ""
             color: Theme.onSurfaceVariant
             font.pixelSize: 13
@@ -79,6 +84,7 @@ ZorvelCard {
             objectName: "savings_detail_remark_text"
             visible: (card.header.remarkLine || "") !== ""
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.header.remarkLine || ""
             color: Theme.onSurfaceVariant
             font.pixelSize: 13

@@ -166,6 +166,7 @@ FocusScope {
                                 Label {
                                     objectName: vm.isFree ? "free_records_heading" : "savings_schedule_heading" // qmllint disable unqualified
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: vm.isFree ? "存入记录" : "存钱排期（共 " + vm.slotCount + " 期）" // qmllint disable unqualified
                                     font.pixelSize: 15
                                     font.weight: Font.DemiBold
@@ -231,6 +232,7 @@ FocusScope {
                     Label {
                         id: snackLabel
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: page.snackText
                         color: Theme.surface
                     }

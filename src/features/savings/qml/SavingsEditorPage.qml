@@ -96,6 +96,7 @@ FocusScope {
                                 x: 12
                                 width: parent.width - 24
                                 anchors.verticalCenter: parent.verticalCenter
+                                textFormat: Text.PlainText
                                 text: vm.error
                                 color: Theme.onErrorContainer
                                 wrapMode: Text.Wrap
@@ -163,7 +164,7 @@ FocusScope {
                                 visible: page.free
                                 Layout.fillWidth: true
                                 spacing: 6
-                                Label { text: vm.symbol; color: Theme.onSurfaceVariant; font.pixelSize: 15 }
+                                Label { text: vm.symbol; color: Theme.onSurfaceVariant; font.pixelSize: 15; textFormat: Text.PlainText }
                                 ZorvelTextField {
                                     objectName: "savings_custom_target_input"
                                     Layout.fillWidth: true
@@ -229,6 +230,7 @@ FocusScope {
 
                             Label {
                                 visible: !page.free
+                                textFormat: Text.PlainText
                                 text: vm.planType === SavingsCodes.incremental ? "首期存入金额" : "每期定额金额"
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 12
@@ -237,7 +239,7 @@ FocusScope {
                                 visible: !page.free
                                 Layout.fillWidth: true
                                 spacing: 6
-                                Label { text: vm.symbol; color: Theme.onSurfaceVariant; font.pixelSize: 15 }
+                                Label { text: vm.symbol; color: Theme.onSurfaceVariant; font.pixelSize: 15; textFormat: Text.PlainText }
                                 ZorvelTextField {
                                     objectName: "savings_start_money_input"
                                     Layout.fillWidth: true
@@ -252,7 +254,7 @@ FocusScope {
                                 visible: vm.planType === SavingsCodes.incremental
                                 Layout.fillWidth: true
                                 spacing: 6
-                                Label { text: vm.symbol; color: Theme.onSurfaceVariant; font.pixelSize: 15 }
+                                Label { text: vm.symbol; color: Theme.onSurfaceVariant; font.pixelSize: 15; textFormat: Text.PlainText }
                                 ZorvelTextField {
                                     objectName: "savings_incremental_input"
                                     Layout.fillWidth: true
@@ -278,6 +280,7 @@ FocusScope {
                                     spacing: 8
                                     Label {
                                         objectName: "savings_preview_count_text"
+                                        textFormat: Text.PlainText
                                         text: vm.previewReady ? vm.previewCountText : "选择起止日期后自动计算"
                                         color: Theme.onSurfaceVariant
                                         font.pixelSize: 13
@@ -287,6 +290,7 @@ FocusScope {
                                         visible: vm.previewReady
                                         Layout.fillWidth: true
                                         horizontalAlignment: Text.AlignRight
+                                        textFormat: Text.PlainText
                                         text: vm.previewTargetText
                                         color: Theme.primary
                                         font.pixelSize: 15
@@ -327,6 +331,7 @@ FocusScope {
                                 objectName: "savings_locked_currency_note"
                                 visible: vm.editing && vm.lockedCurrency !== ""
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: "编辑计划时币种已锁定为 " + vm.lockedCurrency
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 11

@@ -58,6 +58,7 @@ FocusScope {
                 objectName: "free_checkin_error"
                 visible: root.error !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.error
                 color: Theme.error
                 wrapMode: Text.Wrap
@@ -79,7 +80,7 @@ FocusScope {
                 visible: !root.byTarget
                 Layout.fillWidth: true
                 spacing: 6
-                Label { text: (root.setup.symbol || "") + " "; color: Theme.onSurfaceVariant; font.pixelSize: 15 }
+                Label { text: (root.setup.symbol || "") + " "; color: Theme.onSurfaceVariant; font.pixelSize: 15; textFormat: Text.PlainText }
                 ZorvelTextField {
                     id: amountField
                     objectName: "free_amount_input"
@@ -92,6 +93,7 @@ FocusScope {
             Label {
                 visible: root.byTarget
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: "当前已存：" + (root.setup.savedText || "")
                 color: Theme.onSurface
                 font.pixelSize: 14
@@ -101,7 +103,7 @@ FocusScope {
                 visible: root.byTarget
                 Layout.fillWidth: true
                 spacing: 6
-                Label { text: (root.setup.symbol || "") + " "; color: Theme.onSurfaceVariant; font.pixelSize: 15 }
+                Label { text: (root.setup.symbol || "") + " "; color: Theme.onSurfaceVariant; font.pixelSize: 15; textFormat: Text.PlainText }
                 ZorvelTextField {
                     id: cumulativeField
                     objectName: "free_cumulative_input"
@@ -115,6 +117,7 @@ FocusScope {
                 objectName: "free_backcalc_preview"
                 visible: root.byTarget
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.vm ? root.vm.cumulativePreview(cumulativeField.text) : ""
                 color: Theme.onSurface
                 font.pixelSize: 14

@@ -20,6 +20,7 @@ ZorvelCard {
             Label {
                 objectName: "free_record_title_" + tile.record.id
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.record.title || ""
                 color: Theme.onSurface
                 font.pixelSize: 15
@@ -29,6 +30,7 @@ ZorvelCard {
             Label {
                 objectName: "free_record_subtitle_" + tile.record.id
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.record.subtitle || ""
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12

@@ -16,6 +16,7 @@ ZorvelCard {
         spacing: 8
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: "排期外历史存入记录（" + card.rows.length + " 笔）"
             color: Theme.onSurface
             font.pixelSize: 15
@@ -41,12 +42,14 @@ ZorvelCard {
                     spacing: 2
                     Label {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: entryRow.modelData.title
                         color: Theme.onSurface
                         font.pixelSize: 14
                     }
                     Label {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: entryRow.modelData.subtitle
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12

@@ -21,6 +21,7 @@ ZorvelCard {
             spacing: 8
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.plan.name || ""
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
@@ -45,6 +46,7 @@ ZorvelCard {
         Label {
             objectName: "savings_plan_subtitle_" + card.plan.id
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.plan.subtitle || ""
             color: Theme.onSurfaceVariant
             font.pixelSize: 13
@@ -61,6 +63,7 @@ ZorvelCard {
             Label {
                 objectName: "savings_plan_amounts_" + card.plan.id
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.plan.amountLine || ""
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 13
@@ -70,6 +73,7 @@ ZorvelCard {
             }
             Label {
                 objectName: "savings_plan_percent_" + card.plan.id
+                textFormat: Text.PlainText
                 text: card.plan.percentText || ""
                 color: Theme.primary
                 font.pixelSize: 14

@@ -57,6 +57,7 @@ FocusScope {
                 objectName: "slot_checkin_error"
                 visible: root.error !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.error
                 color: Theme.error
                 wrapMode: Text.Wrap
@@ -65,7 +66,7 @@ FocusScope {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                Label { text: (root.setup.symbol || "") + " "; color: Theme.onSurfaceVariant; font.pixelSize: 15 }
+                Label { text: (root.setup.symbol || "") + " "; color: Theme.onSurfaceVariant; font.pixelSize: 15; textFormat: Text.PlainText }
                 ZorvelTextField {
                     id: amountField
                     objectName: "slot_checkin_amount_input"

@@ -28,6 +28,7 @@ ZorvelCard {
             spacing: 2
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.slot.title || ""
                 color: Theme.onSurface
                 font.pixelSize: 15
@@ -38,6 +39,7 @@ ZorvelCard {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: tile.slot.subtitle || ""
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12

@@ -229,10 +229,11 @@ FocusScope {
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             spacing: 2
-                            Label { text: entryColumn.modelData.label; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                            Label { text: entryColumn.modelData.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
                             Label {
                                 objectName: entryColumn.modelData.key
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: "¥" + vm[modelData.figure] // qmllint disable unqualified
                                 font.pixelSize: 14
                                 font.weight: Font.Bold

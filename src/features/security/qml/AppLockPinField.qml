@@ -21,6 +21,7 @@ ColumnLayout {
     onLengthChanged: if (input.text.length > length) input.text = input.text.slice(0, length)
 
     Label {
+        textFormat: Text.PlainText
         id: caption
         font.pixelSize: 13
         color: Theme.onSurfaceVariant
@@ -40,6 +41,7 @@ ColumnLayout {
         objectName: input.objectName + "_error"
         Layout.fillWidth: true
         visible: field.errorText !== ""
+        textFormat: Text.PlainText
         text: field.errorText
         wrapMode: Text.Wrap
         font.pixelSize: 12

@@ -60,6 +60,7 @@ FocusScope {
                 Layout.fillHeight: true
                 Layout.margins: 24
                 visible: lock.errorText !== ""
+                textFormat: Text.PlainText
                 text: lock.errorText
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter

@@ -134,6 +134,7 @@ FocusScope {
                                     id: versionLabel
                                     objectName: "about_version_chip"
                                     anchors.centerIn: parent
+                                    textFormat: Text.PlainText
                                     text: "版本 " + about.version
                                     font.pixelSize: 12
                                     color: Theme.onSecondaryContainer
@@ -219,6 +220,7 @@ FocusScope {
                                         anchors.right: chip.left
                                         anchors.rightMargin: 12
                                         anchors.verticalCenter: parent.verticalCenter
+                                        textFormat: Text.PlainText
                                         text: shortcutRow.modelData.text
                                         wrapMode: Text.Wrap
                                         color: Theme.onSurface
@@ -237,6 +239,7 @@ FocusScope {
                                         Label {
                                             id: keyLabel
                                             anchors.centerIn: parent
+                                            textFormat: Text.PlainText
                                             text: shortcutRow.modelData.keys
                                             font.family: Qt.platform.os === "osx" || Qt.platform.os === "ios" ? "Menlo"
                                                        : Qt.platform.os === "windows" ? "Consolas" : "DejaVu Sans Mono"
@@ -267,6 +270,7 @@ FocusScope {
                                     Layout.leftMargin: 16
                                     Layout.rightMargin: 16
                                     Layout.topMargin: 10
+                                    textFormat: Text.PlainText
                                     text: parent.modelData.title
                                     font.weight: Font.DemiBold
                                     wrapMode: Text.Wrap
@@ -277,6 +281,7 @@ FocusScope {
                                     Layout.leftMargin: 16
                                     Layout.rightMargin: 16
                                     Layout.bottomMargin: 10
+                                    textFormat: Text.PlainText
                                     text: parent.modelData.text
                                     font.pixelSize: 13
                                     wrapMode: Text.Wrap
@@ -311,6 +316,7 @@ FocusScope {
                                         spacing: 8
                                         Label {
                                             Layout.fillWidth: true
+                                            textFormat: Text.PlainText
                                             text: faq.modelData.q
                                             wrapMode: Text.Wrap
                                             font.weight: Font.DemiBold
@@ -331,6 +337,7 @@ FocusScope {
                                     Layout.rightMargin: 16
                                     Layout.bottomMargin: 12
                                     visible: faq.expanded
+                                    textFormat: Text.PlainText
                                     text: faq.modelData.a
                                     wrapMode: Text.Wrap
                                     font.pixelSize: 13
@@ -368,6 +375,7 @@ FocusScope {
                         x: (licences.width - licences.columnWidth) / 2 + 4 // qmllint disable unqualified
                         y: 16
                         width: licences.columnWidth - 8 // qmllint disable unqualified
+                        textFormat: Text.PlainText
                         text: "Brisaleth / Zorvelmoor " + about.version // qmllint disable unqualified
                               + " 使用了以下开源组件与图标，点按查看许可全文。"
                         wrapMode: Text.Wrap
@@ -398,6 +406,7 @@ FocusScope {
                                 spacing: 8
                                 Label {
                                     Layout.fillWidth: true
+                                    textFormat: Text.PlainText
                                     text: about.licensePackage(licence.index) // qmllint disable unqualified
                                     font.weight: Font.DemiBold
                                     elide: Text.ElideRight
@@ -417,6 +426,7 @@ FocusScope {
                             Layout.rightMargin: 16
                             Layout.bottomMargin: 14
                             visible: licence.expanded
+                            textFormat: Text.PlainText
                             text: about.licenseText(licence.index) // qmllint disable unqualified
                             wrapMode: Text.Wrap
                             font.pixelSize: 12

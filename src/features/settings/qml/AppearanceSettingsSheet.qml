@@ -48,6 +48,7 @@ Item {
             Label {
                 Layout.fillWidth: true
                 visible: look.errorText !== "" // qmllint disable unqualified
+                textFormat: Text.PlainText
                 text: look.errorText // qmllint disable unqualified
                 wrapMode: Text.Wrap
                 color: Theme.error
@@ -223,6 +224,7 @@ Item {
                                 objectName: "theme_custom_hex_error"
                                 Layout.fillWidth: true
                                 visible: colorColumn.error !== ""
+                                textFormat: Text.PlainText
                                 text: colorColumn.error
                                 wrapMode: Text.Wrap
                                 font.pixelSize: 12

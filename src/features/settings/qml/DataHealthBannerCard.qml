@@ -61,6 +61,7 @@ Rectangle {
                 Label {
                     objectName: "data_health_headline"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: banner.headline
                     wrapMode: Text.Wrap
                     font.pixelSize: 18
@@ -70,6 +71,7 @@ Rectangle {
                 Label {
                     objectName: "data_health_banner_line"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: banner.line
                     wrapMode: Text.Wrap
                     font.pixelSize: 13

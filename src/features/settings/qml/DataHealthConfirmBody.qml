@@ -46,6 +46,7 @@ FocusScope {
                     required property string modelData
                     Layout.fillWidth: true
                     objectName: "data_health_confirm_line"
+                    textFormat: Text.PlainText
                     text: modelData
                     wrapMode: Text.Wrap
                     color: Theme.onSurface

@@ -54,6 +54,7 @@ ZorvelCard {
                 }
                 Label {
                     anchors.verticalCenter: parent.verticalCenter
+                    textFormat: Text.PlainText
                     text: card.severityWord
                     color: card.tone
                     font.pixelSize: 12
@@ -69,6 +70,7 @@ ZorvelCard {
             Label {
                 id: chipLabel
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 text: card.chip
                 color: card.autoRepairable ? Theme.onPrimaryContainer : Theme.onSurfaceVariant
                 font.pixelSize: 12
@@ -79,6 +81,7 @@ ZorvelCard {
     }
     Label {
         width: parent.width
+        textFormat: Text.PlainText
         text: card.title
         wrapMode: Text.Wrap
         font.pixelSize: 15
@@ -88,6 +91,7 @@ ZorvelCard {
     Label {
         objectName: "data_health_issue_detail"
         width: parent.width
+        textFormat: Text.PlainText
         text: card.detail
         wrapMode: Text.Wrap
         font.pixelSize: 13

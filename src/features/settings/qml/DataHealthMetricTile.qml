@@ -21,6 +21,7 @@ Rectangle {
         Label {
             Layout.fillWidth: true
             Layout.fillHeight: true
+            textFormat: Text.PlainText
             text: tile.value
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
@@ -33,6 +34,7 @@ Rectangle {
         }
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: tile.label
             horizontalAlignment: Text.AlignHCenter
             font.pixelSize: 12

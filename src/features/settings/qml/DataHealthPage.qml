@@ -81,6 +81,7 @@ FocusScope {
                     }
                     Label {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: vm.failureText
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
@@ -175,6 +176,7 @@ FocusScope {
                             Label {
                                 Layout.fillWidth: true
                                 Layout.topMargin: 4
+                                textFormat: Text.PlainText
                                 text: vm.heading
                                 font.pixelSize: 15
                                 font.weight: Font.DemiBold

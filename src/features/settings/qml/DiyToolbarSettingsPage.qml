@@ -180,6 +180,7 @@ FocusScope {
                                     visible: prefs.reorderMode // qmllint disable unqualified
                                     Label {
                                         Layout.fillWidth: true
+                                        textFormat: Text.PlainText
                                         text: pillRow.modelData.label
                                         color: Theme.onSurface
                                         font.pixelSize: 15
@@ -232,7 +233,7 @@ FocusScope {
         y: (parent ? parent.height : 0) - height - 32
         padding: 12
         background: Rectangle { radius: 8; color: Theme.onSurface }
-        contentItem: Label { id: snackLabel; color: Theme.surface; font.pixelSize: 14 } // qmllint disable deferred-property-id
+        contentItem: Label { id: snackLabel; color: Theme.surface; font.pixelSize: 14; textFormat: Text.PlainText } // qmllint disable deferred-property-id
         Timer { running: snack.visible; interval: 3000; onTriggered: snack.close() }
     }
 }

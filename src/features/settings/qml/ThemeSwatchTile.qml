@@ -86,6 +86,7 @@ AbstractButton {
         Label {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: tile.name
             elide: Text.ElideRight
             font.pixelSize: 12

@@ -56,6 +56,7 @@ Item {
                     Label {
                         objectName: "drilldown-total"
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: body.info.totalText || "" // qmllint disable unqualified
                         font.pixelSize: 22
                         font.weight: Font.Bold
@@ -66,8 +67,8 @@ Item {
                 }
                 ColumnLayout {
                     spacing: 2
-                    Label { objectName: "drilldown-share"; Layout.alignment: Qt.AlignRight; text: "占比 " + (body.info.shareText || "--"); color: Theme.onSurface } // qmllint disable unqualified
-                    Label { objectName: "drilldown-count"; Layout.alignment: Qt.AlignRight; text: (body.info.count || 0) + " 笔账单"; font.pixelSize: 12; color: Theme.onSurfaceVariant } // qmllint disable unqualified
+                    Label { objectName: "drilldown-share"; Layout.alignment: Qt.AlignRight; text: "占比 " + (body.info.shareText || "--"); color: Theme.onSurface; textFormat: Text.PlainText } // qmllint disable unqualified
+                    Label { objectName: "drilldown-count"; Layout.alignment: Qt.AlignRight; text: (body.info.count || 0) + " 笔账单"; font.pixelSize: 12; color: Theme.onSurfaceVariant; textFormat: Text.PlainText } // qmllint disable unqualified
                 }
             }
         }
@@ -100,9 +101,10 @@ Item {
                             name: entryRow.modelData.name
                             darkTheme: Theme.dark
                         }
-                        Label { Layout.fillWidth: true; text: entryRow.modelData.name; elide: Text.ElideRight; color: Theme.onSurface }
+                        Label { Layout.fillWidth: true; text: entryRow.modelData.name; elide: Text.ElideRight; color: Theme.onSurface; textFormat: Text.PlainText }
                         Label {
                             Layout.maximumWidth: 140
+                            textFormat: Text.PlainText
                             text: entryRow.modelData.amountText + " (" + modelData.ratioText + ")"
                             font.pixelSize: 12
                             font.weight: Font.Bold
@@ -122,6 +124,7 @@ Item {
             spacing: 8
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: "包含账单明细 (" + (body.info.count || 0) + " 笔)" // qmllint disable unqualified
                 font.weight: Font.Bold
                 elide: Text.ElideRight
@@ -164,9 +167,10 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Label { Layout.fillWidth: true; text: billButton.bill.title || ""; elide: Text.ElideRight; color: Theme.onSurface }
+                    Label { Layout.fillWidth: true; text: billButton.bill.title || ""; elide: Text.ElideRight; color: Theme.onSurface; textFormat: Text.PlainText }
                     Label {
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: billButton.bill.categoryLabel ? billButton.bill.subtitle + "  ·  " + billButton.bill.categoryLabel : (billButton.bill.subtitle || "")
                         font.pixelSize: 12
                         elide: Text.ElideRight
@@ -175,6 +179,7 @@ Item {
                 }
                 Label {
                     Layout.maximumWidth: 120
+                    textFormat: Text.PlainText
                     text: billButton.bill.amountText || ""
                     font.weight: Font.Bold
                     fontSizeMode: Text.HorizontalFit

@@ -84,6 +84,7 @@ Item {
                             Label {
                                 objectName: fieldColumn.modelData.objectName + "-error"
                                 visible: fieldColumn.state.error !== ""
+                                textFormat: Text.PlainText
                                 text: fieldColumn.state.error
                                 color: Theme.error
                             }

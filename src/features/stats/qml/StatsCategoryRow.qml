@@ -45,6 +45,7 @@ ColumnLayout {
                         spacing: 6
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: rowItem.row.name || ""
                             font.weight: Font.Bold
                             elide: Text.ElideRight
@@ -61,6 +62,7 @@ ColumnLayout {
                     }
                     Label {
                         objectName: "category-row-count-" + rowItem.row.categoryId
+                        textFormat: Text.PlainText
                         text: rowItem.row.count + " 笔"
                         font.pixelSize: 12
                         color: Theme.onSurfaceVariant
@@ -72,6 +74,7 @@ ColumnLayout {
                     Label {
                         Layout.alignment: Qt.AlignRight
                         Layout.maximumWidth: 120
+                        textFormat: Text.PlainText
                         text: rowItem.row.amountText || ""
                         font.weight: Font.Bold
                         fontSizeMode: Text.HorizontalFit
@@ -80,6 +83,7 @@ ColumnLayout {
                     }
                     Label {
                         Layout.alignment: Qt.AlignRight
+                        textFormat: Text.PlainText
                         text: rowItem.row.ratioText || ""
                         font.pixelSize: 12
                         color: Theme.primary
@@ -134,6 +138,7 @@ ColumnLayout {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: entryRow.modelData.name
                 font.weight: entryRow.modelData.isDirect ? Font.Bold : Font.Normal
                 elide: Text.ElideRight
@@ -141,13 +146,15 @@ ColumnLayout {
             }
             Label {
                 objectName: "category-child-count-" + entryRow.modelData.categoryId
+                textFormat: Text.PlainText
                 text: entryRow.modelData.count + "笔"
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
             }
             Label {
                 Layout.maximumWidth: 136
-                text: entryRow.modelData.amountText + "  <font color='" + Theme.primary + "'>" + modelData.ratioText + "</font>"
+                text: Kit.markupEscaped(entryRow.modelData.amountText) + "  <font color='" + Theme.primary + "'>"
+                      + Kit.markupEscaped(entryRow.modelData.ratioText) + "</font>"
                 textFormat: Text.StyledText
                 font.pixelSize: 12
                 fontSizeMode: Text.HorizontalFit

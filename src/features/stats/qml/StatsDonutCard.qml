@@ -63,6 +63,7 @@ Rectangle {
                         Rectangle { width: 10; height: 10; radius: 5; color: entryRow.modelData.color || Theme.outline }
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: entryRow.modelData.label + " · " + modelData.ratioText
                             elide: Text.ElideRight
                             color: Theme.onSurface
@@ -72,6 +73,7 @@ Rectangle {
                 Label {
                     objectName: "donut-more"
                     visible: card.slices.length > 5
+                    textFormat: Text.PlainText
                     text: "其余 " + (card.slices.length - 5) + " 项见右侧列表"
                     font.pixelSize: 12
                     color: Theme.onSurfaceVariant

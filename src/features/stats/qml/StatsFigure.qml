@@ -12,10 +12,11 @@ ColumnLayout {
     Layout.fillWidth: true
     Layout.preferredWidth: 1
     spacing: 2
-    Label { text: parent.label; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+    Label { text: parent.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
     Label {
         objectName: parent.valueName
         Layout.fillWidth: true
+        textFormat: Text.PlainText
         text: parent.value
         font.pixelSize: 15
         font.weight: Font.DemiBold

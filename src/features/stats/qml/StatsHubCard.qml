@@ -31,6 +31,7 @@ Rectangle {
             Layout.fillWidth: true
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: card.title
                 font.pixelSize: 15
                 font.weight: Font.Bold
@@ -54,6 +55,7 @@ Rectangle {
         Label {
             visible: card.error !== ""
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.error
             wrapMode: Text.Wrap
             color: Theme.error

@@ -30,6 +30,7 @@ StatsHubCard {
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 8
         Layout.bottomMargin: 8
+        textFormat: Text.PlainText
         text: card.info.emptyText || ""
         color: Theme.onSurfaceVariant
     }
@@ -63,8 +64,8 @@ StatsHubCard {
                     Layout.fillWidth: true
                     spacing: 8
                     Rectangle { width: 8; height: 8; radius: 4; color: entryRow.modelData.color || Theme.outline }
-                    Label { Layout.fillWidth: true; text: entryRow.modelData.label; elide: Text.ElideRight; color: Theme.onSurface }
-                    Label { text: entryRow.modelData.ratioText; font.weight: Font.Bold; color: Theme.onSurfaceVariant }
+                    Label { Layout.fillWidth: true; text: entryRow.modelData.label; elide: Text.ElideRight; color: Theme.onSurface; textFormat: Text.PlainText }
+                    Label { text: entryRow.modelData.ratioText; font.weight: Font.Bold; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
                 }
             }
         }
@@ -94,11 +95,12 @@ StatsHubCard {
                         categoryType: card.vm.dimension // qmllint disable unqualified
                         darkTheme: Theme.dark
                     }
-                    Label { text: entryButton.row.name; elide: Text.ElideRight; Layout.maximumWidth: 160; color: Theme.onSurface }
-                    Label { text: entryButton.row.count + "笔"; font.pixelSize: 11; color: Theme.onSurfaceVariant }
+                    Label { text: entryButton.row.name; elide: Text.ElideRight; Layout.maximumWidth: 160; color: Theme.onSurface; textFormat: Text.PlainText }
+                    Label { text: entryButton.row.count + "笔"; font.pixelSize: 11; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
                     Item { Layout.fillWidth: true }
                     Label {
                         Layout.maximumWidth: 148
+                        textFormat: Text.PlainText
                         text: entryButton.row.amountText
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 9
@@ -132,11 +134,12 @@ StatsHubCard {
                 }
                 Label {
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: (uncatRow.u.label || "") + " (" + (uncatRow.u.count || 0) + " 笔)"
                     elide: Text.ElideRight
                     color: Theme.onSurface
                 }
-                Label { text: uncatRow.u.amountText || ""; color: Theme.onSurface }
+                Label { text: uncatRow.u.amountText || ""; color: Theme.onSurface; textFormat: Text.PlainText }
             }
             StatsHubShareBar { Layout.fillWidth: true; ratio: uncatRow.u.ratio || 0; fill: Theme.outline }
         }

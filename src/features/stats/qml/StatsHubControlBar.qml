@@ -41,6 +41,7 @@ Item {
                         color: entryButton.modelData.selected ? capsule.fill : "transparent"
                     }
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         text: entryButton.modelData.label
                         font.pixelSize: 12
                         font.weight: entryButton.modelData.selected ? Font.Bold : Font.Medium

@@ -32,9 +32,10 @@ StatsHubCard {
         Layout.fillWidth: true
         Layout.preferredWidth: 1
         spacing: 2
-        Label { text: parent.label; font.pixelSize: 11; color: Theme.onSurfaceVariant; elide: Text.ElideRight }
+        Label { text: parent.label; font.pixelSize: 11; color: Theme.onSurfaceVariant; elide: Text.ElideRight; textFormat: Text.PlainText }
         Label {
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: parent.value
             font.pixelSize: 13
             font.weight: Font.Bold
@@ -44,6 +45,7 @@ StatsHubCard {
         }
     }
     component Amount: Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         Layout.preferredWidth: 28
         horizontalAlignment: Text.AlignRight
@@ -93,6 +95,7 @@ StatsHubCard {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 16
                     Layout.leftMargin: 8
+                    textFormat: Text.PlainText
                     text: entryButton.modelData.month + "月"
                     font.weight: entryButton.modelData.selected ? Font.Bold : Font.Normal
                     color: entryButton.modelData.selected ? Theme.onPrimaryContainer : Theme.onSurface

@@ -42,6 +42,7 @@ Rectangle {
             spacing: 4
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: metric.label
                 font.pixelSize: 12
                 font.weight: metric.emphasized ? Font.Bold : Font.Medium
@@ -50,6 +51,7 @@ Rectangle {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: metric.value
                 font.pixelSize: 20
                 font.weight: Font.Bold
@@ -75,6 +77,7 @@ Rectangle {
             visible: card.vm.summary.error !== ""
             Layout.fillWidth: true
             wrapMode: Text.Wrap
+            textFormat: Text.PlainText
             text: card.vm.summary.error
             color: Theme.error
         }
@@ -112,6 +115,7 @@ Rectangle {
             visible: card.vm.overview.error !== ""
             Layout.fillWidth: true
             wrapMode: Text.Wrap
+            textFormat: Text.PlainText
             text: card.vm.overview.error
             color: Theme.error
         }
@@ -119,6 +123,7 @@ Rectangle {
             objectName: "stats-overview-metric-strip"
             visible: !card.vm.overview.loading && card.vm.overview.error === ""
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: card.vm.overview.strip || ""
             font.pixelSize: 12
             fontSizeMode: Text.HorizontalFit

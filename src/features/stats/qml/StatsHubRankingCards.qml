@@ -31,6 +31,7 @@ ColumnLayout {
         Label {
             visible: tagCard.info.rows.length === 0
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: tagCard.info.emptyText || ""
             elide: Text.ElideRight
             color: Theme.onSurfaceVariant
@@ -55,6 +56,7 @@ ColumnLayout {
                         TagColorDot { tagColor: entryButton.modelData.color; size: 8 }
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: "#" + entryButton.modelData.name + " (" + modelData.count + " 笔)"
                             elide: Text.ElideRight
                             color: Theme.onSurface
@@ -62,6 +64,7 @@ ColumnLayout {
                         Label {
                             objectName: "stats-tag-amount-" + entryButton.modelData.tagId
                             Layout.maximumWidth: 150
+                            textFormat: Text.PlainText
                             text: entryButton.modelData.amountText
                             font.pixelSize: 12
                             font.weight: Font.DemiBold
@@ -92,6 +95,7 @@ ColumnLayout {
         Label {
             visible: accountCard.info.rows.length === 0
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: accountCard.info.emptyText || ""
             elide: Text.ElideRight
             color: Theme.onSurfaceVariant
@@ -136,12 +140,14 @@ ColumnLayout {
                         }
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: entryButton2.modelData.name + " (" + modelData.count + " 笔)"
                             elide: Text.ElideRight
                             color: Theme.onSurface
                         }
                         Label {
                             Layout.maximumWidth: 150
+                            textFormat: Text.PlainText
                             text: entryButton2.modelData.amountText
                             font.weight: Font.DemiBold
                             fontSizeMode: Text.HorizontalFit

@@ -25,6 +25,7 @@ StatsHubCard {
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 8
         Layout.bottomMargin: 8
+        textFormat: Text.PlainText
         text: card.info.emptyText || ""
         color: Theme.onSurfaceVariant
     }
@@ -49,6 +50,7 @@ StatsHubCard {
                     color: topRank ? Theme.primaryContainer : Theme.surfaceContainerHighest
                     Label {
                         anchors.centerIn: parent
+                        textFormat: Text.PlainText
                         text: entryButton.row.rank
                         font.pixelSize: 11
                         font.weight: Font.Bold
@@ -68,8 +70,8 @@ StatsHubCard {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1
-                    Label { Layout.fillWidth: true; text: entryButton.row.title; font.weight: Font.Medium; elide: Text.ElideRight; color: Theme.onSurface }
-                    Label { Layout.fillWidth: true; text: entryButton.row.subtitle; font.pixelSize: 11; elide: Text.ElideRight; color: Theme.onSurfaceVariant }
+                    Label { Layout.fillWidth: true; text: entryButton.row.title; font.weight: Font.Medium; elide: Text.ElideRight; color: Theme.onSurface; textFormat: Text.PlainText }
+                    Label { Layout.fillWidth: true; text: entryButton.row.subtitle; font.pixelSize: 11; elide: Text.ElideRight; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
                 }
                 ColumnLayout {
                     Layout.maximumWidth: 112
@@ -78,13 +80,14 @@ StatsHubCard {
                     Label {
                         Layout.alignment: Qt.AlignRight
                         Layout.maximumWidth: 112
+                        textFormat: Text.PlainText
                         text: entryButton.row.amountText
                         font.weight: Font.Bold
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 9
                         color: card.amountColor // qmllint disable unqualified
                     }
-                    Label { Layout.alignment: Qt.AlignRight; text: entryButton.row.ratioText; font.pixelSize: 11; color: Theme.onSurfaceVariant }
+                    Label { Layout.alignment: Qt.AlignRight; text: entryButton.row.ratioText; font.pixelSize: 11; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
                 }
             }
         }

@@ -82,6 +82,7 @@ FocusScope {
                             contentItem: Label { // qmllint disable deferred-property-id
                                 id: periodText
                                 objectName: "stats-period-label"
+                                textFormat: Text.PlainText
                                 text: hubVm.periodLabel
                                 font.weight: Font.DemiBold
                                 horizontalAlignment: Text.AlignHCenter
@@ -114,6 +115,7 @@ FocusScope {
                     background: Item {}
                     contentItem: Label { // qmllint disable deferred-property-id
                         id: bookText
+                        textFormat: Text.PlainText
                         text: hubVm.bookTitle
                         font.pixelSize: 19
                         font.weight: Font.DemiBold

@@ -65,6 +65,7 @@ GridLayout {
                     contentItem: Label { // qmllint disable deferred-property-id
                         id: labelText
                         objectName: "category-stats-period-label"
+                        textFormat: Text.PlainText
                         text: bar.vm.periodLabel
                         font.pixelSize: 17
                         font.weight: Font.Bold

@@ -31,6 +31,7 @@ Rectangle {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         visible: card.vm.resultError !== ""
+        textFormat: Text.PlainText
         text: "加载分类排行失败: " + card.vm.resultError
         color: Theme.error
     }
@@ -61,6 +62,7 @@ Rectangle {
         Label {
             objectName: "category-flat-denominator"
             visible: card.vm.flatten
+            textFormat: Text.PlainText
             text: "平铺保留分母: " + card.vm.flatTotalText
             font.pixelSize: 12
             font.italic: true

@@ -30,6 +30,7 @@ Rectangle {
         width: parent.width - 32
         visible: card.vm.resultError !== ""
         wrapMode: Text.Wrap
+        textFormat: Text.PlainText
         text: "加载统计失败: " + card.vm.resultError
         color: Theme.error
     }
@@ -45,10 +46,11 @@ Rectangle {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Label { text: card.s.totalLabel || ""; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                Label { text: card.s.totalLabel || ""; font.pixelSize: 12; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
                 Label {
                     objectName: "header-total-amount"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: card.s.totalText || ""
                     font.pixelSize: 28
                     font.weight: Font.Bold
@@ -63,6 +65,7 @@ Rectangle {
                 Label {
                     objectName: "header-growth-text"
                     Layout.alignment: Qt.AlignRight
+                    textFormat: Text.PlainText
                     text: card.s.changeText || "--"
                     font.pixelSize: 18
                     font.weight: Font.Bold

@@ -33,13 +33,14 @@ AbstractButton {
             Layout.fillWidth: true
             spacing: 2
             Label { text: "未分类 / 其他"; font.weight: Font.Bold; elide: Text.ElideRight; color: Theme.onSurface }
-            Label { text: (tile.row.count || 0) + " 笔"; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+            Label { text: (tile.row.count || 0) + " 笔"; font.pixelSize: 12; color: Theme.onSurfaceVariant; textFormat: Text.PlainText }
         }
         ColumnLayout {
             spacing: 2
             Label {
                 Layout.alignment: Qt.AlignRight
                 Layout.maximumWidth: 120
+                textFormat: Text.PlainText
                 text: tile.row.amountText || ""
                 font.weight: Font.Bold
                 fontSizeMode: Text.HorizontalFit
@@ -49,6 +50,7 @@ AbstractButton {
             Label {
                 Layout.alignment: Qt.AlignRight
                 Layout.maximumWidth: 120
+                textFormat: Text.PlainText
                 text: "占比 " + (tile.row.ratioText || "")
                 font.pixelSize: 12
                 color: Theme.primary

@@ -94,6 +94,7 @@ FocusScope {
                 Label {
                     id: badgeText
                     anchors.centerIn: parent
+                    textFormat: Text.PlainText
                     text: page.view.header.text || "" // qmllint disable unqualified
                     color: Theme.onSecondaryContainer
                 }
@@ -116,6 +117,7 @@ FocusScope {
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, Math.max(140, Math.min(320, page.width - 96))) // qmllint disable unqualified
+                        textFormat: Text.PlainText
                         text: page.view.header.text || "" // qmllint disable unqualified
                         elide: Text.ElideRight
                         color: Theme.onSurface
@@ -152,10 +154,11 @@ FocusScope {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         spacing: 2
-                        Label { text: entryColumn.modelData.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; elide: Text.ElideRight }
+                        Label { text: entryColumn.modelData.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; elide: Text.ElideRight; textFormat: Text.PlainText }
                         Label {
                             objectName: entryColumn.modelData.key
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: page.view.summary[entryColumn.modelData.figure] // qmllint disable unqualified
                             font.pixelSize: 18
                             font.weight: Font.Bold
@@ -209,6 +212,7 @@ FocusScope {
                                 Label {
                                     anchors.verticalCenter: parent.verticalCenter
                                     width: Math.min(implicitWidth, Math.max(140, Math.min(320, page.width - 104))) // qmllint disable unqualified
+                                    textFormat: Text.PlainText
                                     text: entryButton.modelData.label
                                     elide: Text.ElideRight
                                     color: Theme.onSurface
@@ -263,6 +267,7 @@ FocusScope {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 8
                     Layout.bottomMargin: 8
+                    textFormat: Text.PlainText
                     text: page.view.categoryEmptyText // qmllint disable unqualified
                     color: Theme.onSurfaceVariant
                 }
@@ -285,9 +290,10 @@ FocusScope {
                                 categoryType: detailVm.categoryBucket // qmllint disable unqualified
                                 darkTheme: Theme.dark
                             }
-                            Label { Layout.fillWidth: true; text: entryColumn2.modelData.name; elide: Text.ElideRight; color: Theme.onSurface }
+                            Label { Layout.fillWidth: true; text: entryColumn2.modelData.name; elide: Text.ElideRight; color: Theme.onSurface; textFormat: Text.PlainText }
                             Label {
                                 Layout.maximumWidth: 140
+                                textFormat: Text.PlainText
                                 text: entryColumn2.modelData.amountText
                                 fontSizeMode: Text.HorizontalFit
                                 minimumPixelSize: 10
@@ -320,6 +326,7 @@ FocusScope {
             Label {
                 objectName: "tag-detail-bill-title"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: page.view.billTitle // qmllint disable unqualified
                 font.pixelSize: 15
                 font.weight: Font.Bold
@@ -338,6 +345,7 @@ FocusScope {
                     width: parent.width - 32
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
                     text: page.view.billEmptyText // qmllint disable unqualified
                     color: Theme.onSurfaceVariant
                 }
@@ -351,6 +359,7 @@ FocusScope {
                     spacing: 6
                     Label {
                         Layout.topMargin: 4
+                        textFormat: Text.PlainText
                         text: entryColumn3.row.date
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
@@ -388,10 +397,11 @@ FocusScope {
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 2
-                                    Label { Layout.fillWidth: true; text: entryButton2.modelData.title; elide: Text.ElideRight; color: Theme.onSurface }
+                                    Label { Layout.fillWidth: true; text: entryButton2.modelData.title; elide: Text.ElideRight; color: Theme.onSurface; textFormat: Text.PlainText }
                                     Label {
                                         Layout.fillWidth: true
                                         visible: entryButton2.modelData.subtitle !== ""
+                                        textFormat: Text.PlainText
                                         text: entryButton2.modelData.subtitle
                                         font.pixelSize: 12
                                         elide: Text.ElideRight
@@ -401,6 +411,7 @@ FocusScope {
                                 Label {
                                     Layout.rightMargin: 14
                                     Layout.maximumWidth: 120
+                                    textFormat: Text.PlainText
                                     text: entryButton2.modelData.amountText
                                     font.weight: Font.DemiBold
                                     fontSizeMode: Text.HorizontalFit

@@ -68,6 +68,7 @@ Rectangle {
                         Rectangle { width: 10; height: 10; radius: 5; color: entryRow.modelData.color }
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: entryRow.modelData.label
                             font.weight: Font.Medium
                             elide: Text.ElideRight

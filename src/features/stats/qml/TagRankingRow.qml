@@ -31,6 +31,7 @@ AbstractButton {
             TagColorDot { tagColor: row.item.color; size: 10 }
             Label {
                 Layout.maximumWidth: row.width * 0.4
+                textFormat: Text.PlainText
                 text: "#" + row.item.name
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
@@ -52,11 +53,13 @@ AbstractButton {
             }
             Label {
                 visible: !row.item.isGroup && row.item.parentName !== ""
+                textFormat: Text.PlainText
                 text: "(" + row.item.parentName + ")"
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
             }
             Label {
+                textFormat: Text.PlainText
                 text: row.item.count + " 笔"
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
@@ -67,6 +70,7 @@ AbstractButton {
                 Label {
                     Layout.alignment: Qt.AlignRight
                     Layout.maximumWidth: 128
+                    textFormat: Text.PlainText
                     text: row.item.amountText
                     font.weight: Font.Bold
                     fontSizeMode: Text.HorizontalFit
@@ -75,6 +79,7 @@ AbstractButton {
                 }
                 Label {
                     Layout.alignment: Qt.AlignRight
+                    textFormat: Text.PlainText
                     text: row.item.ratioText
                     font.pixelSize: 11
                     color: Theme.onSurfaceVariant

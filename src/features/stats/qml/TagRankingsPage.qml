@@ -120,10 +120,11 @@ FocusScope {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 4
-                    Label { text: rankingsVm.view.totalLabel || ""; font.pixelSize: 12; color: Theme.onSurfaceVariant } // qmllint disable unqualified
+                    Label { text: rankingsVm.view.totalLabel || ""; font.pixelSize: 12; color: Theme.onSurfaceVariant; textFormat: Text.PlainText } // qmllint disable unqualified
                     Label {
                         objectName: "tag-rankings-total-amount"
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: rankingsVm.view.totalText || "" // qmllint disable unqualified
                         font.pixelSize: 26
                         font.weight: Font.Bold
@@ -137,12 +138,14 @@ FocusScope {
                     Label {
                         objectName: "tag-rankings-total-count"
                         Layout.alignment: Qt.AlignRight
+                        textFormat: Text.PlainText
                         text: rankingsVm.view.countText || "" // qmllint disable unqualified
                         font.weight: Font.DemiBold
                         color: Theme.onSurface
                     }
                     Label {
                         Layout.alignment: Qt.AlignRight
+                        textFormat: Text.PlainText
                         text: rankingsVm.view.activeText || "" // qmllint disable unqualified
                         font.pixelSize: 12
                         color: Theme.onSurfaceVariant

@@ -19,6 +19,7 @@ Rectangle {
     Label {
         id: label
         anchors.centerIn: parent
+        textFormat: Text.PlainText
         text: badge.row.countText || ""
         font.pixelSize: 11
         font.weight: badge.active ? Font.DemiBold : Font.Normal

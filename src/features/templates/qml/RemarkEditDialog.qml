@@ -75,6 +75,7 @@ FocusScope {
             Label {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignRight
+                textFormat: Text.PlainText
                 text: contentField.length + "/200"
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 11
@@ -93,6 +94,7 @@ FocusScope {
                 objectName: "remark_dialog_error"
                 visible: vm.error !== ""
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: vm.error
                 color: Theme.error
                 wrapMode: Text.Wrap

@@ -152,6 +152,7 @@ Item {
                             spacing: 2
                             Label {
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: row.modelData.content
                                 elide: Text.ElideRight
                                 font.pixelSize: 15
@@ -159,6 +160,7 @@ Item {
                             }
                             Label {
                                 Layout.fillWidth: true
+                                textFormat: Text.PlainText
                                 text: row.modelData.subtitle
                                 elide: Text.ElideRight
                                 font.pixelSize: 12

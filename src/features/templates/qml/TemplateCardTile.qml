@@ -83,6 +83,7 @@ Rectangle {
                     Label {
                         objectName: "template_title_" + tile.card.id
                         Layout.fillWidth: true
+                        textFormat: Text.PlainText
                         text: tile.card.title || ""
                         elide: Text.ElideRight
                         maximumLineCount: 1
@@ -92,6 +93,7 @@ Rectangle {
                     }
                     Label {
                         objectName: "template_amount_" + tile.card.id
+                        textFormat: Text.PlainText
                         text: tile.card.amount || ""
                         font.pixelSize: 15
                         font.weight: Font.DemiBold
@@ -102,6 +104,7 @@ Rectangle {
                 Label {
                     objectName: "template_summary_" + tile.card.id
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: tile.card.summary || ""
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -112,6 +115,7 @@ Rectangle {
                     objectName: "template_detail_" + tile.card.id
                     visible: text !== ""
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: tile.card.detail || ""
                     elide: Text.ElideRight
                     maximumLineCount: 1

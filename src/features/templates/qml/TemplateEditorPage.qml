@@ -108,6 +108,7 @@ FocusScope {
                                             border.color: Theme.alpha(Theme.primary, 0.4)
                                         }
                                         contentItem: Label {
+                                            textFormat: Text.PlainText
                                             text: tile.modelData.label
                                             horizontalAlignment: Text.AlignHCenter
                                             verticalAlignment: Text.AlignVCenter
@@ -130,6 +131,7 @@ FocusScope {
                             Label {
                                 Layout.fillWidth: true
                                 horizontalAlignment: Text.AlignRight
+                                textFormat: Text.PlainText
                                 text: nameField.length + "/50"
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 11
@@ -156,6 +158,7 @@ FocusScope {
                                         spacing: 6
                                         Label {
                                             objectName: "template_amount_prefix"
+                                            textFormat: Text.PlainText
                                             text: vm.shownCurrency + " "
                                             color: Theme.onSurfaceVariant
                                             font.pixelSize: 15
@@ -274,6 +277,7 @@ FocusScope {
                             Label {
                                 Layout.fillWidth: true
                                 horizontalAlignment: Text.AlignRight
+                                textFormat: Text.PlainText
                                 text: remarkField.length + "/200"
                                 color: Theme.onSurfaceVariant
                                 font.pixelSize: 11
@@ -332,6 +336,7 @@ FocusScope {
                             objectName: "template_form_error"
                             visible: vm.error !== ""
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: vm.error
                             color: Theme.error
                             wrapMode: Text.Wrap

@@ -66,6 +66,7 @@ Item {
         objectName: "assetAvatarMonogram"
         anchors.fill: parent
         visible: root.kind === "monogram"
+        textFormat: Text.PlainText
         text: root.visual.monogram
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

@@ -156,6 +156,7 @@ AdaptiveSheetOrDialog {
                         spacing: 2
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: picker.previewName // qmllint disable unqualified
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -165,6 +166,7 @@ AdaptiveSheetOrDialog {
                         }
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: picker.customContent ? "选择银行/平台图标、文字或自定义图片" : "选择银行行标、通用图标或文字徽标" // qmllint disable unqualified
                             elide: Text.ElideRight
                             font.pixelSize: 12
@@ -222,6 +224,7 @@ AdaptiveSheetOrDialog {
                                     }
                                     Label {
                                         anchors.verticalCenter: parent.verticalCenter
+                                        textFormat: Text.PlainText
                                         text: segment.modelData[1]
                                         font.pixelSize: 14
                                         font.weight: segment.current ? Font.DemiBold : Font.Normal
@@ -317,6 +320,7 @@ AdaptiveSheetOrDialog {
                             spacing: 8
 
                             Label {
+                                textFormat: Text.PlainText
                                 text: section.modelData.title
                                 font.pixelSize: 13
                                 font.weight: Font.DemiBold
@@ -464,6 +468,7 @@ AdaptiveSheetOrDialog {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
                         text: picker.imageApplied ? "已应用自定义圆形图标（随本地备份与云同步自动保存）" // qmllint disable unqualified
                                                   : "支持 PNG / JPG / WebP 等常见图片，自动居中裁剪为 96×96 圆形图标"
                         color: Theme.onSurfaceVariant
@@ -516,6 +521,7 @@ AdaptiveSheetOrDialog {
                 radius: 8
                 color: Theme.dark ? "#E6E1E5" : "#322F35"
                 Label {
+                    textFormat: Text.PlainText
                     id: snackLabel
                     anchors.centerIn: parent
                     width: Math.min(implicitWidth, parent.parent.width - 64)

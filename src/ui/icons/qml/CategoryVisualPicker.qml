@@ -68,6 +68,7 @@ AdaptiveSheetOrDialog {
                         spacing: 2
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: picker.previewName // qmllint disable unqualified
                             elide: Text.ElideRight
                             maximumLineCount: 1
@@ -119,6 +120,7 @@ AdaptiveSheetOrDialog {
                         spacing: 8
 
                         Label {
+                            textFormat: Text.PlainText
                             text: group.modelData.label
                             font.pixelSize: 13
                             font.weight: Font.DemiBold

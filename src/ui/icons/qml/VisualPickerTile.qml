@@ -29,6 +29,7 @@ Item {
         Text {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: tile.label
             elide: Text.ElideRight
             font.pixelSize: 11

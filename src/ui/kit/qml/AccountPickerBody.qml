@@ -84,6 +84,7 @@ FocusScope {
         Label {
             Layout.fillWidth: true
             Layout.topMargin: -8
+            textFormat: Text.PlainText
             text: body.title
             font.pixelSize: 16
             font.weight: body.dialogForm ? Font.DemiBold : Font.Medium
@@ -235,6 +236,7 @@ FocusScope {
             id: snackLabel
             anchors.centerIn: parent
             width: parent.width - 32
+            textFormat: Text.PlainText
             text: body.snackText
             color: Theme.dark ? Theme.onSurface : Theme.surface
             wrapMode: Text.Wrap

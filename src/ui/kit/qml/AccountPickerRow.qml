@@ -67,6 +67,7 @@ ItemDelegate {
                 Label {
                     id: nameLabel
                     width: Math.min(implicitWidth, parent.width - (badge.visible ? badge.width + 6 : 0))
+                    textFormat: Text.PlainText
                     text: row.title
                     font.pixelSize: 15
                     font.weight: row.selected ? Font.DemiBold : Font.Medium
@@ -96,6 +97,7 @@ ItemDelegate {
             Label {
                 visible: row.subtitle !== ""
                 width: parent.width
+                textFormat: Text.PlainText
                 text: row.subtitle
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant

@@ -49,6 +49,7 @@ FocusScope {
             Label {
                 objectName: "automation-panel-title"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: panel.title
                 font.pixelSize: 18
                 font.weight: 600

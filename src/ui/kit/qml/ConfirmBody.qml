@@ -29,6 +29,7 @@ FocusScope {
             Label {
                 Layout.fillWidth: true
                 objectName: "zorvel-confirm-title"
+                textFormat: Text.PlainText
                 text: body.title
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
@@ -54,6 +55,7 @@ FocusScope {
                 id: messageLabel
                 objectName: "zorvel-confirm-message"
                 width: parent.width
+                textFormat: Text.PlainText
                 text: body.message
                 font.pixelSize: 14
                 lineHeight: 1.45

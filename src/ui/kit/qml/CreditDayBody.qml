@@ -22,6 +22,7 @@ FocusScope {
         Label {
             Layout.fillWidth: true
             Layout.topMargin: -10
+            textFormat: Text.PlainText
             text: body.title
             font.pixelSize: 16
             font.weight: Font.DemiBold

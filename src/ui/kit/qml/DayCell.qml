@@ -28,6 +28,7 @@ AbstractButton {
         Label {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width - 4)
+            textFormat: Text.PlainText
             text: cell.label
             font.pixelSize: 14
             font.weight: cell.selected ? Font.DemiBold : Font.Medium

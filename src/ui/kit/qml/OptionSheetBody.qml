@@ -26,6 +26,7 @@ FocusScope {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
             Layout.topMargin: 8
+            textFormat: Text.PlainText
             text: body.title
             font.pixelSize: 16
             font.weight: Font.DemiBold

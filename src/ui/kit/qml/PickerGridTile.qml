@@ -23,6 +23,7 @@ AbstractButton {
         Label {
             anchors.centerIn: parent
             width: Math.min(implicitWidth, parent.width - 8)
+            textFormat: Text.PlainText
             text: tile.label
             font.pixelSize: 15
             font.weight: tile.selected ? Font.Bold : tile.current ? Font.DemiBold : Font.Medium

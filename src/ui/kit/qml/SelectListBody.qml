@@ -70,6 +70,7 @@ FocusScope {
         Label {
             Layout.fillWidth: true
             Layout.topMargin: -8
+            textFormat: Text.PlainText
             text: body.title
             font.pixelSize: 16
             font.weight: Font.DemiBold
@@ -129,6 +130,7 @@ FocusScope {
             leftPadding: 24
             rightPadding: 24
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: body.multi && body.options.length === 0 ? "暂无可选项" : "无匹配选项"
             font.pixelSize: 14
             color: Theme.onSurfaceVariant

@@ -56,6 +56,7 @@ AbstractButton {
             spacing: 2
             Label {
                 width: parent.width
+                textFormat: Text.PlainText
                 text: tile.option ? tile.option.label : ""
                 font.pixelSize: 15
                 font.weight: tile.selected ? Font.DemiBold : Font.Normal
@@ -66,6 +67,7 @@ AbstractButton {
             Label {
                 visible: tile.sub !== ""
                 width: parent.width
+                textFormat: Text.PlainText
                 text: tile.sub
                 font.pixelSize: 12
                 color: tile.selected ? Theme.alpha(Theme.onPrimaryContainer, 0.78) : Theme.onSurfaceVariant

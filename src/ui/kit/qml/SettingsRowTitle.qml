@@ -14,6 +14,7 @@ Column {
 
     Label {
         width: parent.width
+        textFormat: Text.PlainText
         text: col.title
         font.pixelSize: 15
         font.weight: Font.Medium
@@ -24,6 +25,7 @@ Column {
     Label {
         visible: col.subtitle !== ""
         width: parent.width
+        textFormat: Text.PlainText
         text: col.subtitle
         font.pixelSize: 12
         lineHeight: 1.35

@@ -45,6 +45,7 @@ FocusScope {
                 color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.06) : "transparent" // qmllint disable type
             }
             contentItem: Label {
+                textFormat: Text.PlainText
                 text: body.browsingYear + "年"
                 font.pixelSize: 17
                 font.weight: Font.Bold

@@ -68,6 +68,7 @@ Rectangle {
         Label {
             Layout.fillWidth: true
             Layout.leftMargin: bar.showBack && !bar.isModal && bar.titleDotColor.a === 0 ? 12 : 0
+            textFormat: Text.PlainText
             text: bar.title
             font.pixelSize: 18
             font.weight: Font.DemiBold

@@ -42,6 +42,7 @@ Item {
         Label {
             objectName: root.titleObjectName
             anchors.horizontalCenter: parent.horizontalCenter
+            textFormat: Text.PlainText
             text: root.title
             font.pixelSize: 16
             font.weight: Font.DemiBold
@@ -54,6 +55,7 @@ Item {
             visible: root.description !== ""
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, 320)
+            textFormat: Text.PlainText
             text: root.description
             font.pixelSize: 12
             lineHeight: 1.4

@@ -30,6 +30,7 @@ Item {
             id: messageLabel
             objectName: "zorvel-error-message"
             width: parent.width
+            textFormat: Text.PlainText
             text: root.message
             color: Theme.onSurface
             horizontalAlignment: Text.AlignHCenter

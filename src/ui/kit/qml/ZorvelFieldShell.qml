@@ -74,6 +74,7 @@ Column {
                     Label {
                         visible: shell.labelShown
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: shell.label
                         font.pixelSize: 11
                         lineHeight: 1.15
@@ -84,6 +85,7 @@ Column {
                     Label {
                         objectName: shell.valueObjectName
                         width: parent.width
+                        textFormat: Text.PlainText
                         text: shell.valueText
                         font.pixelSize: shell.dense ? 14 : 15
                         lineHeight: 1.25
@@ -123,6 +125,7 @@ Column {
         leftPadding: 14
         rightPadding: 14
         topPadding: 6
+        textFormat: Text.PlainText
         text: shell.noteText
         font.pixelSize: 12
         color: Theme.onSurfaceVariant

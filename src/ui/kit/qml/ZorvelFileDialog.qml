@@ -193,6 +193,7 @@ Dialog {
             Label {
                 objectName: "zorvel-file-dialog-title"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: root.title
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
@@ -225,6 +226,7 @@ Dialog {
                 visible: !d.editingPath
                 Layout.fillWidth: true
                 Layout.leftMargin: 4
+                textFormat: Text.PlainText
                 text: browser.folder
                 elide: Text.ElideMiddle
                 color: Theme.onSurfaceVariant
@@ -291,6 +293,7 @@ Dialog {
             Label {
                 objectName: "zorvel-file-dialog-folder-error"
                 visible: d.folderError !== ""
+                textFormat: Text.PlainText
                 text: d.folderError
                 color: Theme.error
                 font.pixelSize: 12
@@ -339,11 +342,13 @@ Dialog {
                         }
                         Label {
                             Layout.fillWidth: true
+                            textFormat: Text.PlainText
                             text: row.name
                             elide: Text.ElideMiddle
                             color: row.highlighted ? Theme.onPrimaryContainer : Theme.onSurface
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: row.sizeText
                             color: Theme.onSurfaceVariant
                             font.pixelSize: 12
@@ -351,6 +356,7 @@ Dialog {
                         Label {
                             Layout.preferredWidth: 150
                             horizontalAlignment: Text.AlignRight
+                            textFormat: Text.PlainText
                             text: row.timeText
                             color: Theme.onSurfaceVariant
                             font.pixelSize: 12
@@ -374,6 +380,7 @@ Dialog {
                 objectName: "zorvel-file-dialog-empty"
                 anchors.centerIn: parent
                 visible: browser.count === 0
+                textFormat: Text.PlainText
                 text: root.fileMode === ZorvelFileDialog.Folder ? "此文件夹中没有子文件夹" : "此文件夹为空"
                 color: Theme.onSurfaceVariant
             }
@@ -428,6 +435,7 @@ Dialog {
                 objectName: "zorvel-file-dialog-filter-text"
                 visible: root.nameFilters.length === 1 && root.fileMode !== ZorvelFileDialog.Folder
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: d.filterText()
                 wrapMode: Text.Wrap
                 color: Theme.onSurface
@@ -441,6 +449,7 @@ Dialog {
                 objectName: "zorvel-file-dialog-chosen-folder"
                 visible: root.fileMode === ZorvelFileDialog.Folder
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: browser.folderName
                 elide: Text.ElideMiddle
                 color: Theme.onSurface

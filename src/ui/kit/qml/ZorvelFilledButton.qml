@@ -17,6 +17,7 @@ Button {
     hoverEnabled: true
 
     contentItem: Label {
+        textFormat: Text.PlainText
         text: control.text
         font: control.font
         color: control.enabled ? Theme.onPrimary : Theme.alpha(Theme.onSurface, 0.38)

@@ -26,6 +26,7 @@ Rectangle {
         Label {
             visible: card.title.trim() !== ""
             width: parent.width
+            textFormat: Text.PlainText
             text: card.title
             font.pixelSize: 14
             font.weight: Font.DemiBold
@@ -35,6 +36,7 @@ Rectangle {
         Label {
             visible: card.subtitle.trim() !== ""
             width: parent.width
+            textFormat: Text.PlainText
             text: card.subtitle
             font.pixelSize: 12
             color: Theme.onSurfaceVariant

@@ -29,6 +29,7 @@ ColumnLayout {
     Label {
         id: refusalLabel
         visible: text !== ""
+        textFormat: Text.PlainText
         text: footer.refusal
         Layout.fillWidth: true
         Layout.topMargin: 10

@@ -50,6 +50,7 @@ AbstractButton {
             spacing: 2
             Label {
                 width: parent.width
+                textFormat: Text.PlainText
                 text: tile.title
                 font.pixelSize: 14
                 font.weight: Font.Medium
@@ -60,6 +61,7 @@ AbstractButton {
             Label {
                 visible: tile.subtitle !== ""
                 width: parent.width
+                textFormat: Text.PlainText
                 text: tile.subtitle
                 font.pixelSize: 12
                 color: tile.enabled ? Theme.onSurfaceVariant : Theme.alpha(Theme.onSurface, 0.3)

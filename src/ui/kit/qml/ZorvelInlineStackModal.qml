@@ -114,6 +114,7 @@ FocusScope {
                 id: titleLabel
                 objectName: "zorvel-inline-title"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: modal.topPage ? modal.topPage.title : modal.title
                 font.pixelSize: 16
                 font.weight: Font.DemiBold

@@ -32,6 +32,7 @@ FocusScope {
             Label {
                 objectName: "zorvel-modal-title"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: scaffold.title
                 font.pixelSize: 16
                 font.weight: Font.DemiBold

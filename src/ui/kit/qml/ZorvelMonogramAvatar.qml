@@ -24,6 +24,7 @@ Rectangle {
 
     Label {
         anchors.centerIn: parent
+        textFormat: Text.PlainText
         text: avatar.text.length > 0 ? avatar.text.substring(0, 1) : "?"
         font.pixelSize: Math.round(avatar.size * 0.42)
         font.weight: Font.DemiBold

@@ -20,6 +20,7 @@ Column {
         visible: page.sectionTitle !== ""
         x: 4
         bottomPadding: 6
+        textFormat: Text.PlainText
         text: page.sectionTitle
         font.pixelSize: 12
         font.weight: Font.DemiBold
@@ -59,6 +60,7 @@ Column {
                         spacing: 2
                         Label {
                             width: parent.width
+                            textFormat: Text.PlainText
                             text: row.modelData.title
                             font.pixelSize: 15
                             font.weight: row.isSelected ? Font.DemiBold : Font.Medium
@@ -68,6 +70,7 @@ Column {
                         Label {
                             visible: row.sub !== ""
                             width: parent.width
+                            textFormat: Text.PlainText
                             text: row.sub
                             font.pixelSize: 12
                             lineHeight: 1.35

@@ -23,6 +23,7 @@ AbstractButton {
                             : Theme.secondaryContainer
     }
     contentItem: Label {
+        textFormat: Text.PlainText
         text: pill.label
         font.pixelSize: 12
         font.weight: Font.DemiBold

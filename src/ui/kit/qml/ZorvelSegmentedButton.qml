@@ -63,6 +63,7 @@ RowLayout {
                     }
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
+                        textFormat: Text.PlainText
                         text: segment.modelData.label
                         font: segment.font
                         color: segment.style.foreground

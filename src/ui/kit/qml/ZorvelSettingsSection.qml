@@ -23,6 +23,7 @@ Column {
         Label {
             id: titleLabel
             Layout.fillWidth: true
+            textFormat: Text.PlainText
             text: section.title
             font.pixelSize: 12
             font.weight: Font.DemiBold
@@ -48,6 +49,7 @@ Column {
         x: 4
         width: parent.width - 8
         topPadding: 6
+        textFormat: Text.PlainText
         text: section.description
         font.pixelSize: 12
         lineHeight: 1.4

@@ -23,6 +23,7 @@ Rectangle {
     radius: 12
     color: Theme.dark ? "#E6E1E5" : "#313033"
     Label {
+        textFormat: Text.PlainText
         id: label
         objectName: "snack-bar-text"
         anchors.centerIn: parent

@@ -50,6 +50,7 @@ Button {
             }
             Label {
                 id: label
+                textFormat: Text.PlainText
                 text: control.text
                 font: control.font
                 color: control.labelColor

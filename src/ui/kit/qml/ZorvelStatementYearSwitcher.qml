@@ -55,6 +55,7 @@ Row {
                 implicitHeight: 34
                 contentItem: Label { // qmllint disable deferred-property-id
                     id: yearText
+                    textFormat: Text.PlainText
                     text: sw.year + "年"
                     font.pixelSize: 14
                     font.weight: Font.DemiBold

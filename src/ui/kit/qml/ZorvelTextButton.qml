@@ -19,6 +19,7 @@ Button {
     hoverEnabled: true
 
     contentItem: Label {
+        textFormat: Text.PlainText
         text: control.text
         font: control.font
         color: control.enabled ? control.textColor : Theme.alpha(Theme.onSurface, 0.38)

@@ -26,6 +26,7 @@ AbstractButton {
     contentItem: Label { // qmllint disable deferred-property-id
         id: textItem
         objectName: button.labelObjectName
+        textFormat: Text.PlainText
         text: button.label
         font.pixelSize: 15
         font.weight: button.emphasized ? Font.DemiBold : Font.Medium

@@ -25,6 +25,7 @@ AbstractButton {
     }
     contentItem: Label { // qmllint disable deferred-property-id
         id: textItem
+        textFormat: Text.PlainText
         text: pill.label
         font.pixelSize: 13
         font.weight: Font.DemiBold

@@ -81,6 +81,7 @@ ItemDelegate {
                 visible: row.valueText !== ""
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, row.valueLimit)
+                textFormat: Text.PlainText
                 text: row.valueText
                 font.pixelSize: 14
                 font.weight: row.tone === "primary" || row.tone === "warning" ? Font.DemiBold : Font.Normal

@@ -16,6 +16,7 @@ AbstractButton {
              : tab.hovered ? Theme.alpha(Theme.onSurface, 0.07) : Theme.alpha(Theme.onSurface, 0.04)
     }
     contentItem: Label {
+        textFormat: Text.PlainText
         text: tab.text
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

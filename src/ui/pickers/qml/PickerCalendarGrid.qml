@@ -33,6 +33,7 @@ ColumnLayout {
             objectName: grid.keyPrefix + "-month-title"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
+            textFormat: Text.PlainText
             text: grid.state.displayedYear + "年" + grid.state.displayedMonth + "月"
             font.pixelSize: 16
             font.weight: Font.Bold
@@ -57,6 +58,7 @@ ColumnLayout {
                 required property string modelData
                 width: grid.width / 7 // qmllint disable unqualified
                 horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
                 text: modelData
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant

@@ -40,6 +40,7 @@ Tumbler {
         required property int index
         readonly property bool selected: index === wheel.currentIndex // qmllint disable unqualified
         readonly property bool allowed: !wheel.isEnabled || wheel.isEnabled(index) // qmllint disable unqualified
+        textFormat: Text.PlainText
         text: wheel.labels[index] !== undefined ? wheel.labels[index] : "" // qmllint disable unqualified
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter

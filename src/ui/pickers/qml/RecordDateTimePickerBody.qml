@@ -69,6 +69,7 @@ FocusScope {
             }
             Label {
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: body.title !== "" ? body.title : "选择日期时间"
                 elide: Text.ElideRight
                 font.pixelSize: 16
@@ -91,6 +92,7 @@ FocusScope {
                 Label {
                     objectName: "dt-summary"
                     Layout.fillWidth: true
+                    textFormat: Text.PlainText
                     text: st.summaryText
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
@@ -122,6 +124,7 @@ FocusScope {
                             }
                         }
                         contentItem: Label {
+                            textFormat: Text.PlainText
                             text: cell.day
                             horizontalAlignment: Text.AlignHCenter
                             verticalAlignment: Text.AlignVCenter

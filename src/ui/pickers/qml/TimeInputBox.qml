@@ -39,6 +39,7 @@ ColumnLayout {
     }
     Label {
         Layout.alignment: Qt.AlignHCenter
+        textFormat: Text.PlainText
         text: box.caption
         font.pixelSize: 12
         color: Theme.onSurfaceVariant

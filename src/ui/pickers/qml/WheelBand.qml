@@ -23,6 +23,7 @@ Item {
                     required property string modelData
                     width: 72
                     horizontalAlignment: Text.AlignHCenter
+                    textFormat: Text.PlainText
                     text: modelData
                     font.pixelSize: 12
                     color: Theme.onSurfaceVariant
@@ -44,6 +45,7 @@ Item {
             Label {
                 visible: band.separator !== ""
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 text: band.separator
                 font.pixelSize: 20
                 font.weight: Font.Bold

@@ -59,6 +59,7 @@ FocusScope {
             Label {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
                 text: pill.label
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
@@ -68,6 +69,7 @@ FocusScope {
             Label {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
                 text: pill.value
                 font.pixelSize: 15
                 font.weight: Font.Bold
@@ -142,6 +144,7 @@ FocusScope {
                         }
                     }
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         text: cell.day
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -162,7 +165,7 @@ FocusScope {
                 anchors.fill: parent
                 visible: st.dateWheelStyle
                 spacing: 6
-                Label { Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter
+                Label { textFormat: Text.PlainText; Layout.fillWidth: true; horizontalAlignment: Text.AlignHCenter
                         text: st.endFocused ? "选择结束日期" : "选择开始日期"
                         font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.onSurface }
                 WheelBand {
