@@ -83,13 +83,24 @@ private slots:
     void cleanup() { close(); }
     void cleanupTestCase() { screens::clearApplicationData(); }
 
+    void textsFromTheDataShowAsWrittenAndFetchNothing_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+
     void textsFromTheDataShowAsWrittenAndFetchNothing()
     {
+        QFETCH(QSize, size);
+        m_seen.clear();
+        m_reported.clear();
         screens::QmlProblemLog log;
-        QVERIFY(start(1280, 800));
+        QVERIFY(start(size.width(), size.height()));
         waitForStartupPass();
         try {
-            seedAfterStart();
+            if (m_ruleId == 0)
+                seedAfterStart();
         } catch (...) {
             QFAIL(qPrintable(QStringLiteral("seeding the rules: ")
                              + screens::describeException(std::current_exception())));
@@ -109,6 +120,7 @@ private slots:
             checkShownTexts(location, problems);
         }
         askAboutTheRules(problems);
+        askAboutTheNamedRecords(problems);
         router->go(QStringLiteral("/"));
         QVERIFY(waitSettled());
         checkShownTexts(QStringLiteral("/ (again)"), problems);
@@ -116,21 +128,28 @@ private slots:
             if (line.contains(QStringLiteral("x.png")))
                 problems << QStringLiteral("a label loaded the image: ") + line;
         }
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+        // A connection of our own, answered after every one made before it.
+        const int requests = m_server.connections() - m_probes;
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, m_server.port());
+        ++m_probes;
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.connections() - m_probes, requests, 10000);
 
+        // One line each: QtTest cuts a long failure message short.
+        for (const QString& line : std::as_const(problems))
+            qWarning("%s", qPrintable(line));
+        QVERIFY2(problems.isEmpty(),
+                 qPrintable(QStringLiteral("%1 labels may draw markup (listed above); the server "
+                                           "received %2 requests")
+                                .arg(problems.size())
+                                .arg(requests)));
         QStringList unseen;
         for (const char* kind : kKinds) {
             if (!m_seen.contains(QString::fromUtf8(kind)))
                 unseen << QString::fromUtf8(kind);
         }
         QVERIFY2(unseen.isEmpty(), qPrintable(QStringLiteral("never shown: ") + unseen.join(QStringLiteral(", "))));
-
-        // A connection of our own, answered after every one made before it.
-        const int before = m_server.connections();
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, m_server.port());
-        QTRY_COMPARE_WITH_TIMEOUT(m_server.connections(), before + 1, 10000);
-        QCOMPARE(before, 0);
+        QCOMPARE(requests, 0);
     }
 
 private:
@@ -151,6 +170,7 @@ private:
         m_accountId = account;
         m_seeding = QStringLiteral("the category");
         const qint64 category = b.category(ledger::kDefaultBookId, text("分类"));
+        m_categoryId = category;
         m_seeding = QStringLiteral("the tag");
         const QString tag = b.tag(text("标签"));
         test::LedgerBuilder::RecordOptions options;
@@ -255,6 +275,85 @@ private:
         QVERIFY(waitSettled());
     }
 
+    // The delete questions that name a book, a category, an account, a bank
+    // card and a wish: each opened from its page, checked and declined.
+    void askAboutTheNamedRecords(QStringList& problems)
+    {
+        struct Question {
+            QString location;
+            QStringList clicks; // objectNames, or the start of one with a trailing "*"
+            const char* kind;
+        };
+        const Question questions[] = {
+            {QStringLiteral("/books"), {QStringLiteral("book-menu-1"), QStringLiteral("book-delete")}, "账本"},
+            {QStringLiteral("/categories"),
+             {QStringLiteral("cat-menu-%1").arg(m_categoryId), QStringLiteral("category-delete")},
+             "分类"},
+            {QStringLiteral("/assets/%1").arg(m_accountId),
+             {QStringLiteral("asset-menu"), QStringLiteral("menu-delete")},
+             "账户"},
+            {QStringLiteral("/bank-cards"), {QStringLiteral("delete_bank_card_*")}, "卡片"},
+            {QStringLiteral("/wishes"), {QStringLiteral("delete_wish_*")}, "心愿"},
+        };
+        for (const Question& q : questions) {
+            m_parts.scope->router()->go(q.location);
+            QVERIFY(waitSettled());
+            for (const QString& name : q.clicks) {
+                QQuickItem* target = nullptr;
+                QTRY_VERIFY2_WITH_TIMEOUT((target = named(name)), qPrintable(q.location + QStringLiteral(" ") + name),
+                                          5000);
+                scrollTo(target->objectName().toUtf8().constData());
+                clickItem(target);
+                QVERIFY(waitSettled());
+            }
+            const QString where = QStringLiteral("the question of ") + q.location;
+            QVERIFY2(showsLabel(text(q.kind)),
+                     qPrintable(where + QStringLiteral(" names no ") + QString::fromUtf8(q.kind)));
+            checkShownTexts(where, problems);
+            if (QQuickItem* cancel = item("zorvel-confirm-cancel"))
+                clickItem(cancel);
+            else
+                QTest::keyClick(m_window, Qt::Key_Escape);
+            QVERIFY(waitSettled());
+        }
+    }
+
+    // The first shown item named `name`, or whose name starts with `name`
+    // less its trailing "*"; null when there is none.
+    QQuickItem* named(const QString& name)
+    {
+        if (!name.endsWith(u'*'))
+            return findItem(m_window, name, true);
+        const QString prefix = name.chopped(1);
+        QList<QQuickItem*> all;
+        collectShown(m_window->contentItem(), all);
+        for (QQuickItem* it : std::as_const(all)) {
+            if (it->objectName().startsWith(prefix))
+                return it;
+        }
+        return nullptr;
+    }
+
+    static void collectShown(QQuickItem* root, QList<QQuickItem*>& out)
+    {
+        if (!root->isVisible())
+            return;
+        out << root;
+        for (QQuickItem* child : root->childItems())
+            collectShown(child, out);
+    }
+
+    // Whether a shown label holds `text` as it is written.
+    bool showsLabel(const QString& wanted)
+    {
+        QList<QQuickItem*> labels;
+        collectLabels(m_window, labels);
+        return std::any_of(labels.cbegin(), labels.cend(), [&wanted](QQuickItem* label) {
+            return label->isVisible() && label->property("textFormat").toInt() == kPlainText
+                && label->property("text").toString().contains(wanted);
+        });
+    }
+
     // Adds to `problems` each label (shown or not) whose text holds a seeded
     // tag as written and which may draw it as markup, and notes the kinds of seeded text
     // shown as plain text.
@@ -327,7 +426,9 @@ private:
     QString m_recordId;
     qint64 m_ruleId = 0;
     qint64 m_accountId = 0;
+    qint64 m_categoryId = 0;
     int m_seeds = 0;
+    int m_probes = 0; // the server's connections made by the test itself
     QString m_seeding; // what the seed writes now, for a failure's report
     QSet<QString> m_seen;
     QSet<QString> m_reported;
