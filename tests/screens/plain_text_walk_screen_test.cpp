@@ -118,6 +118,11 @@ private slots:
             // As the route walk: bounded, a busy bar never stops polishing.
             waitSettled(3000);
             checkShownTexts(location, problems);
+            if (location == QStringLiteral("/") || location == QStringLiteral("/templates"))
+                saveShot(QStringLiteral("plain-text%1-%2x%3")
+                             .arg(QString(location).replace(u'/', u'-'))
+                             .arg(size.width())
+                             .arg(size.height()));
         }
         askAboutTheRules(problems);
         askAboutTheNamedRecords(problems);
@@ -256,6 +261,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-cancel"), 5000);
         QVERIFY(waitSettled());
         checkShownTexts(QStringLiteral("the question deleting a keyword rule"), problems);
+        saveShot(QStringLiteral("plain-text-keyword-question-%1").arg(m_window->width()));
         QVERIFY(textOf("zorvel-confirm-message").contains(text("关键词")));
         click("zorvel-confirm-cancel");
         QTRY_VERIFY(!item("zorvel-confirm-cancel"));
@@ -305,6 +311,7 @@ private:
                 scrollTo(target->objectName().toUtf8().constData());
                 clickItem(target);
                 QVERIFY(waitSettled());
+                saveShot(QStringLiteral("plain-text-question-%1-%2").arg(target->objectName()).arg(m_window->width()));
             }
             const QString where = QStringLiteral("the question of ") + q.location;
             QVERIFY2(showsLabel(text(q.kind)),
