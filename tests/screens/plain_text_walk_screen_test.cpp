@@ -1,10 +1,11 @@
 // Texts from the data shown as text: a ledger whose every name, remark, note,
 // wish, template, card memo, rule, draft and import batch holds an <img> that
 // names a server on 127.0.0.1 and a <b> tag, every route of the route table
-// opened over it and the questions that name a rule asked. Every label that
-// shows such a text must draw it as plain text (the tags shown as written),
-// each kind of text must be shown somewhere, and the server must receive no
-// request.
+// opened over it at 1280 x 800 and at 600 x 900, and the delete questions
+// that name a keyword rule, a pattern rule, a book, a category, an account,
+// a card and a wish asked. Every label that shows such a text must draw it as
+// plain text (the tags shown as written), each kind of text must be shown
+// somewhere, and the server must receive no request.
 #include "screens/route_locations.h"
 #include "screens/screen_app.h"
 
