@@ -25,6 +25,7 @@ Row {
         y: 12
         width: Math.min(implicitWidth, header.width - (expense.visible ? expense.implicitWidth + 10 : 0)
                                                  - (income.visible ? income.implicitWidth + 10 : 0))
+        textFormat: Text.PlainText
         text: Kit.formatDateWithWeekday(header.day)
         font.pixelSize: 14
         font.weight: Font.DemiBold
@@ -36,6 +37,7 @@ Row {
         objectName: "daily-card-expense-" + header.dateText
         visible: header.expenseShown
         y: 12 + (dateLabel.implicitHeight - implicitHeight) / 2
+        textFormat: Text.PlainText
         text: "支 " + Kit.formatCurrencyMinor(header.expenseMinor)
         font.pixelSize: 12
         color: Theme.onSurfaceVariant
@@ -45,6 +47,7 @@ Row {
         objectName: "daily-card-income-" + header.dateText
         visible: header.incomeShown
         y: 12 + (dateLabel.implicitHeight - implicitHeight) / 2
+        textFormat: Text.PlainText
         text: "收 " + Kit.formatCurrencyMinor(header.incomeMinor)
         font.pixelSize: 12
         color: Theme.onSurfaceVariant
