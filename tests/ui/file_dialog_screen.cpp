@@ -1,7 +1,9 @@
 // Screen tests of the kit's file dialog: it opens in the home folder with
 // nothing selected, speaks Chinese (labels, sizes, times, the whole filter),
-// chooses an empty folder and makes a new one, saves under a typed name, and
-// stays inside the window at 1280 × 800 and 600 × 900.
+// chooses an empty folder and makes a new one, saves under a typed name (and
+// with Return from the name field it opens focused in), keeps each half of a
+// double-click where it fell, and stays inside the window at 1280 × 800 and
+// 600 × 900.
 #include "ui_harness.h"
 #include "ui_tests.h"
 
@@ -41,6 +43,23 @@ class FileDialogScreen : public QObject {
         return QTest::qWaitFor([d] { return d->property("opened").toBool(); }, 5000);
     }
     QString log() { return ui->eval(QStringLiteral("log.join('|')")).toString(); }
+    // Two clicks on the centre of `item` as the second half of a
+    // double-click: the second press comes within the double-click interval
+    // of the first, after the first click's effects are laid out (as a hand
+    // is slower than a relayout).
+    static QPoint centreOf(QQuickItem* item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    void doubleClickAt(QPoint at)
+    {
+        QTest::mouseClick(ui->window(), Qt::LeftButton, {}, at);
+        QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval;
+        ui->settle();
+        QTest::mouseClick(ui->window(), Qt::LeftButton, {}, at);
+        QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+        ui->settle();
+    }
     // The dialog's surface lies inside the window, and so do its buttons.
     void insideWindow(const char* surface)
     {
@@ -68,10 +87,30 @@ private slots:
         QFile other(home.filePath(QStringLiteral("文档/说明.txt")));
         QVERIFY(other.open(QIODevice::WriteOnly));
         other.close();
+        // A folder whose only sub-folder holds one picture: the picture's row
+        // lies where the sub-folder's row was.
+        QDir(home.path()).mkpath(QStringLiteral("双击/相册"));
+        QFile inner(home.filePath(QStringLiteral("双击/相册/a.png")));
+        QVERIFY(inner.open(QIODevice::WriteOnly));
+        inner.write(QByteArray(66, 'p'));
+        inner.close();
 
         ui = std::make_unique<UiHarness>();
         QVERIFY(ui->load(QStringLiteral(R"QML(
             property var log: []
+            // The page behind the dialogs: every press, release and click
+            // that reaches it is logged.
+            MouseArea {
+                objectName: "page-behind"
+                anchors.fill: parent
+                onPressed: window.log = window.log.concat(["behind:press"])
+                onReleased: window.log = window.log.concat(["behind:release"])
+                onClicked: window.log = window.log.concat(["behind:click"])
+                onDoubleClicked: window.log = window.log.concat(["behind:double"])
+            }
+            TapHandler {
+                onTapped: window.log = window.log.concat(["behind:tap"])
+            }
             ZorvelFileDialog {
                 objectName: "open-dialog"
                 dialogObjectName: "open-dialog-surface"
@@ -175,6 +214,67 @@ private slots:
         QCOMPARE(log(),
                  QStringLiteral("folder:")
                      + QUrl::fromLocalFile(home.filePath(QStringLiteral("文档/空文件夹/2026 备份"))).toString());
+    }
+
+    // A double-click on a folder opens it and nothing more: the second click
+    // lands on the picture now under the pointer and neither picks nor
+    // opens it. A double-click on that picture answers with it, on the
+    // release, and no press or release reaches the page behind.
+    void aDoubleClickOnAFolderOnlyOpensItAndNoClickReachesThePageBehind_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void aDoubleClickOnAFolderOnlyOpensItAndNoClickReachesThePageBehind()
+    {
+        QFETCH(QSize, size);
+        ui->resize(size.width(), size.height());
+        QVERIFY(
+            dialog("open-dialog")->setProperty("purpose", QStringLiteral("double-click-") + QTest::currentDataTag()));
+        QVERIFY(dialog("open-dialog")
+                    ->setProperty("currentFolder", QUrl::fromLocalFile(home.filePath(QStringLiteral("双击")))));
+        QVERIFY(openDialog("open-dialog"));
+        QTRY_VERIFY(ui->find(QStringLiteral("zorvel-file-row-相册")));
+        const QPoint folderAt = centreOf(ui->find(QStringLiteral("zorvel-file-row-相册")));
+
+        doubleClickAt(folderAt);
+        QTRY_COMPARE(text("zorvel-file-dialog-folder"), home.filePath(QStringLiteral("双击/相册")));
+        QVERIFY(shown("open-dialog"));
+        QQuickItem* picture = ui->find(QStringLiteral("zorvel-file-row-a.png"));
+        QVERIFY(picture);
+        QVERIFY(picture->mapRectToScene(QRectF(0, 0, picture->width(), picture->height())).contains(folderAt));
+        QVERIFY(!picture->property("highlighted").toBool());
+        QVERIFY(!ui->find(QStringLiteral("zorvel-file-dialog-accept"))->isEnabled());
+        QCOMPARE(log(), QString());
+        QCOMPARE(picture->property("sizeText").toString(), QStringLiteral("66 B"));
+        ui->settle();
+        QTest::qWait(QTest::mouseDoubleClickInterval / 5);
+
+        doubleClickAt(centreOf(picture));
+        QTRY_VERIFY(!shown("open-dialog"));
+        ui->settle();
+        QCOMPARE(log(),
+                 QStringLiteral("open:")
+                     + QUrl::fromLocalFile(home.filePath(QStringLiteral("双击/相册/a.png"))).toString());
+    }
+
+    void aSaveDialogOpensWithTheFocusInItsNameAndReturnSaves()
+    {
+        QObject* save = dialog("save-dialog");
+        QVERIFY(
+            save->setProperty("selectedFile", QUrl::fromLocalFile(home.filePath(QStringLiteral("文档/标准模板.png")))));
+        QVERIFY(openDialog("save-dialog"));
+        QQuickItem* name = ui->find(QStringLiteral("zorvel-file-dialog-name"));
+        QVERIFY(name);
+        QTRY_VERIFY(name->hasActiveFocus());
+        // The base name is selected: typing replaces it and keeps the suffix.
+        QCOMPARE(name->property("selectedText").toString(), QStringLiteral("标准模板"));
+        ui->key(Qt::Key_Return);
+        QTRY_VERIFY(!shown("save-dialog"));
+        QCOMPARE(log(),
+                 QStringLiteral("save:")
+                     + QUrl::fromLocalFile(home.filePath(QStringLiteral("文档/标准模板.png"))).toString());
     }
 
     void aSaveDialogProposesTheNameAndAddsTheSuffix()

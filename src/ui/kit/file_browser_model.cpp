@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -12,11 +13,11 @@ namespace zm::ui {
 
 namespace {
 
-// Where the last dialog of this process finished; empty at first.
-QString& lastFolder()
+// Where the last dialog of each purpose finished in this process.
+QHash<QString, QString>& lastFolders()
 {
-    static QString folder;
-    return folder;
+    static QHash<QString, QString> folders;
+    return folders;
 }
 
 QString localPathOf(const QString& pathOrUrl)
@@ -33,15 +34,16 @@ bool isFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).i
 QString fileSizeText(qint64 bytes)
 {
     if (bytes < 1024)
-        return QString::number(std::max<qint64>(bytes, 0)) + QStringLiteral(" 字节");
+        return QString::number(std::max<qint64>(bytes, 0)) + QStringLiteral(" B");
     static const char* const units[] = {"KB", "MB", "GB", "TB"};
-    double value = double(bytes) / 1024.0;
+    qint64 scale = 1024;
     int unit = 0;
-    while (value >= 1024.0 && unit < 3) {
-        value /= 1024.0;
+    while (unit < 3 && bytes / scale >= 1024) {
+        scale *= 1024;
         ++unit;
     }
-    return QString::number(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[unit]);
+    const qint64 tenths = bytes / scale * 10 + bytes % scale * 10 / scale;
+    return QStringLiteral("%1.%2 %3").arg(tenths / 10).arg(tenths % 10).arg(QLatin1String(units[unit]));
 }
 
 QString fileTimeText(const QDateTime& time)
@@ -87,6 +89,14 @@ QString folderNameRefusal(const QString& name)
 }
 
 FileBrowserModel::FileBrowserModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void FileBrowserModel::setPurpose(const QString& purpose)
+{
+    if (purpose == m_purpose)
+        return;
+    m_purpose = purpose;
+    emit purposeChanged();
+}
 
 QString FileBrowserModel::folderName() const
 {
@@ -143,11 +153,12 @@ QHash<int, QByteArray> FileBrowserModel::roleNames() const
 
 void FileBrowserModel::start(const QString& path)
 {
+    const QString remembered = lastFolders().value(m_purpose);
     const QString given = localPathOf(path);
-    if (isFolder(given))
+    if (isFolder(remembered))
+        show(remembered);
+    else if (isFolder(given))
         show(given);
-    else if (isFolder(lastFolder()))
-        show(lastFolder());
     else
         show(QDir::homePath());
 }
@@ -193,7 +204,7 @@ bool FileBrowserModel::listsFile(const QString& name) const
                        [&name](const Entry& e) { return !e.isFolder && e.name == name; });
 }
 
-void FileBrowserModel::remember() { lastFolder() = m_folder; }
+void FileBrowserModel::remember() { lastFolders().insert(m_purpose, m_folder); }
 
 void FileBrowserModel::show(const QString& folder)
 {

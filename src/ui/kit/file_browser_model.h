@@ -1,9 +1,10 @@
 // The folder listing behind the kit's file dialog (QML: `FileBrowserModel`):
 // the sub-folders, then the files of one folder that pass the chosen name
 // filter, each with its name and, for files, its size and time in Chinese.
-// It starts in the folder it is given when that exists, else the last folder
-// any dialog of this process finished in, else the user's home; it makes
-// new folders and never writes anything else.
+// It starts in the last folder a dialog of the same purpose finished in
+// (this process) when that still exists, else in the folder it is given when
+// that exists, else in the user's home; it makes new folders and never
+// writes anything else.
 #pragma once
 
 #include <QAbstractListModel>
@@ -16,8 +17,9 @@
 
 namespace zm::ui {
 
-// "512 字节", "4.0 KB", "1.3 MB", "2.0 GB": binary units, one decimal above
-// a kilobyte.
+// "512 B", "4.0 KB", "1.3 MB", "2.0 GB": binary units, above a kilobyte
+// with the tenth cut, not rounded (1023.9 KB for 1,048,575 bytes), as the
+// other screens write sizes.
 QString fileSizeText(qint64 bytes);
 // "2026年12月28日 21:30" in local time; "" for an invalid time.
 QString fileTimeText(const QDateTime& time);
@@ -43,6 +45,9 @@ class FileBrowserModel : public QAbstractListModel {
     // empty: every file.
     Q_PROPERTY(QStringList patterns READ patterns WRITE setPatterns NOTIFY listingChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // What the dialog is for; where the last dialog of a purpose finished is
+    // where the next one starts.
+    Q_PROPERTY(QString purpose READ purpose WRITE setPurpose NOTIFY purposeChanged)
 
 public:
     enum Role { nameRole = Qt::UserRole + 1, pathRole, isFolderRole, sizeTextRole, timeTextRole };
@@ -57,13 +62,16 @@ public:
     const QStringList& patterns() const { return m_patterns; }
     void setPatterns(const QStringList& patterns);
     int count() const { return int(m_entries.size()); }
+    const QString& purpose() const { return m_purpose; }
+    void setPurpose(const QString& purpose);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    // Shows `path` (a local path or file URL) when it is an existing folder,
-    // else the last folder used, else the home folder.
+    // Shows the last folder of this purpose when it still exists, else
+    // `path` (a local path or file URL) when it is an existing folder, else
+    // the home folder.
     Q_INVOKABLE void start(const QString& path);
     // Shows `path` when it is an existing folder; false (nothing changes)
     // otherwise.
@@ -82,13 +90,15 @@ public:
     Q_INVOKABLE bool listsFile(const QString& name) const;
     // Lists the files that `nameFilter` ("图片 (*.png *.jpg)") takes.
     Q_INVOKABLE void useFilter(const QString& nameFilter) { setPatterns(filterPatterns(nameFilter)); }
-    // Remembers the folder shown as where the next dialog starts.
+    // Remembers the folder shown as where the next dialog of this purpose
+    // starts.
     Q_INVOKABLE void remember();
 
 signals:
     void folderChanged();
     void listingChanged();
     void countChanged();
+    void purposeChanged();
 
 private:
     struct Entry {
@@ -101,6 +111,7 @@ private:
     void reload();
 
     QString m_folder;
+    QString m_purpose;
     bool m_foldersOnly = false;
     QStringList m_patterns;
     std::vector<Entry> m_entries;

@@ -34,7 +34,15 @@ TEST(FileBrowserModelTest, SizesTimesAndFiltersReadInChinese)
     const struct {
         qint64 bytes;
         const char* text;
-    } sizes[] = {{0, "0 字节"}, {512, "512 字节"}, {4096, "4.0 KB"}, {1536 * 1024, "1.5 MB"}, {3LL << 30, "3.0 GB"}};
+    } sizes[] = {{0, "0 B"},
+                 {66, "66 B"},
+                 {1023, "1023 B"},
+                 {1024, "1.0 KB"},
+                 {5632, "5.5 KB"},
+                 {1048575, "1023.9 KB"},
+                 {1536 * 1024, "1.5 MB"},
+                 {3LL << 30, "3.0 GB"},
+                 {(3LL << 30) - 1, "2.9 GB"}};
     for (const auto& c : sizes)
         EXPECT_EQ(fileSizeText(c.bytes), QString::fromUtf8(c.text)) << c.bytes;
     EXPECT_EQ(fileTimeText(QDateTime(QDate(2026, 12, 28), QTime(9, 5))), QStringLiteral("2026年12月28日 09:05"));
@@ -89,18 +97,42 @@ TEST(FileBrowserModelTest, ListsFoldersFirstThenTheFilesTheFilterTakes)
     EXPECT_EQ(model.folder(), QDir(dir.path()).absolutePath());
 }
 
-TEST(FileBrowserModelTest, StartsInTheGivenFolderElseTheLastUsedElseHome)
+TEST(FileBrowserModelTest, StartsInTheLastFolderOfItsPurposeElseTheGivenOneElseHome)
 {
     QTemporaryDir dir;
-    FileBrowserModel model;
-    model.start(dir.filePath(QStringLiteral("gone")));
-    EXPECT_EQ(model.folder(), QDir::homePath());
-    model.start(QUrl::fromLocalFile(dir.path()).toString());
-    EXPECT_EQ(model.folder(), QDir(dir.path()).absolutePath());
-    model.remember();
-    FileBrowserModel next;
-    next.start(QString());
-    EXPECT_EQ(next.folder(), QDir(dir.path()).absolutePath());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("导入")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("小票")));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("文档")));
+    const QString imports = QDir(dir.filePath(QStringLiteral("导入"))).absolutePath();
+    const QString receipts = QDir(dir.filePath(QStringLiteral("小票"))).absolutePath();
+    const QString documents = QDir(dir.filePath(QStringLiteral("文档"))).absolutePath();
+    const auto startOf = [](const QString& purpose, const QString& given) {
+        FileBrowserModel model;
+        model.setPurpose(purpose);
+        model.start(given);
+        return model.folder();
+    };
+    const auto finishIn = [](const QString& purpose, const QString& folder) {
+        FileBrowserModel model;
+        model.setPurpose(purpose);
+        model.start(folder);
+        model.remember();
+    };
+
+    // Nothing remembered: the given folder when it exists, else home.
+    EXPECT_EQ(startOf(QStringLiteral("import"), dir.filePath(QStringLiteral("gone"))), QDir::homePath());
+    EXPECT_EQ(startOf(QStringLiteral("import"), QUrl::fromLocalFile(documents).toString()), documents);
+    // Each purpose starts where its own last dialog finished, before the
+    // folder the caller proposes; another purpose is not moved.
+    finishIn(QStringLiteral("import"), imports);
+    finishIn(QStringLiteral("receipt"), receipts);
+    EXPECT_EQ(startOf(QStringLiteral("import"), documents), imports);
+    EXPECT_EQ(startOf(QStringLiteral("receipt"), documents), receipts);
+    EXPECT_EQ(startOf(QStringLiteral("backup"), documents), documents);
+    EXPECT_EQ(startOf(QStringLiteral("backup"), QString()), QDir::homePath());
+    // A remembered folder that is gone no longer counts.
+    ASSERT_TRUE(QDir(imports).removeRecursively());
+    EXPECT_EQ(startOf(QStringLiteral("import"), documents), documents);
 }
 
 TEST(FileBrowserModelTest, MakesANewFolderAndRefusesBadOrTakenNames)

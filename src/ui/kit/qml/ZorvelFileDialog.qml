@@ -6,11 +6,16 @@ import Zorvelmoor.Ui
 
 // The application's own file and folder dialog, drawn as its other dialogs
 // (a rounded surface over the barrier, title and close button, buttons at
-// the foot) and in Chinese throughout. It opens in `currentFolder` (or the
-// folder of `selectedFile` when saving) when that exists, else in the folder
-// the last dialog finished in, else in the home folder; nothing is selected
-// until the user picks a row. A folder dialog chooses the folder shown, so
-// an empty folder can be chosen, and every form can make a new folder.
+// the foot) and in Chinese throughout. It opens in the folder the last
+// dialog of the same `purpose` finished in when that still exists, else in
+// `currentFolder` (or the folder of `selectedFile` when saving), else in the
+// home folder; nothing is selected until the user picks a row. A folder
+// dialog chooses the folder shown, so an empty folder can be chosen, and
+// every form can make a new folder. A click on a folder opens it; a
+// double-click answers only when both its clicks fell on the same file row
+// (a double-click on a folder only opens it), and the dialog closes on the
+// release, so no part of the click reaches the page behind. A save dialog
+// opens with the focus in its file-name field: Return saves.
 // Ctrl+L turns the folder line into a path field: Return on a folder shows
 // it, on a listed file picks it (and, opening, answers with it).
 // The answer is in selectedFile / selectedFiles / selectedFolder (file
@@ -34,12 +39,17 @@ Dialog {
     property string dialogObjectName: "zorvel-file-dialog"
     // Appended (with its dot) to a saved name without a suffix.
     property string defaultSuffix: ""
+    // What the dialog is for: dialogs of one purpose start where the last of
+    // them finished. Without one, the form and the name filters stand for it.
+    property string purpose: ""
 
     // Each opening starts afresh from what the caller set: nothing picked,
     // the first filter, the starting folder.
     function prepare() {
         root.result = -1
         d.picked = []
+        d.lastClicked = ""
+        d.acceptOnRelease = false
         d.filterIndex = 0
         d.creating = false
         d.editingPath = false
@@ -64,6 +74,13 @@ Dialog {
         property bool creating: false
         property bool editingPath: false
         property string folderError: ""
+        // The folder and name of the row the last single click fell on: the
+        // second click of a double-click counts only on that same row.
+        property string lastClicked: ""
+        // A double-click on a file answers once its button is released.
+        property bool acceptOnRelease: false
+
+        function clickKey(name) { return browser.folder + "\n" + name }
 
         function localPath(url) { return url.startsWith("file://") ? decodeURIComponent(url.slice(7)) : url }
         function urlOf(path) { return "file://" + path.split("/").map(encodeURIComponent).join("/") }
@@ -144,7 +161,12 @@ Dialog {
     FileBrowserModel {
         id: browser
         foldersOnly: root.fileMode === ZorvelFileDialog.Folder
-        onFolderChanged: d.picked = []
+        purpose: root.purpose !== "" ? root.purpose : root.fileMode + ":" + root.nameFilters.join("|")
+        onFolderChanged: {
+            d.picked = []
+            d.lastClicked = ""
+            d.acceptOnRelease = false
+        }
     }
 
     parent: Overlay.overlay
@@ -167,7 +189,14 @@ Dialog {
         color: Theme.modalSurface
     }
     onAboutToShow: prepare()
-    onOpened: PopupTracker.opened(root)
+    onOpened: {
+        PopupTracker.opened(root)
+        if (root.fileMode === ZorvelFileDialog.SaveFile) {
+            nameField.forceActiveFocus()
+            const dot = nameField.text.lastIndexOf(".")
+            nameField.select(0, dot > 0 ? dot : nameField.text.length)
+        }
+    }
     // Every end answers: a close that neither accepted nor rejected (Escape)
     // tells `rejected` as well. The result says which, whatever order the
     // dialog emits its signals in.
@@ -363,17 +392,28 @@ Dialog {
                         }
                     }
                     onClicked: {
+                        d.lastClicked = d.clickKey(row.name)
                         if (row.isFolder)
                             browser.open(browser.pathOf(row.name))
                         else if (root.fileMode !== ZorvelFileDialog.Folder)
                             d.pick(row.name)
                     }
+                    // The second press of a double-click: only on the row the
+                    // first click picked, and answered on its release.
                     onDoubleClicked: {
-                        if (!row.isFolder && root.fileMode === ZorvelFileDialog.OpenFile) {
-                            d.pick(row.name)
-                            d.accept()
-                        }
+                        if (row.isFolder || root.fileMode !== ZorvelFileDialog.OpenFile
+                                || d.lastClicked !== d.clickKey(row.name))
+                            return
+                        d.pick(row.name)
+                        d.acceptOnRelease = true
                     }
+                    onReleased: {
+                        if (!d.acceptOnRelease)
+                            return
+                        d.acceptOnRelease = false
+                        d.accept()
+                    }
+                    onCanceled: d.acceptOnRelease = false
                 }
             }
             Label {
