@@ -163,10 +163,7 @@ private slots:
         click("add_wish_fab");
         QTRY_VERIFY_WITH_TIMEOUT(item("wish_content_input"), 10000);
         typeInto("wish_content_input", QStringLiteral("降噪耳机"));
-        replaceText("wish_amount_input", QStringLiteral("1,000"));
-        click("save_wish_button");
-        QTRY_COMPARE(textOf("wish_editor_error"), QStringLiteral("请输入十进制金额"));
-        replaceText("wish_amount_input", QStringLiteral("1299.5"));
+        typeInto("wish_amount_input", QStringLiteral("1299.5"));
         click("wish_icon_picker_trigger");
         QTRY_VERIFY_WITH_TIMEOUT(item("wish_icon_chip_travel"), 5000);
         saveShot(QStringLiteral("wish-icon-picker-1280x800"));
@@ -205,6 +202,38 @@ private slots:
         confirmAsk();
         QTRY_VERIFY(item("wish_unrealized_empty"));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM wish")), 0);
+    }
+
+    // The amount field starts empty under its placeholder, so typing after
+    // a click gives what was typed; it keeps only an amount (two decimals,
+    // no second point, no sign); a save without one asks for it.
+    void theWishAmountFieldStartsEmptyAndKeepsOnlyAnAmount_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void theWishAmountFieldStartsEmptyAndKeepsOnlyAnAmount()
+    {
+        QFETCH(QSize, size);
+        QVERIFY(start(size.width(), size.height()));
+        waitForStartupPass();
+        m_parts.scope->router()->push(QStringLiteral("/wishes/new"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("wish_amount_input"), 10000);
+        QCOMPARE(textOf("wish_amount_input"), QString());
+        QCOMPARE(item("wish_amount_input")->property("placeholderText").toString(), QStringLiteral("0.00"));
+        typeInto("wish_content_input", QStringLiteral("海岛旅行"));
+        click("save_wish_button");
+        QTRY_COMPARE(textOf("wish_editor_error"), QStringLiteral("请输入目标金额"));
+
+        typeInto("wish_amount_input", QStringLiteral("1299.555"));
+        QCOMPARE(textOf("wish_amount_input"), QStringLiteral("1299.55"));
+        typeKeys(QStringLiteral("\b-.9"));
+        QCOMPARE(textOf("wish_amount_input"), QStringLiteral("1299.59"));
+        saveShot(QStringLiteral("wish-editor-amount-%1x%2").arg(size.width()).arg(size.height()));
+        click("save_wish_button");
+        QTRY_VERIFY2_WITH_TIMEOUT(!item("wish_amount_input"), qPrintable(textOf("wish_editor_error")), 10000);
+        QCOMPARE(scalar(QStringLiteral("SELECT value_minor FROM wish")), 129959);
     }
 
     // The tab follows the route's argument, clamped; switching tabs swaps
@@ -329,6 +358,7 @@ private slots:
         click("dt-confirm-btn");
         QTRY_VERIFY(!item("dt-confirm-btn"));
         QTRY_VERIFY(item("wish_clear_target_date"));
+        typeInto("wish_amount_input", QStringLiteral("8000"));
         click("save_wish_button");
         QTRY_VERIFY_WITH_TIMEOUT(!item("wish_content_input"), 10000);
         QTRY_VERIFY(item(named("wish_card_", wishId()).constData()));

@@ -17,7 +17,7 @@ namespace zm::notebook {
 struct WishForm {
     std::optional<QString> wishId; // none: a new wish
     QString content;
-    QString amountText = QStringLiteral("0.00");
+    QString amountText; // empty at first: the field shows the placeholder "0.00"
     std::optional<QDate> targetDate;
     std::optional<QString> iconKey = QStringLiteral("star");
     std::optional<qint64> loadedSort; // the stored sort of an edited wish

@@ -59,6 +59,8 @@ TEST(WishFormTest, NewAndEditedDraftsCarrySortTargetIconAndPayload)
     ScopedTimeZone zone{"Asia/Shanghai"};
     WishForm fresh;
     fresh.content = QStringLiteral("降噪耳机");
+    EXPECT_EQ(failureOf([&] { draftOf(fresh); }).message(), QStringLiteral("请输入目标金额"));
+    fresh.amountText = QStringLiteral("0");
     const WishSaveDraft untouched = draftOf(fresh);
     EXPECT_EQ(untouched.draft.value.units(), BigInt(0));
     EXPECT_EQ(untouched.draft.icon, QStringLiteral("star"));
@@ -92,6 +94,7 @@ TEST(WishFormTest, TargetIsTheLocalMidnightAlsoOnADstDay)
     ScopedTimeZone zone{"America/New_York"};
     WishForm form;
     form.content = QStringLiteral("x");
+    form.amountText = QStringLiteral("1");
     form.targetDate = QDate(2026, 3, 8); // clocks go forward at 02:00
     EXPECT_EQ(draftOf(form).draft.targetDate, localMs(2026, 3, 8));
 }

@@ -321,12 +321,19 @@ TEST_F(NotebookNotifiersTest, TrashRestoresKeepingTheUpdateTimeAndDeletesForGood
 
 // ---- the wish editor -------------------------------------------------------------------
 
-TEST_F(NotebookNotifiersTest, WishEditorStoresAnUntouchedWishAndKeepsSortAndStateOnEdit)
+TEST_F(NotebookNotifiersTest, WishEditorAsksForTheAmountThenStoresAZeroWishAndKeepsSortAndStateOnEdit)
 {
     {
         WishEditorNotifier vm;
         attach(vm);
         vm.setContent(QStringLiteral("降噪耳机"));
+        // The amount field starts empty (its placeholder reads 0.00): a save
+        // before anything is typed asks for the amount and writes nothing.
+        EXPECT_EQ(vm.amountText(), QString());
+        EXPECT_FALSE(await(vm.saveAsync()));
+        EXPECT_EQ(vm.error(), QStringLiteral("请输入目标金额"));
+        EXPECT_TRUE(wishRows().empty());
+        vm.setAmountText(QStringLiteral("0"));
         vm.save();
         vm.save();
         ASSERT_TRUE(waitUntil([&] { return !vm.saving() && wishRows().size() == 1; }));

@@ -123,6 +123,8 @@ FocusScope {
                                 text: vm.amountText
                                 leftPadding: 14 + prefix.implicitWidth
                                 inputMethodHints: Qt.ImhFormattedNumbersOnly
+                                validator: PlainAmountValidator {}
+                                placeholderText: "0.00"
                                 onTextEdited: vm.amountText = text
                                 Label {
                                     id: prefix
