@@ -481,7 +481,8 @@ qint64 extractCustomTimeMs(const QString& rawCapture, qint64 referenceTimeMs)
         return referenceTimeMs;
     }
     if (fullDateTimePattern().matchesIn(capture) || monthDayTimePattern().matchesIn(capture)
-        || dayTimePattern().matchesIn(capture))
+        || dayTimePattern().matchesIn(capture) || fullDatePattern().matchesIn(capture)
+        || monthDayPattern().matchesIn(capture))
         return extractDateTimeMs(capture, referenceTimeMs);
     if (const auto m = clockOfDayPattern().match(capture); m.hasMatch()) {
         const int hour = m.captured(1).toInt();

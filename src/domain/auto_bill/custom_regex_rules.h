@@ -156,8 +156,10 @@ std::optional<CapturedAmount> parseCustomCapturedMoney(const QString& capture);
 QString normalizeCapturedCurrency(const QString& capture, const QString& defaultCurrency);
 
 // Epoch ms of a captured time (local): twelve or fourteen digits (parts
-// rolled over as the calendar does), a date and time the built-in reader
-// recognises, or "H:MM[:SS]" on the reference's day; else the reference.
+// rolled over as the calendar does), a date with or without a clock time
+// that the built-in reader recognises (extractDateTimeMs: a date alone is
+// that day at 12:00), or "H:MM[:SS]" on the reference's day; else the
+// reference.
 qint64 extractCustomTimeMs(const QString& capture, qint64 referenceTimeMs);
 
 // Whether custom rules may read a capture from a package capture does not

@@ -23,6 +23,8 @@ ZM_ECMA_REGEX(monthDayTimePattern,
               uR"re((\d{1,2})(?:月|[-/])(\d{1,2})日?\s*(\d{1,2})(?::|时)(\d{1,2})(?:(?::|分)(\d{1,2})秒?|分)?)re")
 ZM_ECMA_REGEX(dayTimePattern,
               uR"re((?<!\d)(\d{1,2})日\s*(\d{1,2})(?:时|:)(\d{1,2})(?:分(?:\s*(\d{1,2})秒?)?|:(\d{1,2}))?)re")
+ZM_ECMA_REGEX(fullDatePattern, uR"re((?<!\d)(\d{4})(?:年(\d{1,2})月(\d{1,2})日?|[-/.](\d{1,2})[-/.](\d{1,2})(?!\d)))re")
+ZM_ECMA_REGEX(monthDayPattern, uR"re((?<!\d)(\d{1,2})月(\d{1,2})日)re")
 ZM_ECMA_REGEX(accountFieldPattern,
               uR"re((?:支付方式|付款方式|扣款账户|交易方式|收款账户|入账账户)[：:\s]+([^\n，,。；;]+))re")
 ZM_ECMA_REGEX(
@@ -185,6 +187,45 @@ qint64 dayTime(const QString& text, qint64 referenceTimeMs, const QDate& referen
     return referenceTimeMs;
 }
 
+// The day a date without a clock time names: a full date as it is, a month
+// and day in the reference's year (last year's when more than a day after
+// the reference's day); none for a day the calendar lacks or a full date
+// more than a day after the reference's day.
+std::optional<QDate> statedDateWithoutTime(const QString& text, const QDate& reference)
+{
+    const QDate latest = reference.addDays(1);
+    if (const auto m = fullDatePattern().match(text); m.hasMatch()) {
+        const bool written = m.capturedStart(2) >= 0;
+        const QDate day(groupInt(m, 1), groupInt(m, written ? 2 : 4), groupInt(m, written ? 3 : 5));
+        if (!day.isValid() || day > latest)
+            return std::nullopt;
+        return day;
+    }
+    const auto m = monthDayPattern().match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int month = groupInt(m, 1), dayOfMonth = groupInt(m, 2);
+    const QDate day(reference.year(), month, dayOfMonth);
+    if (!day.isValid())
+        return std::nullopt;
+    if (day <= latest)
+        return day;
+    const QDate lastYear(reference.year() - 1, month, dayOfMonth);
+    return lastYear.isValid() ? std::optional<QDate>(lastYear) : std::nullopt;
+}
+
+// Epoch ms of a date the text states without a clock time: the reference
+// itself on the reference's own day, else 12:00 local time of that day.
+std::optional<qint64> dateWithoutTime(const QString& text, qint64 referenceTimeMs, const QDate& reference)
+{
+    const std::optional<QDate> day = statedDateWithoutTime(text, reference);
+    if (!day)
+        return std::nullopt;
+    if (*day == reference)
+        return referenceTimeMs;
+    return rolledLocalMs(day->year(), day->month(), day->day(), 12, 0, 0);
+}
+
 bool isSourceAppComparable(const QString& sourceApp) { return sourceApp != u"自动识别" && sourceApp != u"短信"; }
 
 // Whether the candidate line `c` is no merchant: empty, a title or status,
@@ -242,7 +283,9 @@ qint64 extractDateTimeMs(const QString& text, qint64 referenceTimeMs)
     const QDate reference = QDateTime::fromMSecsSinceEpoch(referenceTimeMs, Qt::LocalTime).date();
     if (const auto ms = monthDayTime(text, referenceTimeMs, reference))
         return *ms;
-    return dayTime(text, referenceTimeMs, reference);
+    if (dayTimePattern().matchesIn(text))
+        return dayTime(text, referenceTimeMs, reference);
+    return dateWithoutTime(text, referenceTimeMs, reference).value_or(referenceTimeMs);
 }
 
 AccountHints extractAccountHints(const QString& text, const QString& sourceApp)

@@ -9,9 +9,11 @@
 // Times are local calendar dates and times (core/local_zone). A payment
 // text reports the past: a month-day or day-only time more than 24 hours
 // after the reference is taken from the previous year or month; within 24
-// hours it stands (phone and bank clocks differ). Nothing here fails on
-// text: a time that cannot be formed is the reference time, missing hints
-// stay empty, and no usable merchant gives the empty text.
+// hours it stands (phone and bank clocks differ). A date without a clock
+// time is that day at 12:00 (the reference itself on the reference's own
+// day). Nothing here fails on text: a time that cannot be formed is the
+// reference time, missing hints stay empty, and no usable merchant gives the
+// empty text.
 
 #include "core/ecma_regex.h"
 
@@ -27,6 +29,10 @@ namespace zm::auto_bill {
 const EcmaRegex& fullDateTimePattern();
 const EcmaRegex& monthDayTimePattern();
 const EcmaRegex& dayTimePattern();
+// The date patterns without a clock time: a full date ("2026年12月28日",
+// "2026-12-28") and a month-day ("12月28日").
+const EcmaRegex& fullDatePattern();
+const EcmaRegex& monthDayPattern();
 // The account hint patterns.
 const EcmaRegex& accountFieldPattern();
 const EcmaRegex& destinationAccountPattern();
@@ -62,8 +68,11 @@ struct AccountHints {
 // month, day and time in the reference's year, else a day and time in the
 // reference's month (or the month before when the day is missing there);
 // taken a year or month earlier when more than 24 hours ahead of the
-// reference. `referenceTimeMs` when the text states none or an impossible
-// one.
+// reference; else a date without a clock time (a full date, else a month
+// and day): 12:00 of that day, the reference on the reference's own day, a
+// month-day more than a day ahead taken a year earlier, a full date more
+// than a day ahead not taken. `referenceTimeMs` when the text states none
+// or an impossible one.
 qint64 extractDateTimeMs(const QString& text, qint64 referenceTimeMs);
 
 // The account the text names as paying (a labelled field, a bank sender

@@ -184,8 +184,12 @@ TEST(CustomRegexRulesTest, CapturedAmountsCurrenciesAndTimes)
     EXPECT_EQ(extractCustomTimeMs(crText(" 9:05 "), kRuleNow), local(2026, 3, 15, 9, 5, 0));
     EXPECT_EQ(extractCustomTimeMs(crText("25:00"), kRuleNow), kRuleNow);
     EXPECT_EQ(extractCustomTimeMs(crText("明天"), kRuleNow), kRuleNow);
+    // A captured date without a clock time is that day at 12:00.
+    EXPECT_EQ(extractCustomTimeMs(crText("3月12日"), kRuleNow), local(2026, 3, 12, 12, 0, 0));
+    EXPECT_EQ(extractCustomTimeMs(crText("2025-12-28"), kRuleNow), local(2025, 12, 28, 12, 0, 0));
     const auto timed = customRule("(?<amount>\\d+)元 (?<time>\\S+)");
     EXPECT_EQ(runSample(timed, crText("12元 9:05")).parsed->timeMs, local(2026, 3, 15, 9, 5, 0));
+    EXPECT_EQ(runSample(timed, crText("12元 3月12日")).parsed->timeMs, local(2026, 3, 12, 12, 0, 0));
 }
 
 TEST(CustomRegexRulesTest, MerchantsAreCutAndLongSamplesTruncated)

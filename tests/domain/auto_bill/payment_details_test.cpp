@@ -141,6 +141,41 @@ TEST(PaymentDetailsTest, PaymentTimes)
         EXPECT_EQ(extractDateTimeMs(sampleText(c.text), c.reference), c.expected) << c.text;
 }
 
+// A date without a clock time is that day: at the time of the capture when
+// it is the capture's own day, else at 12:00; a month-day more than a day
+// ahead of the capture is last year's. Text without a date stays the capture.
+TEST(PaymentDetailsTest, ADateWithoutAClockTimeGivesThatDay)
+{
+    struct Case {
+        const char* text;
+        qint64 reference;
+        qint64 expected;
+    };
+    const qint64 dec30 = localMs(2026, 12, 30, 19, 0);
+    const qint64 dec28Morning = localMs(2026, 12, 28, 8, 15);
+    const Case cases[] = {
+        {"【招商银行】您尾号1234的储蓄卡于12月28日消费人民币35.50元，余额1,000.00元。", dec30,
+         localMs(2026, 12, 28, 12, 0)},
+        {"您尾号1234的储蓄卡于12月28日消费人民币35.50元", dec28Morning, dec28Morning},
+        {"交易日期：2026年12月28日 付款 35.50 元", dec30, localMs(2026, 12, 28, 12, 0)},
+        {"交易日期 2026-12-05 付款 35.50 元", dec30, localMs(2026, 12, 5, 12, 0)},
+        {"交易日期 2026.12.05", dec30, localMs(2026, 12, 5, 12, 0)},
+        {"于12月29日消费", localMs(2026, 12, 28, 20, 0), localMs(2026, 12, 29, 12, 0)},
+        {"于12月31日消费", localMs(2027, 1, 1, 0, 5), localMs(2026, 12, 31, 12, 0)},
+        {"于12月31日消费", dec28Morning, localMs(2025, 12, 31, 12, 0)},
+        {"2月29日消费", localMs(2025, 3, 1, 9, 0), localMs(2025, 3, 1, 9, 0)},
+        {"2月30日消费", dec30, dec30},
+        {"2026年2月30日消费", dec30, dec30},
+        {"13月05日消费", dec30, dec30},
+        // A clock time still wins; no date at all stays the capture.
+        {"于12月28日 09:41消费", dec30, localMs(2026, 12, 28, 9, 41)},
+        {"预计3日内到账", dec30, dec30},
+        {"订单号20261228123456", dec30, dec30},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(extractDateTimeMs(sampleText(c.text), c.reference), c.expected) << c.text;
+}
+
 TEST(PaymentDetailsTest, PaymentTimesInAZoneWithDaylightSaving)
 {
     test::ScopedTimeZone pin("America/New_York");
