@@ -76,6 +76,21 @@ TEST_F(CaptureTest, TheSameEventReplaysUnderItsOrdinal)
     EXPECT_EQ(drafts().size(), 1);
 }
 
+// A bank text dated without a clock time queues its draft on that day (at
+// 12:00), not at the moment of the capture.
+TEST_F(CaptureTest, ADateWithoutAClockTimeDatesTheDraftOnThatDay)
+{
+    const qint64 capturedAt = localMs(2026, 12, 25, 10, 31, 1);
+    const CapturedPaymentEvent e =
+        smsEvent(QStringLiteral("【招商银行】您尾号1234的储蓄卡于12月23日消费人民币35.50元，余额1,000.00元。"),
+                 capturedAt, QStringLiteral("dated"));
+    const AutoBillIngestOutcome outcome = await(service.ingestCapturedEvent(e, 0));
+    ASSERT_EQ(outcome.kind, AutoBillIngestKind::draftQueued);
+    ASSERT_EQ(drafts().size(), 1);
+    EXPECT_EQ(drafts().front().date, localMs(2026, 12, 23, 12, 0, 0));
+    EXPECT_EQ(drafts().front().money, Money::minor(3550));
+}
+
 TEST_F(CaptureTest, AppIntentsPassTheSwitchesAndAreNeverBooked)
 {
     const auto [cash, category] = build([](LedgerBuilder& b) {
