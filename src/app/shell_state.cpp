@@ -54,6 +54,8 @@ void ShellState::listen()
     m_handles.push_back(c->listen(backup::cloudSyncCursorProvider.def, notify));
     m_handles.push_back(c->listen(cloudSyncInProgressProvider.def, notify));
     m_handles.push_back(c->listen(syncBackoffStateProvider.def, notify));
+    m_handles.push_back(c->listen(backup::webDavConfigProvider.def, notify));
+    m_handles.push_back(c->listen(backup::s3ConfigProvider.def, notify));
     m_handles.push_back(c->listen(fw::autoBillDraftCountProvider.def, notify));
 }
 
@@ -166,7 +168,10 @@ backup::SidebarSyncStatus ShellState::syncStatus() const
     sync::CloudBackendType backend = sync::CloudBackendType::none;
     sync::LocalSyncCursor cursor;
     bool syncing = false;
-    bool paused = false;
+    // Until the store configurations are read the target counts as
+    // configured: nothing is claimed missing that may be there.
+    bool configured = true;
+    SyncBackoffState backoff;
     if (m_scope) {
         fw::ProviderContainer* c = m_scope->container();
         if (const fw::ProviderSnapshot s = c->snapshot(backup::cloudSyncSettingsProvider, false); s.hasValue)
@@ -176,9 +181,16 @@ backup::SidebarSyncStatus ShellState::syncStatus() const
         if (const fw::ProviderSnapshot s = c->snapshot(cloudSyncInProgressProvider, false); s.hasValue)
             syncing = s.value.toBool();
         if (const fw::ProviderSnapshot s = c->snapshot(syncBackoffStateProvider, false); s.hasValue)
-            paused = fw::detail::fromVariant<SyncBackoffState>(s.value).paused;
+            backoff = fw::detail::fromVariant<SyncBackoffState>(s.value);
+        if (backend == sync::CloudBackendType::webdav) {
+            if (const fw::ProviderSnapshot s = c->snapshot(backup::webDavConfigProvider, false); s.hasValue)
+                configured = fw::detail::fromVariant<sync::WebDavConfig>(s.value).isConfigured();
+        } else if (backend == sync::CloudBackendType::s3) {
+            if (const fw::ProviderSnapshot s = c->snapshot(backup::s3ConfigProvider, false); s.hasValue)
+                configured = fw::detail::fromVariant<sync::S3Config>(s.value).isConfigured();
+        }
     }
-    return backup::describeSidebarSyncStatus(backend, cursor, syncing, paused);
+    return backup::describeSidebarSyncStatus(backend, configured, cursor, syncing, backoff);
 }
 
 QString ShellState::syncShortLabel() const { return syncStatus().shortLabel; }

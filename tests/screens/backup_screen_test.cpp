@@ -30,6 +30,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -1159,6 +1160,65 @@ private slots:
                          .hasMatch(),
                      qPrintable(textOf("desktop-nav-sync-label")));
         runVoid(other.database->close());
+    }
+
+    // A sync that meets an unreachable peer (a port nothing listens on)
+    // reads as failed on the card's header and in the sidebar, beside the
+    // back-off banner, never as synced; the last success is named as such.
+    void aFailedSyncReadsAsFailedOnTheCardAndInTheSidebar_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void aFailedSyncReadsAsFailedOnTheCardAndInTheSidebar()
+    {
+        QFETCH(QSize, size);
+        if (size != QSize(1280, 800))
+            restartAt(size.width(), size.height());
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        sync::WebDavConfig config =
+            sync::WebDavConfig::unconfigured().copyWith({.serverUrl = QStringLiteral("http://127.0.0.1:%1").arg(port),
+                                                         .username = m_peer.user,
+                                                         .password = m_peer.password});
+        config.remoteDirectory = uniqueDirectory(QStringLiteral("failing"));
+        runVoid(service()->cloudSettings().saveWebDavConfig(config));
+        runVoid(service()->cloudSettings().setCloudBackend(sync::CloudBackendType::webdav));
+        // This target was synced an hour ago.
+        sync::LocalSyncCursor cursor;
+        cursor.lastSyncedRevision = 4;
+        cursor.lastSyncedDataSha256 = QString(64, QLatin1Char('a'));
+        cursor.lastSyncedAtMs = QDateTime::currentMSecsSinceEpoch() - 3600 * 1000;
+        cursor.targetFingerprint = config.targetFingerprint();
+        runVoid(service()->syncEngine().saveSyncCursor(cursor));
+        run(service()->cloudSettings().updateCloudSyncTriggers({.syncOnStartup = true}));
+        // The next start of the application syncs at its start-up.
+        restartAt(size.width(), size.height());
+        openBackupPage();
+        QTRY_VERIFY_WITH_TIMEOUT(textOf("cloud_sync_status_summary").startsWith(QStringLiteral("已同步 · ")), 10000);
+
+        // The start-up sync fails against the closed port.
+        waitForStartupPass();
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            visible("cloud_sync_backoff_banner"),
+            qPrintable(textOf("cloud_sync_status_summary") + QStringLiteral(" / failures ")
+                       + QString::number(fw::detail::fromVariant<SyncBackoffState>(
+                                             container()->snapshot(syncBackoffStateProvider).value)
+                                             .consecutiveFailures)),
+            30000);
+        const QString summary = textOf("cloud_sync_status_summary");
+        QVERIFY2(summary.startsWith(QStringLiteral("同步失败 · 等待自动重试（上次成功 ")), qPrintable(summary));
+        QVERIFY2(!summary.contains(QStringLiteral("已同步")), qPrintable(summary));
+        saveShot(QStringLiteral("backup-page-sync-failed-%1x%2").arg(size.width()).arg(size.height()));
+        if (size.width() < 1000)
+            return;
+        m_parts.scope->router()->go(QStringLiteral("/"));
+        QTRY_VERIFY(screens::shownOnScreen(item("desktop-sidebar")));
+        QTRY_COMPARE(textOf("desktop-nav-sync-label"), QStringLiteral("WebDAV · 同步失败"));
+        saveShot(QStringLiteral("sidebar-sync-failed-1280x800"));
     }
 
     void deletingTheConflictArchiveFromItsRowRemovesTheBanner()

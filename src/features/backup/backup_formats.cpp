@@ -45,49 +45,98 @@ QString cloudBackendDisplayLabel(sync::CloudBackendType backend)
     return QStringLiteral("不使用云同步");
 }
 
-QString buildSyncStatusSummary(const sync::LocalSyncCursor& scopedCursor, bool activeTargetConfigured,
-                               sync::CloudBackendType backend)
+namespace {
+
+bool hasSyncedRevision(const sync::LocalSyncCursor& cursor)
+{
+    return cursor.lastSyncedRevision > 0 && cursor.lastSyncedDataSha256 && !cursor.lastSyncedDataSha256->isEmpty()
+        && cursor.lastSyncedAtMs && *cursor.lastSyncedAtMs > 0;
+}
+
+QString localTime(qint64 ms, const QString& format)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(format);
+}
+
+} // namespace
+
+SyncStatusState syncStatusStateOf(sync::CloudBackendType backend, bool targetConfigured,
+                                  const sync::LocalSyncCursor& cursor, bool syncing,
+                                  const sync::SyncBackoffState& backoff)
 {
     if (backend == sync::CloudBackendType::none)
-        return QStringLiteral("未启用");
+        return SyncStatusState::off;
+    if (!targetConfigured)
+        return SyncStatusState::notConfigured;
+    if (!cursor.lastConflictFileName.value_or(QString()).trimmed().isEmpty())
+        return SyncStatusState::conflict;
+    if (syncing)
+        return SyncStatusState::syncing;
+    if (backoff.paused)
+        return SyncStatusState::paused;
+    if (backoff.consecutiveFailures > 0 || backoff.nextRetryAtMs)
+        return SyncStatusState::failed;
+    if (hasSyncedRevision(cursor))
+        return SyncStatusState::synced;
+    return SyncStatusState::waiting;
+}
+
+QString buildSyncStatusSummary(const sync::LocalSyncCursor& scopedCursor, bool activeTargetConfigured,
+                               sync::CloudBackendType backend, bool syncing, const sync::SyncBackoffState& backoff)
+{
     const QString label = cloudBackendDisplayLabel(backend);
-    if (!activeTargetConfigured)
-        return label + QStringLiteral(" 待配置");
-    if (scopedCursor.lastConflictFileName && !scopedCursor.lastConflictFileName->trimmed().isEmpty())
-        return QStringLiteral("检测到同步冲突 · 待处理");
-    const bool synced = scopedCursor.lastSyncedRevision > 0 && scopedCursor.lastSyncedDataSha256
-        && !scopedCursor.lastSyncedDataSha256->isEmpty() && scopedCursor.lastSyncedAtMs;
-    if (synced)
-        return QStringLiteral("已同步 · ")
-            + ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(*scopedCursor.lastSyncedAtMs).toLocalTime());
+    const auto lastSync = [&] {
+        return ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(*scopedCursor.lastSyncedAtMs).toLocalTime());
+    };
+    switch (syncStatusStateOf(backend, activeTargetConfigured, scopedCursor, syncing, backoff)) {
+    case SyncStatusState::off: return QStringLiteral("未启用");
+    case SyncStatusState::notConfigured: return label + QStringLiteral(" 待配置");
+    case SyncStatusState::conflict: return QStringLiteral("检测到同步冲突 · 待处理");
+    case SyncStatusState::syncing: return label + QStringLiteral(" · 同步中…");
+    case SyncStatusState::paused: return label + QStringLiteral(" · 同步已暂停（鉴权异常）");
+    case SyncStatusState::failed:
+        return QStringLiteral("同步失败 · 等待自动重试")
+            + (hasSyncedRevision(scopedCursor) ? QStringLiteral("（上次成功 ") + lastSync() + QStringLiteral("）")
+                                               : QString());
+    case SyncStatusState::synced: return QStringLiteral("已同步 · ") + lastSync();
+    case SyncStatusState::waiting: break;
+    }
     return label + QStringLiteral(" 就绪 · 待首次同步");
 }
 
-SidebarSyncStatus describeSidebarSyncStatus(sync::CloudBackendType backend, const sync::LocalSyncCursor& cursor,
-                                            bool syncing, bool paused)
+SidebarSyncStatus describeSidebarSyncStatus(sync::CloudBackendType backend, bool targetConfigured,
+                                            const sync::LocalSyncCursor& cursor, bool syncing,
+                                            const sync::SyncBackoffState& backoff)
 {
-    if (backend == sync::CloudBackendType::none)
+    const QString label = cloudBackendDisplayLabel(backend);
+    const auto lastSync = [&] { return localTime(*cursor.lastSyncedAtMs, QStringLiteral("MM-dd HH:mm")); };
+    switch (syncStatusStateOf(backend, targetConfigured, cursor, syncing, backoff)) {
+    case SyncStatusState::off:
         return {false, QStringLiteral("cloud_off_outlined"), false, QStringLiteral("本地离线 · 备份同步"),
                 QStringLiteral("纯本地离线存储（点击配置本地自动备份或 WebDAV / S3 云同步）")};
-    const QString label = cloudBackendDisplayLabel(backend);
-    const QString conflictFile = cursor.lastConflictFileName.value_or(QString()).trimmed();
-    if (!conflictFile.isEmpty())
+    case SyncStatusState::notConfigured:
+        return {false, QStringLiteral("cloud_off_outlined"), false, label + QStringLiteral(" · 待配置"),
+                QStringLiteral("已选择 ") + label + QStringLiteral(" 云同步，尚未完成连接配置（点击前往配置）")};
+    case SyncStatusState::conflict:
         return {true, QStringLiteral("sync_problem_rounded"), true, QStringLiteral("检测到同步冲突 · 待处理"),
-                label + QStringLiteral(" 检测到同步冲突 · 待处理（已归档保护 ") + conflictFile
-                    + QStringLiteral("，点击处理）")};
-    if (syncing)
+                label + QStringLiteral(" 检测到同步冲突 · 待处理（已归档保护 ")
+                    + cursor.lastConflictFileName.value_or(QString()).trimmed() + QStringLiteral("，点击处理）")};
+    case SyncStatusState::syncing:
         return {false, QStringLiteral("cloud_sync_outlined"), true, label + QStringLiteral(" · 同步中…"),
                 QStringLiteral("正在与 ") + label + QStringLiteral(" 同步（点击查看同步与备份详情）")};
-    if (paused)
+    case SyncStatusState::paused:
         return {true, QStringLiteral("sync_problem_rounded"), true, label + QStringLiteral(" · 同步已暂停"),
                 QStringLiteral("云端鉴权异常已暂停后台自动重试（点击检查配置）")};
-    if (cursor.lastSyncedRevision > 0 && cursor.lastSyncedDataSha256 && !cursor.lastSyncedDataSha256->isEmpty()
-        && cursor.lastSyncedAtMs && *cursor.lastSyncedAtMs > 0) {
-        const QString time = QDateTime::fromMSecsSinceEpoch(*cursor.lastSyncedAtMs)
-                                 .toLocalTime()
-                                 .toString(QStringLiteral("MM-dd HH:mm"));
-        return {false, QStringLiteral("cloud_done_outlined"), true, label + QStringLiteral(" · ") + time,
-                label + QStringLiteral(" 已同步 · ") + time + QStringLiteral("（点击管理）")};
+    case SyncStatusState::failed:
+        return {true, QStringLiteral("sync_problem_rounded"), true, label + QStringLiteral(" · 同步失败"),
+                label + QStringLiteral(" 同步失败，后台将自动重试")
+                    + (hasSyncedRevision(cursor) ? QStringLiteral("（上次成功 ") + lastSync() + QStringLiteral("）")
+                                                 : QString())
+                    + QStringLiteral("（点击查看同步与备份详情）")};
+    case SyncStatusState::synced:
+        return {false, QStringLiteral("cloud_done_outlined"), true, label + QStringLiteral(" · ") + lastSync(),
+                label + QStringLiteral(" 已同步 · ") + lastSync() + QStringLiteral("（点击管理）")};
+    case SyncStatusState::waiting: break;
     }
     return {false, QStringLiteral("cloud_sync_outlined"), true, label + QStringLiteral(" · 待同步"),
             QStringLiteral("已启用 ") + label + QStringLiteral(" 云同步（点击查看同步与备份详情）")};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "domain/backup/zorvel_manifest.h"
+#include "domain/sync/cloud_sync_rules.h"
 #include "domain/sync/cloud_sync_settings.h"
 #include "domain/sync/sync_cursor.h"
 
@@ -28,17 +29,29 @@ QString formatManifestSummary(const ZorvelManifest& manifest);
 // "不使用云同步", "WebDAV", "S3 对象存储".
 QString cloudBackendDisplayLabel(sync::CloudBackendType backend);
 
-// The sync card's status line for the cursor already scoped to the active
-// target: "未启用" without a backend, the label + " 待配置" while the target
-// is incomplete, "检测到同步冲突 · 待处理" while a conflict waits (the card's
-// banner offers to resolve it), "已同步 · " + time once a revision with its digest and time
-// is recorded, otherwise the label + " 就绪 · 待首次同步". The time is the
-// local "yyyy-MM-dd HH:mm".
-QString buildSyncStatusSummary(const sync::LocalSyncCursor& scopedCursor, bool activeTargetConfigured,
-                               sync::CloudBackendType backend);
+// What the sync status lines show, the first that holds: no backend; the
+// chosen backend's target incomplete; a conflict waiting (a trimmed conflict
+// file name); a sync running now; automatic sync paused after an
+// authentication failure; the last sync failed (the scheduler counts
+// failures or waits to retry); a revision synced with its digest and time;
+// else waiting for a first sync.
+enum class SyncStatusState { off, notConfigured, conflict, syncing, paused, failed, synced, waiting };
+SyncStatusState syncStatusStateOf(sync::CloudBackendType backend, bool targetConfigured,
+                                  const sync::LocalSyncCursor& cursor, bool syncing,
+                                  const sync::SyncBackoffState& backoff);
 
-// The sidebar's sync status line: whether a conflict waits, the icon name,
-// whether cloud sync is on, the short label and the tooltip.
+// The sync card's status line for the cursor already scoped to the active
+// target, by syncStatusStateOf: "未启用"; the label + " 待配置"; "检测到同步冲突
+// · 待处理" (the card's banner offers to resolve it); the label + " · 同步中…";
+// the label + " · 同步已暂停（鉴权异常）"; "同步失败 · 等待自动重试", with "（上次成功
+// " + time + "）" when a sync is recorded; "已同步 · " + time; the label +
+// " 就绪 · 待首次同步". The time is the local "yyyy-MM-dd HH:mm".
+QString buildSyncStatusSummary(const sync::LocalSyncCursor& scopedCursor, bool activeTargetConfigured,
+                               sync::CloudBackendType backend, bool syncing, const sync::SyncBackoffState& backoff);
+
+// The sidebar's sync status line: whether it asks for attention (drawn in
+// the error colour: a conflict, a pause, a failure), the icon name, whether
+// cloud sync is on, the short label and the tooltip.
 struct SidebarSyncStatus {
     bool hasConflict = false;
     QString icon;
@@ -48,13 +61,14 @@ struct SidebarSyncStatus {
     bool operator==(const SidebarSyncStatus&) const = default;
 };
 
-// The first state that holds: no backend (local offline; also when no
-// settings are stored), a pending
-// conflict, a sync running now, automatic sync paused after an
-// authentication failure, synced at a time (local "MM-dd HH:mm"), else
-// waiting for a sync.
-SidebarSyncStatus describeSidebarSyncStatus(sync::CloudBackendType backend, const sync::LocalSyncCursor& cursor,
-                                            bool syncing, bool paused);
+// The line of syncStatusStateOf: local offline (also when no settings are
+// stored), the target waiting for its configuration, a pending conflict, a
+// sync running now, automatic sync paused after an authentication failure,
+// the last sync failed, synced at a time (local "MM-dd HH:mm"), else waiting
+// for a sync.
+SidebarSyncStatus describeSidebarSyncStatus(sync::CloudBackendType backend, bool targetConfigured,
+                                            const sync::LocalSyncCursor& cursor, bool syncing,
+                                            const sync::SyncBackoffState& backoff);
 
 // prefix + "：共导入 " + rows + " 条数据", followed by
 // "（有 M 张远端账单图片离线或缺失未拉回）" when M, the attachments a restore

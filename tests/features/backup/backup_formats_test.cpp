@@ -63,83 +63,102 @@ TEST(BackupFormats, BackendLabels)
     EXPECT_EQ(cloudBackendDisplayLabel(CloudBackendType::s3), QStringLiteral("S3 对象存储"));
 }
 
-TEST(BackupFormats, SyncStatusNeedsRevisionDigestAndTimeToReadSynced)
-{
-    ScopedTimeZone zone("Asia/Shanghai");
-    sync::LocalSyncCursor synced;
-    synced.lastSyncedRevision = 3;
-    synced.lastSyncedDataSha256 = QStringLiteral("ab");
-    synced.lastSyncedAtMs = localMs(2026, 3, 4, 9, 5);
-    sync::LocalSyncCursor noDigest = synced;
-    noDigest.lastSyncedDataSha256 = QString();
-    sync::LocalSyncCursor noTime = synced;
-    noTime.lastSyncedAtMs.reset();
-    sync::LocalSyncCursor conflict = synced;
-    conflict.lastConflictFileName = QStringLiteral("conflict_1.zorvel");
-    sync::LocalSyncCursor blankConflict = synced;
-    blankConflict.lastConflictFileName = QStringLiteral("  ");
-
-    const struct {
-        sync::LocalSyncCursor cursor;
-        bool configured;
-        CloudBackendType backend;
-        QString text;
-    } cases[] = {
-        {synced, true, CloudBackendType::none, QStringLiteral("未启用")},
-        {synced, false, CloudBackendType::webdav, QStringLiteral("WebDAV 待配置")},
-        {synced, false, CloudBackendType::s3, QStringLiteral("S3 对象存储 待配置")},
-        {synced, true, CloudBackendType::s3, QStringLiteral("已同步 · 2026-03-04 09:05")},
-        {noDigest, true, CloudBackendType::webdav, QStringLiteral("WebDAV 就绪 · 待首次同步")},
-        {noTime, true, CloudBackendType::webdav, QStringLiteral("WebDAV 就绪 · 待首次同步")},
-        {sync::LocalSyncCursor::initial(), true, CloudBackendType::webdav, QStringLiteral("WebDAV 就绪 · 待首次同步")},
-        {conflict, true, CloudBackendType::webdav, QStringLiteral("检测到同步冲突 · 待处理")},
-        {blankConflict, true, CloudBackendType::webdav, QStringLiteral("已同步 · 2026-03-04 09:05")},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(buildSyncStatusSummary(c.cursor, c.configured, c.backend), c.text) << c.text.toStdString();
-}
-
-TEST(BackupFormats, SidebarSyncStatusFollowsBackendConflictRunAndCursor)
+// Both status lines over the same facts: the backend, whether its target is
+// configured, the cursor, a run in flight and the scheduler's failure state.
+// Each row names the state the facts make and what the card's header and
+// the sidebar read for it.
+TEST(BackupFormats, TheCardHeaderAndTheSidebarFollowEveryStateOfTheSync)
 {
     ScopedTimeZone zone("Asia/Shanghai");
     sync::LocalSyncCursor synced;
     synced.lastSyncedRevision = 3;
     synced.lastSyncedDataSha256 = QStringLiteral("ab");
     synced.lastSyncedAtMs = localMs(2026, 3, 7, 9, 5);
+    sync::LocalSyncCursor noDigest = synced;
+    noDigest.lastSyncedDataSha256 = QString();
+    sync::LocalSyncCursor noTime = synced;
+    noTime.lastSyncedAtMs.reset();
     sync::LocalSyncCursor conflict = synced;
     conflict.lastConflictFileName = QStringLiteral(" conflict_a.zorvel ");
+    sync::LocalSyncCursor blankConflict = synced;
+    blankConflict.lastConflictFileName = QStringLiteral("  ");
     const auto initial = sync::LocalSyncCursor::initial();
-    const auto s = [](bool hasConflict, const char* icon, bool active, const char* label, const char* tip) {
-        return SidebarSyncStatus{hasConflict, QString::fromUtf8(icon), active, QString::fromUtf8(label),
+    const sync::SyncBackoffState healthy;
+    const sync::SyncBackoffState waitingToRetry{2, 0, localMs(2026, 3, 7, 10, 0), false, QStringLiteral("503")};
+    const sync::SyncBackoffState counted{1, 0, std::nullopt, false, QStringLiteral("网络不可用")};
+    const sync::SyncBackoffState paused{0, 1, std::nullopt, true, QStringLiteral("401")};
+    using B = CloudBackendType;
+    using S = SyncStatusState;
+    const auto side = [](bool attention, const char* icon, bool active, const char* label, const char* tip) {
+        return SidebarSyncStatus{attention, QString::fromUtf8(icon), active, QString::fromUtf8(label),
                                  QString::fromUtf8(tip)};
     };
     const struct {
-        CloudBackendType backend;
+        B backend;
+        bool configured;
         sync::LocalSyncCursor cursor;
         bool syncing;
-        bool paused;
-        SidebarSyncStatus status;
+        sync::SyncBackoffState backoff;
+        S state;
+        const char* card;
+        SidebarSyncStatus sidebar;
     } cases[] = {
-        {CloudBackendType::none, conflict, true, true,
-         s(false, "cloud_off_outlined", false, "本地离线 · 备份同步",
-           "纯本地离线存储（点击配置本地自动备份或 WebDAV / S3 云同步）")},
-        {CloudBackendType::webdav, conflict, true, true,
-         s(true, "sync_problem_rounded", true, "检测到同步冲突 · 待处理",
-           "WebDAV 检测到同步冲突 · 待处理（已归档保护 conflict_a.zorvel，点击处理）")},
-        {CloudBackendType::webdav, synced, true, false,
-         s(false, "cloud_sync_outlined", true, "WebDAV · 同步中…", "正在与 WebDAV 同步（点击查看同步与备份详情）")},
-        {CloudBackendType::s3, synced, false, true,
-         s(true, "sync_problem_rounded", true, "S3 对象存储 · 同步已暂停",
-           "云端鉴权异常已暂停后台自动重试（点击检查配置）")},
-        {CloudBackendType::s3, synced, false, false,
-         s(false, "cloud_done_outlined", true, "S3 对象存储 · 03-07 09:05",
-           "S3 对象存储 已同步 · 03-07 09:05（点击管理）")},
-        {CloudBackendType::webdav, initial, false, false,
-         s(false, "cloud_sync_outlined", true, "WebDAV · 待同步", "已启用 WebDAV 云同步（点击查看同步与备份详情）")},
+        // No backend: whatever else holds.
+        {B::none, true, conflict, true, paused, S::off, "未启用",
+         side(false, "cloud_off_outlined", false, "本地离线 · 备份同步",
+              "纯本地离线存储（点击配置本地自动备份或 WebDAV / S3 云同步）")},
+        // A backend whose target is incomplete.
+        {B::webdav, false, synced, true, waitingToRetry, S::notConfigured, "WebDAV 待配置",
+         side(false, "cloud_off_outlined", false, "WebDAV · 待配置",
+              "已选择 WebDAV 云同步，尚未完成连接配置（点击前往配置）")},
+        {B::s3, false, initial, false, healthy, S::notConfigured, "S3 对象存储 待配置",
+         side(false, "cloud_off_outlined", false, "S3 对象存储 · 待配置",
+              "已选择 S3 对象存储 云同步，尚未完成连接配置（点击前往配置）")},
+        // A conflict waits, even while a run goes or failures are counted.
+        {B::webdav, true, conflict, true, waitingToRetry, S::conflict, "检测到同步冲突 · 待处理",
+         side(true, "sync_problem_rounded", true, "检测到同步冲突 · 待处理",
+              "WebDAV 检测到同步冲突 · 待处理（已归档保护 conflict_a.zorvel，点击处理）")},
+        // A run in flight, also after a failure.
+        {B::webdav, true, synced, true, waitingToRetry, S::syncing, "WebDAV · 同步中…",
+         side(false, "cloud_sync_outlined", true, "WebDAV · 同步中…", "正在与 WebDAV 同步（点击查看同步与备份详情）")},
+        {B::s3, true, initial, true, healthy, S::syncing, "S3 对象存储 · 同步中…",
+         side(false, "cloud_sync_outlined", true, "S3 对象存储 · 同步中…",
+              "正在与 S3 对象存储 同步（点击查看同步与备份详情）")},
+        // Paused after an authentication failure.
+        {B::s3, true, synced, false, paused, S::paused, "S3 对象存储 · 同步已暂停（鉴权异常）",
+         side(true, "sync_problem_rounded", true, "S3 对象存储 · 同步已暂停",
+              "云端鉴权异常已暂停后台自动重试（点击检查配置）")},
+        // A failed sync never reads as synced: the last success is named
+        // as such.
+        {B::webdav, true, synced, false, waitingToRetry, S::failed,
+         "同步失败 · 等待自动重试（上次成功 2026-03-07 09:05）",
+         side(true, "sync_problem_rounded", true, "WebDAV · 同步失败",
+              "WebDAV 同步失败，后台将自动重试（上次成功 03-07 09:05）（点击查看同步与备份详情）")},
+        {B::webdav, true, initial, false, counted, S::failed, "同步失败 · 等待自动重试",
+         side(true, "sync_problem_rounded", true, "WebDAV · 同步失败",
+              "WebDAV 同步失败，后台将自动重试（点击查看同步与备份详情）")},
+        // Synced: a revision with its digest and time.
+        {B::s3, true, synced, false, healthy, S::synced, "已同步 · 2026-03-07 09:05",
+         side(false, "cloud_done_outlined", true, "S3 对象存储 · 03-07 09:05",
+              "S3 对象存储 已同步 · 03-07 09:05（点击管理）")},
+        {B::webdav, true, blankConflict, false, healthy, S::synced, "已同步 · 2026-03-07 09:05",
+         side(false, "cloud_done_outlined", true, "WebDAV · 03-07 09:05", "WebDAV 已同步 · 03-07 09:05（点击管理）")},
+        // Anything less waits for its first sync.
+        {B::webdav, true, noDigest, false, healthy, S::waiting, "WebDAV 就绪 · 待首次同步",
+         side(false, "cloud_sync_outlined", true, "WebDAV · 待同步", "已启用 WebDAV 云同步（点击查看同步与备份详情）")},
+        {B::webdav, true, noTime, false, healthy, S::waiting, "WebDAV 就绪 · 待首次同步",
+         side(false, "cloud_sync_outlined", true, "WebDAV · 待同步", "已启用 WebDAV 云同步（点击查看同步与备份详情）")},
+        {B::webdav, true, initial, false, healthy, S::waiting, "WebDAV 就绪 · 待首次同步",
+         side(false, "cloud_sync_outlined", true, "WebDAV · 待同步", "已启用 WebDAV 云同步（点击查看同步与备份详情）")},
     };
     for (const auto& c : cases) {
-        const SidebarSyncStatus got = describeSidebarSyncStatus(c.backend, c.cursor, c.syncing, c.paused);
-        EXPECT_EQ(got, c.status) << got.shortLabel.toStdString() << " / " << got.tooltip.toStdString();
+        const QString card = QString::fromUtf8(c.card);
+        SCOPED_TRACE(card.toStdString());
+        EXPECT_EQ(syncStatusStateOf(c.backend, c.configured, c.cursor, c.syncing, c.backoff), c.state);
+        EXPECT_EQ(buildSyncStatusSummary(c.cursor, c.configured, c.backend, c.syncing, c.backoff), card);
+        const SidebarSyncStatus got =
+            describeSidebarSyncStatus(c.backend, c.configured, c.cursor, c.syncing, c.backoff);
+        EXPECT_EQ(got, c.sidebar) << got.shortLabel.toStdString() << " / " << got.tooltip.toStdString();
     }
 }
 

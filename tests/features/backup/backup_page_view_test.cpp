@@ -227,6 +227,12 @@ TEST_F(BackupPageViewTest, BackoffBanners)
         buildBackupPageView(in).backoffText,
         QStringLiteral(
             "云端繁忙或网络波动，后台自动同步退避等待中（下次重试 2026-02-03 10:30）。可随时点击「立即同步」手动重试。"));
+    // The card's header beside the banner says the sync failed, and a run
+    // in flight reads as one.
+    EXPECT_TRUE(buildBackupPageView(in).syncSummary.startsWith(QStringLiteral("同步失败 · 等待自动重试")))
+        << buildBackupPageView(in).syncSummary.toStdString();
+    in.syncRunning.value = true;
+    EXPECT_EQ(buildBackupPageView(in).syncSummary, QStringLiteral("WebDAV · 同步中…"));
 }
 
 TEST_F(BackupPageViewTest, SettingsNotYetLoadedFollowTheWebDavConfiguration)
