@@ -157,6 +157,60 @@ private slots:
         QCOMPARE(m_bridge->count(QStringLiteral("startWav")), 0);
     }
 
+    // Without a speech engine, holding 记一笔 says that voice entry needs
+    // one and leads to the engine settings; the hold opens no editor.
+    void holdingAddWithoutASpeechEngineLeadsToTheEngineSettings_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+    void holdingAddWithoutASpeechEngineLeadsToTheEngineSettings()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QVERIFY(start(width, height));
+        if (width < 1000) {
+            m_parts.adaptive->setDesktopOverride(false);
+            QVERIFY(waitSettled());
+        }
+        fw::ProviderContainer* c = m_parts.scope->container();
+        c->setState(fw::speechBridgeProvider, fw::SpeechBridgePtr(m_bridge));
+        const fw::AutoBillServicePtr service = run(c->read(fw::autoBillServiceProvider));
+        auto_bill::AutoBillSettingsChanges changes;
+        changes.voiceLongPressQuickRecord = true;
+        run(service->saveSettings(QStringLiteral("screen-settings"), auto_bill::AutoBillSettings().copyWith(changes)));
+        QTRY_VERIFY_WITH_TIMEOUT(opener()->longPressQuickRecord() && !opener()->speechInputAvailable(), 10000);
+        QVERIFY(waitSettled());
+
+        const QString before = m_parts.scope->router()->topPath();
+        const QPoint at = addButtonCentre();
+        QVERIFY(!at.isNull());
+        QTest::mousePress(m_window, Qt::LeftButton, {}, at);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("shell-message-text"), automation::kVoiceNeedsEngineNotice, 5000);
+        release(at);
+        QVERIFY(waitSettled());
+        QCOMPARE(m_parts.scope->router()->topPath(), before);
+        QVERIFY(!opener()->active());
+        QVERIFY(shown("shell-message-action"));
+        QCOMPARE(
+            item("shell-message-action")->property("contentItem").value<QQuickItem*>()->property("text").toString(),
+            QStringLiteral("去配置"));
+        saveShot(QStringLiteral("voice-needs-engine") + suffix());
+
+        click("shell-message-action");
+        QTRY_COMPARE_WITH_TIMEOUT(m_parts.scope->router()->topPath(), QStringLiteral("/automation/ocr-settings"),
+                                  10000);
+        QCOMPARE(m_bridge->count(QStringLiteral("startWav")), 0);
+        // A tap still opens the editor.
+        m_parts.scope->router()->pop();
+        QTRY_COMPARE_WITH_TIMEOUT(m_parts.scope->router()->topPath(), before, 10000);
+        click("add-record");
+        QTRY_VERIFY_WITH_TIMEOUT(m_parts.scope->router()->topPath().startsWith(QStringLiteral("/record")), 10000);
+        m_parts.adaptive->setDesktopOverride(QVariant());
+    }
+
     void theOverlayFollowsTheFingerAndAnArmedReleaseDoesNothing_data()
     {
         QTest::addColumn<int>("width");

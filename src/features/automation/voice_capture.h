@@ -133,5 +133,8 @@ QCoro::Task<VoicePromotedOutcome> collectOutcomeFromBridge(QPointer<fw::Provider
 // The text a screen shows for an error of its own waits.
 inline const QString kVoiceOtherError = QStringLiteral("操作未完成，请重试。");
 inline const QString kVoiceNotConfigured = QStringLiteral("尚未配置自定义语音接口地址与模型名称");
+// What a long press on an add button says while speech input cannot be used.
+inline const QString kVoiceNeedsEngineNotice =
+    QStringLiteral("长按记一笔可语音记账：需先配置可用的语音识别引擎（自定义语音接口）");
 
 } // namespace zm::automation

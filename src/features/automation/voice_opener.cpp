@@ -9,6 +9,7 @@
 #include "features/framework/app_lock_probe.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
+#include "features/framework/router.h"
 #include "features/framework/shell_messages.h"
 
 #include <QCoreApplication>
@@ -773,6 +774,18 @@ QCoro::Task<> VoiceEntryOpener::runAndRelease(QPointer<VoiceHoldSessionControlle
         controller->dispose();
         controller->deleteLater();
     }
+}
+
+void VoiceEntryOpener::explainVoiceUnavailable()
+{
+    if (!m_messenger)
+        return;
+    QPointer<fw::AppScope> scope = m_scope;
+    m_messenger->showShort(kVoiceNeedsEngineNotice, QStringLiteral("voice-needs-engine-notice"),
+                           QStringLiteral("去配置"), [scope] {
+                               if (scope && scope->router())
+                                   scope->router()->push(QStringLiteral("/automation/ocr-settings"));
+                           });
 }
 
 void VoiceEntryOpener::openIdleSheet()

@@ -200,6 +200,10 @@ public:
     Q_INVOKABLE zm::automation::VoiceHoldSessionController* beginHold(QRectF anchor);
     // The add button's long press in open-sheet-first mode: the idle sheet.
     Q_INVOKABLE void openIdleSheet();
+    // The add button's long press while speech input cannot be used: a
+    // short notice (kVoiceNeedsEngineNotice) whose action "去配置" opens the
+    // recognition engine settings.
+    Q_INVOKABLE void explainVoiceUnavailable();
     // The lock as the session decides it now (the long press does nothing
     // while it answers true).
     Q_INVOKABLE bool lockedNow() const;

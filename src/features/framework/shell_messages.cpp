@@ -47,6 +47,12 @@ void ShellMessages::showPersistent(const QString& key, const QString& text, cons
 
 void ShellMessages::showShort(const QString& text, const QString& key) { show(key, text, {}, {}, false); }
 
+void ShellMessages::showShort(const QString& text, const QString& key, const QString& actionLabel,
+                              std::function<void()> action)
+{
+    show(key, text, actionLabel, std::move(action), false);
+}
+
 void ShellMessages::clearAll()
 {
     m_timer.stop();

@@ -45,6 +45,8 @@ public:
                         std::function<void()> action = {});
     // Shows a message that goes after kShortMessageMs.
     Q_INVOKABLE void showShort(const QString& text, const QString& key = {});
+    // Shows a message with an action that goes after kShortMessageMs.
+    void showShort(const QString& text, const QString& key, const QString& actionLabel, std::function<void()> action);
     // Removes the message shown, if any.
     Q_INVOKABLE void clearAll();
     // Runs the message's action, then removes the message.

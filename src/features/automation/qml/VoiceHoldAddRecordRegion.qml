@@ -7,14 +7,19 @@ import Zorvelmoor.Ui
 // without moving starts voice bookkeeping. In hold-to-talk mode the hold's
 // controller follows the finger (moves, release, an abandoned press); in
 // open-sheet-first mode the idle voice sheet opens and the release does
-// nothing. The button asks `takeTap()` on its click: false right after a
-// long press, so the hold does not also open the record editor.
+// nothing. While speech input cannot be used (no engine), a long press
+// shows a short notice that leads to the engine settings instead. The
+// button asks `takeTap()` on its click: false right after a long press, so
+// the hold does not also open the record editor.
 Item {
     id: region
 
     // Whether the long press is handled at all.
     property bool voiceEnabled: false
     property bool openSheetFirst: false
+    // The long press is switched on but speech input cannot be used.
+    readonly property bool explainsUnavailable: !voiceEnabled && VoiceEntryOpener.longPressQuickRecord
+                                                && !VoiceEntryOpener.speechInputAvailable
     default property alias content: holder.data
 
     // The hold of the current long press (none between presses).
@@ -33,8 +38,15 @@ Item {
     }
 
     function startLongPress() {
-        if (!region.voiceEnabled || VoiceEntryOpener.lockedNow())
+        if (VoiceEntryOpener.lockedNow())
             return
+        if (!region.voiceEnabled) {
+            if (region.explainsUnavailable) {
+                region.heldThisPress = true
+                VoiceEntryOpener.explainVoiceUnavailable()
+            }
+            return
+        }
         region.heldThisPress = true
         if (region.openSheetFirst) {
             if (region.controller) {
@@ -93,7 +105,7 @@ Item {
 
         PointHandler {
             id: watcher
-            enabled: region.voiceEnabled
+            enabled: region.voiceEnabled || region.explainsUnavailable
             acceptedButtons: Qt.LeftButton
             onActiveChanged: {
                 if (active) {
