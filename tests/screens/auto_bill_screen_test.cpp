@@ -670,8 +670,10 @@ class AutoBillScreenTest : public screens::ScreenTest {
         QVERIFY(waitSettled());
         openPage(QStringLiteral("/automation/auto-bill?tab=drafts"));
         openStrategySheet();
+        // This desktop captures no notifications: the row says what the host
+        // answers and what works instead, not a count of monitored apps.
         QCOMPARE(item("auto_bill_monitored_apps_section")->property("valueText").toString(),
-                 QStringLiteral("已启用 23 款"));
+                 QStringLiteral("当前平台不支持 · 可用快捷链接或账单导入"));
         QCOMPARE(item("auto_bill_excluded_keywords_row")->property("valueText").toString(), QStringLiteral("未设置"));
         QCOMPARE(item("auto_bill_strategy_custom_regex_button")->property("valueText").toString(),
                  QStringLiteral("0 条"));
@@ -717,7 +719,7 @@ class AutoBillScreenTest : public screens::ScreenTest {
         QVERIFY(waitSettled());
         back();
         QCOMPARE(item("auto_bill_monitored_apps_section")->property("valueText").toString(),
-                 QStringLiteral("已启用 0 款"));
+                 QStringLiteral("当前平台不支持 · 可用快捷链接或账单导入"));
 
         // Excluded keywords: added, a case variant clears the field and
         // changes nothing.

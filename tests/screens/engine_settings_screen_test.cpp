@@ -133,6 +133,16 @@ class EngineSettingsScreenTest : public screens::ScreenTest {
     {
         openPage();
         QVERIFY(!item("ocr_config_clear_button"));
+        // The on-device engines are preselected; their texts say what this
+        // desktop answers (no offline image reader, the host's recogniser
+        // unsupported) and what works here, not what a phone does.
+        QCOMPARE(textOf("ocr_mode_description"),
+                 QStringLiteral("本机不支持离线识图：当前设备不支持本机离线识图。请改用「HTTP OCR」或「AI 识图」，"
+                                "或在智能识账中直接粘贴账单文本。"));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("speech_mode_description"),
+                                  QStringLiteral("本机没有系统端侧语音识别（当前平台支持配置自定义语音接口）："
+                                                 "请切换「自定义语音接口」并填写接口地址后使用语音记账。"),
+                                  10000);
         QCOMPARE(textOf("ocr_config_save_button"), QStringLiteral("保存配置"));
 
         // Image HTTP OCR, speech custom without a model, AI changed: the

@@ -62,6 +62,14 @@ QString AutoBillStrategyNotifier::title() const
     return m_androidOptions ? QStringLiteral("策略与权限设置") : QStringLiteral("自动记账策略设置");
 }
 
+QString AutoBillStrategyNotifier::monitoredAppsValue() const
+{
+    return monitoredAppsRowValue(enabledApps(),
+                                 inputs()
+                                     .valueOf(fw::notificationListenerStatusProvider)
+                                     .value_or(auto_bill::AutoBillPermissionStatus::unsupported()));
+}
+
 bool AutoBillStrategyNotifier::showVoice() const
 {
     return !m_desktop || inputs().valueOf(fw::speechInputAvailableProvider).value_or(false);

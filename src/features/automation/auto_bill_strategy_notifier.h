@@ -122,7 +122,7 @@ public:
     QList<StrategyChoice> promptModeChoices() const { return automation::promptModeChoices(); }
     QList<StrategyChoice> strictnessChoices() const { return automation::strictnessChoices(); }
     QList<StrategyChoice> voiceChoices() const { return voiceLongPressChoices(); }
-    QString monitoredAppsValue() const { return monitoredAppsRowValue(enabledApps()); }
+    QString monitoredAppsValue() const;
     int enabledApps() const;
     QString keywordsValue() const { return excludedKeywordsRowValue(settings().excludedKeywords()); }
     QString customRegexValue() const { return customRegexRowValue(customRuleCount()); }

@@ -146,7 +146,22 @@ PermissionRowView permissionRowOf(const auto_bill::AutoBillPermissionStatus& sta
     return v;
 }
 
-QString monitoredAppsRowValue(int enabledApps) { return QStringLiteral("已启用 %1 款").arg(enabledApps); }
+QString customRegexListIntro(const auto_bill::AutoBillPermissionStatus& listener)
+{
+    const QString rules =
+        QStringLiteral("针对小众银行短信或内部餐卡通知自定义正则提取规则，置于内置通用规则之前优先匹配");
+    if (listener.supported)
+        return rules + QStringLiteral("，并同步下发本机后台采集。");
+    return rules + QStringLiteral("。本机不在后台采集通知（") + listener.statusLabel
+        + QStringLiteral("），规则对智能识账中粘贴或分享的账单文本生效。");
+}
+
+QString monitoredAppsRowValue(int enabledApps, const auto_bill::AutoBillPermissionStatus& listener)
+{
+    if (!listener.supported)
+        return listener.statusLabel + QStringLiteral(" · 可用快捷链接或账单导入");
+    return QStringLiteral("已启用 %1 款").arg(enabledApps);
+}
 
 QString excludedKeywordsRowValue(const QStringList& stored)
 {

@@ -73,8 +73,14 @@ public:
 };
 PermissionRowView permissionRowOf(const auto_bill::AutoBillPermissionStatus& status);
 
-// "已启用 n 款".
-QString monitoredAppsRowValue(int enabledApps);
+// "已启用 n 款" where the host captures notifications; where it answers that
+// it does not, its label and what works here instead (" · 可用快捷链接或账单导入").
+QString monitoredAppsRowValue(int enabledApps, const auto_bill::AutoBillPermissionStatus& listener);
+
+// The custom pattern list's introduction: the rules come before the built-in
+// ones, and reach the background capture where the host captures
+// notifications; where it does not, the pasted or shared texts of 智能识账.
+QString customRegexListIntro(const auto_bill::AutoBillPermissionStatus& listener);
 // "n 个" over the normalised list, "未设置" for none.
 QString excludedKeywordsRowValue(const QStringList& stored);
 // "n 条"; tone "neutral" at 0, "primary" from 1.

@@ -1,6 +1,7 @@
 #include "features/automation/custom_regex_notifiers.h"
 
 #include "core/failure.h"
+#include "features/automation/auto_bill_strategy_rules.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/keyed_rows.h"
 
@@ -84,7 +85,18 @@ CustomRegexListNotifier::~CustomRegexListNotifier() { m_action.ownerGone(); }
 
 QStringList CustomRegexListNotifier::templateLabels() const { return starterLabels(); }
 
-void CustomRegexListNotifier::followInputs() { inputs().follow(fw::customRegexRulesProvider); }
+void CustomRegexListNotifier::followInputs()
+{
+    inputs().follow(fw::customRegexRulesProvider);
+    inputs().follow(fw::notificationListenerStatusProvider);
+}
+
+QString CustomRegexListNotifier::introText() const
+{
+    return customRegexListIntro(inputs()
+                                    .valueOf(fw::notificationListenerStatusProvider)
+                                    .value_or(auto_bill::AutoBillPermissionStatus::unsupported()));
+}
 
 RuleList CustomRegexListNotifier::shownRules() const
 {
@@ -93,6 +105,7 @@ RuleList CustomRegexListNotifier::shownRules() const
 
 void CustomRegexListNotifier::inputsChanged()
 {
+    emit introChanged();
     if (!m_draining)
         m_stored.reset();
     QList<CustomRegexCard> cards;

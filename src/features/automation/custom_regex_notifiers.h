@@ -73,9 +73,13 @@ class CustomRegexListNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(zm::automation::CustomRegexRulesModel* rules READ rules CONSTANT)
     Q_PROPERTY(QStringList templateLabels READ templateLabels CONSTANT)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // The list's introduction: where the rules apply, as the host's
+    // notification capture answers (customRegexListIntro).
+    Q_PROPERTY(QString introText READ introText NOTIFY introChanged)
 
 public:
     explicit CustomRegexListNotifier(QObject* parent = nullptr);
+    QString introText() const;
     ~CustomRegexListNotifier() override;
 
     CustomRegexRulesModel* rules() const { return m_rules; }
@@ -104,6 +108,7 @@ public:
 
 signals:
     void busyChanged();
+    void introChanged();
     // A failed switch or deletion's message (a snack bar).
     void message(const QString& text);
 

@@ -15,6 +15,9 @@ const QString kInsecureTitle = QStringLiteral("未加密连接");
 const QString kInsecureText = QStringLiteral("该地址使用 http，API Key 与账单内容将以明文经过网络，仍要保存吗？");
 const QString kInsecureConfirm = QStringLiteral("仍要保存");
 
+// The desktop has no on-device image recognition (the host answers the
+// offline request as unsupported), so its mode text says so and names what
+// works here.
 QString ocrModeDescriptionOf(OcrModePreference mode)
 {
     switch (mode) {
@@ -24,17 +27,26 @@ QString ocrModeDescriptionOf(OcrModePreference mode)
         return QStringLiteral("直接调用下方支持视觉能力的 AI 模型识别账单截图并提取金额、分类与商户。");
     case OcrModePreference::nativeOffline: break;
     }
-    return QStringLiteral("Android / iOS / HarmonyOS "
-                          "默认调用系统本机离线识别引擎，无需联网与密钥；桌面端可直接解析文本或切换在线通道。");
+    return QStringLiteral("本机不支持离线识图：当前设备不支持本机离线识图。请改用「HTTP OCR」或「AI 识图」，"
+                          "或在智能识账中直接粘贴账单文本。");
 }
 
-QString speechModeDescriptionOf(SpeechEngineMode mode)
+// The on-device recogniser's text follows the host's answer: what the host
+// says while it has none (before the answer: that the host is asked).
+QString speechModeDescriptionOf(SpeechEngineMode mode, const std::optional<recognition::SpeechSttCapability>& host)
 {
     if (mode == SpeechEngineMode::customHttp)
         return QStringLiteral(
             "录音采集为 16kHz 单声道 WAV 后调用兼容 Whisper / SenseVoice 的语音识别接口，全平台可用。");
-    return QStringLiteral("Android / iOS / HarmonyOS "
-                          "默认调用系统端侧语音识别；桌面端或追求更高方言准确率可切换自定义语音接口。");
+    if (!host)
+        return QStringLiteral("正在查询本机的系统语音识别…");
+    if (host->supported)
+        return QStringLiteral("调用系统端侧语音识别（") + host->statusLabel
+            + QStringLiteral("）；追求更高方言准确率可切换自定义语音接口。");
+    const QString said = host->statusLabel.trimmed();
+    return QStringLiteral("本机没有系统端侧语音识别")
+        + (said.isEmpty() ? QString() : QStringLiteral("（") + said + QStringLiteral("）"))
+        + QStringLiteral("：请切换「自定义语音接口」并填写接口地址后使用语音记账。");
 }
 
 // The service of a provider of the page's container; a page without one
@@ -50,7 +62,8 @@ QCoro::Task<T> engineServiceOf(fw::ProviderContainer* c, fw::Provider<T> provide
 
 } // namespace
 
-EngineFormState EngineFormState::of(const EngineSettingsForm& form)
+EngineFormState EngineFormState::of(const EngineSettingsForm& form,
+                                    const std::optional<recognition::SpeechSttCapability>& hostSpeech)
 {
     EngineFormState s;
     s.ocrMode = form.ocrMode;
@@ -68,7 +81,7 @@ EngineFormState EngineFormState::of(const EngineSettingsForm& form)
     s.speechApiKey = form.speechApiKey;
     s.speechPrompt = form.speechPrompt;
     s.speechHeaders = form.speechHeaders;
-    s.speechModeDescription = speechModeDescriptionOf(form.speechMode);
+    s.speechModeDescription = speechModeDescriptionOf(form.speechMode, hostSpeech);
     s.showsSpeechCustomFields = form.showsSpeechCustomFields();
     if (const SpeechProviderPreset* p = matchedSpeechPreset(form.speechUrl, form.speechModel)) {
         s.speechPresetLabel = p->label.toString();
@@ -243,6 +256,9 @@ QCoro::Task<> OcrAiSettingsNotifier::loadStoredConfigs()
             if (m_session.applyLoadedAi(ai))
                 announceAll();
         }
+        fw::SpeechBridgePtr bridge = co_await m_action.step(engineServiceOf(container(), fw::speechBridgeProvider));
+        m_hostSpeech = co_await m_action.step(bridge->getCapability());
+        announceAll();
     };
     const fw::Liveness alive = m_action.liveness();
     // A load that fails keeps what the page shows: the failure is dropped.

@@ -34,6 +34,7 @@
 // banners.
 #pragma once
 
+#include "domain/recognition/speech_events.h"
 #include "features/automation/engine_settings_form.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
@@ -128,7 +129,11 @@ public:
     AiApiProtocol aiProtocol = AiApiProtocol::openaiCompatible;
     QString aiProtocolLabel, aiBaseUrl, aiModel, aiApiKey, aiCustomPrompt, aiHeaders, aiPresetLabel, aiPresetId;
 
-    static EngineFormState of(const EngineSettingsForm& form);
+    // The form's state; the mode texts of the on-device engines say what
+    // the host answers: `hostSpeech` is the host's recogniser (none until
+    // asked), and the desktop has no on-device image recognition.
+    static EngineFormState of(const EngineSettingsForm& form,
+                              const std::optional<recognition::SpeechSttCapability>& hostSpeech = std::nullopt);
     bool operator==(const EngineFormState&) const = default;
 };
 
@@ -164,7 +169,7 @@ public:
     explicit OcrAiSettingsNotifier(QObject* parent = nullptr);
     ~OcrAiSettingsNotifier() override;
 
-    EngineFormState form() const { return EngineFormState::of(m_session.form); }
+    EngineFormState form() const { return EngineFormState::of(m_session.form, m_hostSpeech); }
     EngineProbeResult ocrTest() const { return m_ocrTest; }
     EngineProbeResult speechTest() const { return m_speechTest; }
     EngineProbeResult aiTest() const { return m_aiTest; }
@@ -280,6 +285,8 @@ private:
     // The last value each followed provider delivered (applied or not).
     std::optional<OcrEndpointConfig> m_seenOcr;
     std::optional<SpeechEngineConfig> m_seenSpeech;
+    // The host's answer about its speech recogniser, once asked.
+    std::optional<recognition::SpeechSttCapability> m_hostSpeech;
     std::optional<AiBillParserConfig> m_seenAi;
     bool m_started = false;
     bool m_loaded = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/json_text.h"
+#include "domain/settings/capability.h"
 
 #include <QList>
 #include <QString>
@@ -29,6 +30,11 @@ const QList<UrlSchemeParameterDoc>& urlSchemeParameterDocs();
 
 // The link the tester starts with (template 4).
 QString defaultTestUri();
+
+// The text above the tester: what the host answers about opening
+// zorvelmoor:// links here (its capability and its message); before the
+// answer the links' use alone.
+QString urlSchemeSupportText(const std::optional<settings::Capability>& host);
 
 // The page a target route opens, by its path (the whole text when it does
 // not parse as a URI): "应用页面" for none or blank, "账单明细" for "/", …,

@@ -26,6 +26,17 @@ void UrlSchemeNotifier::followInputs() { inputs().follow(booksProvider); }
 
 void UrlSchemeNotifier::inputsChanged() { emit changed(); }
 
+QString UrlSchemeNotifier::supportText() const
+{
+    std::optional<settings::Capability> host;
+    if (fw::ProviderContainer* c = container()) {
+        if (const fw::ProviderSnapshot s = c->snapshot(fw::autoBillBridgeProvider); s.hasValue)
+            if (const fw::AutoBillBridgePtr bridge = fw::detail::fromVariant<fw::AutoBillBridgePtr>(s.value))
+                host = bridge->capability();
+    }
+    return urlSchemeSupportText(host);
+}
+
 void UrlSchemeNotifier::setUriText(const QString& text)
 {
     if (text == m_uriText)

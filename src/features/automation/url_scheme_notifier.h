@@ -28,6 +28,8 @@ class UrlSchemeNotifier : public fw::ScreenViewModel {
     QML_ELEMENT
     Q_PROPERTY(QString uriText READ uriText WRITE setUriText NOTIFY uriTextChanged)
     Q_PROPERTY(bool running READ running NOTIFY changed)
+    // urlSchemeSupportText of the automation bridge's capability.
+    Q_PROPERTY(QString supportText READ supportText NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool hasResult READ hasResult NOTIFY changed)
     Q_PROPERTY(QString resultHeadline READ resultHeadline NOTIFY changed)
@@ -57,6 +59,7 @@ public:
     bool showOpenButton() const { return m_banner && m_banner->showOpenButton; }
     QString openLabel() const { return m_banner ? m_banner->openLabel : QString(); }
     QString openRoute() const { return m_banner ? m_banner->openRoute : QString(); }
+    QString supportText() const;
     bool openGoesToBranch() const { return m_banner && isShellTopLevelRoute(m_banner->openRoute); }
     QStringList templateTitles() const;
     QStringList templateDescriptions() const;

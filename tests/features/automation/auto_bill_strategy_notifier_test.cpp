@@ -112,7 +112,10 @@ TEST_F(AutoBillStrategyNotifierTest, ChangesMadeBeforeTheFirstSaveReturnedAreAll
 
 TEST_F(AutoBillStrategyNotifierTest, MonitoredAppsAreStoredInTableOrderAndResetClearsTheList)
 {
-    EXPECT_EQ(sheet.monitoredAppsValue(), QStringLiteral("已启用 23 款"));
+    // The host here captures no notifications: the row says so instead of
+    // a count; the count still follows the list.
+    EXPECT_EQ(sheet.monitoredAppsValue(), QStringLiteral("当前平台不支持 · 可用快捷链接或账单导入"));
+    EXPECT_EQ(sheet.enabledApps(), 23);
     EXPECT_FALSE(sheet.hasMonitoredList());
     sheet.toggleOption(QStringLiteral("com.tencent.mm"), false);
     sheet.toggleCategory(QStringLiteral("ecommerce"), true);
@@ -128,7 +131,7 @@ TEST_F(AutoBillStrategyNotifierTest, MonitoredAppsAreStoredInTableOrderAndResetC
         list << QString::fromStdString(p.get<std::string>());
     EXPECT_EQ(list, expected);
     EXPECT_TRUE(sheet.hasMonitoredList());
-    EXPECT_EQ(sheet.monitoredAppsValue(), QStringLiteral("已启用 27 款"));
+    EXPECT_EQ(sheet.enabledApps(), 27);
 
     sheet.resetMonitoredApps();
     settle();
@@ -142,7 +145,7 @@ TEST_F(AutoBillStrategyNotifierTest, MonitoredAppsAreStoredInTableOrderAndResetC
     settle();
     ASSERT_TRUE(stored().contains("monitoredPackages"));
     EXPECT_TRUE(stored().at("monitoredPackages").empty());
-    EXPECT_EQ(sheet.monitoredAppsValue(), QStringLiteral("已启用 0 款"));
+    EXPECT_EQ(sheet.enabledApps(), 0);
     for (const AppCategoryView& v : sheet.categories()) {
         EXPECT_FALSE(v.active) << v.id.toStdString();
         EXPECT_TRUE(v.badgeText.startsWith(u'0')) << v.badgeText.toStdString();

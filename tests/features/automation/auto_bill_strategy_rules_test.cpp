@@ -319,7 +319,17 @@ TEST(StrategyRowsTest, PermissionAndCountRows)
         SCOPED_TRACE(status.statusLabel.toStdString());
         EXPECT_EQ(permissionRowOf(status), row);
     }
-    EXPECT_EQ(monitoredAppsRowValue(23), QStringLiteral("已启用 23 款"));
+    // The count where the host captures notifications; what the host
+    // answers, and what works instead, where it does not.
+    EXPECT_EQ(monitoredAppsRowValue(23, auto_bill::AutoBillPermissionStatus{true, true, QStringLiteral("已开启")}),
+              QStringLiteral("已启用 23 款"));
+    EXPECT_EQ(monitoredAppsRowValue(23, auto_bill::AutoBillPermissionStatus::unsupported()),
+              QStringLiteral("当前平台不支持 · 可用快捷链接或账单导入"));
+    EXPECT_TRUE(customRegexListIntro(auto_bill::AutoBillPermissionStatus{true, true, QStringLiteral("已开启")})
+                    .endsWith(QStringLiteral("，并同步下发本机后台采集。")));
+    EXPECT_EQ(customRegexListIntro(auto_bill::AutoBillPermissionStatus::unsupported()),
+              QStringLiteral("针对小众银行短信或内部餐卡通知自定义正则提取规则，置于内置通用规则之前优先匹配。"
+                             "本机不在后台采集通知（当前平台不支持），规则对智能识账中粘贴或分享的账单文本生效。"));
     EXPECT_EQ(excludedKeywordsRowValue({}), QStringLiteral("未设置"));
     EXPECT_EQ(excludedKeywordsRowValue({QStringLiteral("  ")}), QStringLiteral("未设置"));
     EXPECT_EQ(excludedKeywordsRowValue({QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("b")}),

@@ -51,7 +51,8 @@ ColumnLayout {
 
     Label {
         Layout.fillWidth: true
-        text: "针对小众银行短信或内部餐卡通知自定义正则提取规则，置于内置通用规则之前优先匹配，并同步下发本机后台采集。"
+        objectName: "custom_regex_intro_text"
+        text: vm.introText
         wrapMode: Text.Wrap
         font.pixelSize: 13
         color: Theme.onSurfaceVariant

@@ -37,6 +37,7 @@ ColumnLayout {
             onActivated: v => section.vm.chooseOcrMode(v)
         }
         Label {
+            objectName: "ocr_mode_description"
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: section.vm.form.ocrModeDescription

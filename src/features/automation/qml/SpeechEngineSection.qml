@@ -36,6 +36,7 @@ ColumnLayout {
             onActivated: v => section.vm.chooseSpeechMode(v)
         }
         Label {
+            objectName: "speech_mode_description"
             Layout.fillWidth: true
             textFormat: Text.PlainText
             text: section.vm.form.speechModeDescription

@@ -65,7 +65,8 @@ Flickable {
             }
             Label {
                 width: parent.width
-                text: "全平台（Android / iOS / HarmonyOS / Windows / macOS / Linux）均支持 zorvelmoor:// 快捷链接，可配合快捷指令、用机场景或自动化脚本快速打开页面或记账。"
+                objectName: "url_scheme_support_text"
+                text: vm.supportText
                 wrapMode: Text.Wrap
                 font.pixelSize: 13
                 lineHeight: 1.3
