@@ -671,9 +671,9 @@ class AutoBillScreenTest : public screens::ScreenTest {
         openPage(QStringLiteral("/automation/auto-bill?tab=drafts"));
         openStrategySheet();
         // This desktop captures no notifications: the row says what the host
-        // answers and what works instead, not a count of monitored apps.
+        // answers, not a count of monitored apps.
         QCOMPARE(item("auto_bill_monitored_apps_section")->property("valueText").toString(),
-                 QStringLiteral("当前平台不支持 · 可用快捷链接或账单导入"));
+                 QStringLiteral("当前平台不支持"));
         QCOMPARE(item("auto_bill_excluded_keywords_row")->property("valueText").toString(), QStringLiteral("未设置"));
         QCOMPARE(item("auto_bill_strategy_custom_regex_button")->property("valueText").toString(),
                  QStringLiteral("0 条"));
@@ -719,7 +719,7 @@ class AutoBillScreenTest : public screens::ScreenTest {
         QVERIFY(waitSettled());
         back();
         QCOMPARE(item("auto_bill_monitored_apps_section")->property("valueText").toString(),
-                 QStringLiteral("当前平台不支持 · 可用快捷链接或账单导入"));
+                 QStringLiteral("当前平台不支持"));
 
         // Excluded keywords: added, a case variant clears the field and
         // changes nothing.

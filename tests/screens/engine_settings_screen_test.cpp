@@ -143,6 +143,7 @@ class EngineSettingsScreenTest : public screens::ScreenTest {
                                   QStringLiteral("本机没有系统端侧语音识别（当前平台支持配置自定义语音接口）："
                                                  "请切换「自定义语音接口」并填写接口地址后使用语音记账。"),
                                   10000);
+        saveShot(QStringLiteral("engine-settings-on-device") + suffix());
         QCOMPARE(textOf("ocr_config_save_button"), QStringLiteral("保存配置"));
 
         // Image HTTP OCR, speech custom without a model, AI changed: the

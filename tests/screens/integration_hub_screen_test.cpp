@@ -220,9 +220,8 @@ class IntegrationHubScreenTest : public screens::ScreenTest {
         openHub(QStringLiteral("/automation/url-scheme"));
         // What the host answers about links here, not a promise for every
         // platform.
-        QTRY_VERIFY2(
-            textOf("url_scheme_support_text").startsWith(QStringLiteral("本机已接入 zorvelmoor:// 快捷链接（")),
-            qPrintable(textOf("url_scheme_support_text")));
+        QTRY_VERIFY2(textOf("url_scheme_support_text").startsWith(QStringLiteral("本机：")),
+                     qPrintable(textOf("url_scheme_support_text")));
         QVERIFY(!textOf("url_scheme_support_text").contains(QStringLiteral("Android")));
         saveShot(QStringLiteral("hub-url-scheme") + suffix());
         m_scrollBeforeClick = true;

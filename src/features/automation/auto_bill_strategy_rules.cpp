@@ -159,7 +159,7 @@ QString customRegexListIntro(const auto_bill::AutoBillPermissionStatus& listener
 QString monitoredAppsRowValue(int enabledApps, const auto_bill::AutoBillPermissionStatus& listener)
 {
     if (!listener.supported)
-        return listener.statusLabel + QStringLiteral(" · 可用快捷链接或账单导入");
+        return listener.statusLabel;
     return QStringLiteral("已启用 %1 款").arg(enabledApps);
 }
 

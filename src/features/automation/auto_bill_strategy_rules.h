@@ -74,7 +74,7 @@ public:
 PermissionRowView permissionRowOf(const auto_bill::AutoBillPermissionStatus& status);
 
 // "已启用 n 款" where the host captures notifications; where it answers that
-// it does not, its label and what works here instead (" · 可用快捷链接或账单导入").
+// it does not, its label ("当前平台不支持"): no count of apps it never reads.
 QString monitoredAppsRowValue(int enabledApps, const auto_bill::AutoBillPermissionStatus& listener);
 
 // The custom pattern list's introduction: the rules come before the built-in

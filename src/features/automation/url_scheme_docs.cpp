@@ -148,13 +148,14 @@ Json urlTestPayload(qint64 counter, const QString& trimmedLink)
 
 QString urlSchemeSupportText(const std::optional<settings::Capability>& host)
 {
-    const QString use = QStringLiteral("可配合脚本、浏览器书签或其他应用中的链接快速打开页面或记账。");
+    const QString use =
+        QStringLiteral("zorvelmoor:// 快捷链接可配合脚本、浏览器书签或其他应用中的链接快速打开页面或记账。");
     if (!host)
-        return QStringLiteral("zorvelmoor:// 快捷链接") + use;
+        return use;
     if (host->isAvailable())
-        return QStringLiteral("本机已接入 zorvelmoor:// 快捷链接（") + host->message() + QStringLiteral("），") + use;
-    return QStringLiteral("本机暂不能从外部打开 zorvelmoor:// 链接（") + host->message()
-        + QStringLiteral("）；仍可在下方测试链接。");
+        return QStringLiteral("本机：") + host->message() + QStringLiteral("。") + use;
+    return QStringLiteral("本机暂不能从外部打开 zorvelmoor:// 链接：") + host->message()
+        + QStringLiteral("。仍可在下方测试链接。");
 }
 
 } // namespace zm::automation

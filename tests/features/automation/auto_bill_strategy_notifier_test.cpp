@@ -114,7 +114,7 @@ TEST_F(AutoBillStrategyNotifierTest, MonitoredAppsAreStoredInTableOrderAndResetC
 {
     // The host here captures no notifications: the row says so instead of
     // a count; the count still follows the list.
-    EXPECT_EQ(sheet.monitoredAppsValue(), QStringLiteral("当前平台不支持 · 可用快捷链接或账单导入"));
+    EXPECT_EQ(sheet.monitoredAppsValue(), QStringLiteral("当前平台不支持"));
     EXPECT_EQ(sheet.enabledApps(), 23);
     EXPECT_FALSE(sheet.hasMonitoredList());
     sheet.toggleOption(QStringLiteral("com.tencent.mm"), false);

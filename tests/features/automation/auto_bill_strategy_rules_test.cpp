@@ -320,11 +320,11 @@ TEST(StrategyRowsTest, PermissionAndCountRows)
         EXPECT_EQ(permissionRowOf(status), row);
     }
     // The count where the host captures notifications; what the host
-    // answers, and what works instead, where it does not.
+    // answers where it does not.
     EXPECT_EQ(monitoredAppsRowValue(23, auto_bill::AutoBillPermissionStatus{true, true, QStringLiteral("已开启")}),
               QStringLiteral("已启用 23 款"));
     EXPECT_EQ(monitoredAppsRowValue(23, auto_bill::AutoBillPermissionStatus::unsupported()),
-              QStringLiteral("当前平台不支持 · 可用快捷链接或账单导入"));
+              QStringLiteral("当前平台不支持"));
     EXPECT_TRUE(customRegexListIntro(auto_bill::AutoBillPermissionStatus{true, true, QStringLiteral("已开启")})
                     .endsWith(QStringLiteral("，并同步下发本机后台采集。")));
     EXPECT_EQ(customRegexListIntro(auto_bill::AutoBillPermissionStatus::unsupported()),
