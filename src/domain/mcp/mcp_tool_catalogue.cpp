@@ -219,7 +219,7 @@ const McpToolRow kTools[] = {
     {"get_statistics", McpToolTier::read, "获取区间收支、分类与标签统计", "计算指定日期区间（缺省为当前账期）的总收入/总支出/结余、一级与二级分类排行及标签统计排行。", true, false, true, k_get_statistics, std::size(k_get_statistics)},
     {"get_budgets", McpToolTier::read, "获取月度或年度预算执行进度", "查询指定账本在月度（YYYY-M）或年度（YYYY）的总预算及各分类预算已用、剩余与超支状态。", true, false, true, k_get_budgets, std::size(k_get_budgets)},
     {"list_plans_and_notes", McpToolTier::read, "获取待报销、借贷、计划、便签与心愿", "分页汇总读取待报销账单、借入/借出往来、信用卡分期、周期记账规则、全局存钱计划、活跃便签与心愿单（单类默认最多 50 条）。", true, false, true, k_list_plans_and_notes, std::size(k_list_plans_and_notes)},
-    {"create_record", McpToolTier::append, "新建正式账单", "通过 LedgerService 精确入账一笔支出、收入、转账（含可选手续费）、报销、预收或预支，实时更新账户余额并支持幂等 command_id。amount 为优惠后实付/实收净额（与 create_record_draft 语义一致）。", false, false, true, k_create_record, std::size(k_create_record)},
+    {"create_record", McpToolTier::append, "新建正式账单", "直接记入正式账本：精确入账一笔支出、收入、转账（含可选手续费）、报销、预收或预支，实时更新账户余额并支持幂等 command_id。amount 为优惠后实付/实收净额（与 create_record_draft 语义一致）。", false, false, true, k_create_record, std::size(k_create_record)},
     {"create_record_draft", McpToolTier::append, "创建待确认账单", "将识别或整理的账单写入自动记账“待确认账单”（auto_map KEY_DRAFT），不直接改动账户余额，供用户在应用内人工核对入账。amount 同样为优惠后实付/实收净额（与 create_record 完全一致）。", false, false, true, k_create_record_draft, std::size(k_create_record_draft)},
     {"create_note", McpToolTier::append, "新建便签", "在Brisaleth便签本中创建一条新便签。", false, false, true, k_create_note, std::size(k_create_note)},
     {"create_wish", McpToolTier::append, "新建心愿单目标", "在心愿单中创建一个目标心愿（纯目标跟踪，不扣减账户余额）。", false, false, true, k_create_wish, std::size(k_create_wish)},

@@ -1,6 +1,7 @@
 #include "domain/mcp/mcp_tool_catalogue.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,18 @@ TEST(McpToolCatalogueTest, LookupTierAndRefusal)
                              "如需执行该操作，请在Brisaleth「MCP 服务」页面调高权限档位。"));
     EXPECT_TRUE(isMcpWidgetRefreshTool(QStringLiteral("create_category_or_tag")));
     EXPECT_FALSE(isMcpWidgetRefreshTool(QStringLiteral("create_note")));
+}
+
+// A tool's texts tell a client what the tool does, never the name of a class
+// of this program.
+TEST(McpToolCatalogueTest, NoToolTextNamesAnInternalClass)
+{
+    static const QRegularExpression internal(QStringLiteral(R"([A-Z][A-Za-z]*(Service|Queries|Notifier|Provider)\b)"));
+    for (const McpToolSpec& spec : mcpToolsForPermissionTier(McpPermissionTier::fullAccess)) {
+        const QString text = QString::fromStdString(spec.toMcpJson().dump());
+        EXPECT_FALSE(internal.match(text).hasMatch()) << spec.name.toStdString() << ": "
+                                                      << internal.match(text).captured(0).toStdString();
+    }
 }
 
 } // namespace
