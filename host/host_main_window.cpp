@@ -53,7 +53,11 @@ void HostMainWindow::setUp()
     restoreSavedWindowGeometry();
     m_window->installEventFilter(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { captureAndPersistWindowState(); });
-    m_window->setTitle(windowTitleForLanguages(QLocale::system().uiLanguages()));
+    // The window system appends the application's display name to a title
+    // that differs from it ("Zorvelmoor — Brisaleth"): the two are one name.
+    const QString title = windowTitleForLanguages(QLocale::system().uiLanguages());
+    QGuiApplication::setApplicationDisplayName(title);
+    m_window->setTitle(title);
 }
 
 std::optional<HostMainWindow::SavedState> HostMainWindow::readSavedState() const

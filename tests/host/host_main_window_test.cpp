@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QSettings>
 #include <QTest>
 #include <QWindow>
@@ -142,6 +143,16 @@ public:
     }
     QRectF screenArea() const { return host::applicationScreenAreas().available.front(); }
 };
+
+// The window system shows "<title> — <display name>" when the two differ:
+// the title is the application's name alone, so both are the same name.
+TEST_F(MainWindowTest, TheTitleIsTheApplicationsNameAlone)
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Brisaleth"));
+    start();
+    EXPECT_EQ(window.title(), host::windowTitleForLanguages(QLocale::system().uiLanguages()));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), window.title());
+}
 
 TEST_F(MainWindowTest, BadSavedValuesGiveTheDefaultPlacementAndAreNotRewrittenUntilAMove)
 {
