@@ -1006,6 +1006,8 @@ QCoro::Task<> SmartQuickNotifier::confirmSingle()
         ctx.nextSequence = [this, alive] { return alive ? m_submitSeq++ : qint64(0); };
         if (fw::AppScope* scope = fw::AppScope::of(this))
             ctx.messenger = scope->findChild<ShellMessages*>(QString(), Qt::FindDirectChildrenOnly);
+        // The smart tab's panel stays and shows the notice itself.
+        ctx.panelShowsNotice = !m_completesHost;
         if (m_prefillMode)
             ctx.onPrefill = [this, alive](entry::SmartQuickPrefillResult r) {
                 if (alive)

@@ -289,7 +289,7 @@ QCoro::Task<SmartQuickConfirmResult> confirmSmartQuickReview(SmartQuickReviewFor
         symbol = auto_bill::fallbackCurrencySymbol(booked->currencyCode);
     }
     result.notice = QStringLiteral("已确认入账 ") + symbol + booked->money.decimal();
-    if (shown() && ctx.messenger)
+    if (shown() && ctx.messenger && !ctx.panelShowsNotice)
         ctx.messenger->showShort(result.notice);
     co_return result;
 }

@@ -108,7 +108,10 @@ struct SmartQuickConfirmContext {
     auto_bill::LearnedRuleStep ruleStep; // its counter the panel's
     std::shared_ptr<fw::CommandIds> commandIds;
     std::function<qint64()> nextSequence; // the panel's counter
+    // Shows the booking's short notice, unless the panel stays and shows
+    // the notice as its own banner (`panelShowsNotice`): one sign is enough.
     QPointer<ShellMessages> messenger;
+    bool panelShowsNotice = false;
     // Set in prefill mode: the bill is handed back, nothing is booked.
     std::function<void(entry::SmartQuickPrefillResult)> onPrefill;
     // Whether the panel is still shown.

@@ -4,7 +4,8 @@
 // confirmation over a real ledger file: the form as edited after the parse
 // is what is booked, a second press while one runs books nothing, the same
 // values pressed again after a failure are a new command, a converted
-// amount's notice, a prefill that books nothing, and the panel's reset.
+// amount's notice, a prefill that books nothing, the panel's reset, and a
+// symbol that cannot be read after the save.
 #include "features/automation/smart_quick_review.h"
 
 #include "data/db/tables/record_table.h"
@@ -13,6 +14,7 @@
 #include "features/framework/shell_messages.h"
 #include "support/failure_expect.h"
 #include "support/ledger_builder.h"
+#include "support/table_reads_refused.h"
 #include "support/test_support.h"
 
 #include <QObject>
@@ -376,6 +378,49 @@ TEST_F(SmartQuickConfirmTest, ATransferAndAPrefillThatBooksNothingButRemembersTh
     EXPECT_EQ(handed->type(), 2);
     EXPECT_FALSE(handed->categoryId());
     EXPECT_EQ(handed->toAssetId(), card);
+}
+
+TEST_F(SmartQuickConfirmTest, ASymbolThatCannotBeReadAfterTheSaveStillConfirms)
+{
+    // The currency rows go unreadable once the currency step is done, when
+    // the record's payload takes its counter value: the booking stands and
+    // the notice names the account's currency by its code.
+    SmartQuickConfirmContext c = context();
+    std::optional<test::TableReadsRefused> refused;
+    c.nextSequence = [this, &refused] {
+        refused.emplace(database, QByteArrayLiteral("currency"));
+        return sequence++;
+    };
+    SmartQuickSingleReview review;
+    SmartQuickDraft d = parsedLunch();
+    d.assetId = dollars;
+    review.apply(d, std::nullopt);
+    const auto r = press(review, c);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->booked);
+    EXPECT_EQ(r->errorText, QString());
+    EXPECT_EQ(records().size(), 1u);
+    EXPECT_EQ(r->notice, sqr("已确认入账 USD 35.00"));
+    EXPECT_EQ(messages.text(), sqr("已确认入账 USD 35.00"));
+    EXPECT_EQ(review.info, sqr("已确认入账 USD 35.00"));
+    EXPECT_FALSE(review.submitting);
+    // The press after it is a new bill, not the same one booked again.
+    refused.reset();
+    review.apply(parsedLunch(), std::nullopt);
+    ASSERT_TRUE(press(review, context())->booked);
+    EXPECT_EQ(records().size(), 2u);
+}
+
+TEST_F(SmartQuickConfirmTest, APanelThatShowsTheNoticeItselfGetsNoShortNotice)
+{
+    SmartQuickConfirmContext c = context();
+    c.panelShowsNotice = true;
+    SmartQuickSingleReview review;
+    review.apply(parsedLunch(), std::nullopt);
+    const auto r = press(review, c);
+    ASSERT_TRUE(r && r->booked);
+    EXPECT_EQ(review.info, sqr("已确认入账 ¥35.00"));
+    EXPECT_FALSE(messages.shown());
 }
 
 } // namespace zm::test
