@@ -578,6 +578,24 @@ QCoro::Task<OrphanAttachmentScan> BillAttachmentService::scanOrphanAttachments()
     co_return scan;
 }
 
+std::unique_ptr<db::Subscription>
+BillAttachmentService::watchReferencedAttachmentNames(std::function<void(QSet<QString>)> onResult,
+                                                      std::function<void(std::exception_ptr)> onError)
+{
+    auto query = [](Connection& c) { return loadReferencedAttachmentNames(c); };
+    const QSet<QString> tables{QStringLiteral("record"), QStringLiteral("record_period"), QStringLiteral("installment")};
+    return m_db->watch(query, std::move(onResult), std::move(onError), tables);
+}
+
+QCoro::Task<OrphanAttachmentScan> BillAttachmentService::scanOrphanAttachmentsAgainst(QSet<QString> referenced)
+{
+    const QString directory = m_directory();
+    auto list = [directory] { return plainAttachmentFilesIn(directory); };
+    const std::vector<AttachmentFileSize> listed = co_await runInBackground(std::move(list));
+    OrphanAttachmentScan scan = orphanScanOf(referenced, pinnedDraftFileNames(), listed);
+    co_return scan;
+}
+
 QCoro::Task<int> BillAttachmentService::deleteUnreferencedAttachmentFiles(QStringList fileNames)
 {
     const QString directory = m_directory();

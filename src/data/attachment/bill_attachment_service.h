@@ -146,6 +146,15 @@ public:
                            std::function<void(std::exception_ptr)> onError = nullptr);
 
     QCoro::Task<OrphanAttachmentScan> scanOrphanAttachments();
+    // The distinct file names the records, periodic rules and instalments
+    // name; emits again whenever one of those tables changes.
+    std::unique_ptr<db::Subscription>
+    watchReferencedAttachmentNames(std::function<void(QSet<QString>)> onResult,
+                                   std::function<void(std::exception_ptr)> onError = nullptr);
+    // The scan against `referenced` (as watchReferencedAttachmentNames
+    // gives it): the directory is listed on a pool thread. Fails as the
+    // listing does.
+    QCoro::Task<OrphanAttachmentScan> scanOrphanAttachmentsAgainst(QSet<QString> referenced);
     // Deletes the named files that no row references and no draft pins; the
     // references are read and the files deleted under one write transaction.
     // Returns the number deleted; bad names are dropped, never fails on them.

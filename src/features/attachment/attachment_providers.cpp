@@ -48,12 +48,32 @@ QCoro::Task<> watchRecordsWithImages(fw::Ref ref, qint64 key)
         ref, service->watchRecordsWithImages(book, fw::emitTo<std::vector<db::LedgerRecord>>(ref), fw::failTo(ref)));
 }
 
+QCoro::Task<> watchReferencedNames(fw::Ref ref)
+{
+    std::shared_ptr<BillAttachmentService> service = co_await ref.watch(billAttachmentServiceProvider);
+    std::function<void(QSet<QString>)> onNames = [ref](QSet<QString> names) { ref.emitValue(std::move(names)); };
+    fw::holdUntilDisposed(ref, service->watchReferencedAttachmentNames(std::move(onNames), fw::failTo(ref)));
+}
+
+// Redone whenever a record, periodic rule or instalment changes: a picture
+// attached or taken off anywhere moves the counts on the page at once.
 QCoro::Task<OrphanAttachmentScan> scanOrphans(fw::Ref ref)
 {
     std::shared_ptr<BillAttachmentService> service = co_await ref.watch(billAttachmentServiceProvider);
+    QSet<QString> referenced = co_await ref.watch(referencedAttachmentNamesProvider);
     ref.throwIfStale();
-    const OrphanAttachmentScan scan = co_await service->scanOrphanAttachments();
+    const OrphanAttachmentScan scan = co_await service->scanOrphanAttachmentsAgainst(std::move(referenced));
+    ref.throwIfStale();
     co_return scan;
+}
+
+// `provider` released once nothing watches it.
+template <typename T>
+fw::Provider<T> autoDisposed(fw::Provider<T> provider)
+{
+    auto def = std::make_shared<fw::ProviderDef>(*provider.def);
+    def->lifetime = fw::ProviderLifetime::autoDispose;
+    return fw::Provider<T>{def};
 }
 
 } // namespace
@@ -67,8 +87,10 @@ const fw::FutureFamily<QString, AttachmentFileStatus> attachmentBytesProvider{kF
                                                                               fw::ProviderLifetime::autoDispose};
 const fw::StreamFamily<qint64, std::vector<db::LedgerRecord>> recordsWithImagesProvider{
     kRecordsWithImagesFamily, &watchRecordsWithImages, fw::ProviderLifetime::autoDispose};
+const fw::Provider<QSet<QString>> referencedAttachmentNamesProvider = autoDisposed(
+    fw::streamProvider<QSet<QString>>(QStringLiteral("referencedAttachmentNames"), &watchReferencedNames));
 const fw::Provider<OrphanAttachmentScan> orphanAttachmentScanProvider =
-    fw::futureProvider<OrphanAttachmentScan>(QStringLiteral("orphanAttachmentScan"), &scanOrphans);
+    autoDisposed(fw::futureProvider<OrphanAttachmentScan>(QStringLiteral("orphanAttachmentScan"), &scanOrphans));
 
 AttachmentFileStatus attachmentStatusOf(const std::optional<QByteArray>& bytes)
 {

@@ -3,8 +3,8 @@
 // that directory, the desktop's file access, each file's state (read and
 // probed once, then only the verdict is kept: pictures are decoded at their
 // shown size by the image provider, never held whole), the records with
-// images per book and the orphan scan (kept until invalidated: whoever
-// changes a record's images or deletes files invalidates it).
+// images per book and the orphan scan (redone when the references change;
+// whoever deletes files invalidates it).
 #pragma once
 
 #include "data/attachment/bill_attachment_service.h"
@@ -40,6 +40,12 @@ extern const fw::FutureFamily<QString, AttachmentFileStatus> attachmentBytesProv
 // Keyed by a book id, or kAllBooksWithImages for every book.
 inline constexpr qint64 kAllBooksWithImages = -1;
 extern const fw::StreamFamily<qint64, std::vector<db::LedgerRecord>> recordsWithImagesProvider;
+// The names the records, periodic rules and instalments refer to, following
+// their tables.
+extern const fw::Provider<QSet<QString>> referencedAttachmentNamesProvider;
+// The scan over the directory against those names: redone when they change
+// or when invalidated (files deleted or added without a change of the
+// tables); released once no page watches it.
 extern const fw::Provider<OrphanAttachmentScan> orphanAttachmentScanProvider;
 
 // The state of `bytes`, a file's head (none: missing); decoding is probed,

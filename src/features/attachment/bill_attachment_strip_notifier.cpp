@@ -245,7 +245,6 @@ QCoro::Task<> BillAttachmentStripNotifier::writeList(QStringList before, QString
     std::function<QCoro::Task<>()> body = [this, c, recordId, after, commandId]() -> QCoro::Task<> {
         std::shared_ptr<BillAttachmentService> service = co_await m_action.step(c->read(billAttachmentServiceProvider));
         co_await m_action.step(service->setRecordImages(commandId, recordId, after));
-        c->invalidate(orphanAttachmentScanProvider);
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit message(failureMessageOf(e)); };
     co_await m_action.run(std::move(body), std::move(failed));

@@ -302,7 +302,6 @@ QCoro::Task<> BillImagesNotifier::removeAsync(QString recordId, QStringList name
     std::function<QCoro::Task<>()> body = [this, c, recordId, names, commandId]() -> QCoro::Task<> {
         std::shared_ptr<BillAttachmentService> s = co_await m_action.step(c->read(billAttachmentServiceProvider));
         co_await m_action.step(s->setRecordImages(commandId, recordId, names));
-        c->invalidate(orphanAttachmentScanProvider);
         emit message(QStringLiteral("已从账单移除该图片"));
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit message(failureMessageOf(e)); };

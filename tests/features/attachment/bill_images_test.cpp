@@ -416,5 +416,34 @@ TEST_F(BillImagesTest, NoImagesShowTheEmptyGalleryWithTheSummary)
     EXPECT_FALSE(vm.hasOrphans());
 }
 
+// A picture attached or taken off elsewhere while the page is open (the
+// record editor, the detail strip) moves the summary with the list: the
+// scan follows the tables that name pictures, nobody has to invalidate it.
+TEST_F(BillImagesTest, TheSummaryFollowsPicturesAttachedAndRemovedElsewhere)
+{
+    buildLedger(database, [&](LedgerBuilder& b) {
+        b.expense(b.account(QStringLiteral("现金")), 1250, localMs(2024, 3, 5, 9), {.id = QStringLiteral("A")});
+        return 0;
+    });
+    BillImagesNotifier vm;
+    vm.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.scanShown() && !vm.scanning(); }));
+    EXPECT_EQ(vm.scanSummary(), QStringLiteral("有效关联图片 0 张"));
+
+    const QString picture = store(pngBytes(Qt::red));
+    BillAttachmentService service(database, [this] { return attachments; });
+    await(service.setRecordImages(QStringLiteral("attach-elsewhere"), QStringLiteral("A"), {picture}));
+    ASSERT_TRUE(waitUntil([&] { return vm.sections().size() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return vm.scanSummary() == QStringLiteral("有效关联图片 1 张"); }))
+        << vm.scanSummary().toStdString();
+
+    await(service.setRecordImages(QStringLiteral("remove-elsewhere"), QStringLiteral("A"), {}));
+    ASSERT_TRUE(waitUntil([&] { return vm.sections().isEmpty(); }));
+    // The file stays: it is an orphan now.
+    EXPECT_TRUE(waitUntil([&] {
+        return vm.scanSummary().startsWith(QStringLiteral("有效关联图片 0 张 · 无用缓存 1 个"));
+    })) << vm.scanSummary().toStdString();
+}
+
 } // namespace
 } // namespace zm::test
