@@ -2,7 +2,9 @@
 // (1,000 records of every kind, credit cards, loans, deposits, savings plans,
 // periodic rules, reminders and budgets), at 1280 x 800 and at 600 x 900:
 // each page loads, shows its lists, charts and cards with data, and logs no
-// QML warning or error. The shell's own walk covers a file with one record.
+// QML warning or error, neither do the dialogs of the table below, opened
+// from their pages and closed with Escape. The shell's own walk covers a
+// file with one record.
 #include "screens/route_locations.h"
 #include "screens/screen_app.h"
 
@@ -14,6 +16,35 @@
 using namespace zm;
 using zm::screens::findItem;
 using zm::screens::walkLocation;
+
+namespace {
+
+// A dialog a page opens: the route, the objectName (or its prefix, ending in
+// "-", for a control of a list row: the first one shown) of the control
+// that opens it, and the objectName of what it shows.
+struct PageDialog {
+    const char* route;
+    const char* opener;
+    const char* shown;
+};
+const PageDialog kPageDialogs[] = {
+    {"/reimburse", "reimburse-action-", "reimburse-dialog-form"},
+};
+
+// The first shown item under `root` whose objectName starts with `prefix`.
+QQuickItem* firstShownWithPrefix(QQuickItem* root, const QString& prefix)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName().startsWith(prefix) && root->width() > 0 && root->height() > 0)
+        return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = firstShownWithPrefix(child, prefix))
+            return found;
+    return nullptr;
+}
+
+} // namespace
 
 class RouteWalkScreenTest : public screens::ScreenTest {
     Q_OBJECT
@@ -66,6 +97,16 @@ private slots:
             waitSettled(3000);
             for (const QString& line : log.take())
                 problems << location + QStringLiteral(": ") + line;
+            for (const PageDialog& dialog : kPageDialogs) {
+                if (route.pattern != QLatin1String(dialog.route))
+                    continue;
+                const QString opened = openAndCloseDialog(dialog);
+                if (!opened.isEmpty())
+                    problems << location + QStringLiteral(": ") + opened;
+                for (const QString& line : log.take())
+                    problems << location + QStringLiteral(" (") + QLatin1String(dialog.shown)
+                            + QStringLiteral("): ") + line;
+            }
         }
         router->go(QStringLiteral("/"));
         QVERIFY(waitSettled());
@@ -75,6 +116,27 @@ private slots:
     }
 
 private:
+    // Opens `dialog` from its page and closes it with Escape; what went
+    // wrong, or empty.
+    QString openAndCloseDialog(const PageDialog& dialog)
+    {
+        const QString opener = QLatin1String(dialog.opener);
+        QQuickItem* control = opener.endsWith(QLatin1Char('-'))
+            ? firstShownWithPrefix(m_window->contentItem(), opener)
+            : findItem(m_window, opener, true);
+        if (!control)
+            return QStringLiteral("no %1 to open %2").arg(opener, QLatin1String(dialog.shown));
+        clickItem(control);
+        if (!QTest::qWaitFor([&] { return findItem(m_window, QLatin1String(dialog.shown), true); }, 10000))
+            return QStringLiteral("%1 did not open %2").arg(control->objectName(), QLatin1String(dialog.shown));
+        waitSettled(3000);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        if (!QTest::qWaitFor([&] { return !findItem(m_window, QLatin1String(dialog.shown), true); }, 10000))
+            return QStringLiteral("Escape did not close %1").arg(QLatin1String(dialog.shown));
+        waitSettled(3000);
+        return QString();
+    }
+
     // The top layer of the root stack showing `location`, or of the current
     // branch when the root stack is empty; null while there is none.
     QQuickItem* topLayer(const QString& location)

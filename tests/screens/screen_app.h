@@ -207,7 +207,8 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
         static const QRegularExpression problem(QStringLiteral(
-            R"(\.qml:\d+|ReferenceError|TypeError|is not a type|Cannot assign|Binding loop|[Pp]olish loop|polish\(\) loop)"));
+            R"(\.qml:\d+|ReferenceError|TypeError|is not a type|Cannot assign|Binding loop|[Pp]olish loop|polish\(\) loop|)"
+            R"(QQmlComponent:|Component is not ready)"));
         if (s_log && type != QtDebugMsg && type != QtInfoMsg && problem.match(text).hasMatch()) {
             QMutexLocker lock(&s_log->m_mutex);
             s_log->m_lines << text;

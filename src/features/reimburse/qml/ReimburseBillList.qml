@@ -85,7 +85,8 @@ Item {
             model: root.rows
             spacing: 8
             clip: true
-            footer: Item { width: 1; height: Adaptive.isDesktop ? 24 : 88 }
+            // Room below the last card (over the batch bar on a phone).
+            bottomMargin: Adaptive.isDesktop ? 24 : 88
             delegate: ZorvelCard {
                 id: card
                 required property var modelData
