@@ -151,6 +151,19 @@ class TemplatesScreenTest : public screens::ScreenTest {
         QCOMPARE(textOf(QStringLiteral("template_amount_%1").arg(id).toUtf8().constData()), QStringLiteral("¥ 12.50"));
         createTransfer();
         const qint64 transfer = scalar(QStringLiteral("SELECT id FROM record_template WHERE type = 2"));
+        // The book pill and the soft button beside it share one centre line
+        // and keep apart.
+        {
+            QQuickItem* pill = item("templates_book_filter");
+            QQuickItem* add = item("add_template_fab");
+            QVERIFY(pill && add);
+            // On a phone-sized page the add button is the floating one.
+            const bool inBar = add->parentItem() && add->parentItem()->objectName() == QStringLiteral("zorvel-app-bar-actions");
+            const QRectF p = pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()));
+            const QRectF a = add->mapRectToScene(QRectF(0, 0, add->width(), add->height()));
+            QVERIFY2(!inBar || qAbs(p.center().y() - a.center().y()) < 1, qPrintable(QStringLiteral("%1 / %2").arg(p.center().y()).arg(a.center().y())));
+            QVERIFY2(!inBar || a.left() - p.right() >= 8 - 0.5, qPrintable(QString::number(a.left() - p.right())));
+        }
         saveShot(QStringLiteral("templates-filled") + suffix());
 
         // "记一笔" posts one record.

@@ -349,6 +349,13 @@ private slots:
         openImages();
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("gallery-tile-B-") + m_p1), 10000);
         QVERIFY(waitSettled());
+        // The book pill keeps the app bar's 16 from the window's edge.
+        {
+            QQuickItem* pill = item("bill-images-book-filter");
+            QVERIFY(pill);
+            const qreal right = pill->mapToScene(QPointF(pill->width(), 0)).x();
+            QVERIFY2(m_window->width() - right >= 16 - 0.5, qPrintable(QString::number(m_window->width() - right)));
+        }
         saveShot(QStringLiteral("bill-images-600x900"));
         clickNamed(QStringLiteral("gallery-tile-B-") + m_p1);
         QTRY_VERIFY_WITH_TIMEOUT(item("gallery-close-entry-btn"), 5000);

@@ -29,15 +29,16 @@ Rectangle {
     // The trailing places: "action"s, "gap", "close"; empty for none.
     readonly property var trailing: Kit.buildModalAppBarActions(actions.length, isModal) || []
     readonly property bool hasClose: trailing.indexOf("close") >= 0
-    // The last shown action carries a label (a soft button, not an icon
-    // button): it ends 16 px from the edge, as the title starts 16 px from
+    // The last shown action carries a label (a soft button or a pill, not
+    // an icon button): it ends 16 px from the edge, as the title starts 16 px from
     // the other; an icon button's own inset puts its glyph there at 4.
     readonly property bool endsWithLabel: {
         for (let i = actions.length - 1; i >= 0; --i) {
             const action = actions[i]
             if (!action.visible)
                 continue
-            return typeof action.text === "string" && action.text.length > 0
+            return (typeof action.text === "string" && action.text.length > 0)
+                || (typeof action.label === "string" && action.label.length > 0) // a top-bar pill
         }
         return false
     }
@@ -75,10 +76,13 @@ Rectangle {
             color: Theme.onSurface
             elide: Text.ElideRight
         }
-        Row {
+        // Actions of different heights (a pill beside a soft button) share
+        // one centre line, 8 apart.
+        RowLayout {
             id: actionRow
+            objectName: "zorvel-app-bar-actions"
             visible: bar.trailing.indexOf("action") >= 0
-            spacing: 4
+            spacing: 8
             Layout.alignment: Qt.AlignVCenter
         }
         Item { visible: bar.trailing.indexOf("gap") >= 0; implicitWidth: 12 }
