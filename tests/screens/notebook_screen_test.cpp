@@ -170,6 +170,18 @@ private slots:
         click("wish_icon_chip_travel");
         QTRY_VERIFY(!item("wish_icon_chip_travel"));
         QCOMPARE(textOf("wish_icon_label"), QStringLiteral("旅行"));
+        // The icon's name starts beside the icon (12 after its 36 and its
+        // margin), not in the middle of the tile.
+        {
+            QQuickItem* tile = item("wish_icon_picker_trigger");
+            QQuickItem* label = item("wish_icon_label");
+            QVERIFY(tile && label);
+            const qreal spare = label->width() - label->property("contentWidth").toReal();
+            const int align = label->property("horizontalAlignment").toInt();
+            const qreal drawnLeft = label->mapToItem(tile, QPointF(0, 0)).x()
+                + (align == Qt::AlignHCenter ? spare / 2 : align == Qt::AlignRight ? spare : 0);
+            QVERIFY2(drawnLeft <= 12 + 36 + 12 + 1, qPrintable(QString::number(drawnLeft)));
+        }
         click("wish_pick_target_date");
         QTRY_VERIFY_WITH_TIMEOUT(item("dt-confirm-btn"), 5000);
         click("dt-confirm-btn");

@@ -153,8 +153,10 @@ FocusScope {
                                     color: iconTile.hovered ? Theme.mix(Theme.nestedSurfaceColor, Theme.primaryContainer, 0.3)
                                                             : Theme.nestedSurfaceColor
                                 }
-                                contentItem: Item { // qmllint disable deferred-property-id
-                                  RowLayout {
+                                // The row fills the whole tile: the icon at the left, the
+                                // two lines beside it, the chevron at the right edge.
+                                contentItem: null
+                                RowLayout {
                                     anchors.fill: parent
                                     spacing: 12
                                     Rectangle {
@@ -174,10 +176,18 @@ FocusScope {
                                     ColumnLayout {
                                         Layout.fillWidth: true
                                         spacing: 2
-                                        Label { text: "心愿图标"; font.pixelSize: 14; color: Theme.onSurface }
+                                        Label {
+                                            Layout.fillWidth: true
+                                            horizontalAlignment: Text.AlignLeft
+                                            text: "心愿图标"
+                                            font.pixelSize: 14
+                                            color: Theme.onSurface
+                                        }
                                         Label {
                                             objectName: "wish_icon_label"
                                             textFormat: Text.PlainText
+                                            Layout.fillWidth: true
+                                            horizontalAlignment: Text.AlignLeft
                                             text: vm.iconLabel
                                             font.pixelSize: 12
                                             color: Theme.onSurfaceVariant
@@ -190,7 +200,6 @@ FocusScope {
                                         implicitHeight: 20
                                         color: Theme.onSurfaceVariant
                                     }
-                                  }
                                 }
                             }
                             ZorvelDateFormField {
