@@ -163,6 +163,15 @@ class IntegrationHubScreenTest : public screens::ScreenTest {
         QCOMPARE(clipboard(), QStringLiteral("http://127.0.0.1:%1/mcp").arg(port));
         QCOMPARE(lastMessage(), QStringLiteral("已复制 MCP 接口地址"));
         scrollTo("mcp_status_card");
+        // The page scrolls: its cards end before the scroll bar begins.
+        {
+            QQuickItem* card = item("mcp_status_card");
+            QQuickItem* bar = screens::findItem(m_window, QStringLiteral("mcp_settings_scroll_bar"));
+            QVERIFY(card && bar);
+            const qreal cardRight = card->mapToScene(QPointF(card->width(), 0)).x();
+            const qreal barLeft = bar->mapToScene(QPointF(0, 0)).x();
+            QVERIFY2(cardRight <= barLeft, qPrintable(QStringLiteral("%1 > %2").arg(cardRight).arg(barLeft)));
+        }
         saveShot(QStringLiteral("hub-mcp") + suffix());
 
         // The token sheet: masked until revealed, copied whole, reset for real.

@@ -90,11 +90,13 @@ Item {
         clip: true
         contentHeight: column.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar { id: scrollBar; objectName: "mcp_settings_scroll_bar" }
 
         ColumnLayout {
             id: column
-            width: Math.min(flick.width - 24, Adaptive.isDesktop ? 820 : 100000)
+            // The cards keep clear of the scroll bar while it shows.
+            readonly property real gutter: flick.contentHeight > flick.height ? scrollBar.width : 0
+            width: Math.min(flick.width - 24 - 2 * gutter, Adaptive.isDesktop ? 820 : 100000)
             x: (flick.width - width) / 2
             y: 8
             spacing: 16
