@@ -256,7 +256,14 @@ class AutoBillScreenTest : public screens::ScreenTest {
         typeInto("auto_bill_rule_key_input", QStringLiteral("星巴克"));
         const qint64 dining = categoryNamed("餐饮");
         pickOption("auto_bill_rule_category_dropdown", QStringLiteral("auto_bill_rule_category_%1").arg(dining));
-        pickOption("auto_bill_rule_asset_dropdown", QStringLiteral("picker-account-row-%1").arg(account()));
+        // The account picker offers no account first ("不指定账户").
+        click("auto_bill_rule_asset_dropdown");
+        QTRY_VERIFY_WITH_TIMEOUT(item("picker-account-row-none"), 5000);
+        QVERIFY(screens::shownOnScreen(item("picker-account-row-none")));
+        QCOMPARE(item("picker-account-row-none")->property("title").toString(), QStringLiteral("不指定账户"));
+        saveShot(QStringLiteral("auto-bill-rule-account-picker") + suffix());
+        click(QStringLiteral("picker-account-row-%1").arg(account()).toUtf8().constData());
+        QTRY_VERIFY(!item("picker-account-row-none"));
         saveShot(QStringLiteral("auto-bill-rule-editor") + suffix());
         click("auto_bill_rule_save_button");
         QTRY_VERIFY_WITH_TIMEOUT(!item("auto_bill_rule_save_button"), 10000);
