@@ -751,18 +751,28 @@ QCoro::Task<> AppRoot::runExit()
     // Failures of the scheduler's exit and of the closing reach the exit
     // hook's caller; a failing exit step never stops the steps after it.
     const fw::Liveness alive = m_action.liveness();
+    // One budget, counted from the quit, for the backup and sync work: the
+    // pass in flight (a start-up sync on a server that never answers) and
+    // the scheduler's exit work share it.
+    const QDeadlineTimer budget(BackupSyncHookup::kExitLimitMs, Qt::PreciseTimer);
     // Open forms and pages close first, while the engine still runs the
     // screens' callbacks that wait on them and the database still answers
     // what those callbacks read.
     if (m_scope)
         m_scope->router()->dismissAll();
-    // A lifecycle pass in flight ends first: its chores still get their
-    // replies while the loop runs.
-    co_await m_sync.whenIdle();
+    // A lifecycle pass in flight ends first, within the budget: its chores
+    // still get their replies while the loop runs.
+    const bool passEnded = co_await m_sync.whenIdle(budget);
     if (!alive)
         co_return;
     co_await stopMcpServer(m_scope ? m_scope->container() : nullptr);
-    co_await m_backup.exitScheduler();
+    // Past the budget the scheduler aborts the remote sessions still open,
+    // the pass's hung sync among them, so the pass ends soon after.
+    co_await m_backup.exitScheduler(budget);
+    if (!alive)
+        co_return;
+    if (!passEnded)
+        (void)co_await m_sync.whenIdle(QDeadlineTimer(kPassEndAfterAbortMs, Qt::PreciseTimer));
     if (!alive)
         co_return;
     const std::vector<std::function<QCoro::Task<>()>> steps = m_exitSteps;
@@ -776,7 +786,7 @@ QCoro::Task<> AppRoot::runExit()
         if (!alive)
             co_return;
     }
-    co_await m_sync.whenIdle();
+    (void)co_await m_sync.whenIdle(QDeadlineTimer(kPassEndAfterAbortMs, Qt::PreciseTimer));
     if (!alive || !m_scope || !m_scope->container()->exists(databaseProvider.id()))
         co_return;
     const fw::ProviderSnapshot s = m_scope->container()->snapshot(databaseProvider, false);

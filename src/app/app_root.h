@@ -89,6 +89,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // How long the exit still waits for a lifecycle pass once the remote
+    // sessions it waited on were aborted (their requests fail at once).
+    static constexpr int kPassEndAfterAbortMs = 1000;
+
     void onLifecycleChanged();
     // The app lock's points: the widget snapshot's lock check, the unlock
     // listener and the quick record's wait for a known lock.

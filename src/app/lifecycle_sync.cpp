@@ -29,6 +29,18 @@ QCoro::Task<> LifecycleSync::whenIdle()
         co_await qCoro(this, &LifecycleSync::idle);
 }
 
+QCoro::Task<bool> LifecycleSync::whenIdle(QDeadlineTimer deadline)
+{
+    while (m_running) {
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            co_return false;
+        const std::chrono::milliseconds wait(left < 0 ? -1 : left);
+        (void)co_await qCoro(this, &LifecycleSync::idle, wait);
+    }
+    co_return true;
+}
+
 // Throws fw::OwnerGone when the sync went while a chore ran.
 QCoro::Task<> LifecycleSync::runPhase(ChorePhase phase, bool initialStartup)
 {

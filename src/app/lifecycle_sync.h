@@ -14,6 +14,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/settledness.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -57,6 +58,9 @@ public:
     // running one (with the reruns it asked for) has ended. The exit awaits
     // it, so no chore is left waiting for a reply when the loop stops.
     QCoro::Task<> whenIdle();
+    // The same, waiting at most until `deadline`: answers whether no pass
+    // runs.
+    QCoro::Task<bool> whenIdle(QDeadlineTimer deadline);
     bool criticalPhase() const { return m_criticalPhase; }
     bool startupInputBlocked() const { return m_startupInputBlocked; }
 

@@ -9,6 +9,7 @@
 #include "data/backup/local_backup_fixture.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
 
 namespace zm::test {
 namespace {
@@ -107,6 +108,57 @@ TEST(BackupSyncExitTest, AQuitHalfASecondAfterStartWaitsNoLongerThanTheLimit)
     EXPECT_LT(tookMs, 5000 + 4000 + 1000);
     EXPECT_TRUE(waitUntil([&] { return service->syncEngine().activeSyncCount() == 0; }, 10000));
     await(std::move(startUp), 10000);
+    await(scheduler->dispose());
+    waitUntil([&] { return scheduler.use_count() == 1; }, 5000);
+    scheduler.reset();
+}
+
+// A start-up sync hung on the stalled server, and no exit work configured:
+// the exit is not a wait for that sync, and it leaves no remote session open,
+// so the start-up work that awaited the sync ends at once instead of when
+// the server gives up; nothing else goes remote after the quit.
+TEST(BackupSyncExitTest, TheExitAbortsAStartUpSyncStillHangingAndStartsNoOtherRemoteWork)
+{
+    const WebDavPeers& peers = WebDavPeers::get();
+    peers.reset();
+    LocalBackupFixture f;
+    sync::CloudStoreFactories factories;
+    factories.webDavTarget = [](const sync::WebDavConfig& config, sync::HttpClientFactory http,
+                                sync::Clock clock) -> std::shared_ptr<sync::CloudBackupStore> {
+        return std::make_shared<sync::WebDavBackupTarget>(config, http, clock);
+    };
+    f.service->cloudSettings().setCloudStoreFactories(factories);
+    await(f.service->cloudSettings().saveWebDavConfig(
+        peers.config(peers.proxy, uniqueDirectory(QStringLiteral("hung-start")))));
+    const sync::CloudSyncSettings settings = await(f.service->cloudSettings().getCloudSyncSettings());
+    await(f.service->cloudSettings().saveCloudSyncSettings(
+        settings.copyWith({.backend = sync::CloudBackendType::webdav, .syncOnExit = false, .syncOnStartup = true})));
+    f.saveRecord(4200);
+
+    std::shared_ptr<backup::ZorvelBackupService> service(f.service.get(), [](backup::ZorvelBackupService*) {});
+    std::shared_ptr<backup::BackupSyncScheduler> scheduler = backup::BackupSyncScheduler::create(service, {});
+    peers.setRules(QStringLiteral(R"([{"times":-1,"action":"stall","seconds":30}])"));
+    bool startUpEnded = false;
+    QCoro::Task<> startUp = [](std::shared_ptr<backup::BackupSyncScheduler> s, bool* ended) -> QCoro::Task<> {
+        co_await s->start();
+        co_await s->onAppResumedOrFocused(true);
+        *ended = true;
+    }(scheduler, &startUpEnded);
+    ASSERT_TRUE(waitUntil([&] { return service->syncEngine().activeSyncCount() == 1 && !peers.requests().isEmpty(); },
+                          10000));
+    QElapsedTimer sinceExit;
+    sinceExit.start();
+    await(scheduler->onDesktopExitRequested(QDeadlineTimer(0)), 10000);
+    const qsizetype requestsAtExit = peers.requests().size();
+
+    // Well before the server would give up (30 s).
+    EXPECT_TRUE(waitUntil([&] { return startUpEnded; }, 10000)) << "the start-up work still waits on the hung sync";
+    std::fprintf(stderr, "the start-up work ended %lld ms after the exit began\n", qint64(sinceExit.elapsed()));
+    EXPECT_EQ(service->syncEngine().activeSyncCount(), 0);
+    EXPECT_EQ(peers.requests().size(), requestsAtExit)
+        << "remote work started after the exit: " << QJsonDocument(peers.requests()).toJson().toStdString();
+    peers.reset();
+    await(std::move(startUp), 30000);
     await(scheduler->dispose());
     waitUntil([&] { return scheduler.use_count() == 1; }, 5000);
     scheduler.reset();

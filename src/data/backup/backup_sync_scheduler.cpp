@@ -550,6 +550,8 @@ QCoro::Task<std::optional<sync::CloudSyncOutcome>> BackupSyncScheduler::triggerC
             co_return Result();
     }
 
+    if (m_exitRequested && source != AutoTriggerSource::exit)
+        co_return Result();
     if (m_service->syncEngine().activeSyncCount() >= 1 && source != AutoTriggerSource::exit) {
         m_pendingCloudSource = source;
         co_return Result();
@@ -578,7 +580,7 @@ QCoro::Task<std::optional<sync::CloudSyncOutcome>> BackupSyncScheduler::triggerC
 QCoro::Task<> BackupSyncScheduler::triggerSilentCloudAutoBackup()
 {
     const std::shared_ptr<BackupSyncScheduler> self = shared_from_this();
-    if (m_backoff.blocksAt(m_service->nowMs()))
+    if (m_exitRequested || m_backoff.blocksAt(m_service->nowMs()))
         co_return;
     std::optional<BackupFileMetadata> written;
     try {
@@ -640,6 +642,8 @@ QCoro::Task<> BackupSyncScheduler::onAppResumedOrFocused(bool isStartup)
     const std::shared_ptr<BackupSyncScheduler> self = shared_from_this();
     if (m_disposed)
         co_return;
+    // Back in front after an exit that did not end the application.
+    m_exitRequested = false;
     co_await start();
     if (m_disposed)
         co_return;
@@ -756,6 +760,7 @@ QCoro::Task<> BackupSyncScheduler::onDesktopExitRequested(QDeadlineTimer deadlin
     co_await start();
     if (m_disposed)
         co_return;
+    m_exitRequested = true;
     cancelLocalIdle();
     cancelCloudIdle();
     m_deferredChangeAtMs.reset();
@@ -793,6 +798,10 @@ QCoro::Task<> BackupSyncScheduler::onDesktopExitRequested(QDeadlineTimer deadlin
             co_await m_service->waitForCriticalLocalWriteToFinish();
         }
     }
+    // A sync that was running before the exit (start-up, idle, schedule)
+    // is not waited for: its requests fail now and it ends.
+    if (m_service->syncEngine().activeSyncCount() > 0)
+        m_service->abortActiveRemoteSessions();
     co_await m_service->waitForCriticalLocalWriteToFinish();
 }
 

@@ -86,7 +86,11 @@ public:
     // Cancels the idle jobs, runs a due exit backup and sync within 5 s, or
     // until `deadline` when that comes first (aborting the remote sessions
     // then), and waits for a critical local write; completes when the app
-    // may quit.
+    // may quit. From the call on (until the next resume) no other automatic
+    // remote work starts, and
+    // a sync still running when the exit work is done (a start-up sync on a
+    // server that never answers) has its remote sessions aborted, so that
+    // whoever waits on it is answered.
     virtual QCoro::Task<> onDesktopExitRequested(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever)) = 0;
 };
 
@@ -221,6 +225,9 @@ private:
     bool m_settingsArrived = false;
     bool m_attached = false;
     bool m_disposed = false;
+    // The desktop exit was asked for (until the next resume): only its own
+    // exit work goes remote.
+    bool m_exitRequested = false;
 
     QMetaObject::Connection m_tablesConnection;
     std::unique_ptr<db::Subscription> m_policySubscription;

@@ -776,6 +776,9 @@ void CloudSettings::abortActiveRemoteSessions()
             // Dropped: closing a client that is already gone is no error here.
         }
     }
+    // The aborted stores stay closed for the work that holds them; whatever
+    // runs later gets stores of its own.
+    dropCloudTargets();
 }
 
 } // namespace zm::backup

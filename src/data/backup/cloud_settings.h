@@ -177,8 +177,10 @@ public:
     // outside its rules can fail).
     QCoro::Task<> saveLocalAutoBackupPolicy(sync::LocalAutoBackupPolicy policy);
 
-    // Force-closes the remote sessions of the cached WebDAV and S3 targets;
-    // their requests in flight fail. Never fails.
+    // Force-closes the remote sessions of the cached WebDAV and S3 targets
+    // for good: their requests in flight fail, and so does every request the
+    // work holding them makes later (a sync that tries again); later work
+    // gets new targets. Never fails.
     void abortActiveRemoteSessions();
 
 private:

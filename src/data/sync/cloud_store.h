@@ -74,8 +74,9 @@ public:
     // The names of the objects directly in the directory ("" the root),
     // without names ending ".tmp" in any case; empty for a missing one.
     virtual QCoro::Task<QSet<QString>> listRelativeFileNames(QString directory) = 0;
-    // Force-closes the connections of every running session; their pending
-    // requests fail. Never fails.
+    // Force-closes the connections of every running session and of every
+    // session opened afterwards; their requests fail. The store is done with
+    // (the exit's last word to the server). Never fails.
     virtual void abortActiveSessions() = 0;
 };
 

@@ -240,10 +240,14 @@ QCoro::Task<> BackupSyncHookup::pauseScheduler()
 
 QCoro::Task<> BackupSyncHookup::exitScheduler()
 {
-    const fw::Liveness alive = m_action.liveness();
     // One budget for the set-up and the exit work, so that a quit soon after
     // start-up waits no longer than one later on.
-    const QDeadlineTimer budget(kExitLimitMs, Qt::PreciseTimer);
+    co_await exitScheduler(QDeadlineTimer(kExitLimitMs, Qt::PreciseTimer));
+}
+
+QCoro::Task<> BackupSyncHookup::exitScheduler(QDeadlineTimer budget)
+{
+    const fw::Liveness alive = m_action.liveness();
     try {
         std::shared_ptr<BackupSyncDriver> scheduler = m_scheduler;
         if (!scheduler) {

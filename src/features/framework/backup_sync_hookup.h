@@ -12,6 +12,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/backup_sync.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -80,9 +81,11 @@ public:
     // Going to the background: set up, then the scheduler's pause work.
     // Never throws.
     QCoro::Task<> pauseScheduler();
-    // The exit: the scheduler in use, or one set up within 5 seconds, runs its
-    // exit work. Never throws.
+    // The exit: the scheduler in use, or one set up within the budget, runs
+    // its exit work until `budget` (5 seconds from now when left out). Never
+    // throws.
     QCoro::Task<> exitScheduler();
+    QCoro::Task<> exitScheduler(QDeadlineTimer budget);
 
     // Refreshes the backup screens' cached state after an automatic cloud
     // sync; after a replacement of the local database refreshes every cached

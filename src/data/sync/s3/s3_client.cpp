@@ -303,7 +303,17 @@ void S3Client::requireConfigured() const
     normalizeS3Prefix(m_config.remotePrefix);
 }
 
-S3Client::Session S3Client::openSession() { return openHttpSession(m_factory, 15000); }
+S3Client::Session S3Client::openSession()
+{
+    Session session = openHttpSession(m_factory, 15000);
+    if (m_aborted) {
+        session->forceClose();
+        return session;
+    }
+    std::erase_if(m_openedSessions, [](const std::weak_ptr<HttpSession>& s) { return s.expired(); });
+    m_openedSessions.push_back(session);
+    return session;
+}
 
 QCoro::Task<> S3Client::runSession(std::function<QCoro::Task<>(Session)> action)
 {
@@ -319,10 +329,15 @@ QCoro::Task<> S3Client::runSession(std::function<QCoro::Task<>(Session)> action)
 
 void S3Client::abortActiveSessions()
 {
+    m_aborted = true;
     const auto sessions = m_activeSessions;
     m_activeSessions.clear();
     for (const auto& session : sessions)
         session->forceClose();
+    const std::vector<std::weak_ptr<HttpSession>> opened = std::exchange(m_openedSessions, {});
+    for (const std::weak_ptr<HttpSession>& weak : opened)
+        if (const Session session = weak.lock())
+            session->forceClose();
 }
 
 template <typename T>

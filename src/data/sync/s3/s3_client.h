@@ -106,6 +106,9 @@ public:
     // session uses; it is force-closed when the action ends. The action's
     // failure passes unchanged.
     QCoro::Task<> runSession(std::function<QCoro::Task<>(Session)> action);
+    // Force-closes every session opened so far (those of runSession and
+    // the one-shot ones) and every one opened later: their requests fail at
+    // once. The client is done with (the exit uses it).
     void abortActiveSessions();
 
     // ---- object operations (paths relative to the prefix) ----
@@ -179,6 +182,8 @@ private:
     HttpClientFactory m_factory;
     Clock m_clock;
     std::set<Session> m_activeSessions;
+    std::vector<std::weak_ptr<HttpSession>> m_openedSessions;
+    bool m_aborted = false;
     std::optional<QString> m_lastEtag;
     std::optional<qint64> m_lastServerTimeMs;
     std::optional<QString> m_regionOverride;

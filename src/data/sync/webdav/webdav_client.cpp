@@ -102,14 +102,29 @@ QUrl WebDavClient::fileUri(const QString& name) const
     return addressOf(baseUri(), remoteDirSegments() << name, false);
 }
 
-std::shared_ptr<HttpSession> WebDavClient::openSession() { return openHttpSession(m_factory); }
+std::shared_ptr<HttpSession> WebDavClient::openSession()
+{
+    std::shared_ptr<HttpSession> session = openHttpSession(m_factory);
+    if (m_aborted) {
+        session->forceClose();
+        return session;
+    }
+    std::erase_if(m_openedSessions, [](const std::weak_ptr<HttpSession>& s) { return s.expired(); });
+    m_openedSessions.push_back(session);
+    return session;
+}
 
 void WebDavClient::abortActiveSessions()
 {
+    m_aborted = true;
     const auto sessions = m_activeSessions;
     m_activeSessions.clear();
     for (const auto& session : sessions)
         session->forceClose();
+    const std::vector<std::weak_ptr<HttpSession>> opened = std::exchange(m_openedSessions, {});
+    for (const std::weak_ptr<HttpSession>& weak : opened)
+        if (const std::shared_ptr<HttpSession> session = weak.lock())
+            session->forceClose();
 }
 
 bool isAllowedWebDavRedirect(const QUrl& from, const QUrl& to)

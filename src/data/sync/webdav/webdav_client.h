@@ -53,10 +53,15 @@ public:
     QUrl fileUri(const QString& name) const;
 
     // ---- sessions ----
-    // A fresh client from the factory (or the default one).
+    // A fresh client from the factory (or the default one); one already
+    // closed once abortActiveSessions ran.
     std::shared_ptr<HttpSession> openSession();
     void registerSession(const std::shared_ptr<HttpSession>& session) { m_activeSessions.insert(session); }
     void unregisterSession(const std::shared_ptr<HttpSession>& session) { m_activeSessions.erase(session); }
+    // Force-closes every session opened so far (registered ones and the
+    // one-shot ones of single requests) and every one opened later: their
+    // requests fail at once. The client is done with: the exit uses it, so
+    // that a sync that retries after a failure cannot reach the server again.
     void abortActiveSessions();
 
     // ---- sending ----
@@ -96,6 +101,8 @@ private:
     HttpClientFactory m_factory;
     Clock m_clock;
     std::set<std::shared_ptr<HttpSession>> m_activeSessions;
+    std::vector<std::weak_ptr<HttpSession>> m_openedSessions;
+    bool m_aborted = false;
     QSet<QString> m_knownCollections;
     std::optional<QString> m_lastEtag;
     std::optional<qint64> m_lastServerTimeMs;
