@@ -3,8 +3,10 @@
 // backup service, so that its password lands in the desktop keyring of the
 // session bus this runs on (the application then reads it from there).
 //
-//   seed_webdav_profile <server url> <remote directory> <user> <password>
+//   seed_webdav_profile <server url> <remote directory> <user> <password> [--sync-at-start-and-exit]
 //
+// With the flag the WebDAV store is also made the one in use, synced at
+// every start and exit.
 // Uses the application's own data directory (HOME decides where); exits 0
 // once the configuration is stored, 1 with the failure's message otherwise.
 #include "data/backup/backup_service.h"
@@ -31,6 +33,12 @@ QCoro::Task<> seed(QStringList args, int* status)
         const zm::sync::WebDavConfig config = zm::sync::WebDavConfig::unconfigured().copyWith(
             {.serverUrl = args.at(1), .username = args.at(3), .password = args.at(4), .remoteDirectory = args.at(2)});
         co_await service.cloudSettings().saveWebDavConfig(config);
+        if (args.size() > 5 && args.at(5) == QStringLiteral("--sync-at-start-and-exit")) {
+            const zm::sync::CloudSyncSettings settings = co_await service.cloudSettings().getCloudSyncSettings();
+            const zm::sync::CloudSyncSettings chosen = settings.copyWith(
+                {.backend = zm::sync::CloudBackendType::webdav, .syncOnExit = true, .syncOnStartup = true});
+            co_await service.cloudSettings().saveCloudSyncSettings(chosen);
+        }
         co_await database->close();
         *status = 0;
     } catch (const zm::Failure& failure) {
@@ -48,8 +56,9 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Zorvelmoor"));
     QCoreApplication::setApplicationName(QStringLiteral("Zorvelmoor"));
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 5) {
-        std::fprintf(stderr, "usage: seed_webdav_profile <server url> <remote directory> <user> <password>\n");
+    if (args.size() != 5 && !(args.size() == 6 && args.at(5) == QStringLiteral("--sync-at-start-and-exit"))) {
+        std::fprintf(stderr, "usage: seed_webdav_profile <server url> <remote directory> <user> <password> "
+                             "[--sync-at-start-and-exit]\n");
         return 2;
     }
     int status = 1;
