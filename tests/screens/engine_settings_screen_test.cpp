@@ -44,6 +44,25 @@ class EngineSettingsScreenTest : public screens::ScreenTest {
         return it && it->property("enabled").toBool();
     }
 
+    // Scrolls the page so that `name` shows whole at the bottom edge of the
+    // view, as a user scrolls down just far enough to press it.
+    void buttonAtTheBottomOfTheView(const char* name)
+    {
+        QVERIFY(waitSettled());
+        QQuickItem* target = item(name);
+        QQuickItem* view = item("ocr_config_scroll");
+        QVERIFY(target && view);
+        QQuickItem* content = view->property("contentItem").value<QQuickItem*>();
+        const qreal bottom = target->mapToItem(content, QPointF(0, target->height())).y();
+        const qreal minY = view->property("originY").toReal();
+        const qreal maxY = minY + std::max<qreal>(0, view->property("contentHeight").toReal() - view->height());
+        view->setProperty("contentY", std::clamp<qreal>(bottom + 4 - view->height(), minY, maxY));
+        QVERIFY(waitSettled());
+        const QRectF inView = target->mapRectToItem(view, QRectF(0, 0, target->width(), target->height()));
+        QVERIFY2(inView.top() >= 0 && inView.bottom() <= view->height(),
+                 qPrintable(QStringLiteral("%1..%2 of %3").arg(inView.top()).arg(inView.bottom()).arg(view->height())));
+    }
+
     void startAt(int width, int height)
     {
         screens::clearApplicationData();
@@ -202,9 +221,27 @@ class EngineSettingsScreenTest : public screens::ScreenTest {
         // A test with an empty address stays in the section banner.
         click("ocr_mode_segment_custom_http");
         QVERIFY(shownOnScreen(item("ocr_endpoint_input")));
-        click("ocr_test_endpoint_button");
+        // Pressed at the bottom of the view, the result below the button
+        // scrolls into view whole.
+        buttonAtTheBottomOfTheView("ocr_test_endpoint_button");
+        clickItem(item("ocr_test_endpoint_button"));
         QVERIFY(waitSettled());
         QCOMPARE(textOf("ocr_test_result_banner_text"), QStringLiteral("请填写自定义 OCR 接口地址"));
+        {
+            QQuickItem* banner = item("ocr_test_result_banner");
+            QQuickItem* view = item("ocr_config_scroll");
+            QVERIFY(banner && view);
+            QTRY_VERIFY2(
+                inView(banner),
+                qPrintable(
+                    QStringLiteral("banner %1..%2 in a view of %3 at %4 of %5")
+                        .arg(banner->mapRectToItem(view, QRectF(0, 0, banner->width(), banner->height())).top())
+                        .arg(banner->mapRectToItem(view, QRectF(0, 0, banner->width(), banner->height())).bottom())
+                        .arg(view->height())
+                        .arg(view->property("contentY").toReal())
+                        .arg(view->property("contentHeight").toReal())));
+        }
+        saveShot(QStringLiteral("engine-settings-test-result-in-view") + suffix());
         QVERIFY(!item("ocr_config_error_banner"));
         typeInto("ocr_endpoint_input", QStringLiteral("ftp://x"));
         click("ocr_test_endpoint_button");

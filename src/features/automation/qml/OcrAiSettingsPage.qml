@@ -102,6 +102,7 @@ FocusScope {
 
             Flickable {
                 id: flick
+                objectName: "ocr_config_scroll"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentHeight: content.implicitHeight + 32
