@@ -144,8 +144,8 @@ TEST(BackupSyncExitTest, TheExitAbortsAStartUpSyncStillHangingAndStartsNoOtherRe
         co_await s->onAppResumedOrFocused(true);
         *ended = true;
     }(scheduler, &startUpEnded);
-    ASSERT_TRUE(waitUntil([&] { return service->syncEngine().activeSyncCount() == 1 && !peers.requests().isEmpty(); },
-                          10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return service->syncEngine().activeSyncCount() == 1 && !peers.requests().isEmpty(); }, 10000));
     QElapsedTimer sinceExit;
     sinceExit.start();
     await(scheduler->onDesktopExitRequested(QDeadlineTimer(0)), 10000);

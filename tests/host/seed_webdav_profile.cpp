@@ -57,8 +57,9 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Zorvelmoor"));
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 5 && !(args.size() == 6 && args.at(5) == QStringLiteral("--sync-at-start-and-exit"))) {
-        std::fprintf(stderr, "usage: seed_webdav_profile <server url> <remote directory> <user> <password> "
-                             "[--sync-at-start-and-exit]\n");
+        std::fprintf(stderr,
+                     "usage: seed_webdav_profile <server url> <remote directory> <user> <password> "
+                     "[--sync-at-start-and-exit]\n");
         return 2;
     }
     int status = 1;

@@ -179,7 +179,9 @@ private slots:
             const qreal spare = label->width() - label->property("contentWidth").toReal();
             const int align = label->property("horizontalAlignment").toInt();
             const qreal drawnLeft = label->mapToItem(tile, QPointF(0, 0)).x()
-                + (align == Qt::AlignHCenter ? spare / 2 : align == Qt::AlignRight ? spare : 0);
+                + (align == Qt::AlignHCenter     ? spare / 2
+                       : align == Qt::AlignRight ? spare
+                                                 : 0);
             QVERIFY2(drawnLeft <= 12 + 36 + 12 + 1, qPrintable(QString::number(drawnLeft)));
         }
         click("wish_pick_target_date");

@@ -104,8 +104,8 @@ private slots:
                 if (!opened.isEmpty())
                     problems << location + QStringLiteral(": ") + opened;
                 for (const QString& line : log.take())
-                    problems << location + QStringLiteral(" (") + QLatin1String(dialog.shown)
-                            + QStringLiteral("): ") + line;
+                    problems << location + QStringLiteral(" (") + QLatin1String(dialog.shown) + QStringLiteral("): ")
+                            + line;
             }
         }
         router->go(QStringLiteral("/"));
@@ -121,9 +121,8 @@ private:
     QString openAndCloseDialog(const PageDialog& dialog)
     {
         const QString opener = QLatin1String(dialog.opener);
-        QQuickItem* control = opener.endsWith(QLatin1Char('-'))
-            ? firstShownWithPrefix(m_window->contentItem(), opener)
-            : findItem(m_window, opener, true);
+        QQuickItem* control = opener.endsWith(QLatin1Char('-')) ? firstShownWithPrefix(m_window->contentItem(), opener)
+                                                                : findItem(m_window, opener, true);
         if (!control)
             return QStringLiteral("no %1 to open %2").arg(opener, QLatin1String(dialog.shown));
         clickItem(control);

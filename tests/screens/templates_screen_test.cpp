@@ -158,10 +158,12 @@ class TemplatesScreenTest : public screens::ScreenTest {
             QQuickItem* add = item("add_template_fab");
             QVERIFY(pill && add);
             // On a phone-sized page the add button is the floating one.
-            const bool inBar = add->parentItem() && add->parentItem()->objectName() == QStringLiteral("zorvel-app-bar-actions");
+            const bool inBar =
+                add->parentItem() && add->parentItem()->objectName() == QStringLiteral("zorvel-app-bar-actions");
             const QRectF p = pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()));
             const QRectF a = add->mapRectToScene(QRectF(0, 0, add->width(), add->height()));
-            QVERIFY2(!inBar || qAbs(p.center().y() - a.center().y()) < 1, qPrintable(QStringLiteral("%1 / %2").arg(p.center().y()).arg(a.center().y())));
+            QVERIFY2(!inBar || qAbs(p.center().y() - a.center().y()) < 1,
+                     qPrintable(QStringLiteral("%1 / %2").arg(p.center().y()).arg(a.center().y())));
             QVERIFY2(!inBar || a.left() - p.right() >= 8 - 0.5, qPrintable(QString::number(a.left() - p.right())));
         }
         saveShot(QStringLiteral("templates-filled") + suffix());

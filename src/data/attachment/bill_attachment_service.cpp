@@ -583,7 +583,8 @@ BillAttachmentService::watchReferencedAttachmentNames(std::function<void(QSet<QS
                                                       std::function<void(std::exception_ptr)> onError)
 {
     auto query = [](Connection& c) { return loadReferencedAttachmentNames(c); };
-    const QSet<QString> tables{QStringLiteral("record"), QStringLiteral("record_period"), QStringLiteral("installment")};
+    const QSet<QString> tables{QStringLiteral("record"), QStringLiteral("record_period"),
+                               QStringLiteral("installment")};
     return m_db->watch(query, std::move(onResult), std::move(onError), tables);
 }
 

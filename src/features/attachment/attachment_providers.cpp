@@ -87,8 +87,8 @@ const fw::FutureFamily<QString, AttachmentFileStatus> attachmentBytesProvider{kF
                                                                               fw::ProviderLifetime::autoDispose};
 const fw::StreamFamily<qint64, std::vector<db::LedgerRecord>> recordsWithImagesProvider{
     kRecordsWithImagesFamily, &watchRecordsWithImages, fw::ProviderLifetime::autoDispose};
-const fw::Provider<QSet<QString>> referencedAttachmentNamesProvider = autoDisposed(
-    fw::streamProvider<QSet<QString>>(QStringLiteral("referencedAttachmentNames"), &watchReferencedNames));
+const fw::Provider<QSet<QString>> referencedAttachmentNamesProvider =
+    autoDisposed(fw::streamProvider<QSet<QString>>(QStringLiteral("referencedAttachmentNames"), &watchReferencedNames));
 const fw::Provider<OrphanAttachmentScan> orphanAttachmentScanProvider =
     autoDisposed(fw::futureProvider<OrphanAttachmentScan>(QStringLiteral("orphanAttachmentScan"), &scanOrphans));
 

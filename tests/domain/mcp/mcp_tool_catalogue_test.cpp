@@ -62,8 +62,8 @@ TEST(McpToolCatalogueTest, NoToolTextNamesAnInternalClass)
     static const QRegularExpression internal(QStringLiteral(R"([A-Z][A-Za-z]*(Service|Queries|Notifier|Provider)\b)"));
     for (const McpToolSpec& spec : mcpToolsForPermissionTier(McpPermissionTier::fullAccess)) {
         const QString text = QString::fromStdString(spec.toMcpJson().dump());
-        EXPECT_FALSE(internal.match(text).hasMatch()) << spec.name.toStdString() << ": "
-                                                      << internal.match(text).captured(0).toStdString();
+        EXPECT_FALSE(internal.match(text).hasMatch())
+            << spec.name.toStdString() << ": " << internal.match(text).captured(0).toStdString();
     }
 }
 
