@@ -96,8 +96,8 @@ Item {
             id: column
             // The cards keep clear of the scroll bar while it shows.
             readonly property real gutter: flick.contentHeight > flick.height ? scrollBar.width : 0
-            width: Math.min(flick.width - 24 - 2 * gutter, Adaptive.isDesktop ? 820 : 100000)
-            x: (flick.width - width) / 2
+            width: Math.min(flick.width - 24 - gutter, Adaptive.isDesktop ? 820 : 100000)
+            x: Math.max(12, Math.min((flick.width - width) / 2, flick.width - gutter - 12 - width))
             y: 8
             spacing: 16
 
