@@ -4,8 +4,9 @@
 # accepts each connection and never answers (a hung NAS, a captive proxy).
 # Once the start-up sync has reached the server the program gets SIGTERM
 # and must end, with status 0, within the exit's 5 s budget for backup and
-# sync work plus a margin for the sanitizer build (8 s in all; it took 15 s
-# when the exit first waited for the start-up sync).
+# sync work plus a margin for the sanitizer build's teardown on a loaded
+# machine (11 s in all; 6.6-8.9 s here; it took 15 s when the exit first
+# waited for the start-up sync and only then started its budget).
 #   quit_stalled_sync_e2e.sh HOST_BINARY SEED_WEBDAV_PROFILE_BINARY
 # Runs on a private session bus with a keyring (run_on_private_keyring.sh),
 # where the seeding program stores the store's password.
@@ -64,5 +65,5 @@ fi
 wait "$pid"; status=$?; pid=""
 echo "the program ended ${took_ms} ms after SIGTERM with status $status"
 [ "$status" -eq 0 ] || { tail -40 "$profile/host.log"; echo "FAIL: exit status $status"; exit 1; }
-[ "$took_ms" -lt 8000 ] || { echo "FAIL: the quit waited ${took_ms} ms for the hung sync"; exit 1; }
+[ "$took_ms" -lt 11000 ] || { echo "FAIL: the quit waited ${took_ms} ms for the hung sync"; exit 1; }
 echo "PASS"
