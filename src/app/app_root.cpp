@@ -7,6 +7,7 @@
 #include "features/deposit/deposit_providers.h"
 #include "features/savings/savings_providers.h"
 #include "features/installment/installment_providers.h"
+#include "features/import/import_providers.h"
 
 #include "data/automation/widget_snapshot_service.h"
 #include "data/db/failures.h"
@@ -154,6 +155,14 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
         LifecycleChore{
             QStringLiteral("deposits"), ChorePhase::catchUp,
             [this](bool) { return deposit::settleDueDepositsChore(m_scope ? m_scope->container() : nullptr); }},
+        // The pictures of imports and batch undos cut short by the last
+        // run; once, at start-up.
+        LifecycleChore{QStringLiteral("import-pictures"), ChorePhase::catchUp,
+                       [this](bool initialStartup) -> QCoro::Task<> {
+                           if (!initialStartup)
+                               co_return;
+                           co_await imports::runPendingImportPicturesChore(m_scope ? m_scope->container() : nullptr);
+                       }},
         // The pass resynchronises reminders at its end, so a pending quiet-
         // period resync is no longer needed.
         LifecycleChore{QStringLiteral("reminders"), ChorePhase::closing,

@@ -21,6 +21,7 @@
 #include "features/import/csv_import_notifier.h"
 #include "features/import/import_batches_notifier.h"
 #include "main.h"
+#include "support/ledger_builder.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -282,6 +283,79 @@ private slots:
         QVERIFY(!item("import_preview_card"));
     }
 
+    // A file in dollars and yen on a ledger without their rates: the
+    // preview names both and the confirmation says why it waits; the card
+    // opens the currency screen, and back on the page the same preview,
+    // now with its rates, goes in. A commit the ledger then refuses shows
+    // its reason in the preview's own error card, not as a brief message.
+    void aPreviewWaitsForItsRatesAndKeepsCommitRefusals_data() { sizes_data(); }
+    void aPreviewWaitsForItsRatesAndKeepsCommitRefusals()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QVERIFY(start(width, height));
+        waitForStartupPass();
+        run(database()->write([](db::Connection& c) {
+            test::LedgerBuilder b(c);
+            b.account(QStringLiteral("现金"));
+            b.account(QStringLiteral("储蓄卡"));
+            return 0;
+        }));
+        const QString path =
+            writeFile(QStringLiteral("foreign.csv"),
+                      (imports::ownExportHeader().join(QLatin1Char(','))
+                       + QStringLiteral("\r\n2026-03-01 10:00:00,支出,,餐饮,,12.50,USD,现金,,咖啡,,,,,\r\n"
+                                        "2026-03-02 10:00:00,支出,,餐饮,,900.00,JPY,现金,,拉面,,,,,\r\n"
+                                        "2026-03-03 10:00:00,转账,,,,100.00,CNY,现金,储蓄卡,存钱,,,,,\r\n"
+                                        "2026-03-04 10:00:00,收入,,工资,,1000.00,CNY,储蓄卡,,,,,,,\r\n"))
+                          .toUtf8());
+        openPage(QStringLiteral("/import/csv"));
+        imports::CsvImportNotifier* vm = viewModel<imports::CsvImportNotifier>("csv_import_vm");
+        QVERIFY(vm);
+        pickFile(vm, path);
+        QTRY_VERIFY(item("import_preview_card"));
+        QCOMPARE(textOf("import_valid_chip"), QStringLiteral("有效账单 4 条"));
+        QVERIFY(!item("unknown_assets_banner")); // every account is known
+        QTRY_VERIFY(item("missing_rates_banner"));
+        QVERIFY(textOf("missing_rates_text").startsWith(QStringLiteral("以下币种还没有汇率：USD、JPY。")));
+        QCOMPARE(textOf("confirm_import_button"), QStringLiteral("缺少 USD、JPY 汇率，暂不能导入"));
+        QVERIFY(!item("confirm_import_button")->isEnabled());
+        saveShot(QStringLiteral("import-missing-rates") + suffix(width, height));
+
+        m_scrollBeforeClick = true;
+        click("open_currencies_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("currencies_page"), 10000);
+        QVERIFY(waitSettled());
+        run(database()->write([](db::Connection& c) {
+            test::LedgerBuilder b(c);
+            b.currency(QStringLiteral("USD"), QStringLiteral("0.14"));
+            b.currency(QStringLiteral("JPY"), QStringLiteral("20"));
+            return 0;
+        }));
+        QVERIFY(waitSettled());
+        m_parts.scope->router()->pop();
+        QTRY_VERIFY_WITH_TIMEOUT(!item("currencies_page"), 10000);
+        QVERIFY(waitSettled());
+        QVERIFY(vm->currentPreview());
+        QCOMPARE(vm->currentPreview()->fileName, QStringLiteral("foreign.csv"));
+        QTRY_VERIFY(!item("missing_rates_banner"));
+        QCOMPARE(textOf("confirm_import_button"), QStringLiteral("确认导入 4 笔有效账单"));
+        QVERIFY(item("confirm_import_button")->isEnabled());
+
+        // The transfer's target goes before the commit: refused, on the page.
+        execSql(QStringLiteral("DELETE FROM asset WHERE name = '储蓄卡'"));
+        QVERIFY(waitSettled());
+        m_parts.root->messages()->clearAll();
+        click("confirm_import_button");
+        QVERIFY(waitSettled());
+        QTRY_VERIFY(item("import_commit_error_card"));
+        QCOMPARE(textOf("import_commit_error_text"), QStringLiteral("转账账户不存在或不能同名：「现金 -> 储蓄卡」"));
+        QVERIFY(item("import_preview_card"));
+        QVERIFY(!m_parts.root->messages()->shown());
+        QCOMPARE(scalar(QStringLiteral("SELECT count(*) FROM import_platform")), 0);
+        saveShot(QStringLiteral("import-commit-refused") + suffix(width, height));
+    }
+
     // The range form, the export saved, and a cancelled panel.
     void exportSavesTheChosenRange_data() { sizes_data(); }
     void exportSavesTheChosenRange()
@@ -349,6 +423,8 @@ private slots:
 
         click("csv_tab_batches");
         QTRY_VERIFY(item(card.constData()));
+        QCOMPARE(textOf(("import_batch_label_" + QByteArray::number(batch)).constData()),
+                 QStringLiteral("模板 v3 · t.csv"));
         QVERIFY(textOf(("import_batch_summary_" + QByteArray::number(batch)).constData())
                     .contains(QStringLiteral(" · 现存 2 笔账单 · 新建分类 0 个")));
         saveShot(QStringLiteral("import-batches-1280x800"));

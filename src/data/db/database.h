@@ -12,7 +12,8 @@
 //
 // Opening: nothing touches the file until the first unit; the writer then
 // sets the busy timeout and WAL and runs the schema check (schema_check.cpp:
-// user_version 0 creates, 1 runs nothing, above 1 upgradeRequired, other
+// user_version 0 creates, an older version is upgraded step by step, the
+// current one runs nothing, above it upgradeRequired, other
 // migrationFailed). A new file is created only after the decision was taken
 // again under the write lock, so of two instances starting on an empty
 // directory the second only opens. A failed open closes the handle; the next

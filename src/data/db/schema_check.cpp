@@ -21,14 +21,51 @@ qint64 storedVersion(Connection& db)
     return std::holds_alternative<qint64>(v) ? std::get<qint64>(v) : 0;
 }
 
+// Whether a file of `version` is brought to the current one by the steps.
+bool upgradable(qint64 version) { return version >= 1 && version < kSchemaVersion; }
+
 // Throws the text form of upgradeRequired (newer) or migrationFailed (any
-// other version) for a stored version that is neither 0 nor current.
+// other version) for a stored version that is neither 0, current nor
+// upgradable.
 void refuseOtherVersion(qint64 version)
 {
     if (version > kSchemaVersion)
         throw TextError(Failure(FailureCode::upgradeRequired, QString()).toText());
-    if (version != 0 && version != kSchemaVersion)
+    if (version != 0 && version != kSchemaVersion && !upgradable(version))
         throw TextError(Failure(FailureCode::migrationFailed, QString()).toText());
+}
+
+// The steps from `version` on and the current version, inside the caller's
+// transaction.
+void upgradeFrom(Connection& db, qint64 version)
+{
+    const std::vector<QStringList>& steps = schemaUpgradeSteps();
+    for (qint64 v = version; v < kSchemaVersion; ++v)
+        for (const QString& statement : steps.at(size_t(v - 1)))
+            db.execute(statement);
+    db.execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+}
+
+// Brings an older file to the current version in one transaction under the
+// write lock; another opener may have done it first. Throws the text form
+// of migrationFailed when a step fails (the file keeps its version).
+void upgrade(Connection& db)
+{
+    try {
+        db.transaction([&] {
+            const qint64 locked = storedVersion(db);
+            if (locked == kSchemaVersion)
+                return;
+            refuseOtherVersion(locked);
+            if (!upgradable(locked))
+                throw TextError(Failure(FailureCode::migrationFailed, QString()).toText());
+            upgradeFrom(db, locked);
+        });
+    } catch (const TextError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw TextError(Failure(FailureCode::migrationFailed, QString()).toText());
+    }
 }
 
 // Every entity, the seed and the version, inside the caller's transaction.
@@ -89,6 +126,15 @@ void updateIndices(Connection& db)
 
 } // namespace
 
+const std::vector<QStringList>& schemaUpgradeSteps()
+{
+    static const std::vector<QStringList> steps = {
+        {QStringLiteral("ALTER TABLE \"import_platform\" ADD COLUMN \"file_name\" TEXT NULL")},
+    };
+    static_assert(kSchemaVersion == 2, "one upgrade step per version above 1");
+    return steps;
+}
+
 void createSchema(Connection& db, const std::function<qint64()>& clock, const SeedFunction& seed)
 {
     db.transaction([&] { createEntities(db, clock, seed); });
@@ -97,6 +143,11 @@ void createSchema(Connection& db, const std::function<qint64()>& clock, const Se
 void checkSchema(Connection& db, const std::function<qint64()>& clock, const SeedFunction& seed)
 {
     const qint64 version = storedVersion(db);
+    if (upgradable(version)) {
+        upgrade(db);
+        updateIndices(db);
+        return;
+    }
     if (version == kSchemaVersion) {
         updateIndices(db);
         return;
@@ -125,7 +176,7 @@ void checkSchemaReadOnly(Connection& db)
     if (version == kSchemaVersion)
         return;
     refuseOtherVersion(version);
-    throw TextError(Failure(FailureCode::storageUnavailable, QString()).toText());
+    throw TextError(Failure(FailureCode::storageUnavailable, QString()).toText()); // 0, or not upgraded yet
 }
 
 } // namespace zm::db

@@ -4,32 +4,47 @@
 
 #include "data/db/connection.h"
 
+#include <QStringList>
+
 #include <functional>
+#include <vector>
 
 namespace zm::db {
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // Fills a newly created file; runs inside the creation transaction.
 using SeedFunction = std::function<void(Connection&, qint64 createdAtMs)>;
 
+// The steps that bring a file of one version to the next, in order: the
+// step at index i upgrades version i + 1 to i + 2 (1 → 2: the import
+// batch's file name). A step's statements leave the file's schema text as
+// a new file's.
+const std::vector<QStringList>& schemaUpgradeSteps();
+
 // Stored version 0: the creation step, decided again under the write lock
-// (BEGIN IMMEDIATE) so that an opener racing another one finds version 1 and
-// creates nothing; 1: only the schema's indices the file lacks are built
-// (indices added after it was created), nothing else; above 1: throws
-// TextError("ZORVELMOOR_FAILURE:upgradeRequired"); anything else: throws
-// TextError("ZORVELMOOR_FAILURE:migrationFailed"). Neither failure touches
-// the file. A Failure raised by the creation step leaves as its text form.
+// (BEGIN IMMEDIATE) so that an opener racing another one finds the current
+// version and creates nothing; 1 up to below the current version: the
+// upgrade steps from it, in one transaction under the write lock (decided
+// again there), then the current version; current: only the schema's
+// indices the file lacks are built (indices added after it was created),
+// nothing else; above it: throws
+// TextError("ZORVELMOOR_FAILURE:upgradeRequired"); anything else, or an
+// upgrade step that fails (nothing of the upgrade is kept): throws
+// TextError("ZORVELMOOR_FAILURE:migrationFailed"). A Failure raised by the
+// creation step leaves as its text form.
 void checkSchema(Connection& db, const std::function<qint64()>& clock, const SeedFunction& seed);
 
 // The check of a read-only open (DatabaseOptions::readOnly), which never
-// writes: version 1 passes; above 1 and any other version but 0 fail as
-// checkSchema fails; 0 (a file nobody has created yet) throws
+// writes: the current version passes; above it and below 0 fail as
+// checkSchema fails; 0 (a file nobody has created yet) and an older version
+// (one the application has not opened since its upgrade) throw
 // TextError("ZORVELMOOR_FAILURE:storageUnavailable").
 void checkSchemaReadOnly(Connection& db);
 
 // The creation step: in ONE transaction, every entity of allSchemaEntities()
-// in order, then the seed with `clock()` read once, then user_version = 1.
+// in order, then the seed with `clock()` read once, then user_version =
+// kSchemaVersion.
 // When any of it fails nothing is kept: the file stays empty at version 0
 // and the next open creates it again.
 void createSchema(Connection& db, const std::function<qint64()>& clock, const SeedFunction& seed);

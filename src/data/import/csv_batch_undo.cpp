@@ -3,6 +3,7 @@
 
 #include "core/failure.h"
 #include "core/json_text.h"
+#include "data/db/awaited_error.h"
 #include "data/db/tables/import_platform_table.h"
 #include "data/db/tables/record_table.h"
 #include "data/ledger/ledger_records.h"
@@ -15,6 +16,7 @@
 #include "domain/ledger/record_relations.h"
 
 #include <QSet>
+#include <QUuid>
 
 #include <map>
 #include <optional>
@@ -161,7 +163,7 @@ void repairSurvivingLinks(Connection& c, DeletionSet& set)
         ledger::unlinkAndReanchorSurvivingOrigin(c, childrenOf[origin], origin);
 }
 
-QString runUndo(Connection& c, qint64 now, qint64 batchId, QStringList& candidates)
+QString runUndo(Connection& c, qint64 now, qint64 batchId, QStringList& candidates, const QString& operation)
 {
     if (!batchExists(c, batchId))
         throwValidation(QStringLiteral("导入批次不存在或已撤销"));
@@ -182,34 +184,43 @@ QString runUndo(Connection& c, qint64 now, qint64 batchId, QStringList& candidat
         ledger::removeRecords(c, set.stored(), ledger::MissingAccount::passOver, ledger::RecordWriter{QString(), now});
     }
     c.execute(QStringLiteral("DELETE FROM import_platform WHERE id = ?1"), {batchId});
+    if (!operation.isEmpty())
+        CsvExcelService::listPendingImportPicturesIn(c, operation, names);
     candidates.append(names);
     return QString::number(batchId);
 }
 
 } // namespace
 
-Command CsvExcelService::undoBatchCommand(qint64 batchId, std::shared_ptr<QStringList> candidates)
+Command CsvExcelService::undoBatchCommand(qint64 batchId, std::shared_ptr<QStringList> candidates, QString operation)
 {
-    return Command{Json::array({kUndoCommand, batchId}), [batchId, candidates](Connection& c, qint64 nowMs) {
-                       return runUndo(c, nowMs, batchId, *candidates);
+    return Command{Json::array({kUndoCommand, batchId}), [batchId, candidates, operation](Connection& c, qint64 nowMs) {
+                       return runUndo(c, nowMs, batchId, *candidates, operation);
                    }};
 }
 
 QCoro::Task<void> CsvExcelService::undoBatch(qint64 batchId, QString commandId)
 {
+    // The pictures of the removed records are listed inside the undo's
+    // transaction and settled after it: a kill in between leaves them to
+    // the next start or import.
     auto candidates = std::make_shared<QStringList>();
-    auto task = awaitCommand(m_db, std::move(commandId), undoBatchCommand(batchId, candidates));
-    co_await std::move(task);
-    // Committed by now. A replay ran nothing and has no candidates; the
-    // clean-up is best effort, like the deletion of each single file.
-    if (candidates->isEmpty())
-        co_return;
-    try {
-        auto cleanup = m_attachments.deleteUnreferencedAttachmentFiles(*candidates);
-        co_await std::move(cleanup);
-    } catch (const Failure&) {
-        // Pictures left behind are found by the orphan-image cleanup.
+    const QString operation = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_runningPictureOperations.insert(operation);
+    std::optional<QString> done;
+    const std::exception_ptr error = co_await db::awaitedErrorOf(
+        awaitCommand(m_db, std::move(commandId), undoBatchCommand(batchId, candidates, operation)), done);
+    // Committed by now, or nothing was listed. A replay ran nothing and has
+    // no candidates; the clean-up is best effort.
+    if (error) {
+        m_runningPictureOperations.remove(operation);
+        std::rethrow_exception(error);
     }
+    if (candidates->isEmpty()) {
+        m_runningPictureOperations.remove(operation);
+        co_return;
+    }
+    co_await settlePendingPictures(operation, QStringList());
 }
 
 Command CsvExcelService::setBatchHiddenCommand(qint64 batchId, bool hidden)

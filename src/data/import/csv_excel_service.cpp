@@ -394,6 +394,34 @@ void CsvExcelService::forEachExportRowIn(Connection& c, const CsvExportOptions& 
     }
 }
 
+QString keyText(const ExportScope& scope)
+{
+    const auto bound = [](const std::optional<qint64>& ms) { return ms ? QString::number(*ms) : QStringLiteral("-"); };
+    return QStringLiteral("%1/%2/%3").arg(scope.bookId).arg(bound(scope.startMs), bound(scope.endMs));
+}
+
+QList<UnexportedKind> CsvExcelService::unexportedRecordsIn(Connection& c, const ExportScope& scope)
+{
+    // ?1 the book (NULL: every book), ?2 and ?3 the bounds (NULL: open).
+    static const QString inScope = QStringLiteral(
+        "(?1 IS NULL OR account_book_id = ?1) AND (?2 IS NULL OR record_time >= ?2) AND (?3 IS NULL OR record_time <= ?3)");
+    static const QString sql =
+        QStringLiteral("SELECT type, COUNT(*) AS n FROM record WHERE %1 AND type NOT IN (%2, %3, %4) AND NOT (type = "
+                       "%5 AND CASE WHEN json_valid(rel_info) THEN json_extract(rel_info, '$.ltfeei.tfobid') END IN "
+                       "(SELECT record_id FROM record WHERE type = %4 AND %1)) GROUP BY type ORDER BY type")
+            .arg(inScope)
+            .arg(ledger::recordTypeCode(RecordType::expense))
+            .arg(ledger::recordTypeCode(RecordType::income))
+            .arg(ledger::recordTypeCode(RecordType::transfer))
+            .arg(ledger::recordTypeCode(RecordType::fee));
+    const auto arg = [](const std::optional<qint64>& v) { return v ? db::SqlValue(*v) : db::SqlValue(); };
+    const std::optional<qint64> book = scope.bookId == -1 ? std::nullopt : std::optional<qint64>(scope.bookId);
+    QList<UnexportedKind> out;
+    for (const db::ResultRow& r : c.select(sql, {arg(book), arg(scope.startMs), arg(scope.endMs)}))
+        out.append(UnexportedKind{RecordType(r.intValue(u"type").value_or(0)), r.intValue(u"n").value_or(0)});
+    return out;
+}
+
 QCoro::Task<CsvExportResult> CsvExcelService::exportCsv(CsvExportOptions options)
 {
     if (options.startMs && options.endMs && *options.endMs < *options.startMs)

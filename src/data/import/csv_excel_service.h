@@ -37,9 +37,11 @@
 #include "data/db/database.h"
 #include "domain/import/csv_export_rules.h"
 #include "domain/import/import_analysis.h"
+#include "domain/import/import_screen_rules.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -58,6 +60,17 @@ struct CsvExportOptions {
     bool utf8WithBom = true; // false: GBK
 };
 
+// The records an export reads from: the book (-1: every book) and the
+// inclusive bounds on record_time.
+struct ExportScope {
+    qint64 bookId = -1;
+    std::optional<qint64> startMs;
+    std::optional<qint64> endMs;
+    bool operator==(const ExportScope&) const = default;
+};
+// The family key of a scope.
+QString keyText(const ExportScope& scope);
+
 struct CsvExportResult {
     QString fileName;
     QByteArray bytes;
@@ -69,6 +82,9 @@ struct CsvImportPreview {
     QString fileName;
     SpreadsheetImportAnalysis analysis;
     int duplicateCount = 0; // valid rows whose time, type and amount match a stored record
+    // The currencies other than CNY the commit converts with
+    // (importRowCurrencies); those without a rate refuse the commit.
+    QStringList currencies;
 
     // Valid plus failed rows (blank rows not counted).
     int totalRecordCount() const { return int(analysis.validRows.size() + analysis.failItems.size()); }
@@ -135,7 +151,36 @@ public:
     QCoro::Task<void> undoBatch(qint64 batchId, QString commandId);
     // The command of undoBatch; the picture names of the removed records are
     // appended to `candidates`.
-    static Command undoBatchCommand(qint64 batchId, std::shared_ptr<QStringList> candidates);
+    // With an `operation`, the pictures are listed under it inside the
+    // undo's transaction (see cleanupPendingImportPictures).
+    static Command undoBatchCommand(qint64 batchId, std::shared_ptr<QStringList> candidates,
+                                    QString operation = QString());
+
+    // Pictures of imports and batch undos that were cut short. A commit
+    // lists the names of the pictures it is about to store (in a write of
+    // its own, before it stores any), an undo the pictures of the records it
+    // removes (inside its own transaction); once the operation has ended it
+    // settles: the listed pictures no record names (nor a draft pins) are
+    // deleted and the entry goes. An operation killed before it settled
+    // leaves its entry, and the next start (the lifecycle chore) or the next
+    // import settles it.
+    //
+    // Settles every listed operation but those this service is running.
+    // Returns the number of pictures deleted. Fails with the directory's and
+    // storage failures (the entries stay for the next time).
+    QCoro::Task<int> cleanupPendingImportPictures();
+    // The same inside the caller's write unit, passing over the operations
+    // in `running`.
+    static int cleanupPendingImportPicturesIn(db::Connection& c, const QString& directory,
+                                              const QSet<QString>& running);
+    // Lists `names` under `operation`, inside the caller's write unit.
+    static void listPendingImportPicturesIn(db::Connection& c, const QString& operation, const QStringList& names);
+    // Settles `operation`: its listed pictures, and `alsoStored`, that
+    // nothing names are deleted; its entry goes. Returns the number deleted.
+    static int settlePendingImportPicturesIn(db::Connection& c, const QString& directory, const QString& operation,
+                                             const QStringList& alsoStored = {});
+    // The names the preview's pictures are stored under.
+    static QStringList pictureNamesOf(const CsvImportPreview& preview);
 
     // Hides or shows a batch (command "csv-set-batch-hidden-v1"). Fails with
     // validation "导入批次不存在" and the journal's failures.
@@ -150,6 +195,12 @@ public:
     // failures as the unit runner maps them. Writes nothing.
     QCoro::Task<CsvExportResult> exportCsv(CsvExportOptions options);
 
+    // The records of `scope` the export leaves out, per type in type order:
+    // every type but expenses, incomes and transfers, less the fee records
+    // of the scope's transfers (their rows or their "手续费" cells are in
+    // the file). Fails with storage failures only.
+    static QList<UnexportedKind> unexportedRecordsIn(db::Connection& c, const ExportScope& scope);
+
     // Gives the rows of the export to `row` in file order (each fee row
     // before its transfer), one at a time as each is made, read on `c`;
     // `expectedRows` is called first with the number of records read (fee
@@ -160,9 +211,14 @@ public:
                                    const std::function<void(const CsvExportRowInput&)>& row);
 
 private:
+    // Settles `operation` (best effort) and forgets it as running.
+    QCoro::Task<> settlePendingPictures(QString operation, QStringList alsoStored);
+
     std::shared_ptr<db::AppDatabase> m_db;
     attachment::BillAttachmentService m_attachments;
     attachment::BillAttachmentService::DirectoryProvider m_directory;
+    // The operations with listed pictures this service runs (UI loop only).
+    QSet<QString> m_runningPictureOperations;
 };
 
 } // namespace zm::imports

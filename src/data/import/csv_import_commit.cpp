@@ -43,6 +43,45 @@ struct CategoryKey {
     }
 };
 
+// Whether `a` goes before `b` when names are listed: runs of ASCII digits
+// compare by their value ("餐饮·2" before "餐饮·10"), other characters by
+// their code; equal texts are not before each other.
+bool naturalNameLess(const QString& a, const QString& b)
+{
+    const auto isDigit = [](QChar ch) { return ch >= u'0' && ch <= u'9'; };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            qsizetype ei = i;
+            qsizetype ej = j;
+            while (ei < a.size() && isDigit(a[ei]))
+                ++ei;
+            while (ej < b.size() && isDigit(b[ej]))
+                ++ej;
+            qsizetype si = i;
+            qsizetype sj = j;
+            while (si + 1 < ei && a[si] == u'0')
+                ++si;
+            while (sj + 1 < ej && b[sj] == u'0')
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj;
+            const int order = QStringView(a).sliced(si, ei - si).compare(QStringView(b).sliced(sj, ej - sj));
+            if (order != 0)
+                return order < 0;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
 // The categories of the books in use, indexed as ensureCategory reads them.
 class ImportCategories {
 public:
@@ -63,6 +102,27 @@ public:
     }
 
     int createdCount() const { return m_created; }
+
+    // Lays the categories this commit made out in the order of their names
+    // among their siblings (after the ones that were there): the rows of a
+    // file name them in any order, newest first for an export.
+    void orderCreated()
+    {
+        for (auto group = m_createdIn.begin(); group != m_createdIn.end(); ++group) {
+            QList<Created>& made = group.value();
+            if (made.size() < 2)
+                continue;
+            qint64 sort = made.first().sort;
+            std::stable_sort(made.begin(), made.end(),
+                             [](const Created& x, const Created& y) { return naturalNameLess(x.name, y.name); });
+            for (Created& category : made) {
+                if (category.sort != sort)
+                    m_c.execute(QStringLiteral("UPDATE record_category SET sort = ?1 WHERE id = ?2"),
+                                {sort, category.id});
+                category.sort = sort++;
+            }
+        }
+    }
 
     qint64 ensure(qint64 book, qint64 catType, const QString& cat1, const QString& cat2)
     {
@@ -107,14 +167,22 @@ private:
                                                                    .platformId = qint64(-1),
                                                                    .accountBookId = key.book});
         register_(key, id, sort);
+        m_createdIn[CategoryKey{key.book, key.type, key.parent, QString()}].append(Created{key.name, id, sort});
         ++m_created;
         return id;
     }
+
+    struct Created {
+        QString name;
+        qint64 id = 0;
+        qint64 sort = 0;
+    };
 
     Connection& m_c;
     QHash<CategoryKey, qint64> m_byKey;
     QHash<CategoryKey, qint64> m_firstChild; // (book, type, -1, name) → first child of that name
     QHash<CategoryKey, qint64> m_maxSort; // (book, type, parent, "")
+    QHash<CategoryKey, QList<Created>> m_createdIn; // (book, type, parent, "") → made here, in sort order
     int m_created = 0;
 };
 
@@ -351,6 +419,7 @@ CsvImportCommitResult runCommit(Connection& c, qint64 now, bool autoCreate, cons
                                  : categories.ensure(bookOf(i), row.type == RecordType::income ? 1 : 0,
                                                      row.categoryName, row.subCategoryName));
     }
+    categories.orderCreated();
     const QHash<QString, QString> tagIds = ensureTags(c, rows);
     const qint64 batchId =
         c.insert(db::ImportPlatformsTable(),
@@ -358,7 +427,8 @@ CsvImportCommitResult runCommit(Connection& c, qint64 now, bool autoCreate, cons
                                               .importRecordCount = qint64(preview.totalRecordCount()),
                                               .importCategoryCount = qint64(categories.createdCount()),
                                               .importTime = now,
-                                              .hidden = false});
+                                              .hidden = false,
+                                              .fileName = preview.fileName});
 
     // Accounts, amounts and the records, through the ledger's door.
     const ledger::RateTable rates = ledger::loadRates(c);
@@ -483,25 +553,34 @@ QCoro::Task<CsvImportCommitResult> CsvExcelService::commitImport(bool autoCreate
                                                                  CsvImportPreview preview, bool restoreFileBooks,
                                                                  qint64 targetBookId)
 {
+    // What earlier imports and undos cut short is settled first; then the
+    // names of this commit's pictures are listed (committed) before any of
+    // them is stored, so a kill at any point leaves them findable.
+    const QString operation = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QStringList pictures = pictureNamesOf(preview);
+    {
+        const QString directory = m_directory();
+        const QSet<QString> running = m_runningPictureOperations;
+        auto list = m_db->write([directory, running, operation, pictures](Connection& c) {
+            cleanupPendingImportPicturesIn(c, directory, running);
+            listPendingImportPicturesIn(c, operation, pictures);
+            return 0;
+        });
+        co_await std::move(list);
+    }
+    m_runningPictureOperations.insert(operation);
     auto stored = std::make_shared<QStringList>();
     Command command =
         commitImportCommand(autoCreateAccounts, preview, restoreFileBooks, targetBookId, m_directory, stored);
     std::optional<QString> result;
     const std::exception_ptr error =
         co_await db::awaitedErrorOf(awaitCommand(m_db, std::move(commandId), std::move(command)), result);
-    if (error) {
-        // The pictures of a failed commit go unless something references them.
-        // Best effort: the commit's own failure is what the caller sees.
-        if (!stored->isEmpty()) {
-            try {
-                auto cleanup = m_attachments.deleteUnreferencedAttachmentFiles(*stored);
-                co_await std::move(cleanup);
-            } catch (const Failure&) {
-                // Pictures left behind are found by the orphan-image cleanup.
-            }
-        }
+    // The pictures of a failed commit go unless something references them;
+    // a committed one's are all referenced. Best effort: the commit's own
+    // outcome is what the caller sees.
+    co_await settlePendingPictures(operation, error ? *stored : QStringList());
+    if (error)
         std::rethrow_exception(error);
-    }
     co_return CsvImportCommitResult::fromJson(mapResultOf(*result));
 }
 

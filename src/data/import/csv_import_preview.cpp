@@ -5,6 +5,7 @@
 #include "data/import/spreadsheet_decode.h"
 #include "data/import/xlsx_images.h"
 #include "data/import/zip_bundle.h"
+#include "domain/import/import_amounts.h"
 #include "domain/import/import_intake.h"
 
 #include <QSet>
@@ -92,6 +93,7 @@ CsvImportPreview CsvExcelService::previewImportIn(db::Connection& c, bool autoCr
             analyzeSpreadsheetImport(autoCreateAccounts, accounts, decodeSpreadsheetFile(bytes, fileName));
     }
     preview.duplicateCount = countDuplicates(c, preview.analysis, bookId);
+    preview.currencies = importRowCurrencies(preview.analysis.validRows, accounts);
     return preview;
 }
 

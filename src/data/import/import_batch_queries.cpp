@@ -82,4 +82,12 @@ ImportBatchQueries::watchBatchRecords(qint64 batchId, std::function<void(Items)>
         db::tablesOf<db::RecordsTable, db::AccountBooksTable, db::RecordCategoriesTable, db::AssetsTable>());
 }
 
+std::unique_ptr<db::Subscription>
+ImportBatchQueries::watchUnexportedRecords(ExportScope scope, std::function<void(QList<UnexportedKind>)> onResult,
+                                           OnError onError)
+{
+    return m_db->watch([scope](Connection& c) { return CsvExcelService::unexportedRecordsIn(c, scope); },
+                       std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable>());
+}
+
 } // namespace zm::imports

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "data/db/database.h"
+#include "data/import/csv_excel_service.h"
 #include "data/db/tables/import_platform_table.h"
 #include "data/db/tables/record_table.h"
 
@@ -55,6 +56,12 @@ public:
     // both descending. Live on record, account_book, record_category and asset.
     std::unique_ptr<db::Subscription> watchBatchRecords(qint64 batchId, std::function<void(Items)> onResult,
                                                         OnError onError = nullptr);
+
+    // The records of an export's scope the CSV leaves out
+    // (CsvExcelService::unexportedRecordsIn). Live on record.
+    std::unique_ptr<db::Subscription> watchUnexportedRecords(ExportScope scope,
+                                                             std::function<void(QList<UnexportedKind>)> onResult,
+                                                             OnError onError = nullptr);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

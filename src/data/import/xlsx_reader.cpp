@@ -1356,6 +1356,13 @@ SheetRows _streamWorksheet(const std::function<void(const WorksheetBytesSink&)>&
     // that stays open over many slices (a broken tag) is not scanned again
     // for every slice.
     qsizetype readAt = 0;
+    // The part's end is checked as a whole part's is (xmlEndsWhereItsRootCloses)
+    // on its start, kept up to the first consumed text, joined to the text
+    // left at the end: the prolog and the root's start tag lie before the
+    // first row, its closing tag after the last.
+    constexpr qsizetype kHeadChars = 64 * 1024;
+    QString head;
+    bool consumedAny = false;
     const WorksheetBytesSink consume = [&](const char* data, qsizetype size) {
         QByteArrayView slice(data, size);
         if (!cut.isEmpty()) {
@@ -1368,14 +1375,74 @@ SheetRows _streamWorksheet(const std::function<void(const WorksheetBytesSink&)>&
         cut = rest;
         if (pending.size() < readAt)
             return;
-        pending.remove(0, stream.read(pending, false));
+        const qsizetype consumed = stream.read(pending, false);
+        if (consumed > 0 && !consumedAny) {
+            head = pending.first(std::min(consumed, kHeadChars));
+            consumedAny = true;
+        }
+        pending.remove(0, consumed);
         readAt = 2 * pending.size();
     };
     produce(consume);
     if (!cut.isEmpty())
         pending += QString::fromUtf8(cut);
+    if (!xmlEndsWhereItsRootCloses(consumedAny ? head + pending : pending))
+        throwValidation(QStringLiteral("无法读取 .xlsx 工作簿内容"));
     stream.read(pending, true);
     return stream.finish();
+
+bool xmlEndsWhereItsRootCloses(QStringView xml)
+{
+    qsizetype at = 0;
+    const qsizetype size = xml.size();
+    const auto skipSpace = [&] {
+        while (at < size && xml[at].isSpace())
+            ++at;
+    };
+    // The prolog: a byte-order mark, the declaration, comments, processing
+    // instructions and a document type, with white space between them.
+    if (at < size && xml[at] == QChar(0xFEFF))
+        ++at;
+    for (;;) {
+        skipSpace();
+        if (xml.sliced(at).startsWith(u"<!--")) {
+            const qsizetype end = xml.indexOf(u"-->", at + 4);
+            if (end < 0)
+                return false;
+            at = end + 3;
+        } else if (xml.sliced(at).startsWith(u"<?") || xml.sliced(at).startsWith(u"<!")) {
+            const qsizetype end = xml.indexOf(u'>', at + 2);
+            if (end < 0)
+                return false;
+            at = end + 1;
+        } else {
+            break;
+        }
+    }
+    if (at >= size || xml[at] != u'<')
+        return false;
+    const qsizetype nameStart = at + 1;
+    qsizetype nameEnd = nameStart;
+    while (nameEnd < size && !xml[nameEnd].isSpace() && xml[nameEnd] != u'>' && xml[nameEnd] != u'/')
+        ++nameEnd;
+    if (nameEnd == nameStart)
+        return false;
+    const QStringView name = xml.sliced(nameStart, nameEnd - nameStart);
+    // The end: the root's closing tag (white space before its ">" allowed),
+    // then only white space; or the root's own start tag, self-closing.
+    qsizetype end = size;
+    while (end > nameEnd && xml[end - 1].isSpace())
+        --end;
+    if (end <= nameEnd || xml[end - 1] != u'>')
+        return false;
+    qsizetype close = end - 1;
+    while (close > nameEnd && xml[close - 1].isSpace())
+        --close;
+    if (close - name.size() - 2 >= nameEnd && xml.sliced(close - name.size(), name.size()) == name
+        && xml.sliced(close - name.size() - 2, 2) == u"</")
+        return true;
+    const qsizetype startTagEnd = xml.indexOf(u'>', nameEnd);
+    return startTagEnd == end - 1 && xml[startTagEnd - 1] == u'/';
 }
 
 QList<TableSheet> parseXlsxBytes(const QByteArray& bytes)
@@ -1424,6 +1491,8 @@ QList<TableSheet> parseXlsxBytes(const QByteArray& bytes)
         if (!part)
             continue;
         const QString xml = QString::fromUtf8(*part);
+        if (!xmlEndsWhereItsRootCloses(xml))
+            throwValidation(QStringLiteral("无法读取 .xlsx 工作簿内容"));
         out.append(TableSheet{int(k + 1), sheets[k].first,
                               _parseWorksheetXml(xml, date1904, dateStyles, sharedStrings, budget)});
     }

@@ -11,8 +11,10 @@
 // column XFD or row 1,048,576 are dropped (no real workbook has them), and a
 // workbook whose rows, padded to their last cell, would hold more than
 // 16,777,216 cells in all fails with ".xlsx 解压体积超出安全上限": memory follows
-// what the file holds, not what it declares. Other refusals are the ZIP
-// reader's and "无法读取 .xlsx 工作簿内容", ".xlsx 文件中未找到工作表".
+// what the file holds, not what it declares. A sheet whose XML does not end
+// where its root element closes (a part cut short) fails with
+// "无法读取 .xlsx 工作簿内容" rather than be read as a shorter sheet. Other
+// refusals are the ZIP reader's and "无法读取 .xlsx 工作簿内容", ".xlsx 文件中未找到工作表".
 #pragma once
 
 #include "data/import/zip_entries.h"
@@ -65,6 +67,11 @@ std::optional<QStringView> xmlAttrView(QStringView attributeText, QStringView na
 // `_xHHHH_` escapes, numeric character references, then the five named
 // entities (&amp; last) replaced; a reference that names no character stays.
 QString _unescapeXml(QStringView text);
+
+// Whether the text after the XML prolog is one element whose end is the
+// text's end (white space aside): its closing tag, or its own start tag when
+// that is self-closing. A part cut short, its ZIP entry intact, is not.
+bool xmlEndsWhereItsRootCloses(QStringView xml);
 
 // 0-based column of a cell reference's leading letters ("A1" 0, "AA7" 26);
 // none without a letter. Columns past XFD give kMaxXlsxColumns.

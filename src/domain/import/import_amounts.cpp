@@ -114,6 +114,44 @@ std::optional<QString> _assetCurrencyOrNull(const std::optional<ImportAccount>& 
     return ledger::normalizeCurrency(account->currency).value_or(ledger::kAnchorCurrency);
 }
 
+QStringList importRowCurrencies(const QList<ValidImportRow>& rows, const QList<ImportAccountRef>& accounts)
+{
+    QHash<QString, std::optional<QString>> accountCurrency;
+    for (const ImportAccountRef& a : accounts) {
+        const QString name = a.name.trimmed();
+        if (a.type != 4 && !name.isEmpty() && !accountCurrency.contains(name))
+            accountCurrency.insert(name, ledger::normalizeCurrency(a.currency));
+    }
+    QStringList out;
+    QSet<QString> seen;
+    const auto note = [&](const std::optional<QString>& code) {
+        if (!code || *code == ledger::kAnchorCurrency || seen.contains(*code))
+            return;
+        seen.insert(*code);
+        out.append(*code);
+    };
+    for (const ValidImportRow& row : rows) {
+        note(ledger::normalizeCurrency(row.currency));
+        for (const QString* name : {&row.accountName, &row.toAccountName}) {
+            if (name->isEmpty() || (name == &row.toAccountName && row.type != ledger::RecordType::transfer))
+                continue;
+            const auto it = accountCurrency.constFind(*name);
+            if (it != accountCurrency.cend())
+                note(*it);
+        }
+    }
+    return out;
+}
+
+QStringList currenciesWithoutRate(const QStringList& codes, const ledger::RateTable& rates)
+{
+    QStringList out;
+    for (const QString& code : codes)
+        if (code != rates.anchor() && !rates.hasValidPositiveRate(code))
+            out.append(code);
+    return out;
+}
+
 ImportBillAmounts importBillAmounts(const ValidImportRow& row, const std::optional<ImportAccount>& account,
                                     const ledger::RateTable& rates)
 {

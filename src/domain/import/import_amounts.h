@@ -65,6 +65,16 @@ struct ImportBillAmounts {
 ImportBillAmounts importBillAmounts(const ValidImportRow& row, const std::optional<ImportAccount>& account,
                                     const ledger::RateTable& rates);
 
+// The currencies other than the anchor that a commit of `rows` converts
+// with: each row's currency and the currencies of the existing accounts its
+// names match (trimmed; loan accounts never match; the first account of a
+// name wins), each once, in order of first use. A new account takes the
+// currency of its rows, so it adds none.
+QStringList importRowCurrencies(const QList<ValidImportRow>& rows, const QList<ImportAccountRef>& accounts);
+
+// Those of `codes` that `rates` holds no usable rate for, in their order.
+QStringList currenciesWithoutRate(const QStringList& codes, const ledger::RateTable& rates);
+
 // What a transfer row stores, with its fee record's amount when it has one.
 struct ImportTransferAmounts {
     BigInt moneyMinor; // in the sending account's currency

@@ -257,6 +257,7 @@ private:
         m_out.validRows.append(std::move(secondOut.validRows));
         m_out.failItems.append(std::move(secondOut.failItems));
         m_out.blankRowCount += secondOut.blankRowCount;
+        m_out.cutRemarkCount += secondOut.cutRemarkCount;
         for (const QString& name : std::as_const(secondOut.missingAccountNames))
             noteMissing(name);
     }
@@ -378,9 +379,12 @@ private:
         }
 
         // A cell's line breaks may come as CR LF from another program.
-        v.remark = truncateRunes(withLineFeeds(remarkOf(cells, b)), kImportRemarkLimit);
+        const QString remark = withLineFeeds(remarkOf(cells, b));
+        v.remark = truncateRunes(remark, kImportRemarkLimit);
         if (const std::optional<QString> refusal = ledger::remarkCharactersRefusal(v.remark))
             return fail(*refusal);
+        if (v.remark.size() != remark.size())
+            ++m_out.cutRemarkCount;
         if (!cells.view(b.tagsColumn).isEmpty())
             v.tags = _parseImportTags(cells.cell(b.tagsColumn));
         v.excludeBudget = _parseImportBool(cells.view(b.excludeBudgetColumn));
@@ -452,6 +456,8 @@ SpreadsheetImportAnalysis analyzeSpreadsheetImport(bool autoCreateAccounts, cons
     }
     if (!recognised)
         throw Failure(FailureCode::validation, kUnsupportedLayoutMessage);
+    if (out.validRows.isEmpty() && out.failItems.isEmpty())
+        throw Failure(FailureCode::validation, kNoDataRowsMessage);
     return out;
 }
 

@@ -43,6 +43,10 @@ inline constexpr int kImportRemarkLimit = 200;
 inline const QString kUnsupportedLayoutMessage = QStringLiteral(
     "不支持的平台或表头格式，请使用官方标准模板（v1~v3）、Brisaleth导出 CSV、微信支付账单或支付宝交易明细");
 
+// The whole-file refusal when the recognised sheets hold no data row (a
+// header alone, or blank rows after it).
+inline const QString kNoDataRowsMessage = QStringLiteral("文件中没有账单数据行，表头之后为空");
+
 // An existing account as the analysis sees it.
 struct ImportAccountRef {
     qint64 id = -1;
@@ -101,6 +105,7 @@ struct SpreadsheetImportAnalysis {
     QList<ValidImportRow> validRows;
     QList<ImportFailItem> failItems;
     int blankRowCount = 0;
+    int cutRemarkCount = 0; // valid rows whose remark was cut to kImportRemarkLimit
     QStringList missingAccountNames; // in order of first use
 };
 
@@ -108,7 +113,8 @@ struct SpreadsheetImportAnalysis {
 using EmbeddedImagesBySheet = QMap<int, QMap<int, QList<QByteArray>>>;
 
 // Analyses every sheet. Throws validation kUnsupportedLayoutMessage when no
-// sheet has a recognised layout. `bundleImageResolver`, when given, reads
+// sheet has a recognised layout, kNoDataRowsMessage when the recognised
+// ones hold no row but blank ones. `bundleImageResolver`, when given, reads
 // the image cells as a bundle's picture names.
 SpreadsheetImportAnalysis analyzeSpreadsheetImport(bool autoCreateAccounts, const QList<ImportAccountRef>& accounts,
                                                    const DecodedSpreadsheet& spreadsheet,

@@ -295,12 +295,18 @@ std::optional<qint64> SheetDateParser::parseMs(QStringView text)
     if (t.isEmpty() || t[0] < u'0' || t[0] > u'9')
         return std::nullopt;
     if (m_locked) {
-        const auto stamp = readDate(t, *m_locked, true);
-        return stamp ? std::optional<qint64>(localMs(stamp->date, stamp->secondOfDay)) : std::nullopt;
+        if (const auto stamp = readDate(t, *m_locked, true))
+            return localMs(stamp->date, stamp->secondOfDay);
     }
+    // No two forms read one text differently (the year's place and the
+    // separators tell them apart), so a text the locked form refuses is
+    // read by the others, strictly, as before the lock; the lock stays.
     for (ImportDatePattern p : kAllPatterns) {
+        if (m_locked && p == *m_locked)
+            continue;
         if (const auto stamp = readDate(t, p, false)) {
-            m_locked = p;
+            if (!m_locked)
+                m_locked = p;
             return localMs(stamp->date, stamp->secondOfDay);
         }
     }

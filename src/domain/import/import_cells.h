@@ -20,9 +20,11 @@
 namespace zm::imports {
 
 // Reads the dates of one sheet. The first date that reads locks its
-// pattern; from then on only that pattern is tried, leniently: the three
+// pattern; from then on that pattern is tried first, leniently: the three
 // hours-and-minutes forms then also take seconds, which are checked and
-// dropped. Dates outside 1900–9999 or that do not exist give none.
+// dropped. A text the locked pattern refuses is read by the other forms,
+// strictly, as an unlocked parser reads it (no text reads in two forms);
+// the lock stays. Dates outside 1900–9999 or that do not exist give none.
 class SheetDateParser {
 public:
     // A parser that has locked `locked` (none: not yet locked).

@@ -354,6 +354,8 @@ public:
             }
             if (c == m_delimiter) {
                 endField(i);
+                if (qsizetype(row.size()) >= kMaxCsvColumns)
+                    throwValidation(kTooManyCsvColumnsMessage);
                 ++i;
                 fieldStart = i;
                 continue;
@@ -408,6 +410,7 @@ public:
 
     enum class Outcome {
         invalid, // a byte that is no strict UTF-8 (decodeStrictUtf8's rules)
+        tooWide, // a row of more than kMaxCsvColumns cells
         ended, // every row up to the end of the bytes read
         stopped, // every row up to `stopAt` read
     };
@@ -426,8 +429,11 @@ public:
             const FieldEnd end = readField();
             if (end == FieldEnd::invalid)
                 return Outcome::invalid;
-            if (end == FieldEnd::delimiter)
+            if (end == FieldEnd::delimiter) {
+                if (qsizetype(m_row.size()) >= kMaxCsvColumns)
+                    return Outcome::tooWide;
                 continue;
+            }
             m_rows.appendRow(m_row.data(), qsizetype(m_row.size()));
             m_above.swap(m_row);
             m_row.clear();
@@ -595,6 +601,8 @@ constexpr qsizetype kBytesReadInHalves = qsizetype(64) << 10;
 constexpr qsizetype kMostBytesReadInHalves = qsizetype(16) << 20;
 
 // The rows of strict UTF-8 bytes; none when the bytes are no strict UTF-8.
+// Fails with validation kTooManyCsvColumnsMessage for a row of more cells
+// than kMaxCsvColumns.
 //
 // A large file is read in two halves at once, the second on a thread of
 // its own from the byte after the first LF past the middle. That LF ends a
@@ -615,7 +623,10 @@ std::optional<SheetRows> splitUtf8Table(const char* data, qsizetype size)
         : nullptr;
     const qsizetype middle = lineBreak ? static_cast<const char*>(lineBreak) - data + 1 : size;
     if (middle >= size) {
-        if (Utf8TableReader(data, size, delimiter, rows).read() == Outcome::invalid)
+        const Outcome read = Utf8TableReader(data, size, delimiter, rows).read();
+        if (read == Outcome::tooWide)
+            throwValidation(kTooManyCsvColumnsMessage);
+        if (read == Outcome::invalid)
             return std::nullopt;
         return rows;
     }
@@ -625,6 +636,8 @@ std::optional<SheetRows> splitUtf8Table(const char* data, qsizetype size)
     });
     const Outcome first = Utf8TableReader(data, size, delimiter, rows).read(0, middle);
     const Outcome rest = second.get();
+    if (first == Outcome::tooWide || (first == Outcome::stopped && rest == Outcome::tooWide))
+        throwValidation(kTooManyCsvColumnsMessage);
     if (first == Outcome::invalid || (first == Outcome::stopped && rest == Outcome::invalid))
         return std::nullopt;
     if (first == Outcome::stopped)

@@ -20,6 +20,12 @@ namespace zm::imports {
 // The largest bill file read: 64 MiB.
 inline constexpr qsizetype kMaxImportFileBytes = 67108864;
 
+// The most cells a CSV row may hold: the columns of a worksheet.
+inline constexpr qsizetype kMaxCsvColumns = 16384;
+// The refusal of a CSV row with more cells.
+inline const QString kTooManyCsvColumnsMessage =
+    QStringLiteral("文件中有一行超过 16384 列，不是可识别的账单表格，请检查文件内容");
+
 // Nothing for 1 to 64 MiB of bytes; else fails with "文件大小不能超过64M" (over
 // 64 MiB) or "文件内容为空".
 void guardImportFileBytes(const QByteArray& bytes);
@@ -52,7 +58,7 @@ QString _decodeUtf16LeStrict(const QByteArray& bytes);
 
 // The rows of a CSV file and the encoding that read it: the rows of
 // parseDelimitedTable over decodeSmartText's text with detectCsvDelimiter's
-// delimiter, and its failures. UTF-8 is decoded and split in one pass over
+// delimiter, and their failures. UTF-8 is decoded and split in one pass over
 // the bytes, each cell decoded straight into its table: the file's whole
 // text is never held beside its rows.
 struct DecodedCsvTable {
@@ -68,6 +74,8 @@ QChar detectCsvDelimiter(QStringView text);
 // The rows of delimited text: quoted fields may hold delimiters, line
 // breaks and doubled quotes; fields are trimmed (Unicode white space and
 // U+FEFF); a final line break makes no row; rows keep their own lengths.
+// Fails with validation kTooManyCsvColumnsMessage for a row of more than
+// kMaxCsvColumns cells (read no further than that).
 SheetRows parseDelimitedTable(QStringView text, QChar delimiter);
 
 } // namespace zm::imports

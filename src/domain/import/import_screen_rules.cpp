@@ -38,11 +38,29 @@ QStringList failedRowLines(const QList<ImportFailItem>& items)
 
 QString unmatchedAccountsText(const QStringList& names, bool autoCreateAccounts)
 {
+    if (names.isEmpty())
+        return QString();
     return QStringLiteral("未匹配账户：") + names.join(QStringLiteral("、")) + QLatin1Char('\n')
         + (autoCreateAccounts
                ? QStringLiteral("已开启「自动创建缺失账户」，导入时将自动新建对应账户并按流水计算余额。")
                : QStringLiteral(
                    "收支账单将以「不选账户」导入（不会自动新建账户或变动余额）；转账缺失/未知账户已归入失败行。"));
+}
+
+QString cutRemarksHintText(int count)
+{
+    if (count <= 0)
+        return QString();
+    return QStringLiteral("%1 行备注超过 %2 字，导入时只保留前 %2 字。").arg(count).arg(kImportRemarkLimit);
+}
+
+QString missingRatesText(const QStringList& codes)
+{
+    if (codes.isEmpty())
+        return QString();
+    return QStringLiteral(
+               "以下币种还没有汇率：%1。导入要按汇率折算外币账单，请先在「币种与汇率」中添加汇率，返回后即可导入。")
+        .arg(codes.join(QStringLiteral("、")));
 }
 
 QString duplicateHintText(int count)
@@ -111,6 +129,30 @@ ExportDraft draftOf(const ExportRangeForm& form)
     d.includeCurrency = form.includeCurrency;
     d.utf8WithBom = form.utf8;
     return d;
+}
+
+QString unexportedRecordsText(const QList<UnexportedKind>& kinds)
+{
+    qint64 total = 0;
+    QStringList parts;
+    for (const UnexportedKind& k : kinds) {
+        if (k.count <= 0)
+            continue;
+        total += k.count;
+        parts << QStringLiteral("%1 %2 条").arg(ledger::recordTypeLabel(k.type)).arg(k.count);
+    }
+    if (total == 0)
+        return QString();
+    return QStringLiteral("所选范围内另有 %1 条账单不会导出（%2）：CSV 只含支出、收入与转账（含手续费）。"
+                          "如需保留全部账单，请使用备份。")
+        .arg(total)
+        .arg(parts.join(QStringLiteral("、")));
+}
+
+QString batchLabel(const QString& platform, const std::optional<QString>& fileName)
+{
+    const QString name = fileName ? fileName->trimmed() : QString();
+    return name.isEmpty() ? platform : platform + QStringLiteral(" · ") + name;
 }
 
 QString batchSummaryLine(qint64 importRecordCount, qint64 liveBillCount, qint64 importCategoryCount)

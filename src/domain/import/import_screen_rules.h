@@ -31,8 +31,16 @@ int clampImportTab(std::optional<int> tab);
 // when more failed.
 QStringList failedRowLines(const QList<ImportFailItem>& items);
 
-// "未匹配账户：a、b" and the line that says what the commit does with them.
+// "未匹配账户：a、b" and the line that says what the commit does with them;
+// the empty text when every account is known.
 QString unmatchedAccountsText(const QStringList& names, bool autoCreateAccounts);
+
+// "N 行备注超过 200 字，导入时只保留前 200 字", or the empty text for 0.
+QString cutRemarksHintText(int count);
+
+// What the preview card says of the currencies without a rate, or the
+// empty text for none.
+QString missingRatesText(const QStringList& codes);
 
 // The duplicate hint, or the empty text for 0.
 QString duplicateHintText(int count);
@@ -77,6 +85,23 @@ struct ExportDraft {
     bool operator==(const ExportDraft&) const = default;
 };
 ExportDraft draftOf(const ExportRangeForm& form);
+
+// The records of one type in an export's scope that the CSV leaves out.
+struct UnexportedKind {
+    ledger::RecordType type = ledger::RecordType::expense;
+    qint64 count = 0;
+    bool operator==(const UnexportedKind&) const = default;
+};
+
+// What the export card says of the records the CSV leaves out ("所选范围内另有
+// N 条账单不会导出（报销 3 条、借入 1 条）…", with the word that a backup keeps
+// them); the empty text when there are none.
+QString unexportedRecordsText(const QList<UnexportedKind>& kinds);
+
+// A batch's card title: the layout and the imported file's name
+// ("模板 v1 · 账单.csv"); the layout alone for a batch without a file name
+// (one made before the name was kept).
+QString batchLabel(const QString& platform, const std::optional<QString>& fileName);
 
 // "共识别 N 行 · 现存 M 笔账单 · 新建分类 K 个".
 QString batchSummaryLine(qint64 importRecordCount, qint64 liveBillCount, qint64 importCategoryCount);

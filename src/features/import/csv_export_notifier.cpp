@@ -26,7 +26,19 @@ CsvExportNotifier::~CsvExportNotifier()
 
 void CsvExportNotifier::setFileAccess(std::shared_ptr<files::FileAccess> files) { m_files = std::move(files); }
 
-void CsvExportNotifier::followInputs() { inputs().follow(booksProvider); }
+namespace {
+
+const QString kUnexportedFamily = QStringLiteral("unexported");
+
+ExportScope scopeOf(const ExportDraft& d) { return ExportScope{d.bookId.value_or(-1), d.startMs, d.endMs}; }
+
+} // namespace
+
+void CsvExportNotifier::followInputs()
+{
+    inputs().follow(booksProvider);
+    inputs().followMember(kUnexportedFamily, unexportedRecordsProvider(scopeOf(draftOf(shownForm()))));
+}
 
 void CsvExportNotifier::inputsChanged()
 {
@@ -68,6 +80,11 @@ void CsvExportNotifier::rebuild()
                                    : QStringLiteral("导出所选账本的全部历史账单");
     s.includeCurrency = f.includeCurrency;
     s.utf8 = f.utf8;
+    if (container()) {
+        const auto unexported = unexportedRecordsProvider(scopeOf(draftOf(f)));
+        inputs().followMember(kUnexportedFamily, unexported);
+        s.unexportedText = unexportedRecordsText(inputs().valueOf(unexported).value_or(QList<UnexportedKind>{}));
+    }
     m_state = s;
     emit formChanged();
 }

@@ -2,7 +2,9 @@
 // book (every book, or one; a chosen book that is gone shows as every
 // book), the date range (a start after the end moves the end, an end before
 // the start moves the start), the currency column and the encoding, then
-// the export saved through the save panel: "已导出 N 条账单". The choices
+// the export saved through the save panel: "已导出 N 条账单". Before that
+// the card says how many records of the chosen range the CSV leaves out,
+// and of which types (live: a write moves the counts). The choices
 // are a pure form (ExportRangeForm, draftOf); a refusal is a brief message,
 // a cancelled panel shows nothing, and one export runs at a time.
 #pragma once
@@ -37,6 +39,8 @@ class ExportFormState {
     Q_PROPERTY(QString rangeSubtitle MEMBER rangeSubtitle CONSTANT)
     Q_PROPERTY(bool includeCurrency MEMBER includeCurrency CONSTANT)
     Q_PROPERTY(bool utf8 MEMBER utf8 CONSTANT)
+    // What the CSV of the chosen range leaves out; empty when nothing.
+    Q_PROPERTY(QString unexportedText MEMBER unexportedText CONSTANT)
 
 public:
     int bookId = -1;
@@ -48,6 +52,7 @@ public:
     QString rangeSubtitle;
     bool includeCurrency = true;
     bool utf8 = true;
+    QString unexportedText;
     friend bool operator==(const ExportFormState&, const ExportFormState&) = default;
 };
 

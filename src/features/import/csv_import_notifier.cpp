@@ -2,6 +2,7 @@
 
 #include "core/carried_error.h"
 #include "core/failure.h"
+#include "domain/import/import_amounts.h"
 #include "domain/import/import_screen_rules.h"
 #include "domain/import/sheet_recognition.h"
 #include "features/framework/app_providers.h"
@@ -53,7 +54,11 @@ CsvImportNotifier::~CsvImportNotifier()
 
 void CsvImportNotifier::setFileAccess(std::shared_ptr<files::FileAccess> files) { m_files = std::move(files); }
 
-void CsvImportNotifier::followInputs() { inputs().follow(booksProvider); }
+void CsvImportNotifier::followInputs()
+{
+    inputs().follow(booksProvider);
+    inputs().follow(rateTableProvider);
+}
 
 void CsvImportNotifier::inputsChanged()
 {
@@ -107,6 +112,13 @@ void CsvImportNotifier::rebuild()
         s.blankCount = a.blankRowCount;
         s.duplicateHint = duplicateHintText(m_preview->duplicateCount);
         s.unmatchedText = unmatchedAccountsText(a.missingAccountNames, m_autoCreateAccounts);
+        s.cutRemarksHint = cutRemarksHintText(a.cutRemarkCount);
+        // None while the rates load: the confirmation waits for them.
+        const std::optional<ledger::RateTable> rates = inputs().valueOf(rateTableProvider);
+        const QStringList missing = rates ? currenciesWithoutRate(m_preview->currencies, *rates) : QStringList();
+        s.missingRates = missing.join(QStringLiteral("、"));
+        s.missingRatesText = missingRatesText(missing);
+        s.commitError = m_commitError;
         s.showBookChoice = book.has_value();
         s.bookId = book ? int(*book) : -1;
         s.hasBookColumn = a.hasBookColumn;
@@ -115,8 +127,9 @@ void CsvImportNotifier::rebuild()
         s.bookLabel = a.hasBookColumn && m_restoreFileBooks ? QStringLiteral("默认回退账本（文件账本列为空时使用）")
                                                             : QStringLiteral("导入目标账本");
         s.failedHeading = QStringLiteral("失败行明细（共 %1 条）").arg(s.failedCount);
-        s.confirmLabel = QStringLiteral("确认导入 %1 笔有效账单").arg(s.validCount);
-        s.canConfirm = !m_action.busy() && s.validCount > 0 && book.has_value();
+        s.confirmLabel = missing.isEmpty() ? QStringLiteral("确认导入 %1 笔有效账单").arg(s.validCount)
+                                           : QStringLiteral("缺少 %1 汇率，暂不能导入").arg(s.missingRates);
+        s.canConfirm = !m_action.busy() && s.validCount > 0 && book.has_value() && rates && missing.isEmpty();
         const QStringList texts = failedRowLines(a.failItems);
         for (qsizetype i = 0; i < texts.size(); ++i)
             lines.append(ImportRowsModel::Row{QString::number(i), {texts.at(i)}});
@@ -181,11 +194,13 @@ QCoro::Task<> CsvImportNotifier::previewFile(files::SelectedBytes file, std::opt
         }
         if (!m_chosenBook)
             m_chosenBook = book;
+        m_commitError.clear();
         m_preview = std::move(preview);
         m_previewKey = fw::freshUuid();
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
         m_preview.reset();
+        m_commitError.clear();
         setError(failureMessageOf(e));
     };
     co_await m_action.run(std::move(body), std::move(failed));
@@ -221,7 +236,7 @@ void CsvImportNotifier::chooseBook(int bookId)
 void CsvImportNotifier::confirmImport()
 {
     const std::optional<qint64> book = effectiveBook();
-    if (m_action.busy() || !container() || !m_preview || m_preview->analysis.validRows.isEmpty() || !book)
+    if (m_action.busy() || !container() || !m_preview || !book || !m_state.canConfirm)
         return;
     commit(*book);
 }
@@ -236,6 +251,7 @@ QCoro::Task<> CsvImportNotifier::commit(qint64 targetBook)
                               int(preview.analysis.validRows.size()), targetBook, restore, autoCreate, m_previewKey));
     fw::ProviderContainer* c = container();
     m_committing = true;
+    m_commitError.clear();
     rebuild();
     std::function<QCoro::Task<>()> body = [this, c, preview, restore, autoCreate, commandId,
                                            targetBook]() -> QCoro::Task<> {
@@ -250,7 +266,7 @@ QCoro::Task<> CsvImportNotifier::commit(qint64 targetBook)
         m_successBatch = r.batchId;
         emit successChanged();
     };
-    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit message(failureMessageOf(e)); };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { m_commitError = failureMessageOf(e); };
     co_await m_action.run(std::move(body), std::move(failed));
     m_committing = false;
     rebuild();

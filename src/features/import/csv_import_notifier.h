@@ -9,9 +9,15 @@
 // switch previews the file again with the new value; a new file turns it
 // off and sets the book-column switch to whether the file has that column.
 //
+// The preview names the currencies its rows need that have no rate (live:
+// the rates are followed, so a rate added on the currency screen, opened
+// from the card, lets the same preview be confirmed on return); the
+// confirmation is disabled and says why until they have one.
+//
 // One operation runs at a time (busy: previewing or committing). A preview
 // refusal clears the preview and shows in the error card; a commit refusal
-// or a template save failure is a brief message and keeps the preview; a
+// keeps the preview and shows in the preview's own error card until the
+// next attempt or preview; a template save failure is a brief message; a
 // cancelled file panel shows nothing. The commit id is made from the
 // preview's file, layout, counts, the target book, both switches and the
 // preview's own random key: a retry of one preview replays the first
@@ -76,6 +82,14 @@ class ImportPreviewState {
     // Empty when not shown.
     Q_PROPERTY(QString duplicateHint MEMBER duplicateHint CONSTANT)
     Q_PROPERTY(QString unmatchedText MEMBER unmatchedText CONSTANT)
+    // "N 行备注超过 200 字…"; empty when none was cut.
+    Q_PROPERTY(QString cutRemarksHint MEMBER cutRemarksHint CONSTANT)
+    // The currencies the rows need that have no rate ("USD、JPY") and the
+    // card's text about them; empty when every rate is there.
+    Q_PROPERTY(QString missingRates MEMBER missingRates CONSTANT)
+    Q_PROPERTY(QString missingRatesText MEMBER missingRatesText CONSTANT)
+    // Why the last commit of this preview was refused; empty otherwise.
+    Q_PROPERTY(QString commitError MEMBER commitError CONSTANT)
     // The book choice shows only with books and an effective book.
     Q_PROPERTY(bool showBookChoice MEMBER showBookChoice CONSTANT)
     Q_PROPERTY(int bookId MEMBER bookId CONSTANT)
@@ -97,6 +111,10 @@ public:
     int blankCount = 0;
     QString duplicateHint;
     QString unmatchedText;
+    QString cutRemarksHint;
+    QString missingRates;
+    QString missingRatesText;
+    QString commitError;
     bool showBookChoice = false;
     int bookId = -1;
     QString bookLabel;
@@ -193,6 +211,7 @@ private:
     bool m_autoCreateAccounts = false;
     bool m_committing = false;
     QString m_error;
+    QString m_commitError; // the last refusal of the shown preview's commit
     QString m_success;
     qint64 m_successBatch = 0;
     ImportPreviewState m_state;

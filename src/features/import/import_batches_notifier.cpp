@@ -21,7 +21,8 @@ QList<ImportRowsModel::Row> batchRows(const ImportBatchQueries::Summaries& list)
     for (const ImportBatchSummary& s : list) {
         const db::ImportPlatform& b = s.batch;
         rows.append(ImportRowsModel::Row{QString::number(b.id),
-                                         {QVariant::fromValue(int(b.id)), b.platform, timeText(b.importTime),
+                                         {QVariant::fromValue(int(b.id)), batchLabel(b.platform, b.fileName),
+                                          timeText(b.importTime),
                                           batchSummaryLine(b.importRecordCount, s.liveBillCount, b.importCategoryCount),
                                           b.hidden, QVariant::fromValue(int(s.liveBillCount))}});
     }

@@ -1,5 +1,6 @@
 #include "features/import/import_providers.h"
 
+#include "core/failure.h"
 #include "features/framework/after_replace.h"
 #include "features/framework/live_providers.h"
 
@@ -16,9 +17,25 @@ const fw::StreamFamily<qint64, std::optional<db::ImportPlatform>> importBatchPro
 const fw::StreamFamily<qint64, ImportBatchQueries::Items> importBatchRecordsProvider = fw::liveFamily(
     QStringLiteral("importBatchRecords"), importBatchQueriesProvider, &ImportBatchQueries::watchBatchRecords);
 
+const fw::StreamFamily<ExportScope, QList<UnexportedKind>> unexportedRecordsProvider = fw::liveFamily(
+    QStringLiteral("unexportedRecords"), importBatchQueriesProvider, &ImportBatchQueries::watchUnexportedRecords);
+
+QCoro::Task<> runPendingImportPicturesChore(QPointer<fw::ProviderContainer> container)
+{
+    try {
+        if (!container)
+            co_return;
+        std::shared_ptr<CsvExcelService> service = co_await container->read(csvExcelServiceProvider);
+        co_await service->cleanupPendingImportPictures();
+    } catch (const Failure&) {
+        // Dropped here: the entries stay for the next start or import.
+    } catch (const fw::ContainerDisposed&) {}
+}
+
 void resetAfterReplace(fw::ProviderContainer& c)
 {
-    fw::dropAllAfterReplace(c, importBatchesProvider, importBatchProvider, importBatchRecordsProvider);
+    fw::dropAllAfterReplace(c, importBatchesProvider, importBatchProvider, importBatchRecordsProvider,
+                            unexportedRecordsProvider);
 }
 
 } // namespace zm::imports

@@ -8,6 +8,8 @@
 #include "data/import/import_batch_queries.h"
 #include "features/framework/provider_container.h"
 
+#include <QPointer>
+
 #include <memory>
 #include <optional>
 
@@ -22,8 +24,16 @@ extern const fw::StreamFamily<qint64, std::optional<db::ImportPlatform>> importB
 // Key: batch id; newest record first.
 extern const fw::StreamFamily<qint64, ImportBatchQueries::Items> importBatchRecordsProvider;
 
+// Key: an export's scope; the records of it the CSV leaves out, per type.
+extern const fw::StreamFamily<ExportScope, QList<UnexportedKind>> unexportedRecordsProvider;
+
+// The start-up chore: settles the pictures of imports and batch undos that
+// were cut short (CsvExcelService::cleanupPendingImportPictures). Failures
+// are dropped: the entries stay for the next start or import.
+QCoro::Task<> runPendingImportPicturesChore(QPointer<fw::ProviderContainer> container);
+
 // After a replacement of the database (features/framework/after_replace.h): the batch lists, every batch and its
-// records computed again.
+// records and the export's unexported counts computed again.
 void resetAfterReplace(fw::ProviderContainer& c);
 
 } // namespace zm::imports

@@ -84,7 +84,7 @@ TEST(SnapshotDocumentTest, TablesAndKeysFollowTheDocumentLayout)
         {"asset_book", "asset_id book_id"},
         {"stat_story", "id story book_id sdate edate dsection"},
         {"auto_map", "id key map_info draft"},
-        {"import_platform", "id platform import_record_count import_category_count import_time hidden"},
+        {"import_platform", "id platform import_record_count import_category_count import_time hidden file_name"},
         {"note", "id title content create_time update_time trash_time"},
         {"currency", "code name symbol type rate_to_anchor anchor_code rate_refresh_time icon enable"},
     };

@@ -90,7 +90,7 @@ TEST_F(DatabaseTest, NewerFileIsRefusedUntouchedThroughTheWorker)
     {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
-        sqlite3_exec(raw, "PRAGMA journal_mode = WAL; CREATE TABLE t (x); PRAGMA user_version = 2;", nullptr, nullptr,
+        sqlite3_exec(raw, "PRAGMA journal_mode = WAL; CREATE TABLE t (x); PRAGMA user_version = 99;", nullptr, nullptr,
                      nullptr);
         sqlite3_close(raw);
     }
@@ -136,7 +136,8 @@ TEST_F(DatabaseTest, ReadOnlyOpenReadsRefusesWritesAndOtherVersions)
         FailureCode code;
     };
     const Case cases[] = {
-        {"newer", "CREATE TABLE t (x); PRAGMA user_version = 2;", FailureCode::upgradeRequired},
+        {"newer", "CREATE TABLE t (x); PRAGMA user_version = 99;", FailureCode::upgradeRequired},
+        {"older", "CREATE TABLE t (x); PRAGMA user_version = 1;", FailureCode::storageUnavailable},
         {"unknown", "CREATE TABLE t (x); PRAGMA user_version = -3;", FailureCode::migrationFailed},
         {"never created", "CREATE TABLE t (x);", FailureCode::storageUnavailable},
         {"absent", nullptr, FailureCode::storageUnavailable},

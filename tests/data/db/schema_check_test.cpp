@@ -75,7 +75,7 @@ TEST(SchemaCheck, NewFileIsCreatedAndSeededOnce)
         EXPECT_EQ(prefs[0].key, QStringLiteral("current_book_id"));
         EXPECT_EQ(prefs[0].value, QStringLiteral("1"));
     }
-    EXPECT_EQ(userVersion(path), 1);
+    EXPECT_EQ(userVersion(path), kSchemaVersion);
     // A second open: the seed (a plain insert that would now violate the key)
     // does not run, and nothing is recreated.
     int seedRuns = 0;
@@ -115,7 +115,7 @@ TEST(SchemaCheck, CreationIsOneTransactionAndAFailedSeedLeavesAnEmptyFile)
     // The next open creates the file cleanly.
     auto conn = openWithFixedClock(path);
     EXPECT_EQ(conn->selectRows(PreferencesTable()).size(), 1u);
-    EXPECT_EQ(userVersion(path), 1);
+    EXPECT_EQ(userVersion(path), kSchemaVersion);
 
     // A Failure raised while creating crosses as its text form.
     const QString other = dir.file(QStringLiteral("failure.sqlite"));
@@ -139,7 +139,10 @@ TEST(SchemaCheck, RefusedFilesAreLeftUntouched)
         const char* message;
     };
     const Case cases[] = {
-        {"newer", 2, FailureCode::upgradeRequired, "数据库版本较新，请使用更新的应用"},
+        {"newer", kSchemaVersion + 1, FailureCode::upgradeRequired, "数据库版本较新，请使用更新的应用"},
+        // An older version whose upgrade cannot run (no batch table to add
+        // the file name to): nothing of the upgrade is kept.
+        {"older, its upgrade failing", 1, FailureCode::migrationFailed, "升级未完成，原数据库已保留"},
         {"negative", -1, FailureCode::migrationFailed, "升级未完成，原数据库已保留"},
         {"garbage", -100, FailureCode::corruptData, "数据库损坏，已保留原文件"},
     };

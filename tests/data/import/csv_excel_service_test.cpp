@@ -165,6 +165,57 @@ TEST_F(CsvExportTest, TransferFeesFoldOrGetRowsOfTheirOwn)
     EXPECT_EQ(rows[3][11], QStringLiteral("1.50"));
 }
 
+// On a ledger with a record of every type, the export writes the expenses,
+// incomes and transfers (and the transfers' fees), and the count of what it
+// leaves out names every other type once; the scope bounds both alike.
+TEST_F(CsvExportTest, WhatTheExportLeavesOutIsCountedByType)
+{
+    buildLedger(database, [&](LedgerBuilder& b) {
+        const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+        const qint64 bank = b.account(QStringLiteral("银行卡"), 100000);
+        b.expense(cash, 500, localMs(2026, 3, 2, 8, 0));
+        // A transfer with a fee the sender bears: one row, the fee in it.
+        b.transfer(cash, bank, 10000, localMs(2026, 3, 1, 10, 0), 150);
+    });
+    const qint64 book = buildLedger(database, [](LedgerBuilder& b) { return b.book(QStringLiteral("旅行")); });
+    // One record of every other type (written as stored: the counts only
+    // read the type, the book and the time), a fee of no exported transfer,
+    // and records outside the scope.
+    for (int type = 1; type <= 17; ++type) {
+        if (type == 2)
+            continue;
+        exec(QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, account_book_id) "
+                            "VALUES (?1, ?2, 100, ?3, 1)"),
+             {QStringLiteral("t%1").arg(type), qint64(type), localMs(2026, 3, 5)});
+    }
+    exec(QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, account_book_id) VALUES "
+                        "('early', 3, 100, ?1, 1), ('elsewhere', 3, 100, ?2, ?3)"),
+         {localMs(2026, 1, 5), localMs(2026, 3, 5), book});
+    const auto kinds = [this](const ExportScope& scope) {
+        return await(
+            database->read([scope](db::Connection& c) { return CsvExcelService::unexportedRecordsIn(c, scope); }));
+    };
+    using T = ledger::RecordType;
+    const ExportScope march{1, localMs(2026, 3, 1), localMs(2026, 3, 31, 23, 59, 59)};
+    QList<UnexportedKind> expected;
+    for (int type = 3; type <= 17; ++type)
+        expected.append(UnexportedKind{T(type), 1}); // the fee: the one of no exported transfer
+    EXPECT_EQ(kinds(march), expected);
+    EXPECT_EQ(exportWith({.bookId = 1, .startMs = march.startMs, .endMs = march.endMs}).rowCount, 3);
+
+    // Every book and every time: the early record and the other book's too.
+    QList<UnexportedKind> all = expected;
+    all[0].count = 3;
+    EXPECT_EQ(kinds(ExportScope{}), all);
+    EXPECT_EQ(exportWith({}).rowCount, 3); // the expense, the transfer, the income
+    // The day of the transfer: its fee is in the file.
+    EXPECT_TRUE(kinds(ExportScope{-1, localMs(2026, 3, 1), localMs(2026, 3, 1, 23, 59, 59)}).isEmpty());
+    EXPECT_TRUE(unexportedRecordsText(kinds(march))
+                    .startsWith(QStringLiteral("所选范围内另有 15 条账单不会导出（报销 1 条、")));
+    EXPECT_TRUE(unexportedRecordsText(kinds(march)).contains(QStringLiteral("备份")));
+    EXPECT_EQ(unexportedRecordsText({}), QString());
+}
+
 TEST_F(CsvExportTest, CurrenciesWithAndWithoutTheCurrencyColumn)
 {
     buildLedger(database, [&](LedgerBuilder& b) {

@@ -5,8 +5,10 @@
 #include "data/import/csv_excel_service.h"
 
 #include "data/attachment/bill_attachment_service.h"
+#include "data/ledger/ledger_records.h"
 #include "data/ledger/record_posting.h"
 #include "core/json_text.h"
+#include "domain/import/import_amounts.h"
 #include "domain/import/sheet_recognition.h"
 #include "support/failure_expect.h"
 #include "support/ledger_builder.h"
@@ -270,6 +272,39 @@ TEST_F(CsvImportTest, CategoriesAndTagsAreFoundOrMade)
     // A name that exists only as a tag group is a new tag.
     EXPECT_EQ(number("SELECT COUNT(*) AS v FROM tag WHERE name = '出行'"), 2);
     EXPECT_EQ(number("SELECT COUNT(*) AS v FROM tag_record JOIN tag USING (tag_id) WHERE tag.parent = 0"), 1);
+}
+
+// The categories a commit makes are listed in the order of their names,
+// whatever order the rows name them in (an export writes the newest first),
+// after the siblings that were there.
+TEST_F(CsvImportTest, CategoriesMadeKeepTheOrderOfTheirNames)
+{
+    const QString header =
+        QStringLiteral("日期,类型,账本,一级分类,二级分类,金额,账户,账户2,备注,标签,手续费,优惠,不计预算,不计收支\n");
+    commit(preview(header + "2026-03-05 10:00:00,支出,,餐饮,餐饮·2,1.00,,,,,,,,\n"
+                   + "2026-03-04 10:00:00,支出,,餐饮,餐饮·10,1.00,,,,,,,,\n"
+                   + "2026-03-03 10:00:00,支出,,餐饮,餐饮·1,1.00,,,,,,,,\n"
+                   + "2026-03-02 10:00:00,支出,,购物,购物·2,1.00,,,,,,,,\n"
+                   + "2026-03-01 10:00:00,支出,,购物,购物·1,1.00,,,,,,,,\n"));
+    const auto childrenOf = [this](const QString& parent) {
+        QStringList names;
+        for (const db::ResultRow& r :
+             rows(QStringLiteral("SELECT c.name AS v FROM record_category c JOIN record_category p "
+                                 "ON c.parent_cat_id = p.id WHERE p.name = ?1 AND p.account_book_id = ?2 "
+                                 "ORDER BY c.sort, c.id"),
+                  {parent, ledger::kDefaultBookId}))
+            names << r.textValue(u"v").value_or(QString());
+        return names;
+    };
+    EXPECT_EQ(childrenOf(QStringLiteral("餐饮")),
+              (QStringList{QStringLiteral("餐饮·1"), QStringLiteral("餐饮·2"), QStringLiteral("餐饮·10")}));
+    EXPECT_EQ(childrenOf(QStringLiteral("购物")), (QStringList{QStringLiteral("购物·1"), QStringLiteral("购物·2")}));
+    // A later import puts its new ones after those that are there.
+    commit(preview(header + "2026-03-06 10:00:00,支出,,餐饮,餐饮·0,1.00,,,,,,,,\n"
+                   + "2026-03-06 11:00:00,支出,,餐饮,早餐,1.00,,,,,,,,\n"));
+    EXPECT_EQ(childrenOf(QStringLiteral("餐饮")),
+              (QStringList{QStringLiteral("餐饮·1"), QStringLiteral("餐饮·2"), QStringLiteral("餐饮·10"),
+                           QStringLiteral("早餐"), QStringLiteral("餐饮·0")}));
 }
 
 TEST_F(CsvImportTest, AFailingRowLeavesNothingBehind)
@@ -644,6 +679,131 @@ TEST_F(CsvBatchUndoTest, AnUnreadableDirectoryAfterTheUndoStillReportsSuccess)
     undo(batch);
     EXPECT_EQ(number("SELECT COUNT(*) AS v FROM import_platform"), 0);
     EXPECT_EQ(number("SELECT COUNT(*) AS v FROM record"), 0);
+}
+
+} // namespace zm::test
+
+namespace zm::test {
+namespace {
+
+// One record as a user compares it after moving: its time, type, amount
+// with the currency it was written in, accounts, category, tags, remark.
+QString recordLine(const db::ResultRow& r)
+{
+    QStringList parts;
+    for (const char16_t* column : {u"record_time", u"type", u"money_minor", u"sc", u"sm", u"account", u"from_account",
+                                   u"to_account", u"parent", u"category", u"tags", u"remark"}) {
+        const auto text = r.textValue(QStringView(column));
+        const auto number = r.intValue(QStringView(column));
+        parts << (number ? QString::number(*number) : text.value_or(QStringLiteral("-")));
+    }
+    return parts.join(QStringLiteral(" | "));
+}
+
+QStringList recordLines(db::AppDatabase& database)
+{
+    return await(database.read([](db::Connection& c) {
+        QStringList lines;
+        for (
+            const db::ResultRow& r : c.select(QStringLiteral(
+                "SELECT r.record_time, r.type, r.money_minor, r.remark, "
+                "CASE WHEN json_valid(r.extra_info) THEN json_extract(r.extra_info, '$.curr.sc') END AS sc, "
+                "CASE WHEN json_valid(r.extra_info) THEN json_extract(r.extra_info, '$.curr.sm') END AS sm, "
+                "a.name AS account, f.name AS from_account, t.name AS to_account, p.name AS parent, "
+                "k.name AS category, (SELECT group_concat(name, ',') FROM (SELECT g.name FROM tag_record x JOIN tag "
+                "g ON g.tag_id = x.tag_id WHERE x.record_id = r.record_id ORDER BY g.name)) AS tags "
+                "FROM record r LEFT JOIN asset a ON a.id = r.asset_id LEFT JOIN asset f ON f.id = r.from_asset_id "
+                "LEFT JOIN asset t ON t.id = r.to_asset_id LEFT JOIN record_category k ON k.id = r.record_cat_id "
+                "LEFT JOIN record_category p ON p.id = k.parent_cat_id ORDER BY r.record_time, r.type, r.money_minor")))
+            lines << recordLine(r);
+        return lines;
+    }));
+}
+
+std::shared_ptr<db::AppDatabase> openLedger(const QString& path)
+{
+    return db::openDatabaseFile(path, db::DatabaseOptions{});
+}
+
+} // namespace
+
+// A ledger with yuan, dollar and yen records, exported, goes into a fresh
+// ledger: the preview names the currencies without a rate and the commit
+// refuses until they have one; then every record comes back as it was.
+TEST(CsvRoundTripTest, AnExportImportedIntoAFreshLedgerGivesEveryRecordBack)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    TempDir dir;
+    std::shared_ptr<db::AppDatabase> source = openLedger(dir.file(QStringLiteral("source.db")));
+    const auto rates = [](LedgerBuilder& b) {
+        b.currency(QStringLiteral("USD"), QStringLiteral("0.14"));
+        b.currency(QStringLiteral("JPY"), QStringLiteral("20"));
+    };
+    buildLedger(source, [&](LedgerBuilder& b) {
+        rates(b);
+        const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+        const qint64 bank = b.account(QStringLiteral("银行卡"), 500000);
+        const qint64 dollars = b.account(QStringLiteral("美元卡"), 0, {.currency = QStringLiteral("USD")});
+        const qint64 yen = b.account(QStringLiteral("日元卡"), 0, {.currency = QStringLiteral("JPY")});
+        const qint64 food = b.category(ledger::kDefaultBookId, QStringLiteral("餐饮"));
+        const qint64 lunch =
+            b.category(ledger::kDefaultBookId, QStringLiteral("午餐"), catalog::CategoryType::expense, food);
+        const QString daily = b.tag(QStringLiteral("日常"));
+        const QString trip = b.tag(QStringLiteral("旅行"));
+        // The table of cases: one record each.
+        b.expense(cash, 3580, localMs(2026, 3, 1, 12, 5),
+                  {.categoryId = lunch, .remark = QStringLiteral("午饭, 加蛋"), .tagIds = {daily}});
+        b.income(bank, 1200000, localMs(2026, 3, 2, 9, 0), {.remark = QStringLiteral("工资")});
+        b.expense(dollars, 1999, localMs(2026, 3, 3, 20, 15, 30), {.categoryId = food, .tagIds = {trip, daily}});
+        b.expense(yen, 120000, localMs(2026, 3, 4, 8, 0), {.remark = QStringLiteral("拉面")});
+        ledger::RecordDraft abroad;
+        abroad.type = ledger::RecordType::expense;
+        abroad.money = Money::minor(7200);
+        abroad.bookId = ledger::kDefaultBookId;
+        abroad.recordTime = localMs(2026, 3, 5, 18, 30);
+        abroad.categoryId = lunch;
+        abroad.assetId = cash;
+        abroad.remark = QStringLiteral("用现金付的美元账单");
+        ledger::CurrencySnapshot s;
+        s.sourceCurrency = QStringLiteral("USD");
+        s.sourceMinor = 1000;
+        s.accountCurrency = QStringLiteral("CNY");
+        s.accountMinor = 7200;
+        abroad.extra.setCurrency(s);
+        b.record(abroad);
+        b.transfer(bank, cash, 20000, localMs(2026, 3, 6, 10, 0), 150, {.remark = QStringLiteral("取现")});
+    });
+    const QStringList before = recordLines(*source);
+    ASSERT_EQ(before.size(), 7); // six records and the transfer's fee
+    CsvExcelService sourceService(source, [&dir] { return dir.file(QStringLiteral("source-pictures")); });
+    const CsvExportResult exported = await(sourceService.exportCsv({}));
+    EXPECT_EQ(exported.rowCount, 6);
+
+    std::shared_ptr<db::AppDatabase> fresh = openLedger(dir.file(QStringLiteral("fresh.db")));
+    CsvExcelService freshService(fresh, [&dir] { return dir.file(QStringLiteral("fresh-pictures")); });
+    const CsvImportPreview p =
+        await(freshService.previewImport(true, exported.bytes, exported.fileName, ledger::kDefaultBookId));
+    EXPECT_EQ(p.analysis.validRows.size(), 6);
+    EXPECT_TRUE(p.analysis.failItems.isEmpty());
+    EXPECT_EQ(p.currencies, (QStringList{QStringLiteral("USD"), QStringLiteral("JPY")}));
+    const ledger::RateTable noRates = await(fresh->read([](db::Connection& c) { return ledger::loadRates(c); }));
+    EXPECT_EQ(currenciesWithoutRate(p.currencies, noRates), p.currencies);
+    EXPECT_FAILURE(await(freshService.commitImport(true, QStringLiteral("c1"), p, true, ledger::kDefaultBookId)),
+                   validation, "缺少外币账单折算汇率（USD），请先维护汇率后再导入");
+
+    buildLedger(fresh, rates);
+    const ledger::RateTable withRates = await(fresh->read([](db::Connection& c) { return ledger::loadRates(c); }));
+    EXPECT_TRUE(currenciesWithoutRate(p.currencies, withRates).isEmpty());
+    const CsvImportCommitResult r =
+        await(freshService.commitImport(true, QStringLiteral("c2"), p, true, ledger::kDefaultBookId));
+    EXPECT_EQ(r.importedBillCount, 6);
+    EXPECT_EQ(r.createdAccountCount, 4);
+    const QStringList after = recordLines(*fresh);
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        EXPECT_EQ(after[i], before[i]) << "record " << i;
+    await(source->close());
+    await(fresh->close());
 }
 
 } // namespace zm::test

@@ -292,6 +292,44 @@ TEST(XlsxReaderTest, SheetsComeFromTheWorkbookOrFromNumberedParts)
     EXPECT_FAILURE(parseXlsxBytes(QByteArray(21, 'x')), validation, "无效的 .xlsx 压缩容器");
 }
 
+// A sheet part cut short inside an intact ZIP entry is refused as a damaged
+// workbook, not read as a shorter sheet.
+TEST(XlsxReaderTest, ASheetCutShortIsRefused)
+{
+    const struct {
+        const char* xml;
+        bool whole;
+    } cases[] = {
+        {"<worksheet><sheetData/></worksheet>", true},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!-- a -->\n<worksheet a=\"1\"><sheetData/></worksheet >\r\n", true},
+        {"<x:worksheet xmlns:x=\"u\"><x:sheetData/></x:worksheet>", true},
+        {"<worksheet/>", true},
+        {"<?xml version=\"1.0\"?><worksheet xmlns=\"u\" />  ", true},
+        {"<worksheet><sheetData><row r=\"1\"/></sheetData></worksh", false},
+        {"<worksheet><sheetData><row r=\"1\"/></sheetData>", false},
+        {"<worksheet><sheetData><row r=\"1\"/></sheetData></worksheet><extra/>", false},
+        {"<worksheet><sheetData/></sheetData>", false},
+        {"<worksheet/><worksheet/>", false},
+        {"<!-- cut", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xmlEndsWhereItsRootCloses(QString::fromUtf8(c.xml)), c.whole) << c.xml;
+
+    QString rows;
+    for (int r = 1; r <= 1001; ++r)
+        rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\"><v>%1</v></c></row>").arg(r);
+    const QString whole = sheetXml(rows);
+    XlsxBuild b;
+    b.sheets = {{"Sheet1", whole}};
+    ASSERT_EQ(parseXlsxBytes(buildXlsx(b)).front().rows.size(), 1001);
+    b.sheets = {{"Sheet1", whole.left(whole.size() / 2)}};
+    EXPECT_FAILURE(parseXlsxBytes(buildXlsx(b)), validation, "无法读取 .xlsx 工作簿内容");
+    // A cut second sheet refuses the workbook too.
+    b.sheets = {{"Sheet1", whole}, {"Sheet2", whole.left(whole.size() - 3)}};
+    EXPECT_FAILURE(parseXlsxBytes(buildXlsx(b)), validation, "无法读取 .xlsx 工作簿内容");
+}
+
 TEST(XlsxReaderTest, DateSystemsAndSerials)
 {
     const std::vector<std::tuple<bool, double, QString>> cases = {

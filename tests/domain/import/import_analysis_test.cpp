@@ -229,14 +229,21 @@ TEST(ImportAnalysisTest, SheetsBlankRowsAndSummaryLines)
     // an empty one are skipped; failures name their sheet.
     const SpreadsheetImportAnalysis two = analyzeSpreadsheetImport(
         false, {},
-        bookOf({sheetOf(QStringLiteral("说明\n随便写写"), 1), sheetOf(QStringLiteral(" , \n"), 2),
-                sheetOf(kV1 + "2026-03-01,支出,餐饮,1,,,\n2026-03-02 10:00,支出,餐饮,1,,,", 3),
-                sheetOf(kV1 + "2026-03-01 10:00,支出,餐饮,1,,,\n2026-03-02,支出,餐饮,1,,,", 4)}));
-    EXPECT_EQ(two.validRows.size(), 2);
-    ASSERT_EQ(two.failItems.size(), 2);
-    EXPECT_EQ(two.failItems[0], (ImportFailItem{3, 3, QStringLiteral("无法识别的日期：2026-03-02 10:00")}));
-    EXPECT_EQ(two.failItems[1], (ImportFailItem{4, 3, QStringLiteral("无法识别的日期：2026-03-02")}));
+        bookOf(
+            {sheetOf(QStringLiteral("说明\n随便写写"), 1), sheetOf(QStringLiteral(" , \n"), 2),
+             sheetOf(kV1 + "2026-03-01 10:00,支出,餐饮,1,,,\n2026-03-02 10:00:30,支出,餐饮,1,,,", 3),
+             sheetOf(kV1 + "2026-03-01,支出,餐饮,1,,,\n2026-03-02 10:00:30,支出,餐饮,1,,,\n2026-02-30,支出,餐饮,1,,,",
+                     4)}));
+    ASSERT_EQ(two.validRows.size(), 4);
+    EXPECT_EQ(two.validRows[1].recordTime, localMs(2026, 3, 2, 10, 0, 0)); // sheet 3 locked the minutes form
+    EXPECT_EQ(two.validRows[3].recordTime, localMs(2026, 3, 2, 10, 0, 30)); // sheet 4 the date alone
+    ASSERT_EQ(two.failItems.size(), 1);
+    EXPECT_EQ(two.failItems[0], (ImportFailItem{4, 4, QStringLiteral("无法识别的日期：2026-02-30")}));
     EXPECT_EQ(two.formatLabel, kLabelTemplateV1);
+
+    // A recognised header with nothing but blank rows after it.
+    EXPECT_FAILURE(analyse(kV1), validation, "文件中没有账单数据行，表头之后为空");
+    EXPECT_FAILURE(analyse(kV1 + ",,,,,,\n , \n"), validation, "文件中没有账单数据行，表头之后为空");
 
     EXPECT_FAILURE(
         analyse(QStringLiteral("a,b,c\n1,2,3")), validation,
@@ -285,6 +292,48 @@ TEST(ImportAnalysisTest, PicturesComeFromTheSheetOrTheBundle)
 // rows after it wherever it was locked (the first row, near the middle on
 // either side, or not before the middle), and missing accounts keep the
 // order of their first use.
+// A file whose dates come in several forms loses none of its valid rows,
+// and a row that fails names its own cause, not the date.
+TEST(ImportAnalysisTest, MixedDateFormsLoseNoValidRow)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    const SpreadsheetImportAnalysis a = analyse(kV1
+                                                + "2026-12-01 08:30,支出,餐饮,10,,,\n"
+                                                  "2026/12/02,支出,餐饮,11,,,\n"
+                                                  "2026.12.03 09:15:20,支出,餐饮,12,,,\n"
+                                                  "12-04-2026,收入,工资,13,,,\n"
+                                                  "2026-12-05,支出,餐饮,abc,,,\n"
+                                                  "2026/12/06 18:00,支出,餐饮,14,,,\n");
+    ASSERT_EQ(a.validRows.size(), 5);
+    EXPECT_EQ(a.validRows[0].recordTime, localMs(2026, 12, 1, 8, 30));
+    EXPECT_EQ(a.validRows[1].recordTime, localMs(2026, 12, 2));
+    EXPECT_EQ(a.validRows[2].recordTime, localMs(2026, 12, 3, 9, 15, 20));
+    EXPECT_EQ(a.validRows[3].recordTime, localMs(2026, 12, 4));
+    EXPECT_EQ(a.validRows[4].recordTime, localMs(2026, 12, 6, 18));
+    ASSERT_EQ(a.failItems.size(), 1);
+    EXPECT_EQ(a.failItems[0], (ImportFailItem{1, 6, QStringLiteral("无法识别的账单金额")}));
+}
+
+// Remarks longer than 200 code points are cut, and the analysis counts the
+// rows cut (a surrogate pair is one code point; a failed row counts none).
+TEST(ImportAnalysisTest, RemarksCutAreCounted)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    const QString exact(kImportRemarkLimit, QLatin1Char('a'));
+    const QString pairs = QString::fromUtf16(u"😀").repeated(kImportRemarkLimit);
+    const QString longer = exact + QStringLiteral("b");
+    const SpreadsheetImportAnalysis a =
+        analyse(kV1 + "2026-03-01,支出,餐饮,1,,," + exact + "\n" + "2026-03-01,支出,餐饮,2,,," + pairs + "\n"
+                + "2026-03-01,支出,餐饮,3,,," + longer + "\n" + "2026-03-01,支出,餐饮,x,,," + longer + "\n"
+                + "2026-03-01,支出,餐饮,4,,," + pairs + "c\n");
+    ASSERT_EQ(a.validRows.size(), 4);
+    EXPECT_EQ(a.validRows[0].remark, exact);
+    EXPECT_EQ(a.validRows[1].remark, pairs);
+    EXPECT_EQ(a.validRows[2].remark, exact);
+    EXPECT_EQ(a.validRows[3].remark, pairs);
+    EXPECT_EQ(a.cutRemarkCount, 2);
+}
+
 TEST(ImportAnalysisTest, LongSheetsKeepTheDateLockAndTheAccountOrder)
 {
     ScopedTimeZone zone("Asia/Shanghai");
@@ -297,37 +346,45 @@ TEST(ImportAnalysisTest, LongSheetsKeepTheDateLockAndTheAccountOrder)
         return analyse(csv);
     };
     const auto noAccount = [](int) { return QString(); };
-    const QString dateOnly = QStringLiteral("2026-03-05");
-    const QString withTime = QStringLiteral("2026-03-05 10:00");
-    const QString failedWithTime = QStringLiteral("无法识别的日期：2026-03-05 10:00");
+    // The first form locked decides how a later date with seconds reads:
+    // after "10:00" locked the minutes form, "10:00:30" reads as 10:00:00;
+    // unlocked, it reads with its seconds.
+    const QString minutes = QStringLiteral("2026-03-05 10:00");
+    const QString seconds = QStringLiteral("2026-03-05 10:00:30");
+    const qint64 atTen = localMs(2026, 3, 5, 10, 0);
+    const qint64 atTenThirty = localMs(2026, 3, 5, 10, 0, 30);
 
-    // Locked by the first row: a date with a time never reads after it.
+    // Locked by the first row.
     {
-        const auto a = sheetWith([&](int j) { return j == 1 ? dateOnly : withTime; }, noAccount);
-        ASSERT_EQ(a.validRows.size(), 1);
-        EXPECT_EQ(a.validRows[0].amountMinor, 100);
-        ASSERT_EQ(a.failItems.size(), kRows - 1);
-        EXPECT_EQ(a.failItems.last(), (ImportFailItem{1, kRows + 1, failedWithTime}));
+        const auto a = sheetWith([&](int j) { return j == 1 ? minutes : seconds; }, noAccount);
+        ASSERT_EQ(a.validRows.size(), kRows);
+        EXPECT_TRUE(a.failItems.isEmpty());
+        for (const ValidImportRow& row : a.validRows)
+            ASSERT_EQ(row.recordTime, atTen);
     }
     // Locked by a row near the middle, on either side of it.
     for (const int k : {2999, 3000, 3001, 3002}) {
         const auto a =
             sheetWith([&](int j) { return j < k ? QStringLiteral("x")
-                                       : j == k ? dateOnly
-                                                : withTime; }, noAccount);
-        ASSERT_EQ(a.validRows.size(), 1) << k;
+                                       : j == k ? minutes
+                                                : seconds; }, noAccount);
+        ASSERT_EQ(a.validRows.size(), kRows - k + 1) << k;
         EXPECT_EQ(a.validRows[0].amountMinor, k * 100) << k;
-        ASSERT_EQ(a.failItems.size(), kRows - 1) << k;
+        for (const ValidImportRow& row : a.validRows)
+            ASSERT_EQ(row.recordTime, atTen) << k;
+        ASSERT_EQ(a.failItems.size(), k - 1) << k;
         for (qsizetype f = 0; f < a.failItems.size(); ++f) {
-            const int j = int(f) + 1 + (f + 1 >= k ? 1 : 0);
-            ASSERT_EQ(a.failItems[f].rowNumber, j + 1) << k;
-            ASSERT_EQ(a.failItems[f].message, j < k ? QStringLiteral("无法识别的日期：x") : failedWithTime) << k;
+            ASSERT_EQ(a.failItems[f].rowNumber, f + 2) << k;
+            ASSERT_EQ(a.failItems[f].message, QStringLiteral("无法识别的日期：x")) << k;
         }
     }
+    const QString dateOnly = QStringLiteral("2026-03-05");
+    const QString withTime = seconds;
     // Not locked before the middle: the rows after it lock their own.
     {
         const auto a = sheetWith([&](int j) { return j <= 3200 ? QStringLiteral("x") : withTime; }, noAccount);
         ASSERT_EQ(a.validRows.size(), kRows - 3200);
+        EXPECT_EQ(a.validRows.last().recordTime, atTenThirty);
         EXPECT_EQ(a.validRows.first().amountMinor, 3201 * 100);
         EXPECT_EQ(a.validRows.last().amountMinor, qint64(kRows) * 100);
         EXPECT_EQ(a.failItems.size(), 3200);

@@ -15,20 +15,56 @@ TEST(ImportCellsTest, TheFirstDateLocksItsPattern)
     EXPECT_EQ(minutes.lockedPattern(), ImportDatePattern::dashDateTimeMin);
     EXPECT_EQ(minutes.parseMs(QStringLiteral("2026-03-06 10:00:30")), localMs(2026, 3, 6, 10, 0, 0));
     EXPECT_EQ(minutes.parseMs(QStringLiteral("2026-03-06 10:00:60")), std::nullopt);
-    EXPECT_EQ(minutes.parseMs(QStringLiteral("2026/03/06 10:00")), std::nullopt);
     EXPECT_EQ(minutes.lockedPattern(), ImportDatePattern::dashDateTimeMin);
 
     SheetDateParser us;
     EXPECT_EQ(us.parseMs(QStringLiteral("03-15-2026")), localMs(2026, 3, 15));
     EXPECT_EQ(us.lockedPattern(), ImportDatePattern::usDashDate);
 
-    SheetDateParser dateOnly;
-    EXPECT_EQ(dateOnly.parseMs(QStringLiteral("2026-03-15")), localMs(2026, 3, 15));
-    EXPECT_EQ(dateOnly.parseMs(QStringLiteral("2026-03-16 08:00")), std::nullopt);
-
     SheetDateParser strict; // seconds-less patterns take no seconds before a lock
     EXPECT_EQ(strict.parseMs(QStringLiteral("2026.1.2 3:04:05")), localMs(2026, 1, 2, 3, 4, 5));
     EXPECT_EQ(strict.lockedPattern(), ImportDatePattern::dotDateTimeSec);
+}
+
+// After the first date has locked its form, a date of another form still
+// reads, as an unlocked parser reads it, and the lock stays: no two forms
+// read one text differently, so the lock only widens the locked form.
+TEST(ImportCellsTest, DatesOfAnotherFormReadAfterTheLock)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    const struct {
+        const char16_t* first;
+        ImportDatePattern locks;
+        const char16_t* later;
+        std::optional<qint64> reads;
+    } cases[] = {
+        {u"2026-12-01 08:30", ImportDatePattern::dashDateTimeMin, u"2026/12/02", localMs(2026, 12, 2)},
+        {u"2026-12-01 08:30", ImportDatePattern::dashDateTimeMin, u"2026/12/02 09:10:11",
+         localMs(2026, 12, 2, 9, 10, 11)},
+        {u"2026-12-01 08:30", ImportDatePattern::dashDateTimeMin, u"2026.12.3 7:05", localMs(2026, 12, 3, 7, 5)},
+        {u"2026-12-01 08:30", ImportDatePattern::dashDateTimeMin, u"12-04-2026", localMs(2026, 12, 4)},
+        {u"2026-12-01 08:30", ImportDatePattern::dashDateTimeMin, u"2026-12-05", localMs(2026, 12, 5)},
+        // the locked form's leniency: seconds checked, then dropped
+        {u"2026-12-01 08:30", ImportDatePattern::dashDateTimeMin, u"2026-12-06 10:00:30", localMs(2026, 12, 6, 10)},
+        {u"2026-03-15", ImportDatePattern::dashDate, u"2026-03-16 08:00", localMs(2026, 3, 16, 8)},
+        {u"2026-03-15", ImportDatePattern::dashDate, u"2026-03-16 08:00:09", localMs(2026, 3, 16, 8, 0, 9)},
+        {u"2026/3/15", ImportDatePattern::slashDate, u"2026-03-16 08:00", localMs(2026, 3, 16, 8)},
+        {u"03-15-2026", ImportDatePattern::usDashDate, u"2026-03-16", localMs(2026, 3, 16)},
+        {u"2026.1.2 3:04:05", ImportDatePattern::dotDateTimeSec, u"2026/1/3 4:05", localMs(2026, 1, 3, 4, 5)},
+        // what no form reads stays refused
+        {u"2026-12-01 08:30", ImportDatePattern::dashDateTimeMin, u"2026-12-06 10:00:60", std::nullopt},
+        {u"2026-12-01 08:30", ImportDatePattern::dashDateTimeMin, u"2026/02/30", std::nullopt},
+        {u"2026-12-01 08:30", ImportDatePattern::dashDateTimeMin, u"2026-12-01T08:30", std::nullopt},
+        {u"2026-12-01 08:30", ImportDatePattern::dashDateTimeMin, u"abc", std::nullopt},
+        {u"2026-03-15", ImportDatePattern::dashDate, u"15-03-26", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SheetDateParser p;
+        const QString later = QString::fromUtf16(c.later);
+        EXPECT_TRUE(p.parseMs(QString::fromUtf16(c.first)));
+        EXPECT_EQ(p.parseMs(later), c.reads) << later.toStdString();
+        EXPECT_EQ(p.lockedPattern(), c.locks) << later.toStdString();
+    }
 }
 
 // One parser reads a sheet's dates in order: the days it has seen before

@@ -404,6 +404,52 @@ TEST(ImportIntakeTest, LargeFilesReadInHalvesEqualTheWholeTextSplit)
     }
 }
 
+// A row may hold as many cells as a worksheet has columns; one more cell
+// refuses the file, in every encoding, in either half of a large file, and
+// a line of millions of cells is refused without being read to its end.
+TEST(ImportIntakeTest, RowsOfMoreCellsThanAWorksheetHoldsAreRefused)
+{
+    const QByteArray header = QString::fromUtf8("日期,类型,分类,金额\r\n").toUtf8();
+    const auto cells = [](qsizetype n) {
+        QByteArray line = QByteArray("a,").repeated(int(n));
+        line.chop(1);
+        return line + "\r\n";
+    };
+    const QByteArray widest = cells(kMaxCsvColumns);
+    const QByteArray tooWide = cells(kMaxCsvColumns + 1);
+    const QByteArray gbkHeader = GbkCodec::encode(QString::fromUtf8("日期,类型,分类,金额\r\n"));
+    const QByteArray filler = QString::fromUtf8("2026-03-05 10:00,支出,餐饮,12.50\r\n").toUtf8().repeated(2000);
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool refused;
+    } cases[] = {
+        {"UTF-8, the widest row", header + widest, false},
+        {"UTF-8, one cell more", header + tooWide, true},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + header + tooWide, true},
+        {"GBK", gbkHeader + tooWide, true},
+        {"UTF-16LE", utf16le(QString::fromLatin1(tooWide), true), true},
+        {"a quoted comma is no cell", header + "\"" + QByteArray(",").repeated(int(kMaxCsvColumns) * 2) + "\"\r\n",
+         false},
+        {"in the second half of a large file", filler + filler + tooWide, true},
+        {"in the first half of a large file", tooWide + filler + filler, true},
+        {"the header's own line", QString::fromUtf8("日期,类型,分类,金额,").toUtf8() + cells(3000000), true},
+    };
+    for (const auto& c : cases) {
+        if (c.refused) {
+            const Failure f = failureOf([&] { (void)decodeCsvTable(c.bytes); });
+            EXPECT_EQ(f.code(), FailureCode::validation) << c.what;
+            EXPECT_EQ(f.message(), kTooManyCsvColumnsMessage) << c.what;
+        } else {
+            EXPECT_NO_THROW((void)decodeCsvTable(c.bytes)) << c.what;
+        }
+    }
+    EXPECT_EQ(decodeCsvTable(header + widest).rows[1].size(), kMaxCsvColumns);
+    EXPECT_EQ(failureOf([&] { (void)parseDelimitedTable(QString::fromLatin1(tooWide), QLatin1Char(',')); }).message(),
+              kTooManyCsvColumnsMessage);
+}
+
 // The CSV fixtures and fuzz seeds read the same by the byte reader as by
 // the whole text split.
 TEST(ImportIntakeTest, ByteReaderAgreesWithTheTextSplitOnTheCsvFixtures)

@@ -33,6 +33,9 @@ TEST(ImportScreenRulesTest, TabsFailedRowsAndMessages)
     EXPECT_EQ(unmatchedAccountsText({QStringLiteral("现金"), QStringLiteral("储蓄卡")}, false)
                   .section(QLatin1Char('\n'), 0, 0),
               QStringLiteral("未匹配账户：现金、储蓄卡"));
+    // A file whose accounts all exist shows no banner, whichever the switch.
+    EXPECT_EQ(unmatchedAccountsText({}, false), QString());
+    EXPECT_EQ(unmatchedAccountsText({}, true), QString());
 
     // The preview's key makes a new pick a new command; the rest is the Part's list.
     EXPECT_NE(importCommitIdPayload("a.csv", "模板 v3", 3, 3, 1, true, true, "k1"),

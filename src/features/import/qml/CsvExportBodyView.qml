@@ -5,8 +5,8 @@ import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
 // The export tab: one card "导出范围与格式" with the book, the date range,
-// the currency column and the encoding, then the export saved through the
-// save panel. Every control is disabled while an export runs.
+// the currency column and the encoding, what the CSV of that range leaves
+// out, then the export saved through the save panel. Every control is disabled while an export runs.
 Flickable {
     id: view
     objectName: "csv_export_body"
@@ -109,6 +109,24 @@ Flickable {
                     { value: false, label: "GBK（旧版兼容）", key: "export_encoding_gbk" }
                 ]
                 onActivated: v => vm.setUtf8(v)
+            }
+            Rectangle {
+                objectName: "export_unexported_banner"
+                visible: view.form.unexportedText !== ""
+                radius: 12
+                color: Theme.alpha(Theme.secondary, 0.12)
+                implicitHeight: unexportedLabel.implicitHeight + 20
+                Label {
+                    id: unexportedLabel
+                    objectName: "export_unexported_text"
+                    x: 12; y: 10
+                    width: parent.width - 24
+                    text: view.form.unexportedText
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: Theme.onSurface
+                }
             }
             ZorvelFilledButton {
                 objectName: "confirm_csv_export_button"

@@ -6,7 +6,8 @@ import Zorvelmoor.Ui
 
 // The import tab: the introduction with the file and template buttons, the
 // loading line while a preview runs, the error card, the banner of the last
-// import and the preview card.
+// import and the preview card (with the currencies that lack a rate and the
+// way to the currency screen, and the error card of a refused commit).
 Flickable {
     id: tab
     property CsvImportNotifier vm: null
@@ -193,6 +194,56 @@ Flickable {
                     color: Theme.onSurface
                 }
             }
+            Rectangle {
+                objectName: "cut_remarks_banner"
+                visible: !!tab.state && tab.state.cutRemarksHint !== ""
+                radius: 12
+                color: Theme.alpha(Theme.secondary, 0.12)
+                implicitHeight: cutText.implicitHeight + 20
+                Label {
+                    id: cutText
+                    objectName: "cut_remarks_text"
+                    x: 12; y: 10
+                    width: parent.width - 24
+                    text: tab.state ? tab.state.cutRemarksHint : ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: Theme.onSurface
+                }
+            }
+            Rectangle {
+                objectName: "missing_rates_banner"
+                visible: !!tab.state && tab.state.missingRatesText !== ""
+                radius: 12
+                color: Theme.alpha(Theme.error, 0.08)
+                implicitHeight: ratesColumn.implicitHeight + 20
+                ColumnLayout {
+                    id: ratesColumn
+                    x: 12; y: 10
+                    width: parent.width - 24
+                    spacing: 6
+                    Label {
+                        objectName: "missing_rates_text"
+                        Layout.fillWidth: true
+                        text: tab.state ? tab.state.missingRatesText : ""
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.pixelSize: 13
+                        color: Theme.onSurface
+                    }
+                    ZorvelSoftButton {
+                        objectName: "open_currencies_button"
+                        iconName: "currency_exchange"
+                        text: "前往维护汇率"
+                        enabled: !tab.vm.busy
+                        onClicked: {
+                            if (Adaptive.isDesktop) Router.openDialog("/currencies")
+                            else Router.push("/currencies")
+                        }
+                    }
+                }
+            }
             ZorvelSelectField {
                 objectName: "import_target_book_dropdown"
                 visible: !!tab.state && tab.state.showBookChoice
@@ -244,6 +295,29 @@ Flickable {
                         wrapMode: Text.Wrap
                         font.pixelSize: 12
                         color: Theme.onSurfaceVariant
+                    }
+                }
+            }
+            Rectangle {
+                objectName: "import_commit_error_card"
+                visible: !!tab.state && tab.state.commitError !== ""
+                radius: 12
+                color: Theme.alpha(Theme.error, 0.10)
+                implicitHeight: commitErrorRow.implicitHeight + 20
+                RowLayout {
+                    id: commitErrorRow
+                    x: 12; y: 10
+                    width: parent.width - 24
+                    spacing: 10
+                    ZorvelIcon { name: "error_outline"; color: Theme.error; implicitWidth: 20; implicitHeight: 20 }
+                    Label {
+                        objectName: "import_commit_error_text"
+                        Layout.fillWidth: true
+                        text: tab.state ? tab.state.commitError : ""
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        color: Theme.error
+                        font.pixelSize: 13
                     }
                 }
             }

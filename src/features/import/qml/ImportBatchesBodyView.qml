@@ -123,6 +123,9 @@ Item {
                                     Layout.fillWidth: true
                                     textFormat: Text.PlainText
                                     text: row.label
+                                    textFormat: Text.PlainText
+                                    wrapMode: Text.WrapAnywhere
+                                    maximumLineCount: 2
                                     elide: Text.ElideRight
                                     font.pixelSize: 15
                                     font.weight: Font.DemiBold
