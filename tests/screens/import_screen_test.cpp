@@ -384,6 +384,19 @@ private slots:
         click("export_date_filter_switch");
         QVERIFY(!vm->draft().startMs.has_value());
 
+        // Nothing the CSV leaves out: no banner; a reimbursable expense
+        // then shows in the card before anything is saved.
+        QVERIFY(!item("export_unexported_banner"));
+        run(database()->write([](db::Connection& c) {
+            test::LedgerBuilder b(c);
+            b.reimbursable(b.account(QStringLiteral("现金")), 5000, QDateTime::currentMSecsSinceEpoch());
+            return 0;
+        }));
+        QTRY_VERIFY(item("export_unexported_banner"));
+        QVERIFY(textOf("export_unexported_text")
+                    .startsWith(QStringLiteral("所选范围内另有 1 条账单不会导出（报销 1 条）")));
+        saveShot(QStringLiteral("export-unexported") + suffix(width, height));
+
         const QString path = m_dir.filePath(QStringLiteral("export-%1.csv").arg(width));
         vm->setFileAccess(filesAt(path));
         click("confirm_csv_export_button");

@@ -407,8 +407,8 @@ QList<UnexportedKind> CsvExcelService::unexportedRecordsIn(Connection& c, const 
         "(?1 IS NULL OR account_book_id = ?1) AND (?2 IS NULL OR record_time >= ?2) AND (?3 IS NULL OR record_time <= ?3)");
     static const QString sql =
         QStringLiteral("SELECT type, COUNT(*) AS n FROM record WHERE %1 AND type NOT IN (%2, %3, %4) AND NOT (type = "
-                       "%5 AND CASE WHEN json_valid(rel_info) THEN json_extract(rel_info, '$.ltfeei.tfobid') END IN "
-                       "(SELECT record_id FROM record WHERE type = %4 AND %1)) GROUP BY type ORDER BY type")
+                       "%5 AND COALESCE(CASE WHEN json_valid(rel_info) THEN json_extract(rel_info, '$.ltfeei.tfobid') "
+                       "END IN (SELECT record_id FROM record WHERE type = %4 AND %1), 0)) GROUP BY type ORDER BY type")
             .arg(inScope)
             .arg(ledger::recordTypeCode(RecordType::expense))
             .arg(ledger::recordTypeCode(RecordType::income))

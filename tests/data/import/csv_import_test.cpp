@@ -178,6 +178,8 @@ TEST_F(CsvImportTest, CommitWritesTheTemplateAsOneBatch)
     EXPECT_EQ(r.createdBookCount, 0);
 
     EXPECT_EQ(number("SELECT COUNT(*) AS v FROM record WHERE platform_id = ?1", {r.batchId}), 4);
+    EXPECT_EQ(text("SELECT file_name AS v FROM import_platform WHERE id = ?1", {r.batchId}),
+              QStringLiteral("bills.csv"));
     EXPECT_EQ(number("SELECT COUNT(*) AS v FROM tag WHERE name IN ('日常', '午餐') AND parent = 0"), 2);
     EXPECT_EQ(number("SELECT COUNT(*) AS v FROM tag_record"), 2);
     const auto lunch = rows("SELECT money_minor, discount_minor, remark FROM record WHERE type = 0");
@@ -758,7 +760,7 @@ TEST(CsvRoundTripTest, AnExportImportedIntoAFreshLedgerGivesEveryRecordBack)
         b.expense(yen, 120000, localMs(2026, 3, 4, 8, 0), {.remark = QStringLiteral("拉面")});
         ledger::RecordDraft abroad;
         abroad.type = ledger::RecordType::expense;
-        abroad.money = Money::minor(7200);
+        abroad.money = Money::minor(7143); // 10.00 USD at the ledger's rate
         abroad.bookId = ledger::kDefaultBookId;
         abroad.recordTime = localMs(2026, 3, 5, 18, 30);
         abroad.categoryId = lunch;
@@ -768,7 +770,7 @@ TEST(CsvRoundTripTest, AnExportImportedIntoAFreshLedgerGivesEveryRecordBack)
         s.sourceCurrency = QStringLiteral("USD");
         s.sourceMinor = 1000;
         s.accountCurrency = QStringLiteral("CNY");
-        s.accountMinor = 7200;
+        s.accountMinor = 7143;
         abroad.extra.setCurrency(s);
         b.record(abroad);
         b.transfer(bank, cash, 20000, localMs(2026, 3, 6, 10, 0), 150, {.remark = QStringLiteral("取现")});
