@@ -108,7 +108,7 @@ TEST(SnapshotDocumentTest, TablesAndKeysFollowTheDocumentLayout)
         EXPECT_EQ(got.join(QLatin1Char(' ')), keys) << table.toStdString();
         keyCount += int(got.size());
     }
-    EXPECT_EQ(keyCount, 233);
+    EXPECT_EQ(keyCount, 234);
 
     const QByteArray empty = snapshotJsonText(SnapshotRows{});
     EXPECT_EQ(empty.size(), 354);

@@ -3,6 +3,7 @@
 // table-change notifications, watch queries and the replace stream.
 #include "core/failure.h"
 #include "data/db/database.h"
+#include "data/db/schema_check.h"
 #include "data/db/preferences.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/write_command_table.h"
@@ -66,7 +67,7 @@ TEST_F(DatabaseTest, OpensLazilyCreatesOnceAndReopensWithoutRecreating)
     EXPECT_FALSE(QFile::exists(path));
     const auto version = test::await(db->run(
         [](Connection& c) { return std::get<qint64>(c.select(QStringLiteral("PRAGMA user_version")).front().at(0)); }));
-    EXPECT_EQ(version, 1);
+    EXPECT_EQ(version, kSchemaVersion);
     EXPECT_TRUE(QFile::exists(path));
     const auto prefs = test::await(db->run([](Connection& c) { return c.selectRows(PreferencesTable()); }));
     ASSERT_EQ(prefs.size(), 1u);
