@@ -9,19 +9,24 @@
 // journalled command: the books the file names (when restoring), the
 // categories, tags and (when asked) accounts the rows need, the pictures,
 // then every record and fee record through the ledger's door, which checks
-// each row, moves each balance and counts each account's uses. A failed
-// commit deletes the pictures it stored unless something references them.
-// undoBatch removes a batch's records with their fee records and the
+// each row, moves each balance and counts each account's uses. The batch
+// keeps the file's name. The preview lists the currencies other than CNY
+// the commit converts with, so a screen can name those without a rate. A
+// failed commit deletes the pictures it stored unless something references
+// them. undoBatch removes a batch's records with their fee records and the
 // refunds and reimbursements linked to them (one level), repairs the links
 // of the records that stay, reverses the balances and deletes the batch row;
 // books, categories, tags and accounts stay. Its picture clean-up runs after
-// the commit and is best effort. setBatchHidden moves a batch between the
+// the commit and is best effort; what a kill cuts short of either is listed
+// first and cleaned up at the next start or import
+// (cleanupPendingImportPictures). setBatchHidden moves a batch between the
 // visible and the hidden list. The batch registers no record owner: it locks
 // nothing and no stored fact of it follows its records.
 //
 // Export: the expenses,
 // incomes and transfers of one book or of all books, optionally within a
-// time window, as the CSV layout the import reads back (csv_export_rules.h).
+// time window, as the CSV layout the import reads back (csv_export_rules.h);
+// unexportedRecordsIn counts, by type, the records of a scope it leaves out.
 // Fees a receiving side bears get rows of their own before their transfer;
 // a sender's fee folds into the transfer's "手续费" cell. Without the "币种"
 // column every amount is written in its account's currency: from the
