@@ -1343,7 +1343,8 @@ qsizetype wholeUtf8Length(QByteArrayView bytes)
 } // namespace
 
 SheetRows _streamWorksheet(const std::function<void(const WorksheetBytesSink&)>& produce, bool date1904,
-                           const QSet<int>& dateStyles, const QStringList& sharedStrings, WorkbookCellBudget& budget)
+                           const QSet<int>& dateStyles, const QStringList& sharedStrings, WorkbookCellBudget& budget,
+                           bool* endsWhereItsRootCloses)
 {
     WorksheetRowStream stream(date1904, dateStyles, sharedStrings, budget);
     // Decoded as QString::fromUtf8 decodes the whole (a byte order mark at
@@ -1357,9 +1358,9 @@ SheetRows _streamWorksheet(const std::function<void(const WorksheetBytesSink&)>&
     // for every slice.
     qsizetype readAt = 0;
     // The part's end is checked as a whole part's is (xmlEndsWhereItsRootCloses)
-    // on its start, kept up to the first consumed text, joined to the text
-    // left at the end: the prolog and the root's start tag lie before the
-    // first row, its closing tag after the last.
+    // on its start (the first kHeadChars consumed) joined to the text left at
+    // the end: the prolog and the root's start tag lie before the first row,
+    // its closing tag after the last.
     constexpr qsizetype kHeadChars = 64 * 1024;
     QString head;
     bool consumedAny = false;
@@ -1376,8 +1377,11 @@ SheetRows _streamWorksheet(const std::function<void(const WorksheetBytesSink&)>&
         if (pending.size() < readAt)
             return;
         const qsizetype consumed = stream.read(pending, false);
-        if (consumed > 0 && !consumedAny) {
-            head = pending.first(std::min(consumed, kHeadChars));
+        if (consumed > 0) {
+            // Up to kHeadChars of the consumed text, from its start: a part
+            // of that size is checked on its whole text.
+            if (head.size() < kHeadChars)
+                head += pending.first(std::min(consumed, kHeadChars - head.size()));
             consumedAny = true;
         }
         pending.remove(0, consumed);
@@ -1386,10 +1390,11 @@ SheetRows _streamWorksheet(const std::function<void(const WorksheetBytesSink&)>&
     produce(consume);
     if (!cut.isEmpty())
         pending += QString::fromUtf8(cut);
-    if (!xmlEndsWhereItsRootCloses(consumedAny ? head + pending : pending))
-        throwValidation(QStringLiteral("无法读取 .xlsx 工作簿内容"));
+    if (endsWhereItsRootCloses)
+        *endsWhereItsRootCloses = xmlEndsWhereItsRootCloses(consumedAny ? head + pending : pending);
     stream.read(pending, true);
     return stream.finish();
+}
 
 bool xmlEndsWhereItsRootCloses(QStringView xml)
 {
@@ -1481,8 +1486,11 @@ QList<TableSheet> parseXlsxBytes(const QByteArray& bytes)
             const auto produce = [&](const WorksheetBytesSink& consume) {
                 inflateDeferredEntry(bytes, entries, path, label, consume);
             };
-            out.append(TableSheet{int(k + 1), sheets[k].first,
-                                  _streamWorksheet(produce, date1904, dateStyles, sharedStrings, budget)});
+            bool whole = false;
+            SheetRows rows = _streamWorksheet(produce, date1904, dateStyles, sharedStrings, budget, &whole);
+            if (!whole)
+                throwValidation(QStringLiteral("无法读取 .xlsx 工作簿内容"));
+            out.append(TableSheet{int(k + 1), sheets[k].first, std::move(rows)});
             if (again)
                 entries.setArchiveBytes(counted);
             continue;

@@ -122,10 +122,13 @@ SheetRows _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& da
 // at a time, to the sink it is given: the rows _parseWorksheetXml gives over
 // the whole decoded text (QString::fromUtf8), read as the slices come, so
 // that the text held at once is about a slice and the row it ends in. Fails
-// with what `produce` throws and as _parseWorksheetXml fails.
+// with what `produce` throws and as _parseWorksheetXml fails. When
+// `endsWhereItsRootCloses` is given, it tells whether the whole text passes
+// xmlEndsWhereItsRootCloses (a part cut short does not).
 using WorksheetBytesSink = std::function<void(const char*, qsizetype)>;
 SheetRows _streamWorksheet(const std::function<void(const WorksheetBytesSink&)>& produce, bool date1904,
-                           const QSet<int>& dateStyles, const QStringList& sharedStrings, WorkbookCellBudget& budget);
+                           const QSet<int>& dateStyles, const QStringList& sharedStrings, WorkbookCellBudget& budget,
+                           bool* endsWhereItsRootCloses = nullptr);
 
 // The row numbers of a worksheet's row elements as _parseWorksheetXml reads
 // them (attribute "r", else the ordinal), smallest first; none without rows.

@@ -97,14 +97,16 @@ const OddRowCase kOddRowCases[] = {
 };
 
 // The rows of `xml` read from its UTF-8 bytes handed over in slices of
-// `slice` bytes.
-SheetRows streamedRows(const QByteArray& xml, qsizetype slice, WorkbookCellBudget& budget)
+// `slice` bytes; `endsWhole`, when given, tells whether the text ended where
+// its root element closes.
+SheetRows streamedRows(const QByteArray& xml, qsizetype slice, WorkbookCellBudget& budget,
+                       bool* endsWhole = nullptr)
 {
     const auto produce = [&](const WorksheetBytesSink& consume) {
         for (qsizetype at = 0; at < xml.size(); at += slice)
             consume(xml.constData() + at, std::min(slice, xml.size() - at));
     };
-    return _streamWorksheet(produce, false, {1}, {QStringLiteral("共享")}, budget);
+    return _streamWorksheet(produce, false, {1}, {QStringLiteral("共享")}, budget, endsWhole);
 }
 
 } // namespace
@@ -159,7 +161,11 @@ TEST(XlsxReaderTest, StreamedSheetsReadAsTheirWholeText)
             xml.size() > 10000 ? std::vector<qsizetype>{7, 4096, 65536} : std::vector<qsizetype>{1, 2, 3, 5, 17, 64};
         for (const qsizetype slice : slices) {
             WorkbookCellBudget budget(QStringLiteral("big"));
-            EXPECT_EQ(streamedRows(xml, slice, budget).toLists(), whole.toLists())
+            bool endsWhole = false;
+            EXPECT_EQ(streamedRows(xml, slice, budget, &endsWhole).toLists(), whole.toLists())
+                << xml.left(300).constData() << " in slices of " << slice;
+            // A streamed part's end is judged as the whole text's.
+            EXPECT_EQ(endsWhole, xmlEndsWhereItsRootCloses(QString::fromUtf8(xml)))
                 << xml.left(300).constData() << " in slices of " << slice;
         }
     }

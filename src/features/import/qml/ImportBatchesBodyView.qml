@@ -123,7 +123,6 @@ Item {
                                     Layout.fillWidth: true
                                     textFormat: Text.PlainText
                                     text: row.label
-                                    textFormat: Text.PlainText
                                     wrapMode: Text.WrapAnywhere
                                     maximumLineCount: 2
                                     elide: Text.ElideRight
