@@ -55,7 +55,7 @@ kill -TERM "$pid"
 # Polled, bounded at 20 s: the check below says whether it was soon enough.
 for ((i = 0; i < 200; i++)); do
     kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+    sleep 0.1 # polling the process's end: it writes no settled report once it quits
 done
 took_ms=$(( ($(date +%s%N) - started) / 1000000 ))
 if kill -0 "$pid" 2>/dev/null; then

@@ -52,6 +52,7 @@ ColumnLayout {
     Label {
         Layout.fillWidth: true
         objectName: "custom_regex_intro_text"
+        textFormat: Text.PlainText
         text: vm.introText
         wrapMode: Text.Wrap
         font.pixelSize: 13

@@ -66,6 +66,7 @@ Flickable {
             Label {
                 width: parent.width
                 objectName: "url_scheme_support_text"
+                textFormat: Text.PlainText
                 text: vm.supportText
                 wrapMode: Text.Wrap
                 font.pixelSize: 13
