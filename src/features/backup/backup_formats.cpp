@@ -53,7 +53,8 @@ bool hasSyncedRevision(const sync::LocalSyncCursor& cursor)
         && cursor.lastSyncedAtMs && *cursor.lastSyncedAtMs > 0;
 }
 
-QString localTime(qint64 ms, const QString& format)
+// `ms` as local time in `format`.
+QString syncTimeText(qint64 ms, const QString& format)
 {
     return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(format);
 }
@@ -109,7 +110,7 @@ SidebarSyncStatus describeSidebarSyncStatus(sync::CloudBackendType backend, bool
                                             const sync::SyncBackoffState& backoff)
 {
     const QString label = cloudBackendDisplayLabel(backend);
-    const auto lastSync = [&] { return localTime(*cursor.lastSyncedAtMs, QStringLiteral("MM-dd HH:mm")); };
+    const auto lastSync = [&] { return syncTimeText(*cursor.lastSyncedAtMs, QStringLiteral("MM-dd HH:mm")); };
     switch (syncStatusStateOf(backend, targetConfigured, cursor, syncing, backoff)) {
     case SyncStatusState::off:
         return {false, QStringLiteral("cloud_off_outlined"), false, QStringLiteral("本地离线 · 备份同步"),

@@ -99,8 +99,7 @@ const OddRowCase kOddRowCases[] = {
 // The rows of `xml` read from its UTF-8 bytes handed over in slices of
 // `slice` bytes; `endsWhole`, when given, tells whether the text ended where
 // its root element closes.
-SheetRows streamedRows(const QByteArray& xml, qsizetype slice, WorkbookCellBudget& budget,
-                       bool* endsWhole = nullptr)
+SheetRows streamedRows(const QByteArray& xml, qsizetype slice, WorkbookCellBudget& budget, bool* endsWhole = nullptr)
 {
     const auto produce = [&](const WorksheetBytesSink& consume) {
         for (qsizetype at = 0; at < xml.size(); at += slice)
