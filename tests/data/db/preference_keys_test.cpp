@@ -48,6 +48,7 @@ TEST(PreferenceKeys, StoredTextsAreFixedAndDistinct)
         {prefs::ocrProviderConfig, "ocr_provider_config"},
         {prefs::speechEngineConfig, "speech_engine_config"},
         {prefs::mcpServerConfig, "mcp_server_config"},
+        {prefs::importPendingPictures, "import_pending_pictures"},
     };
     for (const auto& [key, text] : fixed)
         EXPECT_EQ(key.name(), QLatin1String(text));
