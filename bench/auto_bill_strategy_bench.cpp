@@ -118,7 +118,8 @@ QStringList sheetRowsOf(const auto_bill::AutoBillSettings& s)
     const QSet<QString> monitored(effective.begin(), effective.end());
     QStringList rows{automation::promptModeLabel(s.promptMode()), auto_bill::label(s.captureStrictness()),
                      automation::voiceRowValue(s),
-                     automation::monitoredAppsRowValue(auto_bill::countEnabledApps(effective)),
+                     automation::monitoredAppsRowValue(auto_bill::countEnabledApps(effective),
+                                                       auto_bill::AutoBillPermissionStatus::unsupported()),
                      automation::excludedKeywordsRowValue(s.excludedKeywords())};
     for (const auto_bill::AutoBillAppCategory& c : auto_bill::autoBillAppCategories()) {
         rows.append(QStringLiteral("%1/%2").arg(c.enabledOptionCount(monitored)).arg(c.options.size()));
