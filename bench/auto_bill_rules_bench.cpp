@@ -22,7 +22,7 @@
 
 #include "bench_async.h"
 #include "data/auto_bill/auto_bill_service.h"
-#include "features/automation/custom_regex_rule_form.h"
+#include "features/capture/custom_regex_rule_form.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/automation_providers.h"
 
@@ -41,8 +41,8 @@ int g_seeded = 0;
 // ---- the sandbox ----
 
 struct SandboxInputs {
-    automation::CustomRegexRuleForm form;
-    automation::SandboxSettings settings;
+    capture::CustomRegexRuleForm form;
+    capture::SandboxSettings settings;
     qint64 nowMs = 0;
 };
 
@@ -50,7 +50,7 @@ struct SandboxInputs {
 SandboxInputs sandboxInputs()
 {
     SandboxInputs in;
-    in.form = automation::CustomRegexRuleForm::fromTemplate(automation::customRegexStarterTemplates()[1]);
+    in.form = capture::CustomRegexRuleForm::fromTemplate(capture::customRegexStarterTemplates()[1]);
     QString sample = in.form.sampleText;
     int line = 0;
     while (sample.size() < 2000)
@@ -62,17 +62,17 @@ SandboxInputs sandboxInputs()
 }
 
 // What the editor does at a relevant edit: the whole evaluation.
-automation::SandboxBox evaluate(const SandboxInputs& in, int counter, std::optional<QString>& cachedKey,
-                                std::optional<auto_bill::CustomRegexTestResult>& cached)
+capture::SandboxBox evaluate(const SandboxInputs& in, int counter, std::optional<QString>& cachedKey,
+                             std::optional<auto_bill::CustomRegexTestResult>& cached)
 {
-    const auto_bill::CustomRegexExtractRule draft = automation::draftRuleOf(in.form, std::nullopt, counter, in.nowMs);
-    const QString key = automation::sandboxCacheKey(draft, in.settings, in.form.sampleSource, in.form.sampleText);
+    const auto_bill::CustomRegexExtractRule draft = capture::draftRuleOf(in.form, std::nullopt, counter, in.nowMs);
+    const QString key = capture::sandboxCacheKey(draft, in.settings, in.form.sampleSource, in.form.sampleText);
     if (key != cachedKey || !cached) {
         cached = auto_bill::testCustomRegexRule(draft, in.form.sampleText, in.settings.excludedKeywords, std::nullopt,
                                                 in.settings.strictness, in.nowMs);
         cachedKey = key;
     }
-    return automation::sandboxBoxOf(*cached);
+    return capture::sandboxBoxOf(*cached);
 }
 
 template <typename F>
@@ -98,7 +98,7 @@ void sandboxOurs(benchmark::State& state)
     bestOfThree(state, [&] {
         std::optional<QString> key;
         std::optional<auto_bill::CustomRegexTestResult> cached;
-        const automation::SandboxBox box = evaluate(in, counter++, key, cached);
+        const capture::SandboxBox box = evaluate(in, counter++, key, cached);
         benchmark::DoNotOptimize(box);
         if (!box.matched)
             state.SkipWithError("the template's sample did not match");
@@ -108,7 +108,7 @@ void sandboxOurs(benchmark::State& state)
 void sandboxBaseline(benchmark::State& state)
 {
     const SandboxInputs in = sandboxInputs();
-    const auto_bill::CustomRegexExtractRule draft = automation::draftRuleOf(in.form, std::nullopt, 0, in.nowMs);
+    const auto_bill::CustomRegexExtractRule draft = capture::draftRuleOf(in.form, std::nullopt, 0, in.nowMs);
     bestOfThree(state, [&] {
         const auto_bill::CustomRegexTestResult result = auto_bill::testCustomRegexRule(
             draft, in.form.sampleText, in.settings.excludedKeywords, std::nullopt, in.settings.strictness, in.nowMs);
@@ -125,7 +125,7 @@ void cachedRebuildOurs(benchmark::State& state)
     evaluate(in, counter++, key, cached);
     bestOfThree(state, [&] {
         in.form.name = QStringLiteral("改名%1").arg(counter);
-        const automation::SandboxBox box = evaluate(in, counter++, key, cached);
+        const capture::SandboxBox box = evaluate(in, counter++, key, cached);
         benchmark::DoNotOptimize(box);
     });
 }

@@ -16,8 +16,8 @@
 #include "bench_async.h"
 #include "data/sync/credential_store.h"
 #include "domain/auto_bill/monitored_app_table.h"
-#include "features/automation/auto_bill_strategy_notifier.h"
-#include "features/automation/auto_bill_strategy_rules.h"
+#include "features/capture/auto_bill_strategy_notifier.h"
+#include "features/capture/auto_bill_strategy_rules.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
 
@@ -56,7 +56,7 @@ auto_bill::AutoBillSettings withShopping(const auto_bill::AutoBillSettings& s, b
     return s.copyWith(c);
 }
 
-automation::AutoBillStrategyNotifier* openSheet()
+capture::AutoBillStrategyNotifier* openSheet()
 {
     if (!g_app->item(QStringLiteral("auto_bill_page"))
         && !g_app->push(QStringLiteral("/automation/auto-bill?tab=drafts"), QStringLiteral("auto_bill_page")))
@@ -69,7 +69,7 @@ automation::AutoBillStrategyNotifier* openSheet()
         || !strategyIdle())
         return nullptr;
     return g_app->item(QStringLiteral("auto_bill_strategy_sheet_body"))
-        ->findChild<automation::AutoBillStrategyNotifier*>();
+        ->findChild<capture::AutoBillStrategyNotifier*>();
 }
 
 void closeSheetAndPage()
@@ -81,7 +81,7 @@ void closeSheetAndPage()
 
 void categoryOurs(benchmark::State& state)
 {
-    automation::AutoBillStrategyNotifier* vm = openSheet();
+    capture::AutoBillStrategyNotifier* vm = openSheet();
     if (!vm) {
         state.SkipWithError("the strategy sheet did not open");
         return;
@@ -116,11 +116,11 @@ QStringList sheetRowsOf(const auto_bill::AutoBillSettings& s)
 {
     const QStringList effective = s.effectiveMonitoredPackages();
     const QSet<QString> monitored(effective.begin(), effective.end());
-    QStringList rows{automation::promptModeLabel(s.promptMode()), auto_bill::label(s.captureStrictness()),
-                     automation::voiceRowValue(s),
-                     automation::monitoredAppsRowValue(auto_bill::countEnabledApps(effective),
-                                                       auto_bill::AutoBillPermissionStatus::unsupported()),
-                     automation::excludedKeywordsRowValue(s.excludedKeywords())};
+    QStringList rows{capture::promptModeLabel(s.promptMode()), auto_bill::label(s.captureStrictness()),
+                     capture::voiceRowValue(s),
+                     capture::monitoredAppsRowValue(auto_bill::countEnabledApps(effective),
+                                                    auto_bill::AutoBillPermissionStatus::unsupported()),
+                     capture::excludedKeywordsRowValue(s.excludedKeywords())};
     for (const auto_bill::AutoBillAppCategory& c : auto_bill::autoBillAppCategories()) {
         rows.append(QStringLiteral("%1/%2").arg(c.enabledOptionCount(monitored)).arg(c.options.size()));
         for (const auto_bill::AutoBillAppOption& o : c.options)

@@ -19,7 +19,7 @@
 #include "bench_async.h"
 
 #include "data/sync/credential_store.h"
-#include "features/automation/ocr_ai_settings_notifier.h"
+#include "features/integrations/ocr_ai_settings_notifier.h"
 #include "features/framework/backup_sync.h"
 
 #include <QKeyEvent>
@@ -31,7 +31,7 @@ using namespace zm;
 constexpr int kIterations = 20;
 
 bench::BenchApp* g_app = nullptr;
-automation::OcrAiSettingsNotifier* g_vm = nullptr;
+integrations::OcrAiSettingsNotifier* g_vm = nullptr;
 QQuickItem* g_field = nullptr;
 bool g_typed = false;
 
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         g_app->router().openDialog(QStringLiteral("/automation/ocr-settings"));
         if (!bench::spinUntil([] { return g_app->item(QStringLiteral("ocr_config_dialog")) != nullptr; }))
             return "the engine settings page did not open";
-        g_vm = g_app->item(QStringLiteral("ocr_config_dialog"))->findChild<automation::OcrAiSettingsNotifier*>();
+        g_vm = g_app->item(QStringLiteral("ocr_config_dialog"))->findChild<integrations::OcrAiSettingsNotifier*>();
         if (!g_vm || !bench::spinUntil([] { return g_vm->storedConfigsLoaded(); }))
             return "the engine settings page did not load";
         g_vm->setAiEnabled(true);

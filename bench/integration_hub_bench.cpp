@@ -20,9 +20,9 @@
 #include "bench_async.h"
 #include "data/mcp/mcp_server_service.h"
 #include "data/sync/credential_store.h"
-#include "features/automation/mcp_settings_notifier.h"
-#include "features/automation/url_scheme_docs.h"
-#include "features/automation/url_scheme_notifier.h"
+#include "features/integrations/mcp_settings_notifier.h"
+#include "features/integrations/url_scheme_docs.h"
+#include "features/integrations/url_scheme_notifier.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/mcp_server.h"
@@ -89,7 +89,7 @@ void enableOurs(benchmark::State& state)
         state.SkipWithError("the MCP tab did not open");
         return;
     }
-    auto* vm = viewModelOf<automation::McpSettingsNotifier>("mcp_settings_page");
+    auto* vm = viewModelOf<integrations::McpSettingsNotifier>("mcp_settings_page");
     if (!vm || !bench::waitUntil([vm] { return vm->loaded(); })) {
         std::fprintf(stderr, "view model %p: %s\n", static_cast<void*>(vm), vm ? qPrintable(vm->loadError()) : "");
         state.SkipWithError("the MCP tab has no configuration");
@@ -163,7 +163,7 @@ void testerOurs(benchmark::State& state)
         state.SkipWithError("the link tab did not open");
         return;
     }
-    auto* vm = viewModelOf<automation::UrlSchemeNotifier>("url_scheme_page");
+    auto* vm = viewModelOf<integrations::UrlSchemeNotifier>("url_scheme_page");
     if (!vm) {
         state.SkipWithError("the link tab has no view model");
         return;
@@ -194,7 +194,7 @@ void testerBaseline(benchmark::State& state)
 {
     closeHub();
     const fw::UrlSchemeServicePtr links = bench::block(g_app->container().read(fw::urlSchemeServiceProvider));
-    const QString link = automation::defaultTestUri();
+    const QString link = integrations::defaultTestUri();
     for (auto _ : state) {
         double best = -1;
         for (int pass = 0; pass < 3; ++pass) {

@@ -37,9 +37,9 @@
 #include "domain/auto_bill/payment_parser.h"
 #include "domain/auto_bill/quick_entry_accounts.h"
 #include "domain/automation/entity_refs.h"
-#include "features/automation/smart_candidate_model.h"
-#include "features/automation/smart_quick_enrichment.h"
-#include "features/automation/smart_quick_notifier.h"
+#include "features/quick_entry/smart_candidate_model.h"
+#include "features/quick_entry/smart_quick_enrichment.h"
+#include "features/quick_entry/smart_quick_notifier.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/app_providers.h"
 
@@ -53,8 +53,8 @@ constexpr int kManyCandidates = 100;
 constexpr int kFewCandidates = 10;
 
 bench::BenchApp* g_app = nullptr;
-automation::SmartCandidateListModel* g_model = nullptr;
-automation::SmartQuickNotifier* g_vm = nullptr;
+quick_entry::SmartCandidateListModel* g_model = nullptr;
+quick_entry::SmartQuickNotifier* g_vm = nullptr;
 const QString kLunchText = QStringLiteral("午饭花了三十五块");
 
 DatabasePtr database() { return bench::block(g_app->container().read(databaseProvider)); }
@@ -93,7 +93,7 @@ std::optional<const char*> openPage()
     if (!g_app->push(QStringLiteral("/automation/smart-bill"), QStringLiteral("smart_quick_bill_page")))
         return "the smart-bill page did not open";
     QQuickItem* content = g_app->item(QStringLiteral("smart_quick_content"));
-    g_vm = content ? content->findChild<automation::SmartQuickNotifier*>() : nullptr;
+    g_vm = content ? content->findChild<quick_entry::SmartQuickNotifier*>() : nullptr;
     if (!g_vm)
         return "the smart-bill page has no panel";
     if (!bench::waitUntil([] { return g_app->container().isIdle(); }))
@@ -173,9 +173,9 @@ bool pressParse()
     bool started = false;
     qint64 reviewedNs = -1;
     const QMetaObject::Connection seen = QObject::connect(
-        g_vm, &automation::SmartQuickNotifier::panelChanged, g_vm,
+        g_vm, &quick_entry::SmartQuickNotifier::panelChanged, g_vm,
         [&] {
-            const automation::SmartQuickPanelView p = g_vm->panel();
+            const quick_entry::SmartQuickPanelView p = g_vm->panel();
             if (p.parsing)
                 started = true;
             else if (started && p.hasSingleDraft && reviewedNs < 0)
@@ -219,7 +219,7 @@ void reviewOurs(benchmark::State& state)
 
 // The pipeline's service calls for `text`, awaited one after another on the
 // UI loop; returns the enriched draft. Fails as the calls fail.
-QCoro::Task<automation::SmartQuickDraft> pipelineCallsOf(QString text)
+QCoro::Task<quick_entry::SmartQuickDraft> pipelineCallsOf(QString text)
 {
     fw::ProviderContainer& c = g_app->container();
     const DatabasePtr db = co_await c.read(databaseProvider);
@@ -232,7 +232,7 @@ QCoro::Task<automation::SmartQuickDraft> pipelineCallsOf(QString text)
     const auto_bill::AutoBillSettings settings = co_await service->getSettings();
     const QStringList excluded = auto_bill::normalizeAutoBillExcludedKeywords(settings.excludedKeywords());
     benchmark::DoNotOptimize(auto_bill::matchesAutoBillExcludedKeywords(text, excluded));
-    automation::SmartQuickEnrichInputs in;
+    quick_entry::SmartQuickEnrichInputs in;
     in.bookId = book;
     in.categories = reads.categories;
     in.candidates = auto_bill::quickEntryCandidateAccounts(reads.accounts.refs, reads.accounts.links, book);
@@ -255,8 +255,8 @@ QCoro::Task<automation::SmartQuickDraft> pipelineCallsOf(QString text)
     benchmark::DoNotOptimize(config.isConfigured());
     if (!offline)
         throw std::runtime_error("the colloquial reader found no bill");
-    co_return automation::enrichParsedSingle(auto_bill::QuickParsedBill::fromSmart(*offline),
-                                             automation::kSmartQuickOfflineLabel, in);
+    co_return quick_entry::enrichParsedSingle(auto_bill::QuickParsedBill::fromSmart(*offline),
+                                              quick_entry::kSmartQuickOfflineLabel, in);
 }
 
 // Nanoseconds of the pipeline's calls for the lunch; `remark` gets the
@@ -264,7 +264,7 @@ QCoro::Task<automation::SmartQuickDraft> pipelineCallsOf(QString text)
 [[gnu::noinline]] qint64 timedPipelineCalls(QString* remark)
 {
     const qint64 start = g_app->nowNs();
-    const automation::SmartQuickDraft draft = bench::block(pipelineCallsOf(kLunchText));
+    const quick_entry::SmartQuickDraft draft = bench::block(pipelineCallsOf(kLunchText));
     const qint64 ns = g_app->nowNs() - start;
     *remark = draft.remark;
     return ns;

@@ -34,9 +34,9 @@
 #include "domain/auto_bill/colloquial_bill.h"
 #include "domain/auto_bill/payment_parser.h"
 #include "domain/automation/entity_refs.h"
-#include "features/automation/voice_evaluation.h"
-#include "features/automation/voice_hold_session.h"
-#include "features/automation/voice_opener.h"
+#include "features/quick_entry/voice_evaluation.h"
+#include "features/quick_entry/voice_hold_session.h"
+#include "features/quick_entry/voice_opener.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
@@ -155,12 +155,12 @@ void BM_Evaluation_Ours(benchmark::State& state)
     bench::timeBestOf(
         state,
         [&] {
-            automation::VoiceEvaluationHooks hooks;
+            quick_entry::VoiceEvaluationHooks hooks;
             hooks.nextSequence = [&sequence] { return sequence++; };
-            const std::optional<automation::VoicePromotedOutcome> o =
-                bench::block(automation::evaluateTranscriptAndMaybeAutoBook(false, nullptr, f.ids, hooks, kTranscript,
-                                                                            f.scope->container()));
-            return o && o->kind == automation::VoicePromotedKind::parsedDraft ? size_t(1) : size_t(0);
+            const std::optional<quick_entry::VoicePromotedOutcome> o =
+                bench::block(quick_entry::evaluateTranscriptAndMaybeAutoBook(false, nullptr, f.ids, hooks, kTranscript,
+                                                                             f.scope->container()));
+            return o && o->kind == quick_entry::VoicePromotedKind::parsedDraft ? size_t(1) : size_t(0);
         },
         1);
     ZM_VOICE_COUNT_END("evaluation-ours");
@@ -325,7 +325,7 @@ void runLoopFor(int ms)
 
 void BM_OverlayFrames_Ours(benchmark::State& state)
 {
-    automation::VoiceEntryOpener* opener = automation::VoiceEntryOpener::of(g_app->scope());
+    quick_entry::VoiceEntryOpener* opener = quick_entry::VoiceEntryOpener::of(g_app->scope());
     QQuickItem* add = g_app->item(QStringLiteral("add-record"));
     if (!add) {
         state.SkipWithError("the sidebar's add button is missing");
@@ -335,7 +335,7 @@ void BM_OverlayFrames_Ours(benchmark::State& state)
     size_t frames = 0;
     for (auto _ : state) {
         const QRectF anchor(add->mapToGlobal(QPointF(0, 0)), add->size());
-        automation::VoiceHoldSessionController* hold = opener->beginHold(anchor);
+        quick_entry::VoiceHoldSessionController* hold = opener->beginHold(anchor);
         if (!bench::spinUntil([opener] { return opener->overlay() && opener->overlay()->listening(); }, 10000)) {
             state.SkipWithError("the overlay did not start listening");
             return;
@@ -436,7 +436,7 @@ std::optional<const char*> prepareOverlay()
     g_app->window()->requestActivate();
     if (!bench::spinUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 5000))
         return "the window did not become active";
-    automation::VoiceEntryOpener* opener = automation::VoiceEntryOpener::of(g_app->scope());
+    quick_entry::VoiceEntryOpener* opener = quick_entry::VoiceEntryOpener::of(g_app->scope());
     if (!bench::spinUntil([opener] { return opener->speechInputAvailable() && opener->longPressQuickRecord(); }))
         return "speech input did not become available";
     bench::settle(300);

@@ -32,6 +32,9 @@ QML_ALLOWED = {
     # its list and callbacks, and the record detail shows it read-only.
     ('record_detail', 'BillAttachmentStrip'),
     ('record_editor', 'BillAttachmentStrip'),
+    # The auto-bill page's first tab is the quick-entry panel in its embedded
+    # form, with the capture page's recognition card in its status slot.
+    ('capture', 'SmartQuickContent'),
 }
 
 

@@ -14,7 +14,7 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_scope.h"
 #include "data/automation/app_widget_bridge.h"
-#include "features/automation/auto_bill_page_notifier.h"
+#include "features/capture/auto_bill_page_notifier.h"
 #include "data/db/preferences.h"
 #include "domain/settings/app_lock_rules.h"
 #include "features/framework/backup_sync.h"
@@ -84,10 +84,10 @@ class AutoBillScreenTest : public screens::ScreenTest {
         QVERIFY(waitSettled());
     }
     int shownTab() { return item("auto_bill_tabs")->property("value").toInt(); }
-    automation::AutoBillPageNotifier* pageVm()
+    capture::AutoBillPageNotifier* pageVm()
     {
         QQuickItem* page = item("auto_bill_page");
-        return page ? page->findChild<automation::AutoBillPageNotifier*>() : nullptr;
+        return page ? page->findChild<capture::AutoBillPageNotifier*>() : nullptr;
     }
     bool confirmShown() { return item("confirm_draft_submit_button") != nullptr; }
     // A plain page pushed outside the route table as a dialog: the location
@@ -825,9 +825,9 @@ private slots:
         const qint64 next = addDrafts({{"瑞幸", 1850}}).constFirst() + 1;
         const QString location = QStringLiteral("/automation/auto-bill?draftId=%1").arg(next);
         openPage(location);
-        automation::AutoBillPageNotifier* vm = pageVm();
+        capture::AutoBillPageNotifier* vm = pageVm();
         QVERIFY(vm);
-        automation::AutoBillHostFacts facts = vm->hostFacts();
+        capture::AutoBillHostFacts facts = vm->hostFacts();
         QVERIFY(facts.routeIsCurrent && !facts.hiddenInTree && !facts.branchInactive);
         QVERIFY(!facts.embeddedUnderPushedRoute && !facts.ownConfirmDialogOpen);
         QVERIFY(vm->isForegroundHost(false));
@@ -886,7 +886,7 @@ private slots:
         }
         QVERIFY(!vm->hostFacts().embeddedUnderPushedRoute);
         // Another branch in front: the workspace keeps the page, inactive.
-        QPointer<automation::AutoBillPageNotifier> kept = vm;
+        QPointer<capture::AutoBillPageNotifier> kept = vm;
         router->goBranch(fw::ShellBranch::home);
         QVERIFY(waitSettled());
         QVERIFY(kept);

@@ -10,7 +10,7 @@
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there.
 #include "screens/screen_app.h"
 
-#include "features/automation/ocr_ai_settings_notifier.h"
+#include "features/integrations/ocr_ai_settings_notifier.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/router.h"
 
@@ -32,10 +32,10 @@ class EngineSettingsScreenTest : public screens::ScreenTest {
     {
         return text(QStringLiteral("SELECT value FROM zm_preference WHERE key = '%1'").arg(QString::fromUtf8(key)));
     }
-    automation::OcrAiSettingsNotifier* vm()
+    integrations::OcrAiSettingsNotifier* vm()
     {
         QQuickItem* page = item("ocr_config_dialog");
-        return page ? page->findChild<automation::OcrAiSettingsNotifier*>() : nullptr;
+        return page ? page->findChild<integrations::OcrAiSettingsNotifier*>() : nullptr;
     }
     // The control's own `enabled` (the kit's segment row declares its own).
     bool enabledOf(const char* name)
@@ -185,7 +185,7 @@ class EngineSettingsScreenTest : public screens::ScreenTest {
         // While saving every control is disabled and Escape does nothing.
         typeInto("speech_model_input", QStringLiteral("whisper-1"));
         typeInto("ocr_ai_baseurl_input", QStringLiteral("https://api.deepseek.com/v1"));
-        automation::OcrAiSettingsNotifier* notifier = vm();
+        integrations::OcrAiSettingsNotifier* notifier = vm();
         QVERIFY(notifier);
         notifier->confirmInsecureSave();
         QVERIFY(notifier->saving());

@@ -13,7 +13,7 @@
 
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/record_category_table.h"
-#include "features/automation/smart_candidate_model.h"
+#include "features/quick_entry/smart_candidate_model.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/shell_messages.h"
 
@@ -107,7 +107,7 @@ class SmartQuickScreenTest : public screens::ScreenTest {
             return out;
         }));
         const auto accounts = run(database()->read([](db::Connection& c) { return c.selectRows(db::AssetsTable()); }));
-        m_model = new automation::SmartCandidateListModel(m_window);
+        m_model = new quick_entry::SmartCandidateListModel(m_window);
         m_model->setCategories(categories);
         m_model->setAccounts(accounts);
         for (const db::Asset& a : accounts)
@@ -248,7 +248,7 @@ class SmartQuickScreenTest : public screens::ScreenTest {
         QVERIFY(waitSettled());
         QVERIFY(shownOnScreen(item("smart_quick_candidate_fill_0")));
         QVERIFY(shownOnScreen(item("smart_quick_candidate_fill_1")));
-        QSignalSpy filled(m_model, &automation::SmartCandidateListModel::fillRequested);
+        QSignalSpy filled(m_model, &quick_entry::SmartCandidateListModel::fillRequested);
         click("smart_quick_candidate_fill_0");
         QVERIFY(waitSettled());
         QCOMPARE(filled.size(), 1);
@@ -309,26 +309,26 @@ public slots:
     // application's OcrService.
     void bookBatch()
     {
-        automation::SmartBatchContext ctx;
+        quick_entry::SmartBatchContext ctx;
         ctx.ocr = m_ocr;
         ctx.commandIds = m_commandIds;
         ctx.nextSequence = [this] { return m_sequence++; };
         ctx.messenger = m_parts.root->messages();
-        auto booking = [](automation::SmartCandidateListModel* model, automation::SmartBatchContext c,
-                          automation::SmartBatchOutcome* out) -> QCoro::Task<> {
+        auto booking = [](quick_entry::SmartCandidateListModel* model, quick_entry::SmartBatchContext c,
+                          quick_entry::SmartBatchOutcome* out) -> QCoro::Task<> {
             *out = co_await model->confirmBatch(1, false, std::move(c));
         };
         m_booking = booking(m_model, std::move(ctx), &m_lastOutcome);
     }
 
 private:
-    automation::SmartCandidateListModel* m_model = nullptr;
+    quick_entry::SmartCandidateListModel* m_model = nullptr;
     QQuickItem* m_scene = nullptr;
     std::shared_ptr<recognition::OcrService> m_ocr;
     std::shared_ptr<fw::CommandIds> m_commandIds = std::make_shared<fw::CommandIds>();
     qint64 m_sequence = 0;
     qint64 m_wechat = -1;
-    automation::SmartBatchOutcome m_lastOutcome;
+    quick_entry::SmartBatchOutcome m_lastOutcome;
     QCoro::Task<> m_booking;
 };
 

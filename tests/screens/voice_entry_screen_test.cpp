@@ -14,7 +14,7 @@
 
 #include "app/app_root.h"
 #include "data/recognition/loopback_chat_server.h"
-#include "features/automation/voice_opener.h"
+#include "features/quick_entry/voice_opener.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/router.h"
@@ -48,7 +48,7 @@ class VoiceEntryScreenTest : public screens::ScreenTest {
         return scalar(QStringLiteral("SELECT count(*) FROM zm_write_command WHERE command_id LIKE '%1%'")
                           .arg(QLatin1String(prefix)));
     }
-    automation::VoiceEntryOpener* opener() { return automation::VoiceEntryOpener::of(m_parts.scope); }
+    quick_entry::VoiceEntryOpener* opener() { return quick_entry::VoiceEntryOpener::of(m_parts.scope); }
 
     // The seeded book, the host stand-in, the rule, the speech engine on the
     // peer and the capture settings; then the add button of this width.
@@ -188,7 +188,7 @@ private slots:
         const QPoint at = addButtonCentre();
         QVERIFY(!at.isNull());
         QTest::mousePress(m_window, Qt::LeftButton, {}, at);
-        QTRY_COMPARE_WITH_TIMEOUT(textOf("shell-message-text"), automation::kVoiceNeedsEngineNotice, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("shell-message-text"), quick_entry::kVoiceNeedsEngineNotice, 5000);
         release(at);
         QVERIFY(waitSettled());
         QCOMPARE(m_parts.scope->router()->topPath(), before);

@@ -1,4 +1,4 @@
-#include "features/automation/auto_bill_capture_host.h"
+#include "features/capture/auto_bill_capture_host.h"
 
 #include "features/framework/app_lock_probe.h"
 #include "features/framework/automation_providers.h"
@@ -9,7 +9,7 @@
 #include <QQuickWindow>
 #include <QSet>
 
-namespace zm::automation {
+namespace zm::capture {
 
 namespace {
 
@@ -311,4 +311,4 @@ QCoro::Task<> AutoBillCaptureHost::flushDeferredAndPull()
     co_await pullCapturedEvents();
 }
 
-} // namespace zm::automation
+} // namespace zm::capture

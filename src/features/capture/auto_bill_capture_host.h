@@ -37,7 +37,7 @@ namespace zm::fw {
 class ProviderContainer;
 }
 
-namespace zm::automation {
+namespace zm::capture {
 
 // The marker the shell's root item carries (attached property
 // `ZorvelRootAutoBillLifecycleScope.managed`).
@@ -45,7 +45,7 @@ class ZorvelRootAutoBillLifecycleScope : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("attached marker")
-    QML_ATTACHED(zm::automation::ZorvelRootAutoBillLifecycleScope)
+    QML_ATTACHED(zm::capture::ZorvelRootAutoBillLifecycleScope)
     Q_PROPERTY(bool managed READ managed WRITE setManaged NOTIFY managedChanged)
 
 public:
@@ -142,4 +142,4 @@ private:
     fw::AsyncAction m_action;
 };
 
-} // namespace zm::automation
+} // namespace zm::capture

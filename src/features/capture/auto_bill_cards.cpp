@@ -1,4 +1,4 @@
-#include "features/automation/auto_bill_cards.h"
+#include "features/capture/auto_bill_cards.h"
 
 #include "domain/auto_bill/payment_notification.h"
 #include "domain/ledger/rate_table.h"
@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QStringList>
 
-namespace zm::automation {
+namespace zm::capture {
 
 namespace {
 
@@ -149,4 +149,4 @@ RecentCard recentCardOf(const auto_bill::RecentAutoConfirmedBill& bill, const QS
     return card;
 }
 
-} // namespace zm::automation
+} // namespace zm::capture

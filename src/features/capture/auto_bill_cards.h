@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace zm::automation {
+namespace zm::capture {
 
 // The display prefix of an amount in `code`: "$", "€", "£", "HK$", "JP¥",
 // "¥" for CNY or an empty code, else the code and a blank.
@@ -57,4 +57,4 @@ struct RecentCard {
 // record time.
 RecentCard recentCardOf(const auto_bill::RecentAutoConfirmedBill& bill, const QString& timeText);
 
-} // namespace zm::automation
+} // namespace zm::capture

@@ -1,4 +1,4 @@
-#include "features/automation/auto_bill_page_notifier.h"
+#include "features/capture/auto_bill_page_notifier.h"
 
 #include "core/failure.h"
 #include "features/framework/app_lock_probe.h"
@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-namespace zm::automation {
+namespace zm::capture {
 
 // ---- the models ----
 
@@ -984,4 +984,4 @@ QCoro::Task<> AutoBillPageNotifier::drainSettingsSaves()
     emit settingsSavesChanged();
 }
 
-} // namespace zm::automation
+} // namespace zm::capture

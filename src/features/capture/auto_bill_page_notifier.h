@@ -7,11 +7,11 @@
 // alone in a message (the desktop-widget follower pushes after the write).
 #pragma once
 
-#include "features/automation/auto_bill_capture_host.h"
-#include "features/automation/auto_bill_cards.h"
-#include "features/automation/auto_bill_page_rules.h"
-#include "features/automation/auto_bill_platform_cards.h"
-#include "features/automation/rule_editor_notifier.h"
+#include "features/capture/auto_bill_capture_host.h"
+#include "features/capture/auto_bill_cards.h"
+#include "features/capture/auto_bill_page_rules.h"
+#include "features/capture/auto_bill_platform_cards.h"
+#include "features/capture/rule_editor_notifier.h"
 #include "features/framework/async_action.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/command_ids.h"
@@ -28,7 +28,7 @@
 #include <deque>
 #include <functional>
 
-namespace zm::automation {
+namespace zm::capture {
 
 // The inbox's draft cards, keyed by draft id.
 class AutoBillDraftsModel : public QAbstractListModel {
@@ -95,8 +95,8 @@ class AutoBillPageNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool draftsLoading READ draftsLoading NOTIFY draftsChanged)
     Q_PROPERTY(QString draftsError READ draftsError NOTIFY draftsChanged)
     Q_PROPERTY(QString draftsTitle READ draftsTitle NOTIFY draftsChanged)
-    Q_PROPERTY(zm::automation::AutoBillDraftsModel* drafts READ drafts CONSTANT)
-    Q_PROPERTY(zm::automation::RecentAutoBillsModel* recent READ recent CONSTANT)
+    Q_PROPERTY(zm::capture::AutoBillDraftsModel* drafts READ drafts CONSTANT)
+    Q_PROPERTY(zm::capture::RecentAutoBillsModel* recent READ recent CONSTANT)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The draft of the confirm dialog this page has open; 0 for none.
     Q_PROPERTY(qint64 openDraftId READ openDraftId NOTIFY dialogChanged)
@@ -114,14 +114,14 @@ class AutoBillPageNotifier : public fw::ScreenViewModel {
     // The capture header of the drafts tab and the flags worked out with it
     // (auto_bill_platform_cards.h), from the three permission statuses, the
     // bridge's capability text and the stored prompt mode.
-    Q_PROPERTY(zm::automation::platformcodes::AutoBillHeaderKind headerKind READ headerKind NOTIFY platformChanged)
+    Q_PROPERTY(zm::capture::platformcodes::AutoBillHeaderKind headerKind READ headerKind NOTIFY platformChanged)
     Q_PROPERTY(bool androidOptions READ androidOptions NOTIFY platformChanged)
     Q_PROPERTY(bool overlayWarning READ overlayWarning NOTIFY platformChanged)
     Q_PROPERTY(bool accessibilityHint READ accessibilityHint NOTIFY platformChanged)
     Q_PROPERTY(QString notificationLabel READ notificationLabel NOTIFY platformChanged)
     Q_PROPERTY(QString accessibilityLabel READ accessibilityLabel NOTIFY platformChanged)
     // The smart tab's recognition status card.
-    Q_PROPERTY(zm::automation::OcrStatusCardView ocrCard READ ocrCard NOTIFY ocrCardChanged)
+    Q_PROPERTY(zm::capture::OcrStatusCardView ocrCard READ ocrCard NOTIFY ocrCardChanged)
     // Settings saves queued or running.
     Q_PROPERTY(int pendingSettingsSaves READ pendingSettingsSaves NOTIFY settingsSavesChanged)
     // A confirm dialog of this page is open; bound by the page.
@@ -168,7 +168,7 @@ public:
     // What the rule editor shows while its own lists load: the current
     // book's categories and the accounts as this page holds them (empty
     // while the page's own are loading).
-    Q_INVOKABLE zm::automation::RuleEditorStandIns ruleEditorStandIns() const;
+    Q_INVOKABLE zm::capture::RuleEditorStandIns ruleEditorStandIns() const;
     // The confirm panel booked `draftId`: its card leaves at once, and stays
     // away while a list read before the booking still holds the draft.
     Q_INVOKABLE void noteDraftBooked(qint64 draftId);
@@ -226,10 +226,7 @@ public:
     QString accessibilityLabel() const { return m_platformFacts.accessibility.statusLabel; }
     OcrStatusCardView ocrCard() const { return m_ocrCard; }
     // The theme roles of a status badge (badgeColorsForLabel).
-    Q_INVOKABLE zm::automation::BadgeColors badgeColors(const QString& label) const
-    {
-        return badgeColorsForLabel(label);
-    }
+    Q_INVOKABLE zm::capture::BadgeColors badgeColors(const QString& label) const { return badgeColorsForLabel(label); }
     // Opens "/automation/ocr-settings" on `router` as a dialog with the
     // current image engine settings and AI reader settings (defaults while
     // loading) as start values (the route's args "ocrStartConfig" and
@@ -363,4 +360,4 @@ private:
     fw::AsyncAction m_action;
 };
 
-} // namespace zm::automation
+} // namespace zm::capture

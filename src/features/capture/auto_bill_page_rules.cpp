@@ -1,10 +1,10 @@
-#include "features/automation/auto_bill_page_rules.h"
+#include "features/capture/auto_bill_page_rules.h"
 
 #include "features/framework/route_location.h"
 
 #include <QUrl>
 
-namespace zm::automation {
+namespace zm::capture {
 
 std::optional<int> parseExplicitTab(const std::optional<QString>& text)
 {
@@ -152,4 +152,4 @@ bool isForegroundActiveAutoBillHost(const AutoBillHostFacts& facts, bool allow)
     return !facts.embeddedUnderPushedRoute;
 }
 
-} // namespace zm::automation
+} // namespace zm::capture

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace zm::automation {
+namespace zm::capture {
 
 // "smart"/"0" → 0, "drafts"/"draft"/"1" → 1, "rules"/"rule"/"2" → 2 (trimmed,
 // case ignored); none for anything else or no text.
@@ -100,4 +100,4 @@ bool isForegroundActiveAutoBillHost(const AutoBillHostFacts& facts, bool allow);
 // "自动记账", or "自动记账 (n)" for n ≥ 1.
 QString draftsTabLabel(int count);
 
-} // namespace zm::automation
+} // namespace zm::capture

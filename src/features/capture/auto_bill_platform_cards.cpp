@@ -1,6 +1,6 @@
-#include "features/automation/auto_bill_platform_cards.h"
+#include "features/capture/auto_bill_platform_cards.h"
 
-namespace zm::automation {
+namespace zm::capture {
 
 AutoBillPlatformFlags autoBillPlatformFlagsOf(const AutoBillPlatformFacts& facts)
 {
@@ -57,4 +57,4 @@ OcrStatusCardView ocrStatusCardOf(const QString& engineId, const QString& status
     return v;
 }
 
-} // namespace zm::automation
+} // namespace zm::capture

@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace zm::automation {
+namespace zm::capture {
 
 namespace platformcodes {
 Q_NAMESPACE
@@ -116,4 +116,4 @@ public:
 OcrStatusCardView ocrStatusCardOf(const QString& engineId, const QString& statusLabel, bool configured,
                                   bool aiConfigured);
 
-} // namespace zm::automation
+} // namespace zm::capture

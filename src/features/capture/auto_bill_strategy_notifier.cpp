@@ -1,11 +1,11 @@
-#include "features/automation/auto_bill_strategy_notifier.h"
+#include "features/capture/auto_bill_strategy_notifier.h"
 
 #include "domain/auto_bill/monitored_app_table.h"
 #include "features/framework/automation_providers.h"
 
 #include <QSet>
 
-namespace zm::automation {
+namespace zm::capture {
 
 using auto_bill::AutoBillSettings;
 using auto_bill::AutoBillSettingsChanges;
@@ -258,4 +258,4 @@ void AutoBillStrategyNotifier::openOverlaySettings()
         m_page->openSystemOverlaySettings();
 }
 
-} // namespace zm::automation
+} // namespace zm::capture

@@ -9,8 +9,8 @@
 // (`keywordSaved`) only once its save succeeded.
 #pragma once
 
-#include "features/automation/auto_bill_page_notifier.h"
-#include "features/automation/auto_bill_strategy_rules.h"
+#include "features/capture/auto_bill_page_notifier.h"
+#include "features/capture/auto_bill_strategy_rules.h"
 #include "features/framework/screen_inputs.h"
 
 #include <QList>
@@ -19,7 +19,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm::automation {
+namespace zm::capture {
 
 // One chip of the monitored-apps page.
 class AppOptionView {
@@ -44,7 +44,7 @@ class AppCategoryView {
     Q_PROPERTY(QString subtitle MEMBER subtitle CONSTANT)
     Q_PROPERTY(QString badgeText MEMBER badgeText CONSTANT)
     Q_PROPERTY(bool active MEMBER active CONSTANT)
-    Q_PROPERTY(QList<zm::automation::AppOptionView> options MEMBER options CONSTANT)
+    Q_PROPERTY(QList<zm::capture::AppOptionView> options MEMBER options CONSTANT)
 public:
     QString id;
     QString title;
@@ -62,7 +62,7 @@ class AutoBillStrategyNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
     // The page whose save queue takes the changes; set by the sheet.
-    Q_PROPERTY(zm::automation::AutoBillPageNotifier* page READ page WRITE setPage NOTIFY changed)
+    Q_PROPERTY(zm::capture::AutoBillPageNotifier* page READ page WRITE setPage NOTIFY changed)
     // The page's Android options flag and whether the window is desktop
     // sized; set by the sheet.
     Q_PROPERTY(bool androidOptions READ androidOptions WRITE setAndroidOptions NOTIFY changed)
@@ -70,17 +70,17 @@ class AutoBillStrategyNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool showVoice READ showVoice NOTIFY changed)
     Q_PROPERTY(bool overlayWarning READ overlayWarning NOTIFY changed)
-    Q_PROPERTY(zm::automation::PermissionRowView notificationRow READ notificationRow NOTIFY changed)
-    Q_PROPERTY(zm::automation::PermissionRowView accessibilityRow READ accessibilityRow NOTIFY changed)
+    Q_PROPERTY(zm::capture::PermissionRowView notificationRow READ notificationRow NOTIFY changed)
+    Q_PROPERTY(zm::capture::PermissionRowView accessibilityRow READ accessibilityRow NOTIFY changed)
     Q_PROPERTY(QString promptModeValue READ promptModeValue NOTIFY changed)
     Q_PROPERTY(QString promptModeChoice READ promptModeChoice NOTIFY changed)
     Q_PROPERTY(QString strictnessValue READ strictnessValue NOTIFY changed)
     Q_PROPERTY(QString strictnessChoice READ strictnessChoice NOTIFY changed)
     Q_PROPERTY(QString voiceValue READ voiceValue NOTIFY changed)
     Q_PROPERTY(QString voiceChoice READ voiceChoice NOTIFY changed)
-    Q_PROPERTY(QList<zm::automation::StrategyChoice> promptModeChoices READ promptModeChoices CONSTANT)
-    Q_PROPERTY(QList<zm::automation::StrategyChoice> strictnessChoices READ strictnessChoices CONSTANT)
-    Q_PROPERTY(QList<zm::automation::StrategyChoice> voiceChoices READ voiceChoices CONSTANT)
+    Q_PROPERTY(QList<zm::capture::StrategyChoice> promptModeChoices READ promptModeChoices CONSTANT)
+    Q_PROPERTY(QList<zm::capture::StrategyChoice> strictnessChoices READ strictnessChoices CONSTANT)
+    Q_PROPERTY(QList<zm::capture::StrategyChoice> voiceChoices READ voiceChoices CONSTANT)
     Q_PROPERTY(QString monitoredAppsValue READ monitoredAppsValue NOTIFY changed)
     Q_PROPERTY(int enabledApps READ enabledApps NOTIFY changed)
     Q_PROPERTY(QString keywordsValue READ keywordsValue NOTIFY changed)
@@ -90,7 +90,7 @@ class AutoBillStrategyNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool homeBanner READ homeBanner NOTIFY changed)
     Q_PROPERTY(bool voiceAutoConfirm READ voiceAutoConfirm NOTIFY changed)
     Q_PROPERTY(bool voiceRawRemark READ voiceRawRemark NOTIFY changed)
-    Q_PROPERTY(QList<zm::automation::AppCategoryView> categories READ categories NOTIFY changed)
+    Q_PROPERTY(QList<zm::capture::AppCategoryView> categories READ categories NOTIFY changed)
     // "恢复默认" is offered: the stored settings hold a list of their own.
     Q_PROPERTY(bool hasMonitoredList READ hasMonitoredList NOTIFY changed)
     // The normalised excluded keywords.
@@ -118,9 +118,9 @@ public:
     QString strictnessValue() const { return auto_bill::label(settings().captureStrictness()); }
     QString strictnessChoice() const { return auto_bill::wireKey(settings().captureStrictness()); }
     QString voiceValue() const { return voiceRowValue(settings()); }
-    QString voiceChoice() const { return automation::voiceChoiceOf(settings()); }
-    QList<StrategyChoice> promptModeChoices() const { return automation::promptModeChoices(); }
-    QList<StrategyChoice> strictnessChoices() const { return automation::strictnessChoices(); }
+    QString voiceChoice() const { return capture::voiceChoiceOf(settings()); }
+    QList<StrategyChoice> promptModeChoices() const { return capture::promptModeChoices(); }
+    QList<StrategyChoice> strictnessChoices() const { return capture::strictnessChoices(); }
     QList<StrategyChoice> voiceChoices() const { return voiceLongPressChoices(); }
     QString monitoredAppsValue() const;
     int enabledApps() const;
@@ -176,4 +176,4 @@ private:
     bool m_desktop = true;
 };
 
-} // namespace zm::automation
+} // namespace zm::capture

@@ -1,6 +1,6 @@
-#include "features/automation/auto_bill_strategy_rules.h"
+#include "features/capture/auto_bill_strategy_rules.h"
 
-namespace zm::automation {
+namespace zm::capture {
 
 using auto_bill::AutoBillCaptureStrictness;
 using auto_bill::AutoBillPromptMode;
@@ -206,4 +206,4 @@ QStringList removeExcludedKeyword(const QStringList& stored, const QString& keyw
     return out;
 }
 
-} // namespace zm::automation
+} // namespace zm::capture

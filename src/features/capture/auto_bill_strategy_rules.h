@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm::automation {
+namespace zm::capture {
 
 // One row of a single-choice sub-page; `value` is the stored key of the
 // choice ("notification", "strict", "off", "holdToTalk", …).
@@ -103,4 +103,4 @@ KeywordAddition addExcludedKeyword(const QStringList& stored, const QString& inp
 // keyword's.
 QStringList removeExcludedKeyword(const QStringList& stored, const QString& keyword);
 
-} // namespace zm::automation
+} // namespace zm::capture

@@ -1,10 +1,10 @@
-#include "features/automation/confirm_draft_form.h"
+#include "features/capture/confirm_draft_form.h"
 
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "domain/account/funding_accounts.h"
 #include "domain/automation/url_scheme.h"
-#include "features/automation/auto_bill_cards.h"
+#include "features/capture/auto_bill_cards.h"
 #include "ui/kit/kit_rules.h"
 
 #include <QHash>
@@ -12,7 +12,9 @@
 
 #include <algorithm>
 
-namespace zm::automation {
+namespace zm::capture {
+
+using automation::parseUrlMoney;
 
 namespace {
 
@@ -197,4 +199,4 @@ std::variant<ConfirmDraftCall, QString> draftOf(const ConfirmDraftForm& form, co
     return call;
 }
 
-} // namespace zm::automation
+} // namespace zm::capture

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-namespace zm::automation {
+namespace zm::capture {
 
 struct ConfirmDraftForm {
     QString amountText;
@@ -85,4 +85,4 @@ struct ConfirmDraftCall {
 std::variant<ConfirmDraftCall, QString> draftOf(const ConfirmDraftForm& form, const auto_bill::AutoBillDraft& draft,
                                                 const ConfirmDraftLists& lists);
 
-} // namespace zm::automation
+} // namespace zm::capture

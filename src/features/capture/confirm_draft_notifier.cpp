@@ -1,4 +1,4 @@
-#include "features/automation/confirm_draft_notifier.h"
+#include "features/capture/confirm_draft_notifier.h"
 
 #include "core/failure.h"
 #include "features/framework/account_picker_entry.h"
@@ -8,7 +8,7 @@
 
 #include <QPointer>
 
-namespace zm::automation {
+namespace zm::capture {
 
 namespace {
 const QString kBookCategories = QStringLiteral("confirmDraftCategories");
@@ -272,4 +272,4 @@ QCoro::Task<> ConfirmDraftNotifier::confirmAsync()
     co_await m_action.run(std::move(body), std::move(failed));
 }
 
-} // namespace zm::automation
+} // namespace zm::capture

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "domain/auto_bill/auto_map_rules.h"
-#include "features/automation/confirm_draft_form.h"
+#include "features/capture/confirm_draft_form.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
@@ -19,7 +19,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm::automation {
+namespace zm::capture {
 
 class ConfirmDraftNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -120,4 +120,4 @@ private:
     fw::AsyncAction m_action;
 };
 
-} // namespace zm::automation
+} // namespace zm::capture

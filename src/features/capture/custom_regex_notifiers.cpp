@@ -1,13 +1,13 @@
-#include "features/automation/custom_regex_notifiers.h"
+#include "features/capture/custom_regex_notifiers.h"
 
 #include "core/failure.h"
-#include "features/automation/auto_bill_strategy_rules.h"
+#include "features/capture/auto_bill_strategy_rules.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/keyed_rows.h"
 
 #include <QDateTime>
 
-namespace zm::automation {
+namespace zm::capture {
 
 using auto_bill::CustomRegexExtractRule;
 using RuleList = QList<CustomRegexExtractRule>;
@@ -390,4 +390,4 @@ void CustomRegexEditorNotifier::save()
         }));
 }
 
-} // namespace zm::automation
+} // namespace zm::capture

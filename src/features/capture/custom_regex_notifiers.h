@@ -19,7 +19,7 @@
 // group section) is answered from the cache. Nothing is stored by it.
 #pragma once
 
-#include "features/automation/custom_regex_rule_form.h"
+#include "features/capture/custom_regex_rule_form.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
@@ -34,7 +34,7 @@
 #include <deque>
 #include <functional>
 
-namespace zm::automation {
+namespace zm::capture {
 
 // One rule card of the list.
 struct CustomRegexCard {
@@ -70,7 +70,7 @@ private:
 class CustomRegexListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(zm::automation::CustomRegexRulesModel* rules READ rules CONSTANT)
+    Q_PROPERTY(zm::capture::CustomRegexRulesModel* rules READ rules CONSTANT)
     Q_PROPERTY(QStringList templateLabels READ templateLabels CONSTANT)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     // The list's introduction: where the rules apply, as the host's
@@ -170,7 +170,7 @@ public:
 
     // Opens the editor over `list`: the rule of `ruleId` when listed (else a
     // new rule), or a new one from template `templateIndex` (0 to 2).
-    Q_INVOKABLE void begin(zm::automation::CustomRegexListNotifier* list, const QString& ruleId, int templateIndex);
+    Q_INVOKABLE void begin(zm::capture::CustomRegexListNotifier* list, const QString& ruleId, int templateIndex);
 
     QString title() const;
     QString name() const { return m_form.name; }
@@ -244,4 +244,4 @@ private:
     fw::AsyncAction m_action;
 };
 
-} // namespace zm::automation
+} // namespace zm::capture

@@ -1,14 +1,14 @@
-#include "features/automation/custom_regex_rule_form.h"
+#include "features/capture/custom_regex_rule_form.h"
 
-#include "features/automation/auto_bill_cards.h"
-#include "features/automation/rule_editor_form.h"
+#include "features/capture/auto_bill_cards.h"
+#include "features/capture/rule_editor_form.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
 
 #include <array>
 
-namespace zm::automation {
+namespace zm::capture {
 
 namespace {
 
@@ -225,4 +225,4 @@ SandboxBox sandboxBoxOf(const auto_bill::CustomRegexTestResult& result)
     return box;
 }
 
-} // namespace zm::automation
+} // namespace zm::capture

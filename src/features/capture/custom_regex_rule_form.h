@@ -17,7 +17,7 @@
 #include <span>
 #include <variant>
 
-namespace zm::automation {
+namespace zm::capture {
 
 struct CustomRegexStarterTemplate {
     QString label;
@@ -118,4 +118,4 @@ struct SandboxBox {
 // The time line reads the parsed time in local time ("2025-12-04 12:30").
 SandboxBox sandboxBoxOf(const auto_bill::CustomRegexTestResult& result);
 
-} // namespace zm::automation
+} // namespace zm::capture

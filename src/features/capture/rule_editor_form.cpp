@@ -1,14 +1,14 @@
-#include "features/automation/rule_editor_form.h"
+#include "features/capture/rule_editor_form.h"
 
 #include "core/json_text.h"
-#include "features/automation/auto_bill_cards.h"
-#include "features/automation/confirm_draft_form.h"
+#include "features/capture/auto_bill_cards.h"
+#include "features/capture/confirm_draft_form.h"
 
 #include <QStringList>
 
 #include <algorithm>
 
-namespace zm::automation {
+namespace zm::capture {
 
 namespace {
 
@@ -141,4 +141,4 @@ draftOf(const RuleEditorForm& form, const std::optional<auto_bill::AutoMapRule>&
     return call;
 }
 
-} // namespace zm::automation
+} // namespace zm::capture

@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-namespace zm::automation {
+namespace zm::capture {
 
 // A transfer (type 2) needs both accounts, and different ones; every other
 // type (or none) needs the category and the account.
@@ -113,4 +113,4 @@ struct RuleSaveCall {
 std::variant<RuleSaveCall, QString>
 draftOf(const RuleEditorForm& form, const std::optional<auto_bill::AutoMapRule>& rule, const RuleEditorLists& lists);
 
-} // namespace zm::automation
+} // namespace zm::capture

@@ -1,4 +1,4 @@
-#include "features/automation/rule_editor_notifier.h"
+#include "features/capture/rule_editor_notifier.h"
 
 #include "core/failure.h"
 #include "features/framework/account_picker_entry.h"
@@ -8,7 +8,7 @@
 
 #include <QPointer>
 
-namespace zm::automation {
+namespace zm::capture {
 
 namespace {
 const QString kRuleBookCategories = QStringLiteral("ruleEditorCategories");
@@ -223,4 +223,4 @@ QCoro::Task<> RuleEditorNotifier::saveAsync()
     co_await m_action.run(std::move(body), std::move(failed));
 }
 
-} // namespace zm::automation
+} // namespace zm::capture

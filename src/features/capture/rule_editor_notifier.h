@@ -8,7 +8,7 @@
 // `finished(true)` closes the panel.
 #pragma once
 
-#include "features/automation/rule_editor_form.h"
+#include "features/capture/rule_editor_form.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
@@ -21,7 +21,7 @@
 
 #include <vector>
 
-namespace zm::automation {
+namespace zm::capture {
 
 // The opener's lists handed to the rule editor: the current book's
 // categories and the accounts as the auto-bill page holds them. They stand
@@ -46,7 +46,7 @@ class RuleEditorNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(qint64 ruleId READ ruleId WRITE setRuleId NOTIFY formChanged)
     // The opener's lists while the live ones load; set before the editor
     // completes.
-    Q_PROPERTY(zm::automation::RuleEditorStandIns standIns READ standIns WRITE setStandIns NOTIFY formChanged)
+    Q_PROPERTY(zm::capture::RuleEditorStandIns standIns READ standIns WRITE setStandIns NOTIFY formChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY formChanged)
     Q_PROPERTY(QString title READ title NOTIFY formChanged)
     Q_PROPERTY(QString keywordText READ keywordText NOTIFY formChanged)
@@ -131,4 +131,4 @@ private:
     fw::AsyncAction m_action;
 };
 
-} // namespace zm::automation
+} // namespace zm::capture

@@ -1,10 +1,10 @@
-#include "features/automation/rules_tab_notifier.h"
+#include "features/capture/rules_tab_notifier.h"
 
 #include "features/framework/app_providers.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/keyed_rows.h"
 
-namespace zm::automation {
+namespace zm::capture {
 
 namespace {
 QString bookCategoriesFamily(qint64 bookId) { return QStringLiteral("rulesTabCategories-%1").arg(bookId); }
@@ -146,4 +146,4 @@ void RulesTabNotifier::inputsChanged()
     emit changed();
 }
 
-} // namespace zm::automation
+} // namespace zm::capture

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "domain/auto_bill/auto_map_rules.h"
-#include "features/automation/rule_editor_form.h"
+#include "features/capture/rule_editor_form.h"
 #include "features/framework/screen_inputs.h"
 
 #include <QAbstractListModel>
@@ -16,7 +16,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm::automation {
+namespace zm::capture {
 
 // One rule card.
 struct RuleCard {
@@ -52,7 +52,7 @@ private:
 class RulesTabNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(zm::automation::AutoMapRulesModel* rules READ rules CONSTANT)
+    Q_PROPERTY(zm::capture::AutoMapRulesModel* rules READ rules CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(int customRuleCount READ customRuleCount NOTIFY changed)
@@ -88,4 +88,4 @@ private:
     AutoMapRulesModel* m_rules;
 };
 
-} // namespace zm::automation
+} // namespace zm::capture

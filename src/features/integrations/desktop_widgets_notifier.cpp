@@ -1,11 +1,13 @@
-#include "features/automation/desktop_widgets_notifier.h"
+#include "features/integrations/desktop_widgets_notifier.h"
 
 #include "core/failure.h"
-#include "features/automation/integration_hub_rules.h"
+#include "features/integrations/integration_hub_rules.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
 
-namespace zm::automation {
+namespace zm::integrations {
+
+using automation::kDesktopWidgetKinds;
 
 DesktopWidgetsNotifier::DesktopWidgetsNotifier(QObject* parent)
     : fw::ScreenViewModel(parent), m_action([this] {
@@ -115,7 +117,7 @@ QList<int> DesktopWidgetsNotifier::placedCounts() const
     return out;
 }
 
-bool DesktopWidgetsNotifier::monthBarUsesOneRow(double width) const { return automation::monthBarUsesOneRow(width); }
+bool DesktopWidgetsNotifier::monthBarUsesOneRow(double width) const { return integrations::monthBarUsesOneRow(width); }
 
 void DesktopWidgetsNotifier::syncSnapshot()
 {
@@ -175,4 +177,4 @@ QCoro::Task<> DesktopWidgetsNotifier::pinAsync(DesktopWidgetKind kind)
     co_await m_action.launch(std::move(body), std::move(failed));
 }
 
-} // namespace zm::automation
+} // namespace zm::integrations

@@ -20,7 +20,11 @@
 
 #include <optional>
 
-namespace zm::automation {
+namespace zm::integrations {
+
+using automation::DesktopWidgetKind;
+using automation::WidgetCounts;
+using automation::WidgetSnapshotPayload;
 
 class DesktopWidgetsNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -99,4 +103,4 @@ private:
     fw::AsyncAction m_action;
 };
 
-} // namespace zm::automation
+} // namespace zm::integrations

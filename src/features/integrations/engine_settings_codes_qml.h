@@ -7,7 +7,7 @@
 #include "domain/recognition/engine_settings.h"
 #include "ui/kit/qml_codes.h"
 
-namespace zm::automation {
+namespace zm::integrations {
 
 // The enums' own namespaces for QML: properties typed with them keep their
 // type in the module's type description (see ui/kit/qml_codes.h).
@@ -54,4 +54,4 @@ class AiProtocols : public QObject {
     ZM_QML_CODE(ollamaChat, auto_bill::AiApiProtocol::ollamaChat)
 };
 
-} // namespace zm::automation
+} // namespace zm::integrations

@@ -1,10 +1,10 @@
-#include "features/automation/engine_settings_form.h"
+#include "features/integrations/engine_settings_form.h"
 
 #include <QUrl>
 
 #include <array>
 
-namespace zm::automation {
+namespace zm::integrations {
 
 using auto_bill::formatHttpCustomHeadersText;
 using auto_bill::parseHttpCustomHeadersText;
@@ -352,4 +352,4 @@ QStringList plainHttpEnginesWithSecrets(const OcrEndpointConfig& ocr, const Spee
     return engines;
 }
 
-} // namespace zm::automation
+} // namespace zm::integrations

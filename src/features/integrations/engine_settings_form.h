@@ -21,7 +21,7 @@
 #include <optional>
 #include <span>
 
-namespace zm::automation {
+namespace zm::integrations {
 
 using auto_bill::AiApiProtocol;
 using auto_bill::AiBillParserConfig;
@@ -213,4 +213,4 @@ bool isPlainHttpToRemote(const QString& url);
 QStringList plainHttpEnginesWithSecrets(const OcrEndpointConfig& ocr, const SpeechEngineConfig& speech,
                                         const AiBillParserConfig& ai);
 
-} // namespace zm::automation
+} // namespace zm::integrations

@@ -1,10 +1,10 @@
-#include "features/automation/integration_hub_notifier.h"
+#include "features/integrations/integration_hub_notifier.h"
 
-#include "features/automation/integration_hub_rules.h"
+#include "features/integrations/integration_hub_rules.h"
 
 #include <QUrl>
 
-namespace zm::automation {
+namespace zm::integrations {
 
 void IntegrationHubNotifier::setRequestedTab(int tab)
 {
@@ -62,4 +62,4 @@ void IntegrationHubNotifier::sync(int index, int count)
     emit changed();
 }
 
-} // namespace zm::automation
+} // namespace zm::integrations

@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm::automation {
+namespace zm::integrations {
 
 class IntegrationHubNotifier : public QObject {
     Q_OBJECT
@@ -55,4 +55,4 @@ private:
     int m_current = 0;
 };
 
-} // namespace zm::automation
+} // namespace zm::integrations

@@ -1,6 +1,6 @@
-#include "features/automation/integration_hub_rules.h"
+#include "features/integrations/integration_hub_rules.h"
 
-namespace zm::automation {
+namespace zm::integrations {
 
 int integrationHubTabCount(bool supportsMobileHomeWidgets) { return supportsMobileHomeWidgets ? 3 : 2; }
 
@@ -83,4 +83,4 @@ QString widgetPinNotice(bool accepted, bool serviceCardPlatform, const QString& 
         : QStringLiteral("当前桌面环境不支持直接固定，请长按手机桌面空白处手动添加“Brisaleth”小组件");
 }
 
-} // namespace zm::automation
+} // namespace zm::integrations

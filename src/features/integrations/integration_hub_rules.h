@@ -10,7 +10,11 @@
 
 #include <optional>
 
-namespace zm::automation {
+namespace zm::integrations {
+
+using automation::DesktopWidgetKind;
+using automation::kHiddenWidgetAmount;
+using automation::WidgetSnapshotPayload;
 
 // The hub's tabs in their order; the widget tab exists only where the
 // platform has home-screen widgets.
@@ -55,4 +59,4 @@ QString widgetSyncNotice(bool available, bool serviceCardPlatform);
 // The notice after a pin request of the widget titled `title`.
 QString widgetPinNotice(bool accepted, bool serviceCardPlatform, const QString& title);
 
-} // namespace zm::automation
+} // namespace zm::integrations

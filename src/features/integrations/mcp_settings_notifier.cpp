@@ -1,4 +1,4 @@
-#include "features/automation/mcp_settings_notifier.h"
+#include "features/integrations/mcp_settings_notifier.h"
 
 #include "core/failure.h"
 #include "features/framework/mcp_server.h"
@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 
-namespace zm::automation {
+namespace zm::integrations {
 
 namespace {
 
@@ -388,4 +388,4 @@ void McpSettingsNotifier::copyToken()
     copyText(m_config->authToken(), QStringLiteral(" 访问令牌"));
 }
 
-} // namespace zm::automation
+} // namespace zm::integrations

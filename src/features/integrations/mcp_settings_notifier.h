@@ -17,7 +17,7 @@
 #pragma once
 
 #include "domain/mcp/mcp_config.h"
-#include "features/automation/mcp_settings_view.h"
+#include "features/integrations/mcp_settings_view.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
@@ -35,7 +35,7 @@ namespace zm::mcp {
 class McpServerService;
 }
 
-namespace zm::automation {
+namespace zm::integrations {
 
 class McpSettingsNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -211,4 +211,4 @@ private:
     fw::AsyncAction m_action;
 };
 
-} // namespace zm::automation
+} // namespace zm::integrations

@@ -1,10 +1,10 @@
-#include "features/automation/mcp_settings_view.h"
+#include "features/integrations/mcp_settings_view.h"
 
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
 
-namespace zm::automation {
+namespace zm::integrations {
 
 namespace {
 
@@ -116,4 +116,4 @@ Json mcpUiPayload(const QString& action, qint64 sequence, const Json& value)
     return Json::array({"mcp-ui", jsontext::toStd(action), sequence, value});
 }
 
-} // namespace zm::automation
+} // namespace zm::integrations

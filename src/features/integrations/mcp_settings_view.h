@@ -18,7 +18,7 @@
 
 #include <optional>
 
-namespace zm::automation {
+namespace zm::integrations {
 
 struct McpSettingsView {
     mcp::McpRuntimeStatus status;
@@ -85,4 +85,4 @@ QString mcpPermissionTierSubtitle(mcp::McpPermissionTier tier);
 // The payload of one change's command id: ["mcp-ui", action, sequence, value].
 Json mcpUiPayload(const QString& action, qint64 sequence, const Json& value);
 
-} // namespace zm::automation
+} // namespace zm::integrations

@@ -1,11 +1,11 @@
-#include "features/automation/ocr_ai_settings_notifier.h"
+#include "features/integrations/ocr_ai_settings_notifier.h"
 
 #include "core/failure.h"
 #include "features/framework/automation_providers.h"
 
 #include <QDateTime>
 
-namespace zm::automation {
+namespace zm::integrations {
 
 namespace {
 
@@ -401,14 +401,14 @@ void OcrAiSettingsNotifier::pickAiPreset(const QString& id)
 {
     if (m_action.busy() || !aiPresetById(id))
         return;
-    editForm([&id](EngineSettingsForm& f) { automation::pickAiPreset(f, id); }, true);
+    editForm([&id](EngineSettingsForm& f) { integrations::pickAiPreset(f, id); }, true);
 }
 
 void OcrAiSettingsNotifier::pickSpeechPreset(const QString& id)
 {
     if (m_action.busy() || !speechPresetById(id))
         return;
-    editForm([&id](EngineSettingsForm& f) { automation::pickSpeechPreset(f, id); }, true);
+    editForm([&id](EngineSettingsForm& f) { integrations::pickSpeechPreset(f, id); }, true);
 }
 
 void OcrAiSettingsNotifier::toggleOcrHeadersHidden()
@@ -626,4 +626,4 @@ void OcrAiSettingsNotifier::announceAll()
     emit basesChanged();
 }
 
-} // namespace zm::automation
+} // namespace zm::integrations

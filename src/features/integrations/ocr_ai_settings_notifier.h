@@ -35,7 +35,7 @@
 #pragma once
 
 #include "domain/recognition/speech_events.h"
-#include "features/automation/engine_settings_form.h"
+#include "features/integrations/engine_settings_form.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
@@ -50,7 +50,7 @@
 
 #include <optional>
 
-namespace zm::automation {
+namespace zm::integrations {
 
 // The outcome of one section's connection test.
 class EngineProbeResult {
@@ -140,10 +140,10 @@ public:
 class OcrAiSettingsNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(zm::automation::EngineFormState form READ form NOTIFY formChanged)
-    Q_PROPERTY(zm::automation::EngineProbeResult ocrTest READ ocrTest NOTIFY testsChanged)
-    Q_PROPERTY(zm::automation::EngineProbeResult speechTest READ speechTest NOTIFY testsChanged)
-    Q_PROPERTY(zm::automation::EngineProbeResult aiTest READ aiTest NOTIFY testsChanged)
+    Q_PROPERTY(zm::integrations::EngineFormState form READ form NOTIFY formChanged)
+    Q_PROPERTY(zm::integrations::EngineProbeResult ocrTest READ ocrTest NOTIFY testsChanged)
+    Q_PROPERTY(zm::integrations::EngineProbeResult speechTest READ speechTest NOTIFY testsChanged)
+    Q_PROPERTY(zm::integrations::EngineProbeResult aiTest READ aiTest NOTIFY testsChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     // The page banner; empty when none.
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorChanged)
@@ -303,4 +303,4 @@ private:
     fw::AsyncAction m_action;
 };
 
-} // namespace zm::automation
+} // namespace zm::integrations

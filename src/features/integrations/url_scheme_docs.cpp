@@ -1,8 +1,8 @@
-#include "features/automation/url_scheme_docs.h"
+#include "features/integrations/url_scheme_docs.h"
 
 #include <QUrl>
 
-namespace zm::automation {
+namespace zm::integrations {
 
 namespace {
 
@@ -158,4 +158,4 @@ QString urlSchemeSupportText(const std::optional<settings::Capability>& host)
         + QStringLiteral("。仍可在下方测试链接。");
 }
 
-} // namespace zm::automation
+} // namespace zm::integrations

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace zm::automation {
+namespace zm::integrations {
 
 struct UrlSchemeTemplate {
     QString title;
@@ -63,4 +63,4 @@ UrlRunBanner urlRunBannerOf(bool recordSaved, bool draftQueued, const std::optio
 // The payload of a run's command id: ["url-test", n, trimmed link].
 Json urlTestPayload(qint64 counter, const QString& trimmedLink);
 
-} // namespace zm::automation
+} // namespace zm::integrations

@@ -1,11 +1,13 @@
-#include "features/automation/url_scheme_notifier.h"
+#include "features/integrations/url_scheme_notifier.h"
 
 #include "features/framework/automation_providers.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
-namespace zm::automation {
+namespace zm::integrations {
+
+using automation::UrlSchemeExecutionResult;
 
 namespace {
 
@@ -153,4 +155,4 @@ void UrlSchemeNotifier::copyTemplate(int index)
     copyText(templates.at(index).link, QStringLiteral("协议"));
 }
 
-} // namespace zm::automation
+} // namespace zm::integrations

@@ -10,7 +10,7 @@
 // no push can turn a booked run into an error.
 #pragma once
 
-#include "features/automation/url_scheme_docs.h"
+#include "features/integrations/url_scheme_docs.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
@@ -21,7 +21,7 @@
 
 #include <optional>
 
-namespace zm::automation {
+namespace zm::integrations {
 
 class UrlSchemeNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -101,4 +101,4 @@ private:
     fw::AsyncAction m_action;
 };
 
-} // namespace zm::automation
+} // namespace zm::integrations

@@ -1,10 +1,10 @@
-#include "features/automation/smart_candidate_batch.h"
+#include "features/quick_entry/smart_candidate_batch.h"
 
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "features/framework/shell_messages.h"
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 using recognition::OcrBillCandidate;
 
@@ -94,4 +94,4 @@ QCoro::Task<bool> confirmSmartBatch(SmartBatchState* state, qint64 bookId, std::
     co_return false;
 }
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

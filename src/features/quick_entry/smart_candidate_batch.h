@@ -7,7 +7,7 @@
 #pragma once
 
 #include "data/recognition/ocr_service.h"
-#include "features/automation/smart_quick_rules.h"
+#include "features/quick_entry/smart_quick_rules.h"
 #include "features/framework/command_ids.h"
 
 #include <QCoro/QCoroTask>
@@ -22,7 +22,7 @@ namespace zm {
 class ShellMessages;
 }
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 // The batch command's payload: "smart-quick-batch", the counter value, the
 // book id, the default account or null, then [index, type, money JSON,
@@ -68,4 +68,4 @@ struct SmartBatchState {
 QCoro::Task<bool> confirmSmartBatch(SmartBatchState* state, qint64 bookId, std::optional<qint64> defaultAssetId,
                                     bool hasOnCompleted, SmartBatchContext context);
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

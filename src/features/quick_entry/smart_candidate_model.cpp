@@ -1,18 +1,20 @@
-#include "features/automation/smart_candidate_model.h"
+#include "features/quick_entry/smart_candidate_model.h"
 
 #include "core/failure.h"
 #include "data/db/awaited_error.h"
 #include "domain/auto_bill/payment_notification.h"
 #include "domain/automation/entity_refs.h"
 #include "domain/ledger/rate_table.h"
-#include "features/automation/smart_quick_review.h"
+#include "features/quick_entry/smart_quick_review.h"
 #include "features/framework/account_picker_entry.h"
 #include "ui/kit/kit_rules.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace zm::automation {
+namespace zm::quick_entry {
+
+using automation::filterVisibleCategories;
 
 using recognition::OcrBillCandidate;
 
@@ -221,7 +223,7 @@ QString SmartCandidateListModel::headerText() const { return batchHeaderText(tic
 
 QString SmartCandidateListModel::batchButtonText() const
 {
-    return automation::batchButtonText(m_state.submitting, tickedCount());
+    return quick_entry::batchButtonText(m_state.submitting, tickedCount());
 }
 
 std::optional<qint64> SmartCandidateListModel::usableDefault() const
@@ -454,4 +456,4 @@ void SmartCandidateListModel::followList()
     emit listChanged();
 }
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

@@ -16,8 +16,8 @@
 #include "data/catalog/catalog_queries.h"
 #include "domain/catalog/category_tree_rules.h"
 #include "domain/entry/smart_quick_prefill.h"
-#include "features/automation/smart_candidate_batch.h"
-#include "features/automation/smart_quick_rules.h"
+#include "features/quick_entry/smart_candidate_batch.h"
+#include "features/quick_entry/smart_quick_rules.h"
 #include "features/framework/async_action.h"
 #include "features/framework/edited_candidate.h"
 #include "features/framework/smart_quick_prefill_value.h"
@@ -33,7 +33,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 // What one card shows of its candidate.
 struct CandidateCardView {
@@ -256,4 +256,4 @@ private:
     fw::AsyncAction m_action; // last: its liveness ends before the members go
 };
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

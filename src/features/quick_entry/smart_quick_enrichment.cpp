@@ -1,10 +1,12 @@
-#include "features/automation/smart_quick_enrichment.h"
+#include "features/quick_entry/smart_quick_enrichment.h"
 
 #include "domain/auto_bill/auto_map_rules.h"
 #include "domain/auto_bill/learned_rules.h"
 #include "domain/auto_bill/payment_notification.h"
 
-namespace zm::automation {
+namespace zm::quick_entry {
+
+using automation::filterVisibleCategories;
 
 namespace {
 
@@ -76,4 +78,4 @@ SmartQuickDraft enrichParsedSingle(const auto_bill::QuickParsedBill& bill, const
     return d;
 }
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

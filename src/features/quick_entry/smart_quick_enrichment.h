@@ -6,14 +6,17 @@
 #pragma once
 
 #include "domain/auto_bill/quick_entry_accounts.h"
-#include "features/automation/smart_quick_rules.h"
+#include "features/quick_entry/smart_quick_rules.h"
 
 #include <QList>
 #include <QString>
 
 #include <optional>
 
-namespace zm::automation {
+namespace zm::quick_entry {
+
+using automation::AssetBookLink;
+using automation::FundingAssetRef;
 
 // What a bill is enriched against, read once per parse.
 struct SmartQuickEnrichInputs {
@@ -38,4 +41,4 @@ struct SmartQuickEnrichInputs {
 SmartQuickDraft enrichParsedSingle(const auto_bill::QuickParsedBill& bill, const QString& source,
                                    const SmartQuickEnrichInputs& inputs);
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

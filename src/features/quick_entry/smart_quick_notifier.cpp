@@ -1,4 +1,4 @@
-#include "features/automation/smart_quick_notifier.h"
+#include "features/quick_entry/smart_quick_notifier.h"
 
 #include "core/failure.h"
 #include "data/auto_bill/auto_bill_queries.h"
@@ -10,8 +10,8 @@
 #include "domain/auto_bill/quick_entry_accounts.h"
 #include "domain/automation/url_scheme.h"
 #include "domain/ledger/rate_table.h"
-#include "features/automation/smart_quick_enrichment.h"
-#include "features/automation/voice_opener.h"
+#include "features/quick_entry/smart_quick_enrichment.h"
+#include "features/quick_entry/voice_opener.h"
 #include "features/framework/account_picker_entry.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
@@ -28,7 +28,11 @@
 
 #include <utility>
 
-namespace zm::automation {
+namespace zm::quick_entry {
+
+using automation::AssetBookLink;
+using automation::FundingAssetRef;
+using automation::filterVisibleCategories;
 
 using recognition::OcrBillCandidate;
 
@@ -1082,4 +1086,4 @@ QCoro::Task<> SmartQuickNotifier::confirmCandidates()
         emit completed();
 }
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

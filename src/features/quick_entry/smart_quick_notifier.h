@@ -30,9 +30,9 @@
 #include "data/auto_bill/auto_bill_bridge.h"
 #include "domain/entry/smart_quick_prefill.h"
 #include "domain/recognition/engine_settings.h"
-#include "features/automation/smart_candidate_batch.h"
-#include "features/automation/smart_candidate_model.h"
-#include "features/automation/smart_quick_review.h"
+#include "features/quick_entry/smart_candidate_batch.h"
+#include "features/quick_entry/smart_candidate_model.h"
+#include "features/quick_entry/smart_quick_review.h"
 #include "features/framework/async_action.h"
 #include "features/framework/edited_candidate.h"
 #include "features/framework/screen_inputs.h"
@@ -54,7 +54,7 @@
 #include <utility>
 #include <vector>
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 // How long a parse runs before the page shows it running ("识别中…").
 inline constexpr int kSmartQuickParsingShownAfterMs = 150;
@@ -159,7 +159,7 @@ class SmartQuickNotifier : public fw::ScreenViewModel {
     // (its start, its result, its end): the hosts and tests read it. The
     // page reads the parts below instead, each with a signal of its own, so
     // that a change re-evaluates only the bindings of the part that changed.
-    Q_PROPERTY(zm::automation::SmartQuickPanelView panel READ panel NOTIFY panelChanged)
+    Q_PROPERTY(zm::quick_entry::SmartQuickPanelView panel READ panel NOTIFY panelChanged)
     // The parts of the panel as the page shows them. A parse holds the
     // running state, the banners and the review's visibility as they were
     // for its first moments (kSmartQuickParsingShownAfterMs): a parse that
@@ -175,13 +175,13 @@ class SmartQuickNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(QString errorText READ shownErrorText NOTIFY errorTextChanged)
     Q_PROPERTY(QString infoText READ shownInfoText NOTIFY infoTextChanged)
     Q_PROPERTY(bool hasSingleDraft READ shownHasSingleDraft NOTIFY hasSingleDraftChanged)
-    Q_PROPERTY(zm::automation::SmartQuickReviewView review READ review NOTIFY reviewChanged)
+    Q_PROPERTY(zm::quick_entry::SmartQuickReviewView review READ review NOTIFY reviewChanged)
     // The review's exact time (epoch ms), for the time picker; apart from
     // the review so that a new time within the same minute changes nothing
     // the card shows.
     Q_PROPERTY(qint64 recordTimeMs READ recordTimeMs NOTIFY recordTimeChanged)
     // The candidate list (its cards, header and batch booking).
-    Q_PROPERTY(zm::automation::SmartCandidateListModel* candidates READ candidateModel CONSTANT)
+    Q_PROPERTY(zm::quick_entry::SmartCandidateListModel* candidates READ candidateModel CONSTANT)
     // The candidate accounts for every account field, and the toolbar's
     // default account the pickers mark (-1: none).
     Q_PROPERTY(QList<zm::ui::AccountPickerEntry> accountEntries READ accountEntries NOTIFY accountsChanged)
@@ -377,4 +377,4 @@ private:
     fw::AsyncAction m_action;
 };
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

@@ -1,4 +1,4 @@
-#include "features/automation/smart_quick_review.h"
+#include "features/quick_entry/smart_quick_review.h"
 
 #include "core/failure.h"
 #include "core/json_text.h"
@@ -7,10 +7,13 @@
 #include "domain/automation/url_scheme.h"
 #include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/rate_table.h"
-#include "features/automation/voice_evaluation.h"
+#include "features/quick_entry/voice_evaluation.h"
 #include "features/framework/shell_messages.h"
 
-namespace zm::automation {
+namespace zm::quick_entry {
+
+using automation::filterVisibleCategories;
+using automation::parseUrlMoney;
 
 namespace {
 
@@ -336,4 +339,4 @@ SmartQuickSingleReview::End SmartQuickSingleReview::finishConfirm(const SmartQui
     return end;
 }
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

@@ -12,7 +12,7 @@
 #include "data/ledger/ledger_service.h"
 #include "domain/catalog/category_tree_rules.h"
 #include "domain/entry/smart_quick_prefill.h"
-#include "features/automation/smart_quick_rules.h"
+#include "features/quick_entry/smart_quick_rules.h"
 #include "features/framework/command_ids.h"
 
 #include <QCoro/QCoroTask>
@@ -29,7 +29,7 @@ namespace zm {
 class ShellMessages;
 }
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 struct SmartQuickReviewForm {
     QString amountText;
@@ -162,4 +162,4 @@ struct SmartQuickSingleReview {
     End finishConfirm(const SmartQuickConfirmResult& result, bool hasOnCompleted);
 };
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

@@ -1,4 +1,4 @@
-#include "features/automation/smart_quick_rules.h"
+#include "features/quick_entry/smart_quick_rules.h"
 
 #include "core/failure.h"
 #include "domain/auto_bill/payment_notification.h"
@@ -11,7 +11,7 @@
 
 #include <sys/stat.h>
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 using recognition::OcrBillCandidate;
 
@@ -220,4 +220,4 @@ QString batchHeaderText(int ticked, int total)
     return QStringLiteral("多笔账单核对（已选 %1 / %2 笔）").arg(ticked).arg(total);
 }
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

@@ -16,7 +16,7 @@
 
 #include <optional>
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 // The panel's fixed messages.
 inline const QString kSmartQuickEmptyInput =
@@ -149,4 +149,4 @@ QString batchButtonText(bool submitting, int ticked);
 // "多笔账单核对（已选 n / m 笔）".
 QString batchHeaderText(int ticked, int total);
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

@@ -1,4 +1,4 @@
-#include "features/automation/voice_capture.h"
+#include "features/quick_entry/voice_capture.h"
 
 #include "core/carried_error.h"
 #include "data/db/awaited_error.h"
@@ -18,7 +18,7 @@
 #include <coroutine>
 #include <utility>
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 namespace {
 
@@ -303,4 +303,4 @@ QCoro::Task<VoicePromotedOutcome> collectOutcomeFromBridge(QPointer<fw::Provider
     }
 }
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

@@ -13,7 +13,7 @@
 #include "core/failure.h"
 #include "data/recognition/speech_bridge.h"
 #include "domain/recognition/engine_settings.h"
-#include "features/automation/voice_evaluation.h"
+#include "features/quick_entry/voice_evaluation.h"
 #include "features/framework/async_action.h"
 
 #include <QCoro/QCoroTask>
@@ -30,7 +30,7 @@ class AppLifecycle;
 class ProviderContainer;
 } // namespace zm::fw
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 // A capture's outcome that may still be on its way: completed once, read by
 // whoever waits for it (the overlay, then the sheet it was handed to).
@@ -137,4 +137,4 @@ inline const QString kVoiceNotConfigured = QStringLiteral("尚未配置自定义
 inline const QString kVoiceNeedsEngineNotice =
     QStringLiteral("长按记一笔可语音记账：需先配置可用的语音识别引擎（自定义语音接口）");
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

@@ -1,4 +1,4 @@
-#include "features/automation/voice_dim_backdrop.h"
+#include "features/quick_entry/voice_dim_backdrop.h"
 
 #include <QPainter>
 #include <QQuickItemGrabResult>
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 QImage dimmedOpaquePicture(const QImage& content, const QColor& under, qreal dim)
 {
@@ -203,4 +203,4 @@ QSGNode* VoiceDimBackdrop::updatePaintNode(QSGNode* node, UpdatePaintNodeData*)
     return node;
 }
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

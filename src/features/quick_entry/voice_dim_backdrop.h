@@ -29,7 +29,7 @@
 
 class QQuickItemGrabResult;
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 // Returns `content` (any format; read as premultiplied colour) laid over the
 // opaque colour `under` and darkened by black at opacity `dim` (clamped to
@@ -105,4 +105,4 @@ private:
     bool m_pictureChanged = false;
 };
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

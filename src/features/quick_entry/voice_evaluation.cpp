@@ -1,4 +1,4 @@
-#include "features/automation/voice_evaluation.h"
+#include "features/quick_entry/voice_evaluation.h"
 
 #include "core/failure.h"
 #include "data/auto_bill/quick_entry_completion.h"
@@ -15,7 +15,7 @@
 
 #include <QCryptographicHash>
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 namespace {
 
@@ -382,4 +382,4 @@ evaluateTranscriptAndMaybeAutoBook(bool allowDirectSave, QPointer<ShellMessages>
     }
 }
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

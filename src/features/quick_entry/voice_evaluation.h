@@ -34,7 +34,7 @@ namespace zm {
 class ShellMessages;
 }
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 namespace voicecodes {
 Q_NAMESPACE
@@ -138,9 +138,9 @@ public:
 struct VoicePromotedOutcome {
     Q_GADGET
     QML_VALUE_TYPE(voicePromotedOutcome)
-    Q_PROPERTY(zm::automation::voicecodes::VoicePromotedKind kind MEMBER kind CONSTANT)
+    Q_PROPERTY(zm::quick_entry::voicecodes::VoicePromotedKind kind MEMBER kind CONSTANT)
     Q_PROPERTY(bool hasDraft READ hasDraft CONSTANT)
-    Q_PROPERTY(zm::automation::VoicePreParsedDraft draftValue READ draftValue CONSTANT)
+    Q_PROPERTY(zm::quick_entry::VoicePreParsedDraft draftValue READ draftValue CONSTANT)
     Q_PROPERTY(QString transcript MEMBER transcript CONSTANT)
     Q_PROPERTY(QString errorMessage MEMBER errorMessage CONSTANT)
     Q_PROPERTY(bool showEngineSettings MEMBER showEngineSettings CONSTANT)
@@ -208,4 +208,4 @@ evaluateTranscriptAndMaybeAutoBook(bool allowDirectSave, QPointer<ShellMessages>
                                    std::shared_ptr<fw::CommandIds> commandIds, VoiceEvaluationHooks hooks,
                                    QString transcript, QPointer<fw::ProviderContainer> services);
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

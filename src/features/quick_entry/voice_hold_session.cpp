@@ -1,9 +1,9 @@
-#include "features/automation/voice_hold_session.h"
+#include "features/quick_entry/voice_hold_session.h"
 
 #include <cmath>
 #include <vector>
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 VoiceHoldSessionController::VoiceHoldSessionController(QRectF anchorRect, QObject* parent)
     : QObject(parent), m_anchor(anchorRect)
@@ -78,4 +78,4 @@ void VoiceHoldSessionController::notify()
         listener();
 }
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

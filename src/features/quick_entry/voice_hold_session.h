@@ -14,7 +14,7 @@
 #include <functional>
 #include <map>
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 class VoiceHoldSessionController : public QObject {
     Q_OBJECT
@@ -74,4 +74,4 @@ private:
     std::map<int, std::function<void()>> m_listeners;
 };
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

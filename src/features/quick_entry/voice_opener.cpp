@@ -1,10 +1,10 @@
-#include "features/automation/voice_opener.h"
+#include "features/quick_entry/voice_opener.h"
 
 #include "core/carried_error.h"
 #include "data/db/awaited_error.h"
 #include "domain/auto_bill/quick_entry_accounts.h"
 #include "data/recognition/speech_bridge.h"
-#include "features/automation/voice_record_sheet_notifier.h"
+#include "features/quick_entry/voice_record_sheet_notifier.h"
 #include "features/framework/app_lifecycle.h"
 #include "features/framework/app_lock_probe.h"
 #include "features/framework/app_scope.h"
@@ -18,7 +18,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 namespace {
 
@@ -796,4 +796,4 @@ void VoiceEntryOpener::openIdleSheet()
     m_action.launch(std::move(body));
 }
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

@@ -21,10 +21,10 @@
 
 #include "domain/auto_bill/capture_settings.h"
 #include "domain/entry/smart_quick_prefill.h"
-#include "features/automation/voice_capture.h"
-#include "features/automation/voice_evaluation.h"
-#include "features/automation/voice_hold_session.h"
-#include "features/automation/voice_record_sheet_notifier.h"
+#include "features/quick_entry/voice_capture.h"
+#include "features/quick_entry/voice_evaluation.h"
+#include "features/quick_entry/voice_hold_session.h"
+#include "features/quick_entry/voice_record_sheet_notifier.h"
 #include "features/framework/async_action.h"
 #include "features/framework/settledness.h"
 
@@ -49,7 +49,7 @@ namespace zm::fw {
 class AppScope;
 }
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 class VoiceHoldOverlayNotifier : public QObject {
     Q_OBJECT
@@ -153,8 +153,8 @@ class VoiceEntryOpener : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(zm::automation::VoiceHoldOverlayNotifier* overlay READ overlay NOTIFY presentationChanged)
-    Q_PROPERTY(zm::automation::VoiceRecordSheetNotifier* sheet READ sheet NOTIFY presentationChanged)
+    Q_PROPERTY(zm::quick_entry::VoiceHoldOverlayNotifier* overlay READ overlay NOTIFY presentationChanged)
+    Q_PROPERTY(zm::quick_entry::VoiceRecordSheetNotifier* sheet READ sheet NOTIFY presentationChanged)
     // Whether an overlay or a sheet is on screen.
     Q_PROPERTY(bool active READ active NOTIFY presentationChanged)
     // What the shell's add buttons follow: speech input works with the
@@ -197,7 +197,7 @@ public:
     // The add button's long press in hold-to-talk mode: a new controller
     // anchored at `anchor` (global coordinates), handed to
     // showVoiceRecordSheet and disposed when that ends. Returns it.
-    Q_INVOKABLE zm::automation::VoiceHoldSessionController* beginHold(QRectF anchor);
+    Q_INVOKABLE zm::quick_entry::VoiceHoldSessionController* beginHold(QRectF anchor);
     // The add button's long press in open-sheet-first mode: the idle sheet.
     Q_INVOKABLE void openIdleSheet();
     // The add button's long press while speech input cannot be used: a
@@ -209,7 +209,7 @@ public:
     Q_INVOKABLE bool lockedNow() const;
     // Cancels `controller`'s hold in a later turn (the region went or
     // stopped handling the long press).
-    Q_INVOKABLE void cancelHoldSoon(zm::automation::VoiceHoldSessionController* controller);
+    Q_INVOKABLE void cancelHoldSoon(zm::quick_entry::VoiceHoldSessionController* controller);
 
     bool speechInputAvailable() const;
     bool longPressQuickRecord() const;
@@ -221,7 +221,7 @@ signals:
     void presentationChanged();
     void shellStateChanged();
     // A hold made by beginHold was disposed (its opening ended).
-    void holdReleased(zm::automation::VoiceHoldSessionController* controller);
+    void holdReleased(zm::quick_entry::VoiceHoldSessionController* controller);
     // An opening's overlay or sheet closed (internal).
     void openingEnded(int sheetId);
 
@@ -246,4 +246,4 @@ private:
     fw::AsyncAction m_action;
 };
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

@@ -1,4 +1,4 @@
-#include "features/automation/voice_record_sheet_notifier.h"
+#include "features/quick_entry/voice_record_sheet_notifier.h"
 
 #include "core/carried_error.h"
 #include "data/db/awaited_error.h"
@@ -18,7 +18,7 @@
 #include <QDateTime>
 #include <QTimer>
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 namespace {
 
@@ -935,4 +935,4 @@ void VoiceRecordSheetNotifier::rebuildView()
     emit reviewChanged();
 }
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

@@ -19,10 +19,10 @@
 #pragma once
 
 #include "domain/entry/smart_quick_prefill.h"
-#include "features/automation/voice_capture.h"
-#include "features/automation/voice_evaluation.h"
-#include "features/automation/voice_hold_session.h"
-#include "features/automation/voice_review_form.h"
+#include "features/quick_entry/voice_capture.h"
+#include "features/quick_entry/voice_evaluation.h"
+#include "features/quick_entry/voice_hold_session.h"
+#include "features/quick_entry/voice_review_form.h"
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
 #include "features/framework/settledness.h"
@@ -42,7 +42,7 @@ namespace zm {
 class ShellMessages;
 }
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 // What the review form shows, recomputed at every change.
 struct VoiceReviewView {
@@ -114,7 +114,7 @@ class VoiceRecordSheetNotifier : public fw::ScreenViewModel {
     // "自定义接口" or "系统端侧".
     Q_PROPERTY(QString engineChipLabel READ engineChipLabel NOTIFY reviewChanged)
     Q_PROPERTY(bool prefillMode READ prefillMode CONSTANT)
-    Q_PROPERTY(zm::automation::VoiceReviewView review READ review NOTIFY reviewChanged)
+    Q_PROPERTY(zm::quick_entry::VoiceReviewView review READ review NOTIFY reviewChanged)
 
 public:
     struct Inputs {
@@ -257,4 +257,4 @@ private:
     fw::AsyncAction m_action;
 };
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

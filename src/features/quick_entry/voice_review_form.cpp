@@ -1,4 +1,4 @@
-#include "features/automation/voice_review_form.h"
+#include "features/quick_entry/voice_review_form.h"
 
 #include "core/failure.h"
 #include "core/json_text.h"
@@ -10,7 +10,9 @@
 #include "domain/ledger/rate_table.h"
 #include "features/framework/shell_messages.h"
 
-namespace zm::automation {
+namespace zm::quick_entry {
+
+using automation::parseUrlMoney;
 
 namespace {
 
@@ -299,4 +301,4 @@ QCoro::Task<VoiceConfirmResult> confirmVoiceReview(VoiceReviewForm form, QList<c
     co_return result;
 }
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

@@ -10,7 +10,7 @@
 #include "data/ledger/ledger_service.h"
 #include "domain/catalog/category_tree_rules.h"
 #include "domain/entry/smart_quick_prefill.h"
-#include "features/automation/voice_evaluation.h"
+#include "features/quick_entry/voice_evaluation.h"
 #include "features/framework/command_ids.h"
 
 #include <QCoro/QCoroTask>
@@ -27,7 +27,7 @@ namespace zm {
 class ShellMessages;
 }
 
-namespace zm::automation {
+namespace zm::quick_entry {
 
 struct VoiceReviewForm {
     QString amountText;
@@ -132,4 +132,4 @@ QCoro::Task<VoiceConfirmResult> confirmVoiceReview(VoiceReviewForm form, QList<c
                                                    std::vector<db::Asset> accounts, qint64 bookId,
                                                    VoiceConfirmContext context);
 
-} // namespace zm::automation
+} // namespace zm::quick_entry

@@ -6,7 +6,7 @@
 // held back to the shell's queue when it goes, and its live handler refuses
 // late, backgrounded and interrupted deliveries; no draft opens while
 // locked.
-#include "features/automation/auto_bill_page_notifier.h"
+#include "features/capture/auto_bill_page_notifier.h"
 
 #include "data/sync/credential_store.h"
 #include "embedding/channels.h"
@@ -27,7 +27,7 @@
 #include <memory>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::capture;
 using auto_bill::CapturedPaymentEvent;
 
 namespace {

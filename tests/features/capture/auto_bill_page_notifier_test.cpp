@@ -2,7 +2,7 @@
 // bookkeeping by generation, the drafts tab label while loading and loaded,
 // the host's pick lists pushed only on a change between two loaded lists,
 // and the inbox's writes with their messages.
-#include "features/automation/auto_bill_page_notifier.h"
+#include "features/capture/auto_bill_page_notifier.h"
 
 #include "data/auto_bill/capture_log.h"
 #include "data/automation/app_widget_bridge.h"
@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::capture;
 
 namespace {
 

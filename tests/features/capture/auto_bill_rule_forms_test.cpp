@@ -3,8 +3,8 @@
 // and detail lines; the editor's draftOf over live lists; the pattern form's
 // draft rule, list saves and payloads; the sandbox's key and result box over
 // the three starter templates at a fixed clock; the corrected candidate.
-#include "features/automation/custom_regex_rule_form.h"
-#include "features/automation/rule_editor_form.h"
+#include "features/capture/custom_regex_rule_form.h"
+#include "features/capture/rule_editor_form.h"
 #include "features/framework/edited_candidate.h"
 
 #include "support/local_time.h"
@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::capture;
 using auto_bill::AutoMapInfo;
 using auto_bill::AutoMapRule;
 using auto_bill::CustomRegexExtractRule;

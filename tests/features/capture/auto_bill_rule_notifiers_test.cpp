@@ -6,10 +6,10 @@
 // and a deletion at once both stored, the 50-rule limit, a rule deleted
 // elsewhere coming back with its id, a new command per save); the sandbox
 // answered from its cache until a relevant input changes.
-#include "features/automation/auto_bill_page_notifier.h"
-#include "features/automation/custom_regex_notifiers.h"
-#include "features/automation/rule_editor_notifier.h"
-#include "features/automation/rules_tab_notifier.h"
+#include "features/capture/auto_bill_page_notifier.h"
+#include "features/capture/custom_regex_notifiers.h"
+#include "features/capture/rule_editor_notifier.h"
+#include "features/capture/rules_tab_notifier.h"
 
 #include "data/sync/credential_store.h"
 #include "embedding/channels.h"
@@ -29,7 +29,7 @@
 #include <algorithm>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::capture;
 using auto_bill::CustomRegexExtractRule;
 
 namespace {

@@ -1,16 +1,16 @@
 // The auto-bill screens' pure rules as tables: the explicit tab and the
 // initial tab, the inbox cards (titles, subtitles, currency prefixes, the
 // avatar, the recent card) and the confirm panel's draftOf with its labels.
-#include "features/automation/auto_bill_cards.h"
-#include "features/automation/auto_bill_page_rules.h"
-#include "features/automation/confirm_draft_form.h"
+#include "features/capture/auto_bill_cards.h"
+#include "features/capture/auto_bill_page_rules.h"
+#include "features/capture/confirm_draft_form.h"
 
 #include "support/local_time.h"
 
 #include <gtest/gtest.h>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::capture;
 using auto_bill::AutoBillDraft;
 
 namespace {

@@ -4,7 +4,7 @@
 // `keywordSaved`), the monitored list in table order and "恢复默认", an empty
 // list, the strictness stored with every other key kept, the keyword limit,
 // the desktop root page, and the page's openers answering false.
-#include "features/automation/auto_bill_strategy_notifier.h"
+#include "features/capture/auto_bill_strategy_notifier.h"
 
 #include "data/db/preferences.h"
 #include "data/sync/credential_store.h"
@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::capture;
 using auto_bill::AutoBillSettings;
 
 namespace {

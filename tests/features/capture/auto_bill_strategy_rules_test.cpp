@@ -5,15 +5,15 @@
 // the root rows' values and the excluded keywords' add and remove.
 #include "domain/auto_bill/auto_map_rules.h"
 #include "domain/auto_bill/monitored_app_table.h"
-#include "features/automation/auto_bill_platform_cards.h"
-#include "features/automation/auto_bill_strategy_rules.h"
+#include "features/capture/auto_bill_platform_cards.h"
+#include "features/capture/auto_bill_strategy_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::capture;
 using auto_bill::AutoBillPermissionStatus;
 using auto_bill::AutoBillPromptMode;
 using auto_bill::AutoBillSettings;

@@ -2,7 +2,7 @@
 // and books nothing, two quick presses book once, the same form pressed
 // again replays its command (one record, one journal row), while it books no
 // field changes, and a learned rule is handed to the host's capture.
-#include "features/automation/confirm_draft_notifier.h"
+#include "features/capture/confirm_draft_notifier.h"
 
 #include "data/sync/credential_store.h"
 #include "embedding/channels.h"
@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::capture;
 
 namespace {
 

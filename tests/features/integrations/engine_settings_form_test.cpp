@@ -4,7 +4,7 @@
 // rule over the bases, the presets and their matching, and the plain-http
 // warning before a key travels unencrypted.
 #include "core/failure.h"
-#include "features/automation/engine_settings_form.h"
+#include "features/integrations/engine_settings_form.h"
 
 #include <QUrl>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::integrations;
 
 namespace {
 

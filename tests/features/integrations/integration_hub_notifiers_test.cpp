@@ -6,9 +6,9 @@
 // second run books a second record, a failing widget push never shows as an
 // error, the refusals) and the widget tab's sync and pin outcomes over stub
 // widget hosts.
-#include "features/automation/desktop_widgets_notifier.h"
-#include "features/automation/mcp_settings_notifier.h"
-#include "features/automation/url_scheme_notifier.h"
+#include "features/integrations/desktop_widgets_notifier.h"
+#include "features/integrations/mcp_settings_notifier.h"
+#include "features/integrations/url_scheme_notifier.h"
 
 #include "data/automation/app_widget_bridge.h"
 #include "data/db/preferences.h"
@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::integrations;
 using namespace zm::automation;
 
 namespace {

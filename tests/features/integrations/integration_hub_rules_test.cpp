@@ -4,16 +4,17 @@
 // snippet against the copied one) and its tools summary per tier; the
 // friendly route names and the tester's result banner; the widget previews'
 // money, tails and notices.
-#include "features/automation/integration_hub_notifier.h"
-#include "features/automation/integration_hub_rules.h"
-#include "features/automation/mcp_settings_view.h"
-#include "features/automation/url_scheme_docs.h"
+#include "features/integrations/integration_hub_notifier.h"
+#include "features/integrations/integration_hub_rules.h"
+#include "features/integrations/mcp_settings_view.h"
+#include "features/integrations/url_scheme_docs.h"
 
 #include <QDateTime>
 
 #include <gtest/gtest.h>
 
 namespace zm::test {
+using namespace zm::integrations;
 using namespace zm::automation;
 using mcp::McpPermissionTier;
 using mcp::McpRuntimeStatus;

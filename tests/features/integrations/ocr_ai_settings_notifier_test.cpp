@@ -5,7 +5,7 @@
 // question before a key travels over plain http, the three connection tests
 // beside each other, and that no key or header value reaches the database
 // file or its WAL.
-#include "features/automation/ocr_ai_settings_notifier.h"
+#include "features/integrations/ocr_ai_settings_notifier.h"
 
 #include "data/recognition/loopback_chat_server.h"
 #include "data/sync/credential_store.h"
@@ -26,7 +26,7 @@
 #include <memory>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::integrations;
 
 namespace {
 

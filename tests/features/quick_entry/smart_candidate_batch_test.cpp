@@ -4,7 +4,7 @@
 // account (an unusable one ignored), one booking per press, a refusal that
 // keeps the list, and a list that a parse replaced during the booking kept
 // whole.
-#include "features/automation/smart_candidate_batch.h"
+#include "features/quick_entry/smart_candidate_batch.h"
 
 #include "data/db/tables/record_table.h"
 #include "data/sync/credential_store.h"
@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::quick_entry;
 using recognition::OcrBillCandidate;
 
 namespace {

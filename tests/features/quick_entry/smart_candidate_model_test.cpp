@@ -4,7 +4,7 @@
 // panel's result, the fill action of prefill mode, and the batch booking
 // with the rows it leaves (the unticked stay, an emptied list clears the
 // input, a list a parse put in during the booking stays whole).
-#include "features/automation/smart_candidate_model.h"
+#include "features/quick_entry/smart_candidate_model.h"
 
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/record_category_table.h"
@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::quick_entry;
 using recognition::OcrBillCandidate;
 
 namespace {

@@ -4,7 +4,7 @@
 // scripted file chooser, shared payloads (only regular files read), the
 // opening of the smart-bill page, the panel's confirmation and hand-over,
 // the candidate actions and the voice button's rule.
-#include "features/automation/smart_quick_notifier.h"
+#include "features/quick_entry/smart_quick_notifier.h"
 
 #include "data/db/tables/record_table.h"
 #include "data/recognition/loopback_chat_server.h"
@@ -26,7 +26,7 @@
 #include <sys/stat.h>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::quick_entry;
 using recognition::OcrBillCandidate;
 
 namespace {

@@ -6,7 +6,7 @@
 // values pressed again after a failure are a new command, a converted
 // amount's notice, a prefill that books nothing, the panel's reset, and a
 // symbol that cannot be read after the save.
-#include "features/automation/smart_quick_review.h"
+#include "features/quick_entry/smart_quick_review.h"
 
 #include "data/db/tables/record_table.h"
 #include "data/db/tables/write_command_table.h"
@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::quick_entry;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // of the AI reader, the shared files that are read (regular files only,
 // within the size limit), the candidate card's currency against the
 // booking's rule, and the list kept or trimmed after a batch booking.
-#include "features/automation/smart_quick_rules.h"
+#include "features/quick_entry/smart_quick_rules.h"
 
 #include "support/failure_expect.h"
 #include "support/test_support.h"
@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::quick_entry;
 using recognition::OcrBillCandidate;
 
 namespace {

@@ -2,7 +2,7 @@
 // window's colour and darkened as a black layer at the dim's opacity would
 // darken it, one table of pixels; the picture is opaque and keeps the
 // content's size and device pixel ratio.
-#include "features/automation/voice_dim_backdrop.h"
+#include "features/quick_entry/voice_dim_backdrop.h"
 
 #include <QImage>
 
@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::quick_entry;
 
 namespace {
 

@@ -5,7 +5,7 @@
 // booking with its undo, the hand-over to the sheet), the system
 // recogniser's texts, and the sheet's own capture, preflight, cancels,
 // restored drafts and prefill mode.
-#include "features/automation/voice_opener.h"
+#include "features/quick_entry/voice_opener.h"
 
 #include "data/db/tables/record_table.h"
 #include "data/recognition/loopback_chat_server.h"
@@ -28,7 +28,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::quick_entry;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // reader wins (the AI on a loopback peer), what is booked at once and what
 // is only offered for review, the undo with the spoken values, and a
 // booking that stands when its notice's symbol cannot be read.
-#include "features/automation/voice_evaluation.h"
+#include "features/quick_entry/voice_evaluation.h"
 
 #include "data/recognition/loopback_chat_server.h"
 #include "data/db/preferences.h"
@@ -23,7 +23,7 @@
 #include <sqlite3.h>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::quick_entry;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // One press-and-hold: a table of gesture steps with the flags and the
 // number of announcements after each, and a disposed controller that
 // ignores every call.
-#include "features/automation/voice_hold_session.h"
+#include "features/quick_entry/voice_hold_session.h"
 
 #include <QSignalSpy>
 
@@ -11,7 +11,7 @@
 #include <limits>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::quick_entry;
 
 namespace {
 

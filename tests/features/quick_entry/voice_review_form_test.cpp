@@ -3,7 +3,7 @@
 // and the confirmation over a real ledger file (booking, prefill hand-over,
 // the rule before the record, a refused form kept, a booking that stands
 // when its symbol cannot be read).
-#include "features/automation/voice_review_form.h"
+#include "features/quick_entry/voice_review_form.h"
 
 #include "data/db/tables/record_table.h"
 #include "data/sync/credential_store.h"
@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 namespace zm::test {
-using namespace zm::automation;
+using namespace zm::quick_entry;
 
 namespace {
 
