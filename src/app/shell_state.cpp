@@ -54,6 +54,7 @@ void ShellState::listen()
     m_handles.push_back(c->listen(backup::cloudSyncCursorProvider.def, notify));
     m_handles.push_back(c->listen(cloudSyncInProgressProvider.def, notify));
     m_handles.push_back(c->listen(syncBackoffStateProvider.def, notify));
+    m_handles.push_back(c->listen(manualSyncFailedProvider.def, notify));
     m_handles.push_back(c->listen(backup::webDavConfigProvider.def, notify));
     m_handles.push_back(c->listen(backup::s3ConfigProvider.def, notify));
     m_handles.push_back(c->listen(fw::autoBillDraftCountProvider.def, notify));
@@ -172,6 +173,7 @@ backup::SidebarSyncStatus ShellState::syncStatus() const
     // configured: nothing is claimed missing that may be there.
     bool configured = true;
     SyncBackoffState backoff;
+    bool manualRunFailed = false;
     if (m_scope) {
         fw::ProviderContainer* c = m_scope->container();
         if (const fw::ProviderSnapshot s = c->snapshot(backup::cloudSyncSettingsProvider, false); s.hasValue)
@@ -182,6 +184,8 @@ backup::SidebarSyncStatus ShellState::syncStatus() const
             syncing = s.value.toBool();
         if (const fw::ProviderSnapshot s = c->snapshot(syncBackoffStateProvider, false); s.hasValue)
             backoff = fw::detail::fromVariant<SyncBackoffState>(s.value);
+        if (const fw::ProviderSnapshot s = c->snapshot(manualSyncFailedProvider, false); s.hasValue)
+            manualRunFailed = s.value.toBool();
         if (backend == sync::CloudBackendType::webdav) {
             if (const fw::ProviderSnapshot s = c->snapshot(backup::webDavConfigProvider, false); s.hasValue)
                 configured = fw::detail::fromVariant<sync::WebDavConfig>(s.value).isConfigured();
@@ -190,7 +194,7 @@ backup::SidebarSyncStatus ShellState::syncStatus() const
                 configured = fw::detail::fromVariant<sync::S3Config>(s.value).isConfigured();
         }
     }
-    return backup::describeSidebarSyncStatus(backend, configured, cursor, syncing, backoff);
+    return backup::describeSidebarSyncStatus(backend, configured, cursor, syncing, backoff, manualRunFailed);
 }
 
 QString ShellState::syncShortLabel() const { return syncStatus().shortLabel; }

@@ -1221,6 +1221,42 @@ private slots:
         saveShot(QStringLiteral("sidebar-sync-failed-1280x800"));
     }
 
+    // A manual 立即同步 against the same unreachable peer: beside its toast
+    // the card's header and the sidebar read as failed, never as synced,
+    // until a run ends with an outcome.
+    void aFailedManualSyncReadsAsFailedOnTheCardAndInTheSidebar()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        sync::WebDavConfig config =
+            sync::WebDavConfig::unconfigured().copyWith({.serverUrl = QStringLiteral("http://127.0.0.1:%1").arg(port),
+                                                         .username = m_peer.user,
+                                                         .password = m_peer.password});
+        config.remoteDirectory = uniqueDirectory(QStringLiteral("manual-failing"));
+        runVoid(service()->cloudSettings().saveWebDavConfig(config));
+        runVoid(service()->cloudSettings().setCloudBackend(sync::CloudBackendType::webdav));
+        sync::LocalSyncCursor cursor;
+        cursor.lastSyncedRevision = 4;
+        cursor.lastSyncedDataSha256 = QString(64, QLatin1Char('a'));
+        cursor.lastSyncedAtMs = QDateTime::currentMSecsSinceEpoch() - 3600 * 1000;
+        cursor.targetFingerprint = config.targetFingerprint();
+        runVoid(service()->syncEngine().saveSyncCursor(cursor));
+        openBackupPage();
+        QTRY_VERIFY_WITH_TIMEOUT(textOf("cloud_sync_status_summary").startsWith(QStringLiteral("已同步 · ")), 10000);
+
+        click("cloud_sync_now_button");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            textOf("cloud_sync_status_summary").startsWith(QStringLiteral("同步失败 · 可点击「立即同步」重试（上次成功 ")),
+            qPrintable(textOf("cloud_sync_status_summary")), 30000);
+        QVERIFY(!visible("cloud_sync_backoff_banner"));
+        saveShot(QStringLiteral("backup-page-manual-sync-failed-1280x800"));
+        m_parts.scope->router()->go(QStringLiteral("/"));
+        QTRY_VERIFY(screens::shownOnScreen(item("desktop-sidebar")));
+        QTRY_COMPARE(textOf("desktop-nav-sync-label"), QStringLiteral("WebDAV · 同步失败"));
+    }
+
     void deletingTheConflictArchiveFromItsRowRemovesTheBanner()
     {
         const QString directory = uniqueDirectory(QStringLiteral("delete"));

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+
 using zm::test::UiHarness;
 using zm::test::isShown;
 
@@ -33,6 +35,7 @@ private slots:
                 onAnswered: ok => window.answers = window.answers.concat([ok])
             }
             property alias sheet: sheet
+            TextField { objectName: "page-field"; width: 200 }
             AdaptiveSheetOrDialog {
                 id: sheet
                 content: Component {
@@ -142,6 +145,32 @@ private slots:
         QTRY_VERIFY(!isShown(ui->find(QStringLiteral("zorvel-modal-close"))));
         QVERIFY(ui->click(QStringLiteral("scaffold-ok")));
         QTRY_COMPARE(lastAnswer(), QVariant(QStringLiteral("saved")));
+    }
+
+    // Escape, a button and a tap outside each hand the focus back to the
+    // control that had it before the modal opened, so the page's next key
+    // or click lands there and not on the closed modal.
+    void closingTheModalGivesTheFocusBackToThePage()
+    {
+        QQuickItem* field = ui->find(QStringLiteral("page-field"));
+        QVERIFY(field);
+        const auto closers = {std::function<void()>([&] { ui->key(Qt::Key_Escape); }),
+                              std::function<void()>([&] { QVERIFY(ui->click(QStringLiteral("scaffold-ok"))); }),
+                              std::function<void()>([&] {
+                                  QTest::mouseClick(ui->window(), Qt::LeftButton, {}, QPoint(5, 790));
+                              })};
+        int round = 0;
+        for (const auto& closeIt : closers) {
+            field->forceActiveFocus();
+            QTRY_VERIFY(field->hasActiveFocus());
+            ui->eval(QStringLiteral("sheet.open({})"));
+            QTRY_VERIFY(isShown(ui->find(QStringLiteral("scaffold-ok"))));
+            QTRY_VERIFY(!field->hasActiveFocus());
+            closeIt();
+            ++round;
+            QTRY_COMPARE(answerCount(), round);
+            QTRY_VERIFY2(field->hasActiveFocus(), qPrintable(QString::number(round)));
+        }
     }
 
     void tallSheetStopsAtEightyEightPercent()

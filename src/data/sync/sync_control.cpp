@@ -105,6 +105,20 @@ std::unique_ptr<BroadcastSource<>::Handle> SyncEngine::watchManualResetSignals(s
     return m_manualReset.listen(std::move(listener));
 }
 
+std::unique_ptr<BroadcastSource<bool>::Handle> SyncEngine::watchManualRunFailed(std::function<void(bool)> listener)
+{
+    listener(m_manualRunFailed);
+    return m_manualRunFailedEvents.listen(std::move(listener));
+}
+
+void SyncEngine::setManualRunFailed(bool failed)
+{
+    if (failed == m_manualRunFailed)
+        return;
+    m_manualRunFailed = failed;
+    m_manualRunFailedEvents.publish(failed);
+}
+
 void SyncEngine::registerAttachedScheduler()
 {
     ++m_attachedSchedulerCount;

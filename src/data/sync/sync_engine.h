@@ -91,7 +91,19 @@ public:
     // Signals that clear the scheduler's backoff (a manual run's outcome, a
     // saved or cleared store configuration).
     std::unique_ptr<BroadcastSource<>::Handle> watchManualResetSignals(std::function<void()> listener);
-    void emitManualResetSignal() { m_manualReset.publish(); }
+    // Also clears a failure of the last manual run: what reset the backoff
+    // makes the status start over.
+    void emitManualResetSignal()
+    {
+        setManualRunFailed(false);
+        m_manualReset.publish();
+    }
+
+    // Whether the last manual run failed with a Failure (until a manual run
+    // ends with an outcome or a store configuration is saved or cleared):
+    // the listener hears the current value at once, then every change.
+    std::unique_ptr<BroadcastSource<bool>::Handle> watchManualRunFailed(std::function<void(bool)> listener);
+    bool manualRunFailed() const { return m_manualRunFailed; }
 
     // A scheduler attaches: counted, and the digest cache follows table
     // changes from now on. Detaching lowers the count (not below 0); at 0
@@ -389,6 +401,9 @@ private:
     int m_syncSessionCount = 0;
     BroadcastSource<bool> m_syncInProgress;
     BroadcastSource<> m_manualReset;
+    bool m_manualRunFailed = false;
+    BroadcastSource<bool> m_manualRunFailedEvents;
+    void setManualRunFailed(bool failed);
 };
 
 } // namespace zm::backup

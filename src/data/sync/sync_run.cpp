@@ -9,6 +9,7 @@
 #include "data/db/errors.h"
 #include "data/db/awaited_error.h"
 
+#include "core/carried_error.h"
 #include "core/failure.h"
 #include "data/archive/preference_repair.h"
 #include "data/archive/restore_tables.h"
@@ -1446,6 +1447,8 @@ QCoro::Task<sync::CloudSyncOutcome> SyncEngine::syncNow(sync::TransferProgress o
     }());
     if (!error)
         emitManualResetSignal();
+    else if (errorAs<Failure>(error))
+        setManualRunFailed(true);
     lowerActiveSyncCount();
     if (error)
         std::rethrow_exception(error);

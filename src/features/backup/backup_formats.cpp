@@ -59,11 +59,17 @@ QString syncTimeText(qint64 ms, const QString& format)
     return QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().toString(format);
 }
 
+// Whether the scheduler counts failed automatic jobs or waits to retry.
+bool automaticRetryCounted(const sync::SyncBackoffState& backoff)
+{
+    return backoff.consecutiveFailures > 0 || backoff.nextRetryAtMs;
+}
+
 } // namespace
 
 SyncStatusState syncStatusStateOf(sync::CloudBackendType backend, bool targetConfigured,
                                   const sync::LocalSyncCursor& cursor, bool syncing,
-                                  const sync::SyncBackoffState& backoff)
+                                  const sync::SyncBackoffState& backoff, bool manualRunFailed)
 {
     if (backend == sync::CloudBackendType::none)
         return SyncStatusState::off;
@@ -75,7 +81,7 @@ SyncStatusState syncStatusStateOf(sync::CloudBackendType backend, bool targetCon
         return SyncStatusState::syncing;
     if (backoff.paused)
         return SyncStatusState::paused;
-    if (backoff.consecutiveFailures > 0 || backoff.nextRetryAtMs)
+    if (automaticRetryCounted(backoff) || manualRunFailed)
         return SyncStatusState::failed;
     if (hasSyncedRevision(cursor))
         return SyncStatusState::synced;
@@ -83,20 +89,22 @@ SyncStatusState syncStatusStateOf(sync::CloudBackendType backend, bool targetCon
 }
 
 QString buildSyncStatusSummary(const sync::LocalSyncCursor& scopedCursor, bool activeTargetConfigured,
-                               sync::CloudBackendType backend, bool syncing, const sync::SyncBackoffState& backoff)
+                               sync::CloudBackendType backend, bool syncing, const sync::SyncBackoffState& backoff,
+                               bool manualRunFailed)
 {
     const QString label = cloudBackendDisplayLabel(backend);
     const auto lastSync = [&] {
         return ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(*scopedCursor.lastSyncedAtMs).toLocalTime());
     };
-    switch (syncStatusStateOf(backend, activeTargetConfigured, scopedCursor, syncing, backoff)) {
+    switch (syncStatusStateOf(backend, activeTargetConfigured, scopedCursor, syncing, backoff, manualRunFailed)) {
     case SyncStatusState::off: return QStringLiteral("未启用");
     case SyncStatusState::notConfigured: return label + QStringLiteral(" 待配置");
     case SyncStatusState::conflict: return QStringLiteral("检测到同步冲突 · 待处理");
     case SyncStatusState::syncing: return label + QStringLiteral(" · 同步中…");
     case SyncStatusState::paused: return label + QStringLiteral(" · 同步已暂停（鉴权异常）");
     case SyncStatusState::failed:
-        return QStringLiteral("同步失败 · 等待自动重试")
+        return (automaticRetryCounted(backoff) ? QStringLiteral("同步失败 · 等待自动重试")
+                                               : QStringLiteral("同步失败 · 可点击「立即同步」重试"))
             + (hasSyncedRevision(scopedCursor) ? QStringLiteral("（上次成功 ") + lastSync() + QStringLiteral("）")
                                                : QString());
     case SyncStatusState::synced: return QStringLiteral("已同步 · ") + lastSync();
@@ -107,11 +115,11 @@ QString buildSyncStatusSummary(const sync::LocalSyncCursor& scopedCursor, bool a
 
 SidebarSyncStatus describeSidebarSyncStatus(sync::CloudBackendType backend, bool targetConfigured,
                                             const sync::LocalSyncCursor& cursor, bool syncing,
-                                            const sync::SyncBackoffState& backoff)
+                                            const sync::SyncBackoffState& backoff, bool manualRunFailed)
 {
     const QString label = cloudBackendDisplayLabel(backend);
     const auto lastSync = [&] { return syncTimeText(*cursor.lastSyncedAtMs, QStringLiteral("MM-dd HH:mm")); };
-    switch (syncStatusStateOf(backend, targetConfigured, cursor, syncing, backoff)) {
+    switch (syncStatusStateOf(backend, targetConfigured, cursor, syncing, backoff, manualRunFailed)) {
     case SyncStatusState::off:
         return {false, QStringLiteral("cloud_off_outlined"), false, QStringLiteral("本地离线 · 备份同步"),
                 QStringLiteral("纯本地离线存储（点击配置本地自动备份或 WebDAV / S3 云同步）")};
@@ -130,7 +138,9 @@ SidebarSyncStatus describeSidebarSyncStatus(sync::CloudBackendType backend, bool
                 QStringLiteral("云端鉴权异常已暂停后台自动重试（点击检查配置）")};
     case SyncStatusState::failed:
         return {true, QStringLiteral("sync_problem_rounded"), true, label + QStringLiteral(" · 同步失败"),
-                label + QStringLiteral(" 同步失败，后台将自动重试")
+                label
+                    + (automaticRetryCounted(backoff) ? QStringLiteral(" 同步失败，后台将自动重试")
+                                                      : QStringLiteral(" 同步失败，可点击「立即同步」重试"))
                     + (hasSyncedRevision(cursor) ? QStringLiteral("（上次成功 ") + lastSync() + QStringLiteral("）")
                                                  : QString())
                     + QStringLiteral("（点击查看同步与备份详情）")};

@@ -33,21 +33,23 @@ QString cloudBackendDisplayLabel(sync::CloudBackendType backend);
 // chosen backend's target incomplete; a conflict waiting (a trimmed conflict
 // file name); a sync running now; automatic sync paused after an
 // authentication failure; the last sync failed (the scheduler counts
-// failures or waits to retry); a revision synced with its digest and time;
-// else waiting for a first sync.
+// failures or waits to retry, or the last manual run failed); a revision
+// synced with its digest and time; else waiting for a first sync.
 enum class SyncStatusState { off, notConfigured, conflict, syncing, paused, failed, synced, waiting };
 SyncStatusState syncStatusStateOf(sync::CloudBackendType backend, bool targetConfigured,
                                   const sync::LocalSyncCursor& cursor, bool syncing,
-                                  const sync::SyncBackoffState& backoff);
+                                  const sync::SyncBackoffState& backoff, bool manualRunFailed = false);
 
 // The sync card's status line for the cursor already scoped to the active
 // target, by syncStatusStateOf: "未启用"; the label + " 待配置"; "检测到同步冲突
 // · 待处理" (the card's banner offers to resolve it); the label + " · 同步中…";
-// the label + " · 同步已暂停（鉴权异常）"; "同步失败 · 等待自动重试", with "（上次成功
-// " + time + "）" when a sync is recorded; "已同步 · " + time; the label +
+// the label + " · 同步已暂停（鉴权异常）"; "同步失败 · 等待自动重试" (or, after a failed
+// manual run with no automatic retry counted, "同步失败 · 可点击「立即同步」重试"), with
+// "（上次成功 " + time + "）" when a sync is recorded; "已同步 · " + time; the label +
 // " 就绪 · 待首次同步". The time is the local "yyyy-MM-dd HH:mm".
 QString buildSyncStatusSummary(const sync::LocalSyncCursor& scopedCursor, bool activeTargetConfigured,
-                               sync::CloudBackendType backend, bool syncing, const sync::SyncBackoffState& backoff);
+                               sync::CloudBackendType backend, bool syncing, const sync::SyncBackoffState& backoff,
+                               bool manualRunFailed = false);
 
 // The sidebar's sync status line: whether it asks for attention (drawn in
 // the error colour: a conflict, a pause, a failure), the icon name, whether
@@ -68,7 +70,7 @@ struct SidebarSyncStatus {
 // for a sync.
 SidebarSyncStatus describeSidebarSyncStatus(sync::CloudBackendType backend, bool targetConfigured,
                                             const sync::LocalSyncCursor& cursor, bool syncing,
-                                            const sync::SyncBackoffState& backoff);
+                                            const sync::SyncBackoffState& backoff, bool manualRunFailed = false);
 
 // prefix + "：共导入 " + rows + " 条数据", followed by
 // "（有 M 张远端账单图片离线或缺失未拉回）" when M, the attachments a restore

@@ -170,6 +170,7 @@ void BackupPageNotifier::followInputs()
     inputs().follow(externalBackupDirBindingProvider);
     inputs().follow(externalBackupNeedsRebindProvider);
     inputs().follow(syncBackoffStateProvider);
+    inputs().follow(manualSyncFailedProvider);
     inputs().follow(lastBackupAtMsProvider);
     inputs().follow(backupFileAccessProvider);
 }
@@ -197,6 +198,7 @@ void BackupPageNotifier::rebuild()
     in.binding = loadedOf(c, inputs(), externalBackupDirBindingProvider);
     in.needsRebind = loadedOf(c, inputs(), externalBackupNeedsRebindProvider);
     in.backoff = inputs().valueOf(syncBackoffStateProvider).value_or(sync::SyncBackoffState{});
+    in.manualRunFailed = inputs().valueOf(manualSyncFailedProvider).value_or(false);
     in.localBackups = loadedOf(c, inputs(), localBackupsProvider);
     if (const auto access = inputs().valueOf(backupFileAccessProvider); access && *access)
         in.fileAccess = fileAccessFlagsOf(**access);

@@ -167,7 +167,8 @@ BackupPageView buildBackupPageView(const BackupPageInput& in)
     else
         v.lastBackupLine = QStringLiteral("正在读取备份状态…");
 
-    v.syncSummary = buildSyncStatusSummary(scoped, v.targetConfigured, v.backend, v.syncRunning, in.backoff);
+    v.syncSummary =
+        buildSyncStatusSummary(scoped, v.targetConfigured, v.backend, v.syncRunning, in.backoff, in.manualRunFailed);
     v.configureLabel = v.backend == CloudBackendType::none
         ? QStringLiteral("开启并配置云同步")
         : QStringLiteral("前往配置 ") + cloudBackendDisplayLabel(v.backend);

@@ -61,6 +61,8 @@ struct BackupPageInput {
     Loaded<std::optional<files::ExternalBackupDirBinding>> binding;
     Loaded<bool> needsRebind;
     sync::SyncBackoffState backoff;
+    // The last manual sync failed (cleared by a manual run's outcome).
+    bool manualRunFailed = false;
     Loaded<QList<BackupFileMetadata>> localBackups;
     Loaded<QList<BackupFileMetadata>> cloudBackups;
     BackupFileAccessFlags fileAccess;

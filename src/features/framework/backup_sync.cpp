@@ -44,6 +44,21 @@ QCoro::Task<> watchCloudSyncInProgress(fw::Ref ref)
     });
 }
 
+QCoro::Task<> watchManualSyncFailed(fw::Ref ref)
+{
+    BackupServicePtr service = co_await ref.watch(zorvelBackupServiceProvider);
+    if (!service) {
+        ref.emitValue(false);
+        co_return;
+    }
+    auto handle = std::shared_ptr<backup::BroadcastSource<bool>::Handle>(
+        service->syncEngine().watchManualRunFailed([ref](bool failed) { ref.emitValue(failed); }));
+    ref.onDispose([handle, service]() mutable {
+        handle.reset();
+        service.reset();
+    });
+}
+
 QCoro::Task<std::shared_ptr<automation::AppWidgetBridge>> makeWidgetBridge(fw::Ref)
 {
     co_return automation::createAppWidgetBridge();
@@ -90,6 +105,8 @@ const fw::Provider<std::shared_ptr<sync::CredentialStore>> backupCredentialStore
                                                               std::shared_ptr<sync::CredentialStore>());
 const fw::Provider<bool> cloudSyncInProgressProvider =
     fw::streamProvider<bool>(QStringLiteral("cloudSyncInProgress"), &watchCloudSyncInProgress);
+const fw::Provider<bool> manualSyncFailedProvider =
+    fw::streamProvider<bool>(QStringLiteral("manualSyncFailed"), &watchManualSyncFailed);
 
 BackupSyncSchedulerFactory defaultBackupSyncSchedulerFactory()
 {

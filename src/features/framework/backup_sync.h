@@ -68,6 +68,9 @@ extern const fw::Provider<std::shared_ptr<sync::CredentialStore>> backupCredenti
 // Whether a sync run is active (queued ones included), following the
 // service's in-progress stream.
 extern const fw::Provider<bool> cloudSyncInProgressProvider;
+// Whether the last manual sync failed, following the service's stream (a
+// manual run with an outcome or a saved store configuration clears it).
+extern const fw::Provider<bool> manualSyncFailedProvider;
 // The scheduler factory of the application: the data layer's scheduler.
 BackupSyncSchedulerFactory defaultBackupSyncSchedulerFactory();
 // The desktop-widget host of this platform (in memory, unsupported).

@@ -162,6 +162,65 @@ TEST(BackupFormats, TheCardHeaderAndTheSidebarFollowEveryStateOfTheSync)
     }
 }
 
+// A failed manual run (which sets no automatic retry) reads as failed on
+// both lines, offering the button, until a run ends with an outcome; what
+// outranks a failure (no backend, a conflict, a run in flight, a pause)
+// still does, and a counted automatic failure keeps its own words.
+TEST(BackupFormats, AFailedManualRunReadsAsFailedOnBothLines)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    sync::LocalSyncCursor synced;
+    synced.lastSyncedRevision = 3;
+    synced.lastSyncedDataSha256 = QStringLiteral("ab");
+    synced.lastSyncedAtMs = localMs(2026, 3, 7, 9, 5);
+    sync::LocalSyncCursor conflict = synced;
+    conflict.lastConflictFileName = QStringLiteral("conflict_a.zorvel");
+    const auto initial = sync::LocalSyncCursor::initial();
+    const sync::SyncBackoffState healthy;
+    const sync::SyncBackoffState counted{1, 0, std::nullopt, false, QStringLiteral("网络不可用")};
+    const sync::SyncBackoffState paused{0, 1, std::nullopt, true, QStringLiteral("401")};
+    using B = CloudBackendType;
+    using S = SyncStatusState;
+    const struct {
+        B backend;
+        sync::LocalSyncCursor cursor;
+        bool syncing;
+        sync::SyncBackoffState backoff;
+        S state;
+        const char* card;
+        const char* shortLabel;
+        const char* tooltip;
+    } cases[] = {
+        {B::webdav, synced, false, healthy, S::failed, "同步失败 · 可点击「立即同步」重试（上次成功 2026-03-07 09:05）",
+         "WebDAV · 同步失败", "WebDAV 同步失败，可点击「立即同步」重试（上次成功 03-07 09:05）（点击查看同步与备份详情）"},
+        {B::s3, initial, false, healthy, S::failed, "同步失败 · 可点击「立即同步」重试", "S3 对象存储 · 同步失败",
+         "S3 对象存储 同步失败，可点击「立即同步」重试（点击查看同步与备份详情）"},
+        {B::webdav, synced, false, counted, S::failed, "同步失败 · 等待自动重试（上次成功 2026-03-07 09:05）",
+         "WebDAV · 同步失败", "WebDAV 同步失败，后台将自动重试（上次成功 03-07 09:05）（点击查看同步与备份详情）"},
+        {B::webdav, synced, true, healthy, S::syncing, "WebDAV · 同步中…", "WebDAV · 同步中…",
+         "正在与 WebDAV 同步（点击查看同步与备份详情）"},
+        {B::webdav, conflict, false, healthy, S::conflict, "检测到同步冲突 · 待处理", "检测到同步冲突 · 待处理",
+         "WebDAV 检测到同步冲突 · 待处理（已归档保护 conflict_a.zorvel，点击处理）"},
+        {B::s3, synced, false, paused, S::paused, "S3 对象存储 · 同步已暂停（鉴权异常）", "S3 对象存储 · 同步已暂停",
+         "云端鉴权异常已暂停后台自动重试（点击检查配置）"},
+        {B::none, synced, false, healthy, S::off, "未启用", "本地离线 · 备份同步",
+         "纯本地离线存储（点击配置本地自动备份或 WebDAV / S3 云同步）"},
+    };
+    for (const auto& c : cases) {
+        const QString card = QString::fromUtf8(c.card);
+        SCOPED_TRACE(card.toStdString());
+        EXPECT_EQ(syncStatusStateOf(c.backend, true, c.cursor, c.syncing, c.backoff, true), c.state);
+        EXPECT_EQ(buildSyncStatusSummary(c.cursor, true, c.backend, c.syncing, c.backoff, true), card);
+        const SidebarSyncStatus got = describeSidebarSyncStatus(c.backend, true, c.cursor, c.syncing, c.backoff, true);
+        EXPECT_EQ(got.shortLabel, QString::fromUtf8(c.shortLabel));
+        EXPECT_EQ(got.tooltip, QString::fromUtf8(c.tooltip));
+        EXPECT_EQ(got.hasConflict, c.state != S::syncing && c.state != S::off);
+    }
+    // Without the failed run the synced facts read as synced.
+    EXPECT_EQ(buildSyncStatusSummary(synced, true, B::webdav, false, healthy, false),
+              QStringLiteral("已同步 · 2026-03-07 09:05"));
+}
+
 TEST(BackupFormats, AStoredValueOutsideTheFixedChoicesJoinsThemInOrder)
 {
     using L = QList<qint64>;

@@ -7,7 +7,7 @@ import Zorvelmoor.Ui
 // handle, chosen when it opens. The content is created once from `content`
 // with a `host` property pointing here and closes the modal with
 // host.close(result); a dismissal (barrier, Escape, drag) finishes with
-// undefined.
+// undefined. Closing gives the focus back to what had it before the open.
 Item {
     id: root
 
@@ -47,6 +47,7 @@ Item {
         d.dialogForm = Adaptive.useCenteredModalDialog
         d.hasResult = false
         d.result = undefined
+        d.focusBefore = root.Window.activeFocusItem
         const slot = d.dialogForm ? dialogSlot : sheetSlot
         const props = Object.assign({ host: root }, properties || {})
         d.item = content.createObject(slot, props)
@@ -80,6 +81,9 @@ Item {
         property bool hasResult: false
         property var result
         property Item item: null
+        // What had the focus when the modal opened; it gets it back on
+        // close, so the page's next key or click does not go to the modal.
+        property Item focusBefore: null
 
         function finish() {
             if (!open)
@@ -93,6 +97,10 @@ Item {
             result = undefined
             if (old)
                 old.destroy()
+            const before = focusBefore
+            focusBefore = null
+            if (before && before.visible && before.enabled)
+                before.forceActiveFocus()
             root.finished(r)
         }
     }
