@@ -1247,9 +1247,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(textOf("cloud_sync_status_summary").startsWith(QStringLiteral("已同步 · ")), 10000);
 
         click("cloud_sync_now_button");
-        QTRY_VERIFY2_WITH_TIMEOUT(
-            textOf("cloud_sync_status_summary").startsWith(QStringLiteral("同步失败 · 可点击「立即同步」重试（上次成功 ")),
-            qPrintable(textOf("cloud_sync_status_summary")), 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(textOf("cloud_sync_status_summary")
+                                      .startsWith(QStringLiteral("同步失败 · 可点击「立即同步」重试（上次成功 ")),
+                                  qPrintable(textOf("cloud_sync_status_summary")), 30000);
         QVERIFY(!visible("cloud_sync_backoff_banner"));
         saveShot(QStringLiteral("backup-page-manual-sync-failed-1280x800"));
         m_parts.scope->router()->go(QStringLiteral("/"));

@@ -154,11 +154,10 @@ private slots:
     {
         QQuickItem* field = ui->find(QStringLiteral("page-field"));
         QVERIFY(field);
-        const auto closers = {std::function<void()>([&] { ui->key(Qt::Key_Escape); }),
-                              std::function<void()>([&] { QVERIFY(ui->click(QStringLiteral("scaffold-ok"))); }),
-                              std::function<void()>([&] {
-                                  QTest::mouseClick(ui->window(), Qt::LeftButton, {}, QPoint(5, 790));
-                              })};
+        const auto closers = {
+            std::function<void()>([&] { ui->key(Qt::Key_Escape); }),
+            std::function<void()>([&] { QVERIFY(ui->click(QStringLiteral("scaffold-ok"))); }),
+            std::function<void()>([&] { QTest::mouseClick(ui->window(), Qt::LeftButton, {}, QPoint(5, 790)); })};
         int round = 0;
         for (const auto& closeIt : closers) {
             field->forceActiveFocus();

@@ -192,7 +192,8 @@ TEST(BackupFormats, AFailedManualRunReadsAsFailedOnBothLines)
         const char* tooltip;
     } cases[] = {
         {B::webdav, synced, false, healthy, S::failed, "同步失败 · 可点击「立即同步」重试（上次成功 2026-03-07 09:05）",
-         "WebDAV · 同步失败", "WebDAV 同步失败，可点击「立即同步」重试（上次成功 03-07 09:05）（点击查看同步与备份详情）"},
+         "WebDAV · 同步失败",
+         "WebDAV 同步失败，可点击「立即同步」重试（上次成功 03-07 09:05）（点击查看同步与备份详情）"},
         {B::s3, initial, false, healthy, S::failed, "同步失败 · 可点击「立即同步」重试", "S3 对象存储 · 同步失败",
          "S3 对象存储 同步失败，可点击「立即同步」重试（点击查看同步与备份详情）"},
         {B::webdav, synced, false, counted, S::failed, "同步失败 · 等待自动重试（上次成功 2026-03-07 09:05）",
