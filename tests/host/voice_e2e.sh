@@ -53,7 +53,9 @@ find_text() {
 }
 
 espeak-ng -w "$work/voice.wav" "three five" || fail "espeak-ng did not speak"
-sox "$work/voice.wav" -t raw -r 16000 -c 1 -b 16 -e signed-integer "$work/voice.raw" pad 0.3 0.5 \
+# 2.5 s of silence after the words (80 KB, more than a pipe holds): when the
+# write returns, the words themselves have been read.
+sox "$work/voice.wav" -t raw -r 16000 -c 1 -b 16 -e signed-integer "$work/voice.raw" pad 0.3 2.5 \
     || fail "sox did not convert the voice"
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=file:"$work/pulse.log" \
     -L "module-native-protocol-unix socket=$work/pulse.socket auth-anonymous=1" \
@@ -80,6 +82,9 @@ hold_and_speak() {
     # The recording is the program's pending action: the voice goes in once
     # it runs (a loaded machine starts it late).
     wait_for "grep -q 'action' '$ZM_SETTLED_FILE'" 50 || echo "note: no recording reported 10 s into the hold" >&2
+    # The pipe source drops what comes before a recorder listens: the voice
+    # goes in once the program's recording stream is there.
+    until_ok "pactl list short source-outputs | grep -q ." 100 || echo "note: no recording stream 10 s into the hold" >&2
     shot holding
     cat "$work/voice.raw" >"$work/mic.pipe" || fail "cannot write into the pipe source"
     sleep 0.5 # the recorder reads the pipe in its own time; the release comes after the last samples
