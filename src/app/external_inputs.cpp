@@ -457,8 +457,9 @@ bool ExternalInputs::evaluateStartupQuickRecord(const std::optional<settings::Ap
     if (here.path != QLatin1String("/") || !here.query.isEmpty() || m_scope->popups()->hasActivePopup())
         return true;
     const qint64 type = settings->defaultRecordType();
-    const QString route =
-        type == 0 ? kNewRecordPath : kNewRecordPath + QStringLiteral("?type=") + QString::number(type);
+    const QString route = ledger::recordTypeOf(type) == ledger::RecordType::expense
+        ? kNewRecordPath
+        : kNewRecordPath + QStringLiteral("?type=") + QString::number(type);
     m_editorAutoOpened = true;
     m_editorTouched = false;
     const quint64 generation = ++m_editorGeneration;

@@ -59,8 +59,9 @@ void GlobalShortcuts::openNewRecordEntry(fw::AppScope* scope)
     if (!scope)
         return;
     const qint64 type = currentSettings(*scope->container()).defaultRecordType();
-    const QString location =
-        type == 0 ? QStringLiteral("/record/new") : QStringLiteral("/record/new?type=") + QString::number(type);
+    const QString location = ledger::recordTypeOf(type) == ledger::RecordType::expense
+        ? QStringLiteral("/record/new")
+        : QStringLiteral("/record/new?type=") + QString::number(type);
     scope->router()->push(location);
 }
 

@@ -171,7 +171,7 @@ QList<RecentAutoConfirmedBill> AutoBillQueries::readRecentAutoConfirmedBillsIn(d
             continue;
         used.insert(id);
         const BookedRecordRow& r = *found;
-        const bool transfer = r.type == 2;
+        const bool transfer = ledger::recordTypeOf(r.type) == ledger::RecordType::transfer;
         const auto accountIt = assets.constFind(transfer ? r.fromAssetId : r.assetId);
         const AccountNameRow* account = accountIt == assets.constEnd() ? nullptr : &*accountIt;
         QString code = account ? account->currency.value_or(QString()).trimmed().toUpper() : QString();

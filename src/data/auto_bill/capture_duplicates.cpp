@@ -401,7 +401,8 @@ void fillRecordRemarkIn(db::Connection& c, qint64 nowMs, const db::LedgerRecord&
         return;
     ledger::RecordEdit change;
     change.remark = f.merchant;
-    if (f.ruleCategory && record.type != 2 && record.accountBookId == f.bookId)
+    if (f.ruleCategory && ledger::recordTypeOf(record.type) != ledger::RecordType::transfer
+        && record.accountBookId == f.bookId)
         change.categoryId = *f.ruleCategory;
     const ledger::EditedRecord edit{record, std::move(change), std::nullopt};
     ledger::editRecords(c, std::span(&edit, 1), ledger::RecordEditOptions{ledger::RecordWriter{QString(), nowMs}});
@@ -750,7 +751,7 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
     prompt.assetId = f.funding.id;
     if (fundingRow)
         prompt.assetName = fundingRow->name;
-    if (f.type == 2) {
+    if (ledger::recordTypeOf(f.type) == ledger::RecordType::transfer) {
         prompt.toAssetId = f.target.id;
         if (targetRow)
             prompt.toAssetName = targetRow->name;
@@ -758,11 +759,12 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
 
     if (autoConfirm) {
         const bool applied = candidate.discount && candidate.discount->units() != 0
-            && candidate.discount->units() <= f.amount && f.type >= 0 && f.type <= 2;
+            && candidate.discount->units() <= f.amount && ledger::isBasicRecordType(ledger::recordTypeOf(f.type));
         const std::optional<Money> discount = applied ? candidate.discount : std::nullopt;
         const BigInt netBooked = applied ? f.amount - candidate.discount->units() : f.amount;
-        const CurrencyBooking booking = buildCurrencyExtraIn(c, discount, sourceCurrency, f.amount, netBooked,
-                                                             fundingRow, f.type, f.type == 2 ? targetRow : nullptr);
+        const CurrencyBooking booking =
+            buildCurrencyExtraIn(c, discount, sourceCurrency, f.amount, netBooked, fundingRow, f.type,
+                                 ledger::recordTypeOf(f.type) == ledger::RecordType::transfer ? targetRow : nullptr);
         ledger::RecordDraft draft;
         draft.type = ledger::RecordType(f.type);
         draft.bookId = f.bookId;
@@ -771,7 +773,7 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
         draft.money = booking.money;
         draft.discount = booking.discount;
         draft.extra = booking.extra;
-        if (f.type == 2) {
+        if (ledger::recordTypeOf(f.type) == ledger::RecordType::transfer) {
             draft.fromAssetId = f.funding.id.value_or(ledger::kNoAccount);
             draft.toAssetId = f.target.id.value_or(ledger::kNoAccount);
         } else {
@@ -786,9 +788,11 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
         log.add(std::move(entry));
         writeLogIn(c, log);
 
-        IngestResult result = newBillResult(c, AutoBillIngestKind::autoConfirmed, f, booking.money,
-                                            f.type != 2 ? f.ruleCategory : std::nullopt,
-                                            f.type == 2 ? f.target.id : std::nullopt, std::move(prompt), symbol);
+        IngestResult result =
+            newBillResult(c, AutoBillIngestKind::autoConfirmed, f, booking.money,
+                          ledger::recordTypeOf(f.type) != ledger::RecordType::transfer ? f.ruleCategory : std::nullopt,
+                          ledger::recordTypeOf(f.type) == ledger::RecordType::transfer ? f.target.id : std::nullopt,
+                          std::move(prompt), symbol);
         result.outcome.categoryId = f.ruleCategory;
         result.outcome.recordId = recordId;
         result.prompt->recordId = recordId;

@@ -29,7 +29,7 @@ bool isRuleKey(const QString& key)
 // The book's categories of the bill's direction (income 1, anything else 0).
 QList<catalog::CategoryRef> categoriesOfIn(db::Connection& c, qint64 bookId, int type)
 {
-    return categoryRefsIn(c, bookId, type == 1 ? 1 : 0);
+    return categoryRefsIn(c, bookId, ledger::recordTypeOf(type) == ledger::RecordType::income ? 1 : 0);
 }
 
 QString currencyOf(const db::Asset* asset)
@@ -219,7 +219,7 @@ QList<AutoMapRule> loadRulesMatchingIn(db::Connection& c, const QStringList& tex
 std::optional<qint64> tryPreMatchCategoryIn(db::Connection& c, qint64 bookId, std::optional<qint64> categoryId,
                                             int type)
 {
-    if (type == 2 || !categoryId)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer || !categoryId)
         return std::nullopt;
     for (const catalog::CategoryRef& cat : automation::filterVisibleCategories(categoriesOfIn(c, bookId, type)))
         if (cat.id == *categoryId)
@@ -230,7 +230,7 @@ std::optional<qint64> tryPreMatchCategoryIn(db::Connection& c, qint64 bookId, st
 std::optional<qint64> inferDraftPrefillCategoryIn(db::Connection& c, qint64 bookId, const IngestCandidate& candidate,
                                                   int type)
 {
-    if (type == 2)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer)
         return std::nullopt;
     const QList<catalog::CategoryRef> all = categoriesOfIn(c, bookId, type);
     const QList<catalog::CategoryRef> visible = automation::filterVisibleCategories(all);
@@ -248,7 +248,8 @@ std::optional<qint64> inferDraftPrefillCategoryIn(db::Connection& c, qint64 book
         items.append(CategoryLexiconItem{cat.id, cat.name.trimmed(), cat.type, cat.parentId, cat.hidden});
     const auto lexicon = matchVisibleCategoryFromLexicon(
         candidate.merchant + QLatin1Char('\n') + candidate.rawText, items, candidate.occurredAtMs,
-        type == 1 ? ledger::RecordType::income : ledger::RecordType::expense);
+        ledger::recordTypeOf(type) == ledger::RecordType::income ? ledger::RecordType::income
+                                                                 : ledger::RecordType::expense);
     if (lexicon)
         return lexicon;
     if (!hint.isEmpty()) {
@@ -367,7 +368,7 @@ CurrencyBooking buildCurrencyExtraIn(db::Connection& c, const std::optional<Mone
     const QString source = ledger::normalizeCurrency(sourceCurrency).value_or(accountCurrency);
     CurrencyBooking out;
 
-    if (type == 2) {
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer) {
         const bool discountCounts = discount && discount->units() > 0;
         if (!discountCounts && source == kCny && accountCurrency == kCny && targetCurrency == kCny) {
             out.money = Money::minor(net, accountCurrency);
@@ -417,7 +418,9 @@ CurrencyBooking buildCurrencyExtraIn(db::Connection& c, const std::optional<Mone
     }
     const ledger::RateTable rates = ledger::loadRates(c);
     std::optional<BigInt> snapshotDiscount;
-    if ((type == 0 || type == 1) && discount && discount->units() > 0)
+    if ((ledger::recordTypeOf(type) == ledger::RecordType::expense
+         || ledger::recordTypeOf(type) == ledger::RecordType::income)
+        && discount && discount->units() > 0)
         snapshotDiscount = discount->units();
     BigInt accountAmount;
     if (source == accountCurrency)

@@ -153,7 +153,7 @@ categoriesWithVisibleIn(db::Connection& c, qint64 bookId, qint64 categoryType, S
 qint64 resolveCategoryRequiredIn(db::Connection& c, const db::AccountBook& book, std::optional<qint64> categoryId,
                                  const std::optional<QString>& hint, int recordType, SharedConfirmReads* shared)
 {
-    const qint64 categoryType = recordType == 1 || recordType == 9 ? 1 : 0;
+    const qint64 categoryType = ledger::takesIncomeCategory(ledger::recordTypeOf(recordType)) ? 1 : 0;
     const auto [all, visible] = categoriesWithVisibleIn(c, book.id, categoryType, shared);
     if (categoryId)
         for (const catalog::CategoryRef& cat : visible)
@@ -266,7 +266,7 @@ QString confirmDraftIn(db::Connection& c, qint64 nowMs, const QString& commandId
             throwValidation(QStringLiteral("优惠金额无效"));
         if (discount->units() > amount.units())
             throwValidation(QStringLiteral("优惠金额不能大于账单金额"));
-        if (type < 0 || type > 2 || discount->units() == 0)
+        if (!ledger::isBasicRecordType(ledger::recordTypeOf(type)) || discount->units() == 0)
             discount.reset();
     }
     const BigInt net = discount ? BigInt(amount.units() - discount->units()) : amount.units();
@@ -274,7 +274,7 @@ QString confirmDraftIn(db::Connection& c, qint64 nowMs, const QString& commandId
     // Book, category and accounts.
     const std::optional<qint64> bookId = o.bookId ? o.bookId : draft.bookId ? draft.bookId : match.bookId;
     const db::AccountBook book = bookIn(c, bookId, shared);
-    const bool transfer = type == 2;
+    const bool transfer = ledger::recordTypeOf(type) == ledger::RecordType::transfer;
     std::optional<qint64> categoryId;
     if (!transfer) {
         const std::optional<qint64> wanted = o.categoryId ? o.categoryId
@@ -325,7 +325,7 @@ QString confirmDraftIn(db::Connection& c, qint64 nowMs, const QString& commandId
     if (transfer) {
         record.fromAssetId = accountId;
         record.toAssetId = target->id;
-    } else if (type == 3) {
+    } else if (ledger::recordTypeOf(type) == ledger::RecordType::reimbursableExpense) {
         record.fromAssetId = accountId;
     } else {
         record.assetId = accountId;
@@ -363,7 +363,7 @@ AutoBillDraft draftOfRecord(const db::LedgerRecord& record, const std::optional<
     const std::optional<ledger::CurrencySnapshot> snap = ledger::RecordExtra::parse(record.extraInfo).currency();
     const bool foreign = snap && !snap->sourceCurrency.trimmed().isEmpty();
     BigInt amount = record.moneyMinor;
-    if (foreign && type != 2)
+    if (foreign && ledger::recordTypeOf(type) != ledger::RecordType::transfer)
         amount = snap->sourceMinor;
     else if (discount)
         amount += *discount;
@@ -384,12 +384,13 @@ AutoBillDraft draftOfRecord(const db::LedgerRecord& record, const std::optional<
     if (entry)
         draft.fingerprint = entry->fingerprint;
     draft.bookId = record.accountBookId;
-    if (type != 2 && record.recordCatId >= 1)
+    if (ledger::recordTypeOf(type) != ledger::RecordType::transfer && record.recordCatId >= 1)
         draft.categoryId = record.recordCatId;
-    const qint64 account = type == 2 ? record.fromAssetId : record.assetId;
+    const qint64 account =
+        ledger::recordTypeOf(type) == ledger::RecordType::transfer ? record.fromAssetId : record.assetId;
     if (account >= 1)
         draft.assetId = account;
-    if (type == 2 && record.toAssetId > 0)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer && record.toAssetId > 0)
         draft.toAssetId = record.toAssetId;
     return draft;
 }
@@ -412,7 +413,7 @@ QString undoRecordIn(db::Connection& c, qint64 nowMs, const QString& commandId, 
     if (rows.empty())
         throw Failure(FailureCode::conflict, QStringLiteral("该账单已删除或已撤销"));
     const db::LedgerRecord& record = rows.front();
-    if (record.type < 0 || record.type > 2)
+    if (!ledger::isBasicRecordType(ledger::recordTypeOf(record.type)))
         throwValidation(QStringLiteral("仅支持撤销自动入账的收支或转账账单"));
     RecentCaptureLog log =
         RecentCaptureLog::parse(AutoBillService::readPreferenceIn(c, db::prefs::autoBillRecentCaptures));

@@ -82,7 +82,7 @@ QCoro::Task<> maybeSaveLearnedRule(LearnedRuleStep step, LearnedRuleInput input)
     const QString keyword = input.keyword.trimmed();
     if (keyword.isEmpty() || keyword.size() > 100 || !isAutoMapRuleKey(keyword))
         co_return;
-    const bool transfer = input.type == 2;
+    const bool transfer = ledger::recordTypeOf(input.type) == ledger::RecordType::transfer;
     const std::optional<qint64> category = transfer ? std::nullopt : input.categoryId;
     const std::optional<qint64> toAsset = transfer ? input.toAssetId : std::nullopt;
     const AutoMapInfo fresh(input.assetId, category, input.bookId, input.type, toAsset);

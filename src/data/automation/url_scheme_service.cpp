@@ -123,9 +123,9 @@ std::optional<qint64> addBillFirstCategoryThrough(AddBillReadCache* cache, db::C
 qint64 resolveCategoryForAddBillIn(db::Connection& c, const db::AccountBook& book,
                                    const std::optional<QString>& reference, int type, AddBillReadCache* cache)
 {
-    if (type == 2)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer)
         return -1;
-    const qint64 categoryType = type == 1 || type == 9 ? 1 : 0;
+    const qint64 categoryType = ledger::takesIncomeCategory(ledger::recordTypeOf(type)) ? 1 : 0;
     if (!isBlankText(reference)) {
         const QList<catalog::CategoryRef> all = auto_bill::categoryRefsIn(c, book.id, categoryType);
         if (const auto found = matchCategoryByRef(all, *reference))
@@ -190,10 +190,10 @@ void placeAccounts(ledger::RecordDraft& draft, int type, const std::optional<db:
                    const std::optional<db::Asset>& target)
 {
     const qint64 id = account ? account->id : ledger::kNoAccount;
-    if (type == 2) {
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer) {
         draft.fromAssetId = id;
         draft.toAssetId = target ? target->id : ledger::kNoAccount;
-    } else if (type == 3) {
+    } else if (ledger::recordTypeOf(type) == ledger::RecordType::reimbursableExpense) {
         draft.fromAssetId = id;
     } else {
         draft.assetId = id;
@@ -219,9 +219,10 @@ std::optional<qint64> routeCategoryIn(db::Connection& c, qint64 bookId, const Ur
 {
     const qsizetype typeAt = indexOfParameter(p, QStringLiteral("type"));
     const qint64 type = typeAt < 0 ? 0 : backup::parseLenientInteger(p[typeAt].second).value_or(0);
-    if (type == 2)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer)
         return std::nullopt;
-    const QList<catalog::CategoryRef> all = auto_bill::categoryRefsIn(c, bookId, type == 1 || type == 9 ? 1 : 0);
+    const QList<catalog::CategoryRef> all =
+        auto_bill::categoryRefsIn(c, bookId, ledger::takesIncomeCategory(ledger::recordTypeOf(type)) ? 1 : 0);
     if (const auto found = matchCategoryByRef(filterVisibleCategories(all), name, false))
         return found->id;
     if (const auto found = matchCategoryByRef(all, name))
@@ -382,7 +383,7 @@ QString UrlSchemeService::addBillIn(db::Connection& c, qint64 nowMs, const QStri
     };
     std::optional<db::Asset> account;
     std::optional<db::Asset> target;
-    if (type == 2) {
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer) {
         account = resolve(QStringLiteral("转出账户"), a.fromAssetRef);
         target = resolve(QStringLiteral("转入账户"), a.toAssetRef);
         if (!account || !target)
@@ -410,7 +411,7 @@ QString UrlSchemeService::addBillIn(db::Connection& c, qint64 nowMs, const QStri
     draft.excludeExIn = a.excludeExIn;
     draft.discount = booking.discount;
     draft.extra = booking.extra;
-    if (type == 2)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer)
         draft.fee = a.fee;
     draft.feeFromTarget = a.feeFromTarget;
     draft.tagIds = tagIds;

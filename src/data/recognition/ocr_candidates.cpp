@@ -80,7 +80,8 @@ QList<OcrBillCandidate> candidatesOfAiBills(const QList<auto_bill::SmartBillPars
     QList<OcrBillCandidate> out;
     for (qsizetype i = 0; i < bills.size(); ++i) {
         const auto& bill = bills[i];
-        if (bill.type != 0 && bill.type != 1)
+        if (ledger::recordTypeOf(bill.type) != ledger::RecordType::expense
+            && ledger::recordTypeOf(bill.type) != ledger::RecordType::income)
             continue;
         OcrBillCandidate c;
         c.index = int(i);
@@ -141,9 +142,12 @@ OcrBillCandidate resolveCandidate(const OcrBillCandidate& c, const CandidateBook
     const auto match =
         rules.isEmpty() ? auto_bill::AutoMapMatchResult::empty() : auto_bill::matchAutoMapRules(rules, ruleTextsOf(c));
 
-    const int type =
-        match.recordType && (*match.recordType == 0 || *match.recordType == 1) ? *match.recordType : c.type;
-    const qsizetype categoryType = type == 1 ? 1 : 0;
+    const int type = match.recordType
+            && (ledger::recordTypeOf(*match.recordType) == ledger::RecordType::expense
+                || ledger::recordTypeOf(*match.recordType) == ledger::RecordType::income)
+        ? *match.recordType
+        : c.type;
+    const qsizetype categoryType = ledger::recordTypeOf(type) == ledger::RecordType::income ? 1 : 0;
     const auto& visible = byType.visible[categoryType];
     const auto& typed = byType.typed[categoryType];
 
@@ -219,7 +223,7 @@ ledger::RecordDraft draftOfCandidateIn(db::Connection& db, const CandidateBook& 
         failAt(n, QStringLiteral("金额不能超过 88888888888.00"));
 
     // The type and the category.
-    const bool income = c.type == 1;
+    const bool income = ledger::recordTypeOf(c.type) == ledger::RecordType::income;
     const auto& visible = byType.visible[income ? 1 : 0];
     const auto& typed = byType.typed[income ? 1 : 0];
     std::optional<qint64> categoryId;

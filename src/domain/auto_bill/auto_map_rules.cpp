@@ -5,6 +5,7 @@
 #include "domain/auto_bill/auto_map_keys.h"
 #include "core/json_text.h"
 #include "core/utf8_bytes.h"
+#include "domain/ledger/ledger_entry.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -68,7 +69,7 @@ std::optional<int> recordTypeRule(const Json* value)
     if (!value)
         return std::nullopt;
     const auto type = wholeInteger(*value);
-    if (type && *type >= 0 && *type <= 2)
+    if (type && ledger::isBasicRecordType(ledger::recordTypeOf(*type)))
         return int(*type);
     return std::nullopt;
 }
@@ -746,7 +747,9 @@ AutoBillDraft AutoBillDraft::copyWith(const AutoBillDraftChanges& c) const
 
 Money AutoBillDraft::netMoney() const
 {
-    if (discount && !discount->isZero() && discount->units() <= money.units() && (billType == 0 || billType == 1)
+    if (discount && !discount->isZero() && discount->units() <= money.units()
+        && (ledger::recordTypeOf(billType) == ledger::RecordType::expense
+            || ledger::recordTypeOf(billType) == ledger::RecordType::income)
         && discount->currency() == money.currency())
         return money - *discount;
     return money;

@@ -1,5 +1,7 @@
 #include "domain/auto_bill/colloquial_bill.h"
 
+#include "domain/ledger/ledger_entry.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -512,13 +514,13 @@ std::optional<ColloquialTransfer> resolveColloquialTransfer(const QString& text,
 
 std::optional<QString> inferColloquialCategoryKeyword(const QString& text, qint64 type)
 {
-    if (type == 2)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer)
         return std::nullopt;
     struct Rule {
         const EcmaRegex& (*pattern)();
         const char16_t* name;
     };
-    if (type == 1) {
+    if (ledger::recordTypeOf(type) == ledger::RecordType::income) {
         static const Rule income[] = {
             {nlpSalaryWords, u"工资"}, {nlpBonusWords, u"奖金"}, {nlpRedPacketWord, u"收红包"}};
         for (const auto& r : income) {
@@ -621,14 +623,16 @@ std::optional<SmartBillParseResult> parseNaturalLanguageBill(const QString& inpu
     QList<ColloquialAssetHit> hits = findAssetHits(blankSpans(text, {amountSpan}), assetNames);
     const QString clean = blankSpans(text, QList<TextSpan>{amountSpan} + time.spans, u' ');
     const bool payee = hasExternalThirdPartyPayee(clean, hits);
-    const auto transfer = payee ? std::nullopt : resolveColloquialTransfer(clean, hits, type == 2);
+    const auto transfer = payee
+        ? std::nullopt
+        : resolveColloquialTransfer(clean, hits, ledger::recordTypeOf(type) == ledger::RecordType::transfer);
     if (transfer)
         type = 2;
-    else if (type == 2 && payee)
+    else if (ledger::recordTypeOf(type) == ledger::RecordType::transfer && payee)
         type = 0;
 
     SmartBillParseResult r;
-    if (type == 2) {
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer) {
         if (transfer) {
             if (transfer->fromName && !transfer->fromName->isEmpty())
                 r.assetName = transfer->fromName;
@@ -644,7 +648,7 @@ std::optional<SmartBillParseResult> parseNaturalLanguageBill(const QString& inpu
     }
 
     const ColloquialCategoryHint hint = findCategoryHint(blankSpans(text, {amountSpan}), categoryNames, type);
-    if (type != 2 && payee && hits.size() > 1)
+    if (ledger::recordTypeOf(type) != ledger::RecordType::transfer && payee && hits.size() > 1)
         hits = hits.mid(0, 1);
 
     // The remark: what is left once amount, time, accounts and the day and
@@ -658,7 +662,7 @@ std::optional<SmartBillParseResult> parseNaturalLanguageBill(const QString& inpu
     words += matchSpans(nlpFromCharacter(), text);
     const QList<TextSpan> blanked = consumed + words;
     QString remarkText = blankSpans(text, blanked);
-    if (type == 2)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer)
         remarkText = nlpTransferRemarkNoise().replaceAll(remarkText, u" ");
     QString remark = cleanColloquialRemark(remarkText);
     const QList<TextSpan> meals = matchSpans(colloquialMealWordPattern(), text);
@@ -677,10 +681,10 @@ std::optional<SmartBillParseResult> parseNaturalLanguageBill(const QString& inpu
         remark = *hint.name;
 
     // Confidence.
-    const bool cue = type == 2 || nlpTransferCue().matchesIn(text) || nlpIncomeCue().matchesIn(text)
-        || nlpExpenseVerbCue().matchesIn(text);
+    const bool cue = ledger::recordTypeOf(type) == ledger::RecordType::transfer || nlpTransferCue().matchesIn(text)
+        || nlpIncomeCue().matchesIn(text) || nlpExpenseVerbCue().matchesIn(text);
     qint64 strength = amount->strength;
-    if (type == 2 && r.assetName && r.toAssetName)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer && r.assetName && r.toAssetName)
         strength = std::max<qint64>(strength, 2);
     const bool account = r.assetName || r.toAssetName;
     const bool category = hint.name.has_value();

@@ -1,6 +1,7 @@
 #include "domain/auto_bill/learned_rules.h"
 
 #include "domain/auto_bill/auto_map_keys.h"
+#include "domain/ledger/ledger_entry.h"
 
 #include <algorithm>
 
@@ -22,11 +23,12 @@ bool AutoMapMatchResult::canAutoConfirm(bool autoConfirmEnabled, std::optional<q
     if (toAssetRule && !toAssetRule->info.allowAutoConfirm())
         return false;
     const auto positive = [](std::optional<qint64> id) { return id && *id > 0; };
-    if (billType == 0 || billType == 1) {
+    if (ledger::recordTypeOf(billType) == ledger::RecordType::expense
+        || ledger::recordTypeOf(billType) == ledger::RecordType::income) {
         return categoryRule && categoryRule->info.allowAutoConfirm() && positive(category)
             && category == categoryRule->info.mapCategoryId() && positive(asset);
     }
-    if (billType == 2) {
+    if (ledger::recordTypeOf(billType) == ledger::RecordType::transfer) {
         if (!assetRule && !toAssetRule)
             return false;
         if (categoryRule && !categoryRule->info.allowAutoConfirm())

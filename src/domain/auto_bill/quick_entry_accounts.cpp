@@ -155,7 +155,7 @@ bool areAllVoiceElementsComplete(std::optional<qint64> assetId, std::optional<qi
         return false;
     if (discount && discount->units() > amount.units())
         return false;
-    if (type == 2)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer)
         return assetId && toAssetId && *assetId != *toAssetId;
     return categoryId && assetId;
 }
@@ -209,9 +209,9 @@ QuickParsedBill QuickParsedBill::fromSmart(const SmartBillParseResult& s)
 std::optional<qint64> resolveQuickCategory(const QuickParsedBill& bill, const QList<catalog::CategoryRef>& categories,
                                            const QString& transcript, int type, std::optional<qint64> ruleCategoryId)
 {
-    if (type == 2)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer)
         return std::nullopt;
-    const qint64 categoryType = type == 1 ? 1 : 0;
+    const qint64 categoryType = ledger::recordTypeOf(type) == ledger::RecordType::income ? 1 : 0;
     const QList<catalog::CategoryRef> eligible = automation::filterVisibleCategories(categories, categoryType);
     const auto eligibleWithId = [&](std::optional<qint64> id) -> std::optional<catalog::CategoryRef> {
         if (!id)
@@ -234,9 +234,10 @@ std::optional<qint64> resolveQuickCategory(const QuickParsedBill& bill, const QL
     items.reserve(categories.size());
     for (const catalog::CategoryRef& c : categories)
         items.append({c.id, c.name.trimmed(), c.type, c.parentId, c.hidden});
-    const std::optional<qint64> lexiconId =
-        matchVisibleCategoryFromLexicon(bill.keywordText + QLatin1Char('\n') + transcript, items, bill.recordTime,
-                                        type == 1 ? ledger::RecordType::income : ledger::RecordType::expense);
+    const std::optional<qint64> lexiconId = matchVisibleCategoryFromLexicon(
+        bill.keywordText + QLatin1Char('\n') + transcript, items, bill.recordTime,
+        ledger::recordTypeOf(type) == ledger::RecordType::income ? ledger::RecordType::income
+                                                                 : ledger::RecordType::expense);
     const std::optional<catalog::CategoryRef> lexicon = eligibleWithId(lexiconId);
     if (!bill.fromPaymentText && ref && (!lexicon || lexicon->parentId < 1) && transcript.contains(ref->name))
         return ref->id;
@@ -259,7 +260,7 @@ QuickResolvedBill resolveQuickParsedBill(const QuickParsedBill& bill, const Quic
 
     QuickResolvedBill out;
     out.type = match.recordType.value_or(bill.type);
-    const bool transfer = out.type == 2;
+    const bool transfer = ledger::recordTypeOf(out.type) == ledger::RecordType::transfer;
     out.categoryId = resolveQuickCategory(bill, in.categories, in.transcript, out.type, match.categoryId);
 
     // The paying account.

@@ -7,6 +7,7 @@
 #include "core/local_zone.h"
 #include "domain/auto_bill/payment_notification.h"
 #include "domain/backup/snapshot_values.h"
+#include "domain/ledger/ledger_entry.h"
 #include "domain/settings/launch_routes.h"
 
 #include <QDateTime>
@@ -207,7 +208,7 @@ std::optional<QString> sourceCurrencyOf(const UrlParameters& p, const std::optio
     return auto_bill::detectExplicitPaymentCurrency(amountText);
 }
 
-bool typeTakesDiscount(int type) { return type == 0 || type == 1 || type == 2; }
+bool typeTakesDiscount(int type) { return ledger::isBasicRecordType(ledger::recordTypeOf(type)); }
 
 const QString kDiscountType = QStringLiteral("仅支出、收入或转账账单支持设置优惠金额");
 const QString kDiscountAbove = QStringLiteral("优惠金额不能大于账单金额");
@@ -234,14 +235,14 @@ ParsedUrlSchemeCommand buildAddBill(const UrlParameters& p, const QString& link)
     if (const auto f = firstNonBlank(p, {"fee"})) {
         const Money fee = parseUrlMoney(*f, QStringLiteral("手续费"), true);
         if (!fee.isZero()) {
-            if (a.recordType != 2)
+            if (ledger::recordTypeOf(a.recordType) != ledger::RecordType::transfer)
                 refuse(kFeeType);
             a.fee = fee;
         }
     }
     a.fromAssetRef = firstNonBlank(p, {"asset1", "asset", "from", "assetid", "fromasset"});
     a.toAssetRef = firstNonBlank(p, {"asset2", "to", "toasset", "toassetid"});
-    if (a.recordType == 2 && (!a.fromAssetRef || !a.toAssetRef))
+    if (ledger::recordTypeOf(a.recordType) == ledger::RecordType::transfer && (!a.fromAssetRef || !a.toAssetRef))
         refuse(QStringLiteral("转账 addbill 必须同时提供转出账户（asset1）与转入账户（asset2）"));
     a.remark = firstNonBlank(p, {"remark", "note"}).value_or(QString());
     if (a.remark.size() > kUrlRemarkLimit)
@@ -552,7 +553,7 @@ ParsedUrlSchemeCommand buildNewBillNavigation(UrlSchemeAction action, const UrlP
     if (const auto f = firstNonBlank(p, {"fee"})) {
         const Money fee = parseUrlMoney(*f, QStringLiteral("手续费"), true);
         if (!fee.isZero()) {
-            if (type && *type != 2)
+            if (type && ledger::recordTypeOf(*type) != ledger::RecordType::transfer)
                 refuse(kFeeType);
             add("fee", fee.decimal());
         }

@@ -173,7 +173,7 @@ QString undoBatchConfirmText(const QString& label, qint64 liveBillCount)
 
 QString batchRecordTypeLabel(int type)
 {
-    if (type < 0 || type > 17)
+    if (!ledger::isKnownRecordType(ledger::recordTypeOf(type)))
         return QStringLiteral("账单");
     return ledger::recordTypeLabel(ledger::RecordType(type));
 }
@@ -181,7 +181,9 @@ QString batchRecordTypeLabel(int type)
 QString batchRecordTitle(const BatchRecordRow& row)
 {
     const QString category = nameOr(row.categoryName, QStringLiteral("未分类"));
-    if ((row.type == 0 || row.type == 1) && row.moneyMinor < 0 && !row.inInstalment)
+    if ((ledger::recordTypeOf(row.type) == ledger::RecordType::expense
+         || ledger::recordTypeOf(row.type) == ledger::RecordType::income)
+        && row.moneyMinor < 0 && !row.inInstalment)
         return QStringLiteral("退款 · ") + category;
     switch (row.type) {
     case 0:
@@ -230,15 +232,22 @@ QString batchRecordAmountText(const BatchRecordRow& row)
 {
     const QString a = minorText(absOf(row.moneyMinor));
     const bool negative = row.moneyMinor < 0;
-    const bool interestLike = row.type == 10 || row.type == 11;
-    const bool outgoing =
-        row.type == 0 || row.type == 3 || row.type == 12 || row.type == 14 || (interestLike && row.subType == 0);
-    const bool incoming = row.type == 1 || row.type == 15 || row.type == 17 || (interestLike && row.subType == 1);
+    const bool interestLike = ledger::recordTypeOf(row.type) == ledger::RecordType::loanInterest
+        || ledger::recordTypeOf(row.type) == ledger::RecordType::reimbursementDifference;
+    const bool outgoing = ledger::recordTypeOf(row.type) == ledger::RecordType::expense
+        || ledger::recordTypeOf(row.type) == ledger::RecordType::reimbursableExpense
+        || ledger::recordTypeOf(row.type) == ledger::RecordType::fee
+        || ledger::recordTypeOf(row.type) == ledger::RecordType::installmentPrincipal
+        || (interestLike && ledger::recordTypeOf(row.subType) == ledger::RecordType::expense);
+    const bool incoming = ledger::recordTypeOf(row.type) == ledger::RecordType::income
+        || ledger::recordTypeOf(row.type) == ledger::RecordType::reimbursementReceipt
+        || ledger::recordTypeOf(row.type) == ledger::RecordType::depositInterest
+        || (interestLike && ledger::recordTypeOf(row.subType) == ledger::RecordType::income);
     if (outgoing)
         return (negative ? QStringLiteral("+") : QStringLiteral("-")) + a;
     if (incoming)
         return (negative ? QStringLiteral("-") : QStringLiteral("+")) + a;
-    if (row.type == 4 && row.moneyMinor > 0)
+    if (ledger::recordTypeOf(row.type) == ledger::RecordType::balanceAdjustment && row.moneyMinor > 0)
         return QStringLiteral("+") + a;
     return minorText(row.moneyMinor);
 }

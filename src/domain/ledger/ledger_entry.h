@@ -60,6 +60,26 @@ constexpr qint64 recordTypeCode(RecordType type) { return static_cast<qint64>(ty
 constexpr bool isKnownRecordType(RecordType type) { return type >= kFirstRecordType && type <= kLastRecordType; }
 // Expense, income and transfer: the types that carry a discount.
 constexpr bool allowsDiscount(RecordType type) { return type <= RecordType::transfer; }
+// Expense, income and transfer: the kinds a captured, spoken or linked bill,
+// an automatic draft and the default of a new record are booked as.
+constexpr bool isBasicRecordType(RecordType type)
+{
+    return type == RecordType::expense || type == RecordType::income || type == RecordType::transfer;
+}
+// Expense and income: the kinds a captured bill's discount and a kept
+// discount of an edit are stored on as their own amount.
+constexpr bool isExpenseOrIncome(RecordType type) { return type == RecordType::expense || type == RecordType::income; }
+// Advance income and advance expense: the kinds settled later by settlement
+// records.
+constexpr bool isAdvance(RecordType type)
+{
+    return type == RecordType::advanceIncome || type == RecordType::advanceExpense;
+}
+// Income and advance income: the kinds booked under an income category.
+constexpr bool takesIncomeCategory(RecordType type)
+{
+    return type == RecordType::income || type == RecordType::advanceIncome;
+}
 // Borrowing, lending, repayment and collection: the debt movements.
 constexpr bool isDebtMovement(RecordType type)
 {

@@ -5,6 +5,7 @@
 #include "domain/auto_bill/colloquial_bill.h"
 #include "domain/auto_bill/payment_details.h"
 #include "domain/auto_bill/payment_notification.h"
+#include "domain/ledger/ledger_entry.h"
 
 #include <QSet>
 
@@ -423,7 +424,8 @@ QList<OcrBillCandidate> parseColloquialLines(const QStringList& lines, qint64 no
     QList<OcrBillCandidate> out;
     for (const QString& line : lines) {
         const auto bill = auto_bill::parseNaturalLanguageBill(line, nowMs, {}, {});
-        if (!bill || bill->type == 2 || bill->confidence == auto_bill::SmartBillConfidence::low)
+        if (!bill || ledger::recordTypeOf(bill->type) == ledger::RecordType::transfer
+            || bill->confidence == auto_bill::SmartBillConfidence::low)
             continue;
         const QString remark = bill->remark.isEmpty() ? line : bill->remark;
         OcrBillCandidate c =

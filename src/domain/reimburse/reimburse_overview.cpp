@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/money.h"
+#include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/record_extra.h"
 #include "domain/ledger/bill_links_read.h"
 #include "domain/ledger/record_relations.h"
@@ -250,7 +251,7 @@ ReimburseOverview computeReimburseOverview(const std::vector<ReimburseBillInput>
     out.pendingItems.reserve(bills.size());
     out.settledItems.reserve(bills.size());
     for (const ReimburseBillInput& bill : bills) {
-        if (bill.type != 3)
+        if (ledger::recordTypeOf(bill.type) != ledger::RecordType::reimbursableExpense)
             continue;
         const auto group = groups.constFind(RecordIdKey{bill.recordId});
         ReimburseBillItem item = itemOf(bill, receipts, group == groups.constEnd() ? nullptr : &*group, base);

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/json_text.h"
+#include "domain/ledger/ledger_entry.h"
 
 #include <QHash>
 #include <QHashFunctions>
@@ -214,7 +215,7 @@ QString normalizeThemeSeedHex(const QString& text)
 
 void validateDefaultRecordType(qint64 type)
 {
-    if (type < 0 || type > 2)
+    if (!ledger::isBasicRecordType(ledger::recordTypeOf(type)))
         throw Failure(FailureCode::validation, QStringLiteral("默认记账类型仅支持支出、收入或转账"));
 }
 

@@ -81,7 +81,8 @@ std::vector<db::RecordCategory> categoryChoices(const std::vector<db::RecordCate
     rows.reserve(categories.size());
     for (const db::RecordCategory& c : categories)
         rows.push_back({c.id, c.name, c.icon, c.type, c.parentCatId, c.colorFill.value_or(QString()), c.isHide});
-    const std::vector<ui::CategoryRow> visible = ui::filterVisibleCategories(rows, recordType == 1 ? 1 : 0);
+    const std::vector<ui::CategoryRow> visible =
+        ui::filterVisibleCategories(rows, ledger::recordTypeOf(recordType) == ledger::RecordType::income ? 1 : 0);
     QSet<qint64> keep;
     for (const ui::CategoryRow& r : visible)
         keep.insert(r.id);
@@ -170,7 +171,7 @@ std::variant<ConfirmDraftCall, QString> draftOf(const ConfirmDraftForm& form, co
         return f.message();
     }
     const EffectiveSelections s = effectiveSelections(form, draft, lists);
-    const bool transfer = form.recordType == 2;
+    const bool transfer = ledger::recordTypeOf(form.recordType) == ledger::RecordType::transfer;
     const std::optional<qint64> categoryId = transfer ? std::nullopt : s.categoryId;
     const QString remark = form.remarkText.trimmed();
     const QString keyword = form.ruleKeywordText.trimmed();

@@ -191,7 +191,7 @@ void ConfirmDraftNotifier::setRuleKeywordText(const QString& text)
 
 void ConfirmDraftNotifier::chooseType(int type)
 {
-    if (busy() || type < 0 || type > 2 || type == m_form.recordType)
+    if (busy() || !ledger::isBasicRecordType(ledger::recordTypeOf(type)) || type == m_form.recordType)
         return;
     m_form.recordType = type;
     emit formChanged();

@@ -60,7 +60,7 @@ public:
     QString remarkText() const { return m_form.remarkText; }
     QString ruleKeywordText() const { return m_form.ruleKeywordText; }
     int recordType() const { return m_form.recordType; }
-    bool transfer() const { return m_form.recordType == 2; }
+    bool transfer() const { return ledger::recordTypeOf(m_form.recordType) == ledger::RecordType::transfer; }
     bool learnRule() const { return m_form.learnRule; }
     bool showDiscount() const;
     QString amountLabelText() const;

@@ -81,7 +81,7 @@ RuleEditorForm RuleEditorForm::of(const std::optional<auto_bill::AutoMapRule>& r
     f.keywordText = rule->keyword;
     f.remarkText = info.remark().value_or(QString());
     const int type = info.recordType().value_or(0);
-    f.recordType = type >= 0 && type <= 2 ? type : 0;
+    f.recordType = ledger::isBasicRecordType(ledger::recordTypeOf(type)) ? type : 0;
     f.categoryId = info.mapCategoryId();
     f.assetId = info.mapAssetId();
     f.toAssetId = info.toAssetId();
@@ -124,7 +124,7 @@ std::variant<RuleSaveCall, QString>
 draftOf(const RuleEditorForm& form, const std::optional<auto_bill::AutoMapRule>& rule, const RuleEditorLists& lists)
 {
     const RuleEffective e = ruleEffective(form, rule, lists);
-    const bool transfer = form.recordType == 2;
+    const bool transfer = ledger::recordTypeOf(form.recordType) == ledger::RecordType::transfer;
     if (transfer && e.assetId && e.toAssetId && *e.assetId == *e.toAssetId)
         return QStringLiteral("转出账户与转入账户不能相同");
     const QString remark = form.remarkText.trimmed();

@@ -144,7 +144,7 @@ void RuleEditorNotifier::setRemarkText(const QString& text)
 
 void RuleEditorNotifier::chooseType(int type)
 {
-    if (busy() || type < 0 || type > 2 || type == m_form.recordType)
+    if (busy() || !ledger::isBasicRecordType(ledger::recordTypeOf(type)) || type == m_form.recordType)
         return;
     m_form.recordType = type;
     emit formChanged();

@@ -78,7 +78,7 @@ public:
     QString keywordText() const { return m_form.keywordText; }
     QString remarkText() const { return m_form.remarkText; }
     int recordType() const { return m_form.recordType; }
-    bool transfer() const { return m_form.recordType == 2; }
+    bool transfer() const { return ledger::recordTypeOf(m_form.recordType) == ledger::RecordType::transfer; }
     bool allowAutoConfirm() const { return m_form.allowAutoConfirm; }
     QList<ui::OptionValue> categoryOptions() const;
     qint64 shownCategoryId() const;

@@ -199,7 +199,7 @@ void ImportBatchDetailNotifier::inputsChanged()
         int live = 0;
         for (const BatchRecordItem& item : *items) {
             rows.append(recordRow(item));
-            if (item.ledgerRecord.type != 12)
+            if (ledger::recordTypeOf(item.ledgerRecord.type) != ledger::RecordType::fee)
                 ++live;
         }
         m_records->setRows(std::move(rows));

@@ -25,7 +25,8 @@ namespace {
 QList<catalog::CategoryRef> smartCardEligible(const OcrBillCandidate& candidate,
                                               const QList<catalog::CategoryRef>& categories)
 {
-    return filterVisibleCategories(categories, candidate.type == 1 ? 1 : 0);
+    return filterVisibleCategories(categories,
+                                   ledger::recordTypeOf(candidate.type) == ledger::RecordType::income ? 1 : 0);
 }
 
 std::optional<qint64> smartCardShownCategory(const OcrBillCandidate& candidate,
@@ -57,7 +58,8 @@ CandidateCardView smartCardViewOver(const OcrBillCandidate& candidate, const QLi
     v.currency = candidateDisplayCurrency(candidate, accounts, batchDefault);
     v.symbol = candidateCurrencySymbol(v.currency);
     v.amountText = v.symbol + candidate.money.decimal();
-    v.typeText = candidate.type == 1 ? QStringLiteral("收入") : QStringLiteral("支出");
+    v.typeText = ledger::recordTypeOf(candidate.type) == ledger::RecordType::income ? QStringLiteral("收入")
+                                                                                    : QStringLiteral("支出");
     const QString index = QString::number(candidate.index);
     v.cardKey = keyPrefix + QStringLiteral("_candidate_") + index;
     v.checkKey = keyPrefix + QStringLiteral("_candidate_check_") + index;
@@ -97,7 +99,7 @@ OcrBillCandidate candidateTicked(const OcrBillCandidate& candidate, bool selecte
 OcrBillCandidate candidateTypeSwitched(const OcrBillCandidate& candidate, const QList<catalog::CategoryRef>& categories)
 {
     OcrBillCandidate out = candidate;
-    out.type = candidate.type == 1 ? 0 : 1;
+    out.type = ledger::recordTypeOf(candidate.type) == ledger::RecordType::income ? 0 : 1;
     const QList<catalog::CategoryRef> eligible = filterVisibleCategories(categories, out.type);
     out.categoryId = eligible.isEmpty() ? std::nullopt : std::optional<qint64>(eligible.first().id);
     return out;
@@ -178,7 +180,7 @@ QVariant SmartCandidateListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case CandidateIndexRole: return r.candidate.index;
     case SelectedRole: return r.candidate.selected;
-    case IsIncomeRole: return r.candidate.type == 1;
+    case IsIncomeRole: return ledger::recordTypeOf(r.candidate.type) == ledger::RecordType::income;
     case TypeTextRole: return r.view.typeText;
     case RemarkRole: return r.candidate.remark;
     case AmountTextRole: return r.view.amountText;
@@ -240,7 +242,8 @@ std::optional<CandidateCardView> SmartCandidateListModel::cardAt(int row) const
 
 SmartCandidateListModel::ShownRow SmartCandidateListModel::shownRowOf(const OcrBillCandidate& candidate) const
 {
-    const QList<catalog::CategoryRef>& eligible = candidate.type == 1 ? m_incomeEligible : m_expenseEligible;
+    const QList<catalog::CategoryRef>& eligible =
+        ledger::recordTypeOf(candidate.type) == ledger::RecordType::income ? m_incomeEligible : m_expenseEligible;
     return ShownRow{candidate,
                     smartCardViewOver(candidate, eligible, m_accounts, usableDefault(), kSmartCardKeyPrefix)};
 }

@@ -44,11 +44,12 @@ SmartQuickDraft enrichParsedSingle(const auto_bill::QuickParsedBill& bill, const
 
     SmartQuickDraft d;
     d.type = match.recordType.value_or(bill.type);
-    const bool transfer = d.type == 2;
+    const bool transfer = ledger::recordTypeOf(d.type) == ledger::RecordType::transfer;
     if (!transfer) {
         d.categoryId = auto_bill::resolveQuickCategory(bill, in.categories, in.inputText, d.type, match.categoryId);
         if (!d.categoryId) {
-            const QList<catalog::CategoryRef> eligible = filterVisibleCategories(in.categories, d.type == 1 ? 1 : 0);
+            const QList<catalog::CategoryRef> eligible = filterVisibleCategories(
+                in.categories, ledger::recordTypeOf(d.type) == ledger::RecordType::income ? 1 : 0);
             if (!eligible.isEmpty())
                 d.categoryId = eligible.first().id;
         }

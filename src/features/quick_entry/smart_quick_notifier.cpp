@@ -385,7 +385,7 @@ void SmartQuickNotifier::rebuildReview()
     const QList<CandidateAccount> accounts = candidateAccounts();
     SmartQuickReviewView v;
     v.recordType = f.type;
-    v.transfer = f.type == 2;
+    v.transfer = ledger::recordTypeOf(f.type) == ledger::RecordType::transfer;
     v.amountText = f.amountText;
     v.discountText = f.discountText;
     v.remarkText = f.remarkText;
@@ -394,7 +394,7 @@ void SmartQuickNotifier::rebuildReview()
     v.amountLabel = smartQuickAmountLabel(display);
     v.discountLabel = smartQuickDiscountLabel(display);
 
-    v.categoryOptions = reviewCategoryOptions(f.type == 1 ? 1 : 0);
+    v.categoryOptions = reviewCategoryOptions(ledger::recordTypeOf(f.type) == ledger::RecordType::income ? 1 : 0);
     v.shownCategoryId = effectiveCategory(f, categories).value_or(-1);
     v.shownAssetId = effectiveAccount(f, accounts).value_or(-1);
     v.shownToAssetId = effectiveToAccount(f, accounts).value_or(-1);
@@ -914,7 +914,7 @@ QCoro::Task<> SmartQuickNotifier::openVoiceInput()
 
 void SmartQuickNotifier::chooseType(int type)
 {
-    if (type < 0 || type > 2 || type == m_review.form.type)
+    if (!ledger::isBasicRecordType(ledger::recordTypeOf(type)) || type == m_review.form.type)
         return;
     m_review.form.type = type;
     rebuildReview();

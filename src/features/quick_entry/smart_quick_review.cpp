@@ -67,7 +67,7 @@ struct SmartBooked {
 QCoro::Task<SmartBooked> bookSmartReviewed(SmartQuickReviewForm form, SmartQuickReviewDraft d,
                                            std::vector<db::Asset> accounts, qint64 bookId, SmartQuickConfirmContext ctx)
 {
-    const bool transfer = d.type == 2;
+    const bool transfer = ledger::recordTypeOf(d.type) == ledger::RecordType::transfer;
     const Money net = d.discount ? Money::minor(d.amount.units() - d.discount->units(), d.amount.currency()) : d.amount;
     const std::optional<db::Asset> account = smartRowOf(accounts, d.assetId);
     const std::optional<db::Asset> receiving = transfer ? smartRowOf(accounts, d.toAssetId) : std::nullopt;
@@ -129,9 +129,10 @@ SmartQuickReviewForm SmartQuickReviewForm::ofDraft(const SmartQuickDraft& d)
 
 std::optional<qint64> effectiveCategory(const SmartQuickReviewForm& form, const QList<catalog::CategoryRef>& categories)
 {
-    if (form.type == 2)
+    if (ledger::recordTypeOf(form.type) == ledger::RecordType::transfer)
         return std::nullopt;
-    const QList<catalog::CategoryRef> visible = filterVisibleCategories(categories, form.type == 1 ? 1 : 0);
+    const QList<catalog::CategoryRef> visible =
+        filterVisibleCategories(categories, ledger::recordTypeOf(form.type) == ledger::RecordType::income ? 1 : 0);
     if (form.categoryId)
         for (const catalog::CategoryRef& c : visible)
             if (c.id == *form.categoryId)
@@ -156,7 +157,7 @@ SmartQuickReviewDraft draftOf(const SmartQuickReviewForm& form, const QList<cata
 {
     SmartQuickReviewDraft d;
     d.type = form.type;
-    const bool transfer = d.type == 2;
+    const bool transfer = ledger::recordTypeOf(d.type) == ledger::RecordType::transfer;
     d.amount = parseUrlMoney(form.amountText, QStringLiteral("金额"));
     const QString discount = form.discountText.trimmed();
     if (!discount.isEmpty()) {
@@ -210,7 +211,7 @@ QString smartQuickRuleLine(const SmartQuickReviewForm& form, const QList<catalog
     if (keyword.isEmpty() || !auto_bill::isAutoMapRuleKey(keyword))
         return QString();
     QString target;
-    if (form.type == 2) {
+    if (ledger::recordTypeOf(form.type) == ledger::RecordType::transfer) {
         const CandidateAccount* from = smartListed(accounts, form.assetId);
         const CandidateAccount* to = smartListed(accounts, form.toAssetId);
         target = (from ? from->name : QStringLiteral("转出")) + QStringLiteral(" → ")

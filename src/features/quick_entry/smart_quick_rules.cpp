@@ -62,7 +62,7 @@ QList<OcrBillCandidate> candidatesOfAiDrafts(const QList<SmartQuickDraft>& draft
     for (const SmartQuickDraft& d : drafts) {
         OcrBillCandidate c;
         c.index = int(out.size());
-        c.type = d.type == 2 ? 0 : d.type;
+        c.type = ledger::recordTypeOf(d.type) == ledger::RecordType::transfer ? 0 : d.type;
         c.money = d.amount;
         c.discount = d.discount;
         c.recordTime = d.recordTime;

@@ -130,7 +130,8 @@ VoiceRestoredDraft restoredOf(const EvaluatedBill& bill)
     d.currency = bill.resolved.currency;
     d.categoryId = bill.resolved.categoryId;
     d.assetId = bill.resolved.autoAssetId;
-    d.toAssetId = bill.resolved.type == 2 ? bill.resolved.autoToAssetId : std::nullopt;
+    d.toAssetId = ledger::recordTypeOf(bill.resolved.type) == ledger::RecordType::transfer ? bill.resolved.autoToAssetId
+                                                                                           : std::nullopt;
     d.remark = bill.resolved.remark;
     d.recordTime = bill.parsed.recordTime;
     d.transcript = bill.transcript;
@@ -172,7 +173,7 @@ QCoro::Task<bool> tryDirectSaveAndShowUndo(EvaluationReads reads, EvaluatedBill 
                                            std::shared_ptr<fw::CommandIds> commandIds, VoiceEvaluationHooks hooks)
 {
     const auto_bill::QuickResolvedBill& r = bill.resolved;
-    const bool transfer = r.type == 2;
+    const bool transfer = ledger::recordTypeOf(r.type) == ledger::RecordType::transfer;
     QString commandId;
     ledger::RecordDraft draft;
     try {

@@ -689,7 +689,7 @@ void VoiceRecordSheetNotifier::retry()
 
 void VoiceRecordSheetNotifier::chooseType(int type)
 {
-    if (m_saving || type < 0 || type > 2 || type == m_form.recordType)
+    if (m_saving || !ledger::isBasicRecordType(ledger::recordTypeOf(type)) || type == m_form.recordType)
         return;
     m_form.recordType = type;
     rebuildView();
@@ -885,7 +885,7 @@ void VoiceRecordSheetNotifier::rebuildView()
     const QList<catalog::CategoryRef> categories = bookCategories();
 
     v.recordType = m_form.recordType;
-    v.transfer = m_form.recordType == 2;
+    v.transfer = ledger::recordTypeOf(m_form.recordType) == ledger::RecordType::transfer;
     v.amountText = m_form.amountText;
     v.discountText = m_form.discountText;
     v.remarkText = m_form.remarkText;
@@ -899,7 +899,7 @@ void VoiceRecordSheetNotifier::rebuildView()
         for (const db::RecordCategory& c :
              inputs().valueOf(categoriesProvider(book)).value_or(std::vector<db::RecordCategory>()))
             rows.push_back({c.id, c.name, c.icon, c.type, c.parentCatId, c.colorFill.value_or(QString()), c.isHide});
-    const qint64 categoryType = m_form.recordType == 1 ? 1 : 0;
+    const qint64 categoryType = ledger::recordTypeOf(m_form.recordType) == ledger::RecordType::income ? 1 : 0;
     v.categoryOptions.append(ui::OptionValue{QVariant::fromValue(qint64(-1)), QStringLiteral("待选分类"), QString(),
                                              QStringLiteral("voice_category_none")});
     for (const ui::CategoryOption& o : ui::buildCategoryOptions(ui::filterVisibleCategories(rows, categoryType))) {

@@ -27,7 +27,8 @@ std::optional<catalog::CategoryRef> visibleCategory(const QList<catalog::Categor
 {
     if (!id)
         return std::nullopt;
-    for (const catalog::CategoryRef& c : automation::filterVisibleCategories(categories, type == 1 ? 1 : 0))
+    for (const catalog::CategoryRef& c : automation::filterVisibleCategories(
+             categories, ledger::recordTypeOf(type) == ledger::RecordType::income ? 1 : 0))
         if (c.id == *id)
             return c;
     return std::nullopt;
@@ -68,7 +69,7 @@ struct Booked {
 QCoro::Task<Booked> bookReviewed(VoiceReviewForm form, VoiceReviewDraft d, std::vector<db::Asset> accounts,
                                  qint64 bookId, VoiceConfirmContext ctx)
 {
-    const bool transfer = d.type == 2;
+    const bool transfer = ledger::recordTypeOf(d.type) == ledger::RecordType::transfer;
     const Money net = d.discount ? Money::minor(d.amount.units() - d.discount->units(), d.amount.currency()) : d.amount;
     const std::optional<db::Asset> account = rowOf(accounts, d.assetId);
     const std::optional<db::Asset> receiving = transfer ? rowOf(accounts, d.toAssetId) : std::nullopt;
@@ -144,7 +145,7 @@ VoiceReviewDraft draftOf(const VoiceReviewForm& form, const QList<catalog::Categ
 {
     VoiceReviewDraft d;
     d.type = form.recordType;
-    const bool transfer = d.type == 2;
+    const bool transfer = ledger::recordTypeOf(d.type) == ledger::RecordType::transfer;
     d.amount = parseUrlMoney(form.amountText, QStringLiteral("金额"));
     const QString discount = form.discountText.trimmed();
     if (!discount.isEmpty()) {
@@ -219,7 +220,7 @@ QString voiceRuleLine(const VoiceReviewForm& form, const QList<catalog::Category
     if (keyword.isEmpty() || !auto_bill::isAutoMapRuleKey(keyword))
         return QString();
     QString target;
-    if (form.recordType == 2) {
+    if (ledger::recordTypeOf(form.recordType) == ledger::RecordType::transfer) {
         const VoiceListedAccount* from = listed(accounts, form.assetId);
         const VoiceListedAccount* to = listed(accounts, form.toAssetId);
         target = (from ? from->name : QStringLiteral("转出")) + QStringLiteral(" → ")

@@ -122,9 +122,10 @@ void collectInputs(const std::vector<ReimburseRecordRow>& records, bool scopeAll
                    const Lookups& lookups, std::vector<ReimburseBillInput>& bills, ReimburseReceiptInputs& receipts)
 {
     for (const ReimburseRecordRow& r : records) {
-        if (r.type == 15) {
+        if (ledger::recordTypeOf(r.type) == ledger::RecordType::reimbursementReceipt) {
             receipts.insert(r.recordId, ReimburseReceiptInput{r.recordId, r.moneyMinor, r.relInfo, r.extraInfo});
-        } else if (r.type == 3 && (scopeAllBooks || r.accountBookId == currentBookId)) {
+        } else if (ledger::recordTypeOf(r.type) == ledger::RecordType::reimbursableExpense
+                   && (scopeAllBooks || r.accountBookId == currentBookId)) {
             ReimburseBillInput b;
             b.recordId = r.recordId;
             b.accountBookId = r.accountBookId;

@@ -465,8 +465,11 @@ QList<TagBillDay> TagDetailStatsNotifier::billDays(const TagDetailViewData& d) c
         if (!otherTags.isEmpty())
             subtitle << otherTags.join(QLatin1Char(' '));
         bills.append(TagBill{rec.recordId, label.title, subtitle.join(QStringLiteral(" · ")), label.amountText,
-                             type == 1, int(type), int(rec.subType), categoryText, cat ? cat->icon : QString(),
-                             parent ? parent->icon : QString(), fill, (type == 0 || type == 1) && rec.moneyMinor < 0});
+                             ledger::recordTypeOf(type) == ledger::RecordType::income, int(type), int(rec.subType),
+                             categoryText, cat ? cat->icon : QString(), parent ? parent->icon : QString(), fill,
+                             (ledger::recordTypeOf(type) == ledger::RecordType::expense
+                              || ledger::recordTypeOf(type) == ledger::RecordType::income)
+                                 && rec.moneyMinor < 0});
     }
     flush();
     return days;

@@ -401,7 +401,7 @@ bool _isDebtAssetOverSettledInTables(qint64 assetId, const Json& tables, const l
     std::vector<const Json*> records;
     for (const auto& row : tableRows(tables, "record")) {
         const qint64 type = intColumn(row, "type", 0);
-        if (type < 5 || type > 8)
+        if (!ledger::isDebtMovement(ledger::recordTypeOf(type)))
             continue;
         if (intColumn(row, "from_asset_id", -1) == assetId || intColumn(row, "to_asset_id", -1) == assetId
             || intColumn(row, "asset_id", -1) == assetId)

@@ -5,6 +5,7 @@
 #include "domain/budget/budget_rules.h"
 #include "domain/debt/loan_rules.h"
 #include "domain/installment/installment_rules.h"
+#include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/record_relations.h"
 #include "domain/sync/merge/config_projection.h"
 #include "domain/sync/merge/merge_columns.h"
@@ -569,9 +570,9 @@ SideRecordChanges RecordMergeChecks::inspectSide(const RecordsByKey& records, co
         const QSet<qint64> assets = recordTouchedAssets(record);
         out.touched += assets;
         const qint64 type = mcol::intCol(record, "type");
-        if (type == 4)
+        if (ledger::recordTypeOf(type) == ledger::RecordType::balanceAdjustment)
             out.adjusted += assets;
-        if (type >= 5 && type <= 8)
+        if (ledger::isDebtMovement(ledger::recordTypeOf(type)))
             out.debtTouched += assets;
     };
     const BaseLocalTableDiff& diff = m_sides.diff(kRcRecord);
