@@ -328,18 +328,24 @@ namespace {
 
 // A parent with refunds or reimbursements keeps its type and account
 // currency, and its amount stays at least what the children took.
-void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const AccountColumns& accounts,
-                               const LedgerRecord& stored, const RecordRelations& storedRelations, const BigInt& money)
+std::optional<LinkedParentCheck> linkedParentRefusal(Connection& db, const RecordDraft& draft,
+                                                     const AccountColumns& accounts, const LedgerRecord& stored,
+                                                     const RecordRelations& storedRelations, const BigInt& money)
 {
     const auto refunds = storedRelations.refunds();
     const auto reimbursements = storedRelations.reimbursements();
     const bool hasRefunds = refunds && !refunds->links.empty();
     const bool hasReimbursements = reimbursements && !reimbursements->links.empty();
     if (!hasRefunds && !hasReimbursements)
-        return;
-    if (draft.type != recordTypeOf(stored.type))
-        throwValidation(QStringLiteral("已关联退款或报销的账单不能修改类型"));
-    const QString oldCurrency = resolveRecordAccountCurrencyInDb(db, stored);
+        return std::nullopt;
+    LinkedParentCheck refusal;
+    refusal.hasReimbursements = hasReimbursements;
+    if (draft.type != recordTypeOf(stored.type)) {
+        refusal.code = LinkedParentRefusal::typeChanged;
+        return refusal;
+    }
+    refusal.accountCurrency = resolveRecordAccountCurrencyInDb(db, stored);
+    const QString& oldCurrency = refusal.accountCurrency;
     const auto draftSnapshot = draft.extra.currency();
     QString newCurrency;
     if (draftSnapshot && normalizeCurrency(draftSnapshot->accountCurrency))
@@ -347,9 +353,10 @@ void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const A
     else
         newCurrency = currencyOfAsset(
             db, draft.type == RecordType::reimbursableExpense ? accounts.fromAssetId : accounts.assetId);
-    if (newCurrency != oldCurrency)
-        throwValidation(QStringLiteral("已关联退款或报销的账单不能切换币种（当前为 ") + oldCurrency
-                        + QStringLiteral("）"));
+    if (newCurrency != oldCurrency) {
+        refusal.code = LinkedParentRefusal::currencyChanged;
+        return refusal;
+    }
     BigInt linked = 0;
     for (const auto* links : {&refunds, &reimbursements}) {
         if (!*links)
@@ -365,9 +372,18 @@ void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const A
                                                                             : absOf(stored.moneyMinor);
     const auto draftValid = validSnapshot(draft.extra);
     const BigInt newAmount = draftValid && draftValid->accountMinor ? *draftValid->accountMinor : money;
-    if (newAmount < std::min(oldAmount, linked))
-        throwValidation(hasReimbursements ? QStringLiteral("账单金额不能小于已退款及已报销总额")
-                                          : QStringLiteral("账单金额不能小于已退款总额"));
+    refusal.floorMinor = std::min(oldAmount, linked);
+    if (newAmount >= refusal.floorMinor)
+        return std::nullopt;
+    refusal.code = LinkedParentRefusal::belowLinkedTotal;
+    return refusal;
+}
+
+void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const AccountColumns& accounts,
+                               const LedgerRecord& stored, const RecordRelations& storedRelations, const BigInt& money)
+{
+    if (const auto refusal = linkedParentRefusal(db, draft, accounts, stored, storedRelations, money))
+        throwValidation(refusal->message());
 }
 
 QString newRecordIdOf(const SaveContext& context)
@@ -426,6 +442,26 @@ SnapshotInputs snapshotInputsOf(const RecordDraft& draft, const std::optional<Le
         in.fromCurrency = currencyOf(draft.fromAssetId);
     in.hasAccount = accounts.recordAccount != kNoAccount;
     return in;
+}
+
+QString LinkedParentCheck::message() const
+{
+    switch (code) {
+    case LinkedParentRefusal::typeChanged: return QStringLiteral("已关联退款或报销的账单不能修改类型");
+    case LinkedParentRefusal::currencyChanged:
+        return QStringLiteral("已关联退款或报销的账单不能切换币种（当前为 ") + accountCurrency + QStringLiteral("）");
+    case LinkedParentRefusal::belowLinkedTotal:
+        return hasReimbursements ? QStringLiteral("账单金额不能小于已退款及已报销总额")
+                                 : QStringLiteral("账单金额不能小于已退款总额");
+    }
+    return {};
+}
+
+std::optional<LinkedParentCheck> linkedParentRefusalOf(Connection& db, const RecordDraft& draft,
+                                                       const LedgerRecord& stored)
+{
+    return linkedParentRefusal(db, draft, accountColumnsOf(draft), stored, RecordRelations::parse(stored.relInfo),
+                               draft.money.storageMinor());
 }
 
 namespace {

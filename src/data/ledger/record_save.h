@@ -80,6 +80,32 @@ void validateDraft(Connection& db, const RecordDraft& draft, const std::optional
 SnapshotInputs snapshotInputsOf(const RecordDraft& draft, const std::optional<LedgerRecord>& stored,
                                 const std::function<QString(qint64)>& currencyOf);
 
+// Why an edit of a record with refunds or reimbursements is refused.
+enum class LinkedParentRefusal {
+    typeChanged, // "已关联退款或报销的账单不能修改类型"
+    currencyChanged, // "已关联退款或报销的账单不能切换币种（当前为 " + currency + "）"
+    belowLinkedTotal, // the new amount is below what the children took
+};
+
+// A refused edit of a linked parent, with what its message names.
+struct LinkedParentCheck {
+    LinkedParentRefusal code = LinkedParentRefusal::typeChanged;
+    QString accountCurrency; // the parent's stored account currency
+    BigInt floorMinor; // the least amount it may keep: its old amount or the linked total, the smaller
+    bool hasReimbursements = false;
+
+    // The record editor's message.
+    QString message() const;
+};
+
+// The refusal of saving `draft` over `stored` when `stored` has refunds or
+// reimbursements: the type changes, the account currency changes, or the
+// new amount falls below the linked total (capped at the old amount); none
+// when the edit keeps them whole or the record has no children. Fails with
+// corruptData for relations that cannot be read.
+std::optional<LinkedParentCheck> linkedParentRefusalOf(Connection& db, const RecordDraft& draft,
+                                                       const LedgerRecord& stored);
+
 // The save command's action: creates the record (no `recordId`) or edits it,
 // with its fee record, balances, usage counters, tags and linked children.
 // Returns the record id. Refusals and storage errors are thrown; the caller's

@@ -37,8 +37,6 @@ private:
     std::optional<RecordExtra> m_extra;
 };
 
-bool isAdvanceType(RecordType type) { return type == RecordType::advanceIncome || type == RecordType::advanceExpense; }
-
 // The origin id of the first link kind that carries one (refunds, then
 // reimbursements).
 std::optional<QString> firstLinkOrigin(const RecordRelations& relations)
@@ -110,7 +108,7 @@ constexpr LockRow kLockRows[] = {
       "选中的账单包含预收/预支结算记录，无法直接批量编辑", nullptr}},
     {RecordLock::settledAdvance,
      [](const RecordFacts& f, LockSideData& side) {
-         return isAdvanceType(f.type) && (side.extra().advance().has_value() || f.owners.settlementRecords);
+         return isAdvance(f.type) && (side.extra().advance().has_value() || f.owners.settlementRecords);
      },
      {"已产生结算记录的预收/预支不支持直接编辑，请先删除结算账单", "已结算或部分结算的预收/预支不能再编辑", nullptr,
       nullptr, "选中的账单包含已结算或部分结算的预收/预支记录，不能再编辑", nullptr}},
@@ -219,7 +217,7 @@ void checkAllowed(const RecordLocks& locks, RecordAction action)
         throwValidation(*message);
 }
 
-std::optional<QString> refusalOf(const RecordFacts& facts, RecordAction action)
+std::optional<RecordLock> refusingLock(const RecordFacts& facts, RecordAction action)
 {
     LockSideData side(facts);
     if (readsSideDataFirst(action)) {
@@ -231,9 +229,22 @@ std::optional<QString> refusalOf(const RecordFacts& facts, RecordAction action)
         if (!text || *text == '\0')
             continue;
         if (row.holds(facts, side))
-            return QString::fromUtf8(text);
+            return row.lock;
     }
     return std::nullopt;
+}
+
+std::optional<QString> refusalOf(const RecordFacts& facts, RecordAction action)
+{
+    if (const std::optional<RecordLock> lock = refusingLock(facts, action))
+        return QString::fromUtf8(cellOf(kLockRows[size_t(*lock)], action));
+    return std::nullopt;
+}
+
+bool holdsLock(const RecordFacts& facts, RecordLock lock)
+{
+    LockSideData side(facts);
+    return kLockRows[size_t(lock)].holds(facts, side);
 }
 
 void checkAllowed(const RecordFacts& facts, RecordAction action)

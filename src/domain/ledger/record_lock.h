@@ -131,6 +131,16 @@ std::optional<QString> refusalOf(const RecordFacts& facts, RecordAction action);
 // Throws validation with that refusal, if any; fails like refusalOf.
 void checkAllowed(const RecordFacts& facts, RecordAction action);
 
+// The code of that refusal: the first lock `action` refuses that the record
+// holds, none when the action is allowed; fails like refusalOf. A door other
+// than the record editor (the agent) words the refusal itself from it.
+std::optional<RecordLock> refusingLock(const RecordFacts& facts, RecordAction action);
+
+// Whether the record holds `lock`, reading a side column only when the lock
+// needs it; fails with that column's corruptData failure when it cannot be
+// read.
+bool holdsLock(const RecordFacts& facts, RecordLock lock);
+
 // Whether a screen offers `action` for the record: false when any lock the
 // action refuses, or that keeps the screen from offering it, holds. Both
 // side columns are read first: text that is not a JSON object fails with its
