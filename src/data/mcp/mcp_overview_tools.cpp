@@ -7,6 +7,7 @@
 #include "data/ledger/ledger_queries.h"
 #include "data/ledger/ledger_records.h"
 #include "data/mcp/mcp_privacy.h"
+#include "data/mcp/mcp_write_tool.h"
 #include "domain/auto_bill/auto_map_keys.h"
 #include "domain/automation/entity_refs.h"
 #include "domain/ledger/account_codes.h"
@@ -505,6 +506,29 @@ Json mcpCreateCategoryOrTagInTx(db::Connection& c, const Json& arguments, const 
     if (kind == QLatin1String("tag"))
         return createTag(c, arguments, name, color, innerCommandId, nowMs);
     throwValidation(QStringLiteral("kind 参数须为 \"category\" 或 \"tag\"，收到：") + kind);
+}
+
+std::span<const McpWriteTool> mcpCatalogWriteTools()
+{
+    static const McpWriteTool tools[] = {
+        {"create_category_or_tag", mcpCreateCategoryOrTagInTx,
+         [](db::Connection& c, const Json& stored, bool) {
+             const QString kind = mcpStoredText(stored, "kind");
+             if (kind == QLatin1String("category")) {
+                 const Json& id = mcpStoredMember(stored, "id");
+                 return id.is_number_integer()
+                     && mcpRowExists(c, QStringLiteral("SELECT 1 FROM record_category WHERE id = ?1"),
+                                     {id.get<qint64>()});
+             }
+             if (kind == QLatin1String("tag")) {
+                 const QString id = mcpStoredText(stored, "tag_id");
+                 return !id.isEmpty() && mcpRowExists(c, QStringLiteral("SELECT 1 FROM tag WHERE tag_id = ?1"), {id});
+             }
+             return true;
+         },
+         nullptr, McpAnonymousRepeat::none},
+    };
+    return tools;
 }
 
 } // namespace zm::mcp

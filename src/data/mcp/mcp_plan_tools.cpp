@@ -13,6 +13,7 @@
 #include "data/ledger/ledger_records.h"
 #include "data/mcp/mcp_overview_tools.h"
 #include "data/mcp/mcp_privacy.h"
+#include "data/mcp/mcp_write_tool.h"
 #include "data/notebook/note_service.h"
 #include "data/notebook/wish_service.h"
 #include "domain/debt/loan_rules.h"
@@ -92,7 +93,7 @@ Json pendingReimbursements(db::Connection& c, std::optional<qint64> bookId, cons
     for (const db::LedgerRecord& r : records) {
         if (hiddenLinked.contains(r.recordId))
             continue;
-        if (r.type == 15) {
+        if (ledger::recordTypeOf(r.type) == ledger::RecordType::reimbursementReceipt) {
             if (!isHiddenAccount(assets, r.assetId))
                 receipts.insert(r.recordId, {r.recordId, r.moneyMinor, r.relInfo, r.extraInfo});
             continue;
@@ -217,7 +218,7 @@ Json periodicRows(const std::vector<db::RecordPeriod>& rules, const McpAssetMap&
         row["id"] = rule.id;
         row["book_id"] = rule.bookId;
         row["record_type"] = rule.recordType;
-        row["record_type_name"] = jsontext::toStd(rule.recordType >= 0 && rule.recordType <= 17
+        row["record_type_name"] = jsontext::toStd(ledger::isKnownRecordType(ledger::recordTypeOf(rule.recordType))
                                                       ? ledger::recordTypeLabel(ledger::RecordType(rule.recordType))
                                                       : QStringLiteral("账单"));
         row["currency"] = jsontext::toStd(currency);
@@ -506,6 +507,35 @@ Json mcpCreateWishInTx(db::Connection& c, const Json& arguments, const QString& 
     if (masked)
         out["money_hidden"] = true;
     return out;
+}
+
+std::span<const McpWriteTool> mcpNoteAndWishWriteTools()
+{
+    static const McpWriteTool tools[] = {
+        {"create_note", mcpCreateNoteInTx,
+         [](db::Connection& c, const Json& stored, bool) {
+             const Json& id = mcpStoredMember(stored, "id");
+             return id.is_number_integer()
+                 && mcpRowExists(c, QStringLiteral("SELECT 1 FROM note WHERE id = ?1 AND trash_time < 1"),
+                                 {id.get<qint64>()});
+         },
+         nullptr, McpAnonymousRepeat::remembered},
+        {"update_note", mcpUpdateNoteInTx, nullptr, nullptr, McpAnonymousRepeat::clearsMemory},
+        {"trash_note", mcpTrashNoteInTx, nullptr, nullptr, McpAnonymousRepeat::clearsMemory},
+        {"create_wish", mcpCreateWishInTx,
+         [](db::Connection& c, const Json& stored, bool) {
+             const QString id = mcpStoredText(stored, "id");
+             return !id.isEmpty() && mcpRowExists(c, QStringLiteral("SELECT 1 FROM wish WHERE id = ?1"), {id});
+         },
+         [](db::Connection&, const Json& stored, const McpPrivacySettings& privacy) {
+             Json out = stored;
+             if (privacy.hideAssetMoney)
+                 mcpMaskAmountPair(out, "value_minor", "value_decimal");
+             return out;
+         },
+         McpAnonymousRepeat::remembered},
+    };
+    return tools;
 }
 
 } // namespace zm::mcp

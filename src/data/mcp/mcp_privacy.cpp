@@ -190,15 +190,16 @@ QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<
     c.forEachRow(sql, args, [&](const db::RowCursor& row) {
         if (touchingRowIds)
             touchingRowIds->push_back(row.integer(4));
-        const qint64 type = row.integer(1);
-        if (!withTouching && row.isNull(2) && row.isNull(3) && type != 2 && type != 9 && type != 16)
+        const ledger::RecordType type = ledger::recordTypeOf(row.integer(1));
+        if (!withTouching && row.isNull(2) && row.isNull(3) && type != ledger::RecordType::transfer
+            && !ledger::isAdvance(type))
             return;
         const QString id = row.text(0);
         if (withTouching)
             out.insert(id);
-        if (type == 2)
+        if (type == ledger::RecordType::transfer)
             transfers << id;
-        else if (type == 9 || type == 16)
+        else if (ledger::isAdvance(type))
             advances << id;
         Side side{sideToRead(row, 2, kRelationKeys), sideToRead(row, 3, kExtraKeys)};
         if (side.relInfo.json || side.relInfo.text || side.extraInfo.json || side.extraInfo.text)
@@ -290,16 +291,16 @@ void ensureMcpRecordTreeNoHiddenAssets(db::Connection& c, const db::LedgerRecord
         if (*links && (*links)->originId)
             addRecord(*(*links)->originId);
     }
-    if (record.type == 2) {
+    if (ledger::recordTypeOf(record.type) == ledger::RecordType::transfer) {
         if (const std::optional<db::LedgerRecord> fee = ledger::feeChild(c, record.recordId))
             ids << accountsOf(*fee);
-    } else if (record.type == 12) {
+    } else if (ledger::recordTypeOf(record.type) == ledger::RecordType::fee) {
         if (const std::optional<ledger::TransferFeeLink> fee = relations.transferFee())
             addRecord(fee->tfobid);
     }
     const ledger::RecordExtra extra = ledger::RecordExtra::parse(record.extraInfo);
     addRecord(trimmedSideText(extra.raw(), ledger::kSettlementOriginKey));
-    if (record.type == 9 || record.type == 16) {
+    if (ledger::isAdvance(ledger::recordTypeOf(record.type))) {
         for (const QString& child : ledger::findAdvanceSettlementChildIds(c, record.recordId))
             addRecord(child);
         addRecord(trimmedSideText(extra.raw(), "adbi_settled_id"));

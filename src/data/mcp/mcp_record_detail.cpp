@@ -88,7 +88,7 @@ QStringList relatedIds(db::Connection& c, const db::LedgerRecord& record, const 
         add(fee->tfobid);
     add(trimmedText(extra.raw(), ledger::kSettlementOriginKey));
     add(trimmedText(extra.raw(), "adbi_settled_id"));
-    if (record.type == 9 || record.type == 16) {
+    if (ledger::isAdvance(ledger::recordTypeOf(record.type))) {
         for (const QString& child : ledger::findAdvanceSettlementChildIds(c, record.recordId))
             add(child);
     }
@@ -159,8 +159,9 @@ Json mcpGetRecordDetail(db::Connection& c, const Json& arguments)
 
     const ledger::RecordExtra extra = ledger::RecordExtra::parse(record.extraInfo);
     const ledger::RecordRelations relations = ledger::RecordRelations::parse(record.relInfo);
-    const std::optional<db::LedgerRecord> fee =
-        record.type == 2 ? ledger::feeChild(c, record.recordId) : std::optional<db::LedgerRecord>();
+    const std::optional<db::LedgerRecord> fee = ledger::recordTypeOf(record.type) == ledger::RecordType::transfer
+        ? ledger::feeChild(c, record.recordId)
+        : std::optional<db::LedgerRecord>();
 
     // The one masking decision of the whole answer.
     bool masked = isMcpRecordMoneyMasked(record, privacy, &lookups.assets)

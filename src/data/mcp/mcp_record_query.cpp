@@ -25,7 +25,7 @@ constexpr qint64 kReimbursementReceiptType = 15;
 
 QString typeName(qint64 type)
 {
-    if (type < 0 || type > 17)
+    if (!ledger::isKnownRecordType(ledger::recordTypeOf(type)))
         return QString::number(type);
     return ledger::recordTypeLabel(ledger::RecordType(type));
 }
@@ -394,7 +394,8 @@ Json serializeMcpRecordSummary(const db::LedgerRecord& record, const McpRecordLo
         out["decimal"] = jsontext::toStd(decimal);
         out["money_decimal"] = jsontext::toStd(decimal);
     }
-    const QString discountCurrency = record.type == 2 || record.type == 7
+    const QString discountCurrency = ledger::recordTypeOf(record.type) == ledger::RecordType::transfer
+            || ledger::recordTypeOf(record.type) == ledger::RecordType::repayment
         ? primary
         : orPrimary(snapshot ? ledger::normalizeCurrency(snapshot->sourceCurrency) : std::nullopt, primary);
     out["discount_minor"] = masked || !hasDiscount ? Json(nullptr) : Json(record.discountMinor->str());
@@ -407,7 +408,7 @@ Json serializeMcpRecordSummary(const db::LedgerRecord& record, const McpRecordLo
     if (hasDiscount && discountCurrency != primary)
         out["discount_currency"] = jsontext::toStd(discountCurrency);
     out["currency"] = jsontext::toStd(primary);
-    if (record.type == 2) {
+    if (ledger::recordTypeOf(record.type) == ledger::RecordType::transfer) {
         std::optional<QString> target = snapshot ? ledger::normalizeCurrency(snapshot->accountCurrency) : std::nullopt;
         if (!target) {
             const auto to =

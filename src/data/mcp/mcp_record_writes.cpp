@@ -8,9 +8,13 @@
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/ledger_service.h"
 #include "data/ledger/record_children.h"
+#include "data/ledger/record_facts.h"
+#include "data/ledger/record_save.h"
 #include "data/mcp/mcp_overview_tools.h"
 #include "data/mcp/mcp_privacy.h"
 #include "data/mcp/mcp_write_resolution.h"
+#include "data/mcp/mcp_write_tool.h"
+#include "domain/auto_bill/auto_map_keys.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/record_types.h"
 #include "domain/mcp/mcp_arguments.h"
@@ -21,6 +25,8 @@
 namespace zm::mcp {
 
 namespace {
+using ledger::RecordType;
+using ledger::recordTypeOf;
 
 const QString kWriteCny = QStringLiteral("CNY");
 constexpr qint64 kMaxWriteAmountMinor = 8888888888800;
@@ -79,7 +85,7 @@ CreateAccounts matchCreateAccounts(const Json& arguments, int type, const std::v
         return assetIn(assets, matchMcpRequiredAsset(assets, bookId, label, bindings, ref).id);
     };
     CreateAccounts out;
-    if (type != 2) {
+    if (recordTypeOf(type) != RecordType::transfer) {
         if (const std::optional<QString> ref = reference("asset", "from_asset"))
             out.paying = match(QStringLiteral("账户"), *ref);
         return out;
@@ -109,7 +115,7 @@ Json createResult(db::Connection& c, const db::LedgerRecord& record, const db::A
     if (record.discountMinor)
         putMcpAmount(out, "discount_minor", "discount_decimal", *record.discountMinor, currency, false);
     out["currency"] = jsontext::toStd(currency);
-    if (type == 2) {
+    if (recordTypeOf(type) == RecordType::transfer) {
         const std::optional<ledger::CurrencySnapshot> snapshot = storedSnapshot(record);
         std::optional<QString> target = snapshot ? ledger::normalizeCurrency(snapshot->accountCurrency) : std::nullopt;
         if (!target) {
@@ -176,7 +182,7 @@ Json addChild(db::Connection& c, const Json& arguments, const QString& innerComm
     const db::LedgerRecord& origin = *found;
     if (kind.refund && origin.moneyMinor <= 0)
         throwValidation(QStringLiteral("负额冲减账单不支持添加退款"));
-    if (!kind.refund && origin.type != 3)
+    if (!kind.refund && recordTypeOf(origin.type) != RecordType::reimbursableExpense)
         throwValidation(QStringLiteral("只有报销账单可以登记报销收款"));
     const QString action = QString::fromUtf8(kind.action);
     ensureMcpRecordNotPlanLocked(c, origin, action);
@@ -185,7 +191,9 @@ Json addChild(db::Connection& c, const Json& arguments, const QString& innerComm
     const std::vector<db::AssetBook> bindings = c.selectRows(db::AssetBooksTable());
     ensureMcpNoHiddenAssetReferenced({origin.assetId, origin.fromAssetId, origin.toAssetId}, assetMap, action);
 
-    const qint64 originAccount = origin.type == 3 && origin.fromAssetId != -1 ? origin.fromAssetId : origin.assetId;
+    const qint64 originAccount =
+        recordTypeOf(origin.type) == RecordType::reimbursableExpense && origin.fromAssetId != -1 ? origin.fromAssetId
+                                                                                                 : origin.assetId;
     qint64 receiving = originAccount;
     if (const std::optional<QString> ref =
             mcpOptRefStr(mcpArgumentOf(arguments, "asset"), QStringLiteral("asset"), 256))
@@ -265,7 +273,12 @@ struct EditPlan {
     bool amountGiven = false;
     bool discountPresent = false;
     bool targetGiven = false;
-    qint64 newPrimaryAccount() const { return newType == 2 || newType == 3 ? fromAssetId : assetId; }
+    qint64 newPrimaryAccount() const
+    {
+        return recordTypeOf(newType) == RecordType::transfer || recordTypeOf(newType) == RecordType::reimbursableExpense
+            ? fromAssetId
+            : assetId;
+    }
 };
 
 bool isPresent(const Json& arguments, const char* key) { return arguments.is_object() && arguments.contains(key); }
@@ -293,20 +306,29 @@ QString nameOrId(const McpAssetMap& assets, qint64 id)
     return it == assets.constEnd() ? QString::number(id) : it->name;
 }
 
-// The refusals of records an edit must not touch.
+// The agent's wording of the ledger's refusal to save over `record`.
+QString uneditableMessage(ledger::RecordLock lock, const db::LedgerRecord& record)
+{
+    using ledger::RecordLock;
+    switch (lock) {
+    case RecordLock::unsupportedType:
+        return recordTypeName(int(record.type)) + QStringLiteral("记录不支持通过普通改单修改");
+    case RecordLock::linkedChild:
+        return QStringLiteral("退款或报销关联子单不支持通过普通改单修改，请删除后在原账单重新登记");
+    case RecordLock::negativeAmount: return QStringLiteral("导入的负额冲减账单不支持编辑，请删除后重记");
+    default: break;
+    }
+    const std::optional<QString> planned = mcpPlanLockMessage(lock, QStringLiteral("修改"));
+    return planned ? *planned : ledger::lockMessage(lock, ledger::RecordAction::save).value_or(QString());
+}
+
+// The refusals of records an edit must not touch: the ledger's locks on
+// saving over a record, then the hidden accounts of its tree.
 void refuseUneditable(db::Connection& c, const db::LedgerRecord& record, const McpAssetMap& assets)
 {
-    static const QList<qint64> writable{0, 1, 2, 3, 9, 16};
-    if (!writable.contains(record.type))
-        throwValidation(recordTypeName(int(record.type)) + QStringLiteral("记录不支持通过普通改单修改"));
-    const ledger::RecordRelations relations = ledger::RecordRelations::parse(record.relInfo);
-    for (const std::optional<ledger::BillLinks>& links : {relations.refunds(), relations.reimbursements()}) {
-        if (links && links->originId && !links->originId->trimmed().isEmpty())
-            throwValidation(QStringLiteral("退款或报销关联子单不支持通过普通改单修改，请删除后在原账单重新登记"));
-    }
-    if (record.moneyMinor < 0)
-        throwValidation(QStringLiteral("导入的负额冲减账单不支持编辑，请删除后重记"));
-    ensureMcpRecordNotPlanLocked(c, record, QStringLiteral("修改"));
+    if (const std::optional<ledger::RecordLock> lock =
+            ledger::refusingLock(ledger::readRecordFacts(c, record), ledger::RecordAction::save))
+        throwValidation(uneditableMessage(*lock, record));
     ensureMcpRecordTreeNoHiddenAssets(c, record, assets, QStringLiteral("修改"));
 }
 
@@ -336,31 +358,32 @@ void chooseEditAccounts(const Json& arguments, const db::LedgerRecord& old, cons
         return matchMcpRequiredAsset(assets, plan.book.id, QString::fromUtf8(label), bindings, ref).id;
     };
     const qint64 effective = ledger::effectiveReimburseAssetId(old.fromAssetId, old.assetId);
+    const RecordType oldType = recordTypeOf(old.type);
     const qint64 oldTransferSide = old.fromAssetId != -1 ? old.fromAssetId : old.toAssetId;
-    if (plan.newType == 2) {
+    if (recordTypeOf(plan.newType) == RecordType::transfer) {
         const std::optional<QString> from = reference("from_asset", "asset");
-        plan.fromAssetId = from ? match("转出账户", *from)
-            : old.type == 2     ? old.fromAssetId
-            : old.type != 3     ? old.assetId
-                                : effective;
+        plan.fromAssetId = from                          ? match("转出账户", *from)
+            : oldType == RecordType::transfer            ? old.fromAssetId
+            : oldType != RecordType::reimbursableExpense ? old.assetId
+                                                         : effective;
         const std::optional<QString> to =
             mcpOptRefStr(mcpArgumentOf(arguments, "to_asset"), QStringLiteral("to_asset"), 256);
         plan.toAssetId = to ? match("转入账户", *to) : old.toAssetId;
         plan.assetId = -1;
-    } else if (plan.newType == 3) {
+    } else if (recordTypeOf(plan.newType) == RecordType::reimbursableExpense) {
         const std::optional<QString> from = reference("from_asset", "asset");
-        plan.fromAssetId = from ? match("垫付账户", *from)
-            : old.type == 2     ? oldTransferSide
-            : old.type == 3     ? effective
-                                : (old.assetId != -1 ? old.assetId : old.fromAssetId);
+        plan.fromAssetId = from                          ? match("垫付账户", *from)
+            : oldType == RecordType::transfer            ? oldTransferSide
+            : oldType == RecordType::reimbursableExpense ? effective
+                                                         : (old.assetId != -1 ? old.assetId : old.fromAssetId);
         plan.assetId = -1;
         plan.toAssetId = -1;
     } else {
         const std::optional<QString> ref = reference("asset", "from_asset");
-        plan.assetId = ref  ? match("账户", *ref)
-            : old.type == 2 ? oldTransferSide
-            : old.type == 3 ? (effective != -1 ? effective : old.assetId)
-                            : old.assetId;
+        plan.assetId = ref                               ? match("账户", *ref)
+            : oldType == RecordType::transfer            ? oldTransferSide
+            : oldType == RecordType::reimbursableExpense ? (effective != -1 ? effective : old.assetId)
+                                                         : old.assetId;
         plan.fromAssetId = -1;
         plan.toAssetId = -1;
     }
@@ -424,35 +447,39 @@ void refuseAccountMoves(db::Connection& c, const Json& arguments, const StoredRe
 void decideCurrencies(const StoredRecord& stored, const McpAssetMap& assets, EditPlan& plan)
 {
     const db::LedgerRecord& old = stored.row;
+    const RecordType oldType = recordTypeOf(old.type);
+    const RecordType newType = recordTypeOf(plan.newType);
     const qint64 primary = plan.newPrimaryAccount();
     if (primary != -1 && assets.contains(primary)) {
         plan.accountCurrency = currencyOfAccount(assets, primary);
         if (plan.accountCurrency.isEmpty())
             plan.accountCurrency = kWriteCny;
-    } else if (old.type == 2 || !stored.snapshot) {
+    } else if (oldType == RecordType::transfer || !stored.snapshot) {
         plan.accountCurrency = kWriteCny;
     } else {
         plan.accountCurrency = !snapshotAccountCurrency(stored).isEmpty() ? snapshotAccountCurrency(stored)
             : !snapshotSourceCurrency(stored).isEmpty()                   ? snapshotSourceCurrency(stored)
                                                                           : kWriteCny;
     }
-    if (plan.newType == 2) {
+    if (newType == RecordType::transfer) {
         plan.targetCurrency = currencyOfAccount(assets, plan.toAssetId);
         if (plan.targetCurrency.isEmpty())
             plan.targetCurrency = kWriteCny;
     }
     const QString sc = snapshotSourceCurrency(stored);
     const QString ac = snapshotAccountCurrency(stored);
-    plan.crossCurrencyBill = old.type != 2 && !sc.isEmpty() && !ac.isEmpty() && sc != ac;
-    const qint64 oldPrimaryAccount =
-        old.type == 3 ? ledger::effectiveReimburseAssetId(old.fromAssetId, old.assetId) : old.assetId;
-    const qint64 newPrimaryForKept = plan.newType == 3 ? plan.fromAssetId : plan.assetId;
-    const bool excluded = plan.newType == 2 || old.type == 2 || !stored.snapshot || plan.amountGiven
-        || plan.discountPresent || (plan.newType != 0 && plan.newType != 1 && stored.storedDiscount > 0);
+    plan.crossCurrencyBill = oldType != RecordType::transfer && !sc.isEmpty() && !ac.isEmpty() && sc != ac;
+    const qint64 oldPrimaryAccount = oldType == RecordType::reimbursableExpense
+        ? ledger::effectiveReimburseAssetId(old.fromAssetId, old.assetId)
+        : old.assetId;
+    const qint64 newPrimaryForKept = newType == RecordType::reimbursableExpense ? plan.fromAssetId : plan.assetId;
+    const bool excluded = newType == RecordType::transfer || oldType == RecordType::transfer || !stored.snapshot
+        || plan.amountGiven || plan.discountPresent
+        || (!ledger::isExpenseOrIncome(newType) && stored.storedDiscount > 0);
     plan.keptAmount =
         !excluded && (oldPrimaryAccount == newPrimaryForKept || (plan.crossCurrencyBill && plan.accountCurrency == ac));
-    plan.reanchored = plan.crossCurrencyBill && plan.newType != 2 && !plan.amountGiven && !plan.discountPresent
-        && plan.accountCurrency != ac;
+    plan.reanchored = plan.crossCurrencyBill && newType != RecordType::transfer && !plan.amountGiven
+        && !plan.discountPresent && plan.accountCurrency != ac;
 }
 
 QString quoted(const QString& text) { return u'"' + text + u'"'; }
@@ -467,7 +494,7 @@ void requireExplicitAmounts(const StoredRecord& stored, const McpAssetMap& asset
         return QStringLiteral("INVALID_ARGUMENT: ") + QString::fromUtf8(what) + QStringLiteral("币种已由 ") + from
             + QStringLiteral(" 变更为 ") + to;
     };
-    if (plan.newType == 2) {
+    if (recordTypeOf(plan.newType) == RecordType::transfer) {
         if (acc != stored.oldPrimary && !plan.amountGiven)
             throwValidation(changed("转出账户", stored.oldPrimary, acc)
                             + QStringLiteral("，请显式传入新币种下的 amount（及 currency: ") + quoted(acc)
@@ -477,7 +504,7 @@ void requireExplicitAmounts(const StoredRecord& stored, const McpAssetMap& asset
                             + QStringLiteral(" 且原账单含优惠金额，请显式传入新币种下的 discount（或传 ")
                             + quoted(QStringLiteral("0")) + QStringLiteral(" 清空）"));
         QString oldTarget = stored.oldPrimary;
-        if (old.type == 2) {
+        if (recordTypeOf(old.type) == RecordType::transfer) {
             oldTarget = !ac.isEmpty() ? ac : currencyOfAccount(assets, old.toAssetId);
             if (oldTarget.isEmpty())
                 oldTarget = stored.oldPrimary;
@@ -493,7 +520,7 @@ void requireExplicitAmounts(const StoredRecord& stored, const McpAssetMap& asset
         if (plan.discountPresent)
             throwValidation(QStringLiteral("INVALID_ARGUMENT: 跨币种账单更换账户币种（") + ac + QStringLiteral(" -> ")
                             + acc + QStringLiteral("）并同时修改优惠金额时，请显式传入新币种下的 amount"));
-        if (stored.storedDiscount > 0 && plan.newType != 0 && plan.newType != 1)
+        if (stored.storedDiscount > 0 && !ledger::isExpenseOrIncome(recordTypeOf(plan.newType)))
             throwValidation(QStringLiteral("INVALID_ARGUMENT: 含优惠金额的跨币种账单更换账户币种（") + ac
                             + QStringLiteral(" -> ") + acc
                             + QStringLiteral("）并切换账单类型时，请显式传入新币种下的 amount"));
@@ -505,7 +532,7 @@ void requireExplicitAmounts(const StoredRecord& stored, const McpAssetMap& asset
         throwValidation(changed("账户", stored.oldPrimary, acc)
                         + QStringLiteral("，请显式传入新币种下的 amount（及 currency: ") + quoted(acc)
                         + QStringLiteral("）"));
-    if ((plan.newType == 0 || plan.newType == 1) && stored.storedDiscount > 0 && !plan.discountPresent)
+    if (ledger::isExpenseOrIncome(recordTypeOf(plan.newType)) && stored.storedDiscount > 0 && !plan.discountPresent)
         throwValidation(changed("账户", stored.oldPrimary, acc)
                         + QStringLiteral(" 且原账单含优惠金额，请显式传入新币种下的 discount（或传 ")
                         + quoted(QStringLiteral("0")) + QStringLiteral(" 清空）"));
@@ -536,7 +563,7 @@ Money editAmount(const Json& arguments, const StoredRecord& stored, const EditPl
     const ledger::CurrencySnapshot& snapshot = *stored.snapshot;
     if (plan.reanchored) {
         BigInt base = snapshot.sourceMinor;
-        if ((plan.newType == 0 || plan.newType == 1) && stored.storedDiscount > 0)
+        if (ledger::isExpenseOrIncome(recordTypeOf(plan.newType)) && stored.storedDiscount > 0)
             base -= stored.storedDiscount;
         if (base < 0)
             base = 0;
@@ -550,7 +577,7 @@ Money editAmount(const Json& arguments, const StoredRecord& stored, const EditPl
 std::optional<Money> keptDiscount(const StoredRecord& stored, const EditPlan& plan,
                                   const std::function<const ledger::RateTable&()>& rates)
 {
-    if ((plan.newType != 0 && plan.newType != 1 && plan.newType != 2) || stored.storedDiscount <= 0)
+    if (!ledger::allowsDiscount(recordTypeOf(plan.newType)) || stored.storedDiscount <= 0)
         return std::nullopt;
     const QString& acc = plan.accountCurrency;
     const QString sc = snapshotSourceCurrency(stored);
@@ -571,7 +598,7 @@ std::optional<Money> keptDiscount(const StoredRecord& stored, const EditPlan& pl
 void checkEditLimits(const StoredRecord& stored, const EditPlan& plan, const Money& amount,
                      const std::optional<Money>& discount)
 {
-    if (plan.newType != 0 && plan.newType != 1 && plan.newType != 2) {
+    if (!ledger::isBasicRecordType(recordTypeOf(plan.newType))) {
         if (amount.units() <= 0)
             throwValidation(QStringLiteral("金额须大于 0"));
         return;
@@ -602,7 +629,8 @@ struct EditFee {
 EditFee editFee(const Json& arguments, const StoredRecord& stored, const EditPlan& plan, const McpAssetMap& assets)
 {
     const db::LedgerRecord& old = stored.row;
-    const std::optional<db::LedgerRecord> feeRecord = plan.newType == 2 ? stored.fee : std::nullopt;
+    const std::optional<db::LedgerRecord> feeRecord =
+        recordTypeOf(plan.newType) == RecordType::transfer ? stored.fee : std::nullopt;
     const std::optional<ledger::TransferFeeLink> link = ledger::RecordRelations::parse(old.relInfo).transferFee();
     const bool storedFlag = link && link->feeFromTarget;
     QString oldFeeCurrency;
@@ -619,7 +647,7 @@ EditFee editFee(const Json& arguments, const StoredRecord& stored, const EditPla
         mcpOptBool(mcpArgumentOf(arguments, "fee_from_target"), QStringLiteral("fee_from_target")).value_or(storedFlag);
     out.currency = out.fromTarget ? plan.targetCurrency : plan.accountCurrency;
     const bool feePresent = isPresent(arguments, "fee");
-    if (plan.newType != 2) {
+    if (recordTypeOf(plan.newType) != RecordType::transfer) {
         if (feePresent) {
             const std::optional<Money> fee = optionalMoney(arguments, "fee", plan.accountCurrency);
             if (fee && !fee->isZero())
@@ -645,7 +673,7 @@ EditFee editFee(const Json& arguments, const StoredRecord& stored, const EditPla
 qint64 editCategory(db::Connection& c, const Json& arguments, const StoredRecord& stored, const EditPlan& plan)
 {
     const db::LedgerRecord& old = stored.row;
-    if (plan.newType == 2)
+    if (recordTypeOf(plan.newType) == RecordType::transfer)
         return -1;
     const std::optional<QString> reference =
         mcpOptRefStr(mcpArgumentOf(arguments, "category"), QStringLiteral("category"), 256);
@@ -658,7 +686,7 @@ qint64 editCategory(db::Connection& c, const Json& arguments, const StoredRecord
     if (old.recordCatId != -1) {
         const std::vector<db::RecordCategory> found =
             c.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE id = ?1"), {old.recordCatId});
-        const qint64 kind = plan.newType == 1 || plan.newType == 9 ? 1 : 0;
+        const qint64 kind = ledger::takesIncomeCategory(recordTypeOf(plan.newType)) ? 1 : 0;
         if (!found.empty() && found.front().accountBookId == plan.book.id && found.front().type == kind)
             return old.recordCatId;
     }
@@ -687,15 +715,15 @@ ledger::RecordExtra editSideData(const StoredRecord& stored, const EditPlan& pla
     input.fallbackCurrency = plan.accountCurrency;
     input.paying = assetIn(assets, plan.newPrimaryAccount());
     input.type = plan.newType;
-    if (plan.newType == 2) {
+    if (recordTypeOf(plan.newType) == RecordType::transfer) {
         if (plan.accountCurrency == kWriteCny && plan.targetCurrency == kWriteCny && discountMinor == 0
             && !explicitTarget) {
             extra.setCurrency(std::nullopt);
             return extra;
         }
-        const bool rebuild = explicitTarget || old.type != 2 || plan.fromAssetId != old.fromAssetId
-            || plan.toAssetId != old.toAssetId || amount.units() != old.moneyMinor
-            || discountMinor != stored.storedDiscount || !stored.snapshot
+        const bool rebuild = explicitTarget || recordTypeOf(old.type) != RecordType::transfer
+            || plan.fromAssetId != old.fromAssetId || plan.toAssetId != old.toAssetId
+            || amount.units() != old.moneyMinor || discountMinor != stored.storedDiscount || !stored.snapshot
             || snapshotSourceCurrency(stored) != plan.accountCurrency
             || snapshotAccountCurrency(stored) != plan.targetCurrency;
         if (rebuild) {
@@ -718,49 +746,28 @@ ledger::RecordExtra editSideData(const StoredRecord& stored, const EditPlan& pla
     return extra;
 }
 
-// A record with refunds or reimbursements keeps its type, its currency and
-// at least the amount given back.
-void guardLinkedTotals(db::Connection& c, const StoredRecord& stored, const EditPlan& plan,
-                       const ledger::RecordExtra& extra, const Money& amount, const McpAssetMap& assets)
+// The ledger's refusal of an edit of a record with refunds or
+// reimbursements, in the agent's words (the linked total masked as the
+// record is).
+void guardLinkedTotals(db::Connection& c, const db::LedgerRecord& old, const ledger::RecordDraft& draft,
+                       const McpAssetMap& assets)
 {
-    const db::LedgerRecord& old = stored.row;
-    const ledger::RecordRelations relations = ledger::RecordRelations::parse(old.relInfo);
-    const bool linked = (relations.refunds() && !relations.refunds()->links.empty())
-        || (relations.reimbursements() && !relations.reimbursements()->links.empty());
-    if (!linked)
+    const std::optional<ledger::LinkedParentCheck> refusal = ledger::linkedParentRefusalOf(c, draft, old);
+    if (!refusal)
         return;
-    if (plan.newType != old.type)
+    switch (refusal->code) {
+    case ledger::LinkedParentRefusal::typeChanged:
         throwValidation(QStringLiteral("已关联退款或报销的账单不能修改类型"));
-    QString oldCurrency = snapshotAccountCurrency(stored);
-    if (oldCurrency.isEmpty())
-        oldCurrency = currencyOfAccount(
-            assets, old.type == 3 ? ledger::effectiveReimburseAssetId(old.fromAssetId, old.assetId) : old.assetId);
-    if (oldCurrency.isEmpty())
-        oldCurrency = snapshotSourceCurrency(stored);
-    if (oldCurrency.isEmpty())
-        oldCurrency = kWriteCny;
-    const std::optional<ledger::CurrencySnapshot> fresh = extra.currency();
-    const QString newCurrency =
-        fresh ? ledger::normalizeCurrency(fresh->accountCurrency).value_or(plan.accountCurrency) : plan.accountCurrency;
-    if (newCurrency != oldCurrency)
-        throwValidation(QStringLiteral("已关联退款或报销的账单不能切换币种（当前为 ") + oldCurrency
+    case ledger::LinkedParentRefusal::currencyChanged:
+        throwValidation(QStringLiteral("已关联退款或报销的账单不能切换币种（当前为 ") + refusal->accountCurrency
                         + QStringLiteral("）"));
-    BigInt total = mcpExistingCumulativeRefundAndReimburseMinor(c, old, oldCurrency);
-    const BigInt oldAmount =
-        absOf(stored.snapshot && snapshotAccountCurrency(stored) == oldCurrency && stored.snapshot->accountMinor
-                  ? *stored.snapshot->accountMinor
-                  : old.moneyMinor);
-    if (total > oldAmount)
-        total = oldAmount;
-    const BigInt newAmount =
-        fresh && fresh->accountMinor && ledger::normalizeCurrency(fresh->accountCurrency) == oldCurrency
-        ? *fresh->accountMinor
-        : amount.units();
-    if (absOf(newAmount) < total) {
+    case ledger::LinkedParentRefusal::belowLinkedTotal: {
         const bool masked = isMcpRecordMoneyMasked(old, loadMcpPrivacySettings(c), &assets);
-        throwValidation(QStringLiteral("账单金额不能小于累计已退款与已报销金额（")
-                        + (masked ? QStringLiteral("***") : Money::minor(total, oldCurrency).decimal())
-                        + QStringLiteral("）"));
+        throwValidation(
+            QStringLiteral("账单金额不能小于累计已退款与已报销金额（")
+            + (masked ? QStringLiteral("***") : Money::minor(refusal->floorMinor, refusal->accountCurrency).decimal())
+            + QStringLiteral("）"));
+    }
     }
 }
 
@@ -779,7 +786,7 @@ struct DraftAccounts {
 std::optional<qint64> matchDraftCategory(db::Connection& c, qint64 bookId, int type,
                                          const std::optional<QString>& reference)
 {
-    if (type == 2 || !reference)
+    if (recordTypeOf(type) == RecordType::transfer || !reference)
         return std::nullopt;
     QList<catalog::CategoryRef> candidates;
     for (const db::RecordCategory& category : ledger::bookCategories(c, bookId)) {
@@ -800,7 +807,9 @@ DraftAccounts matchDraftAccounts(const Json& arguments, int type, const std::vec
     out.payingHint = mcpOptRefStr(mcpArgumentOf(arguments, payingKey), QString::fromLatin1(payingKey), 100);
     out.receivingHint = mcpOptRefStr(mcpArgumentOf(arguments, "to_asset"), QStringLiteral("to_asset"), 100);
     if (out.payingHint)
-        rejectMcpExactForbiddenAsset(assets, bookId, type == 2 ? QStringLiteral("转出账户") : QStringLiteral("账户"),
+        rejectMcpExactForbiddenAsset(assets, bookId,
+                                     recordTypeOf(type) == RecordType::transfer ? QStringLiteral("转出账户")
+                                                                                : QStringLiteral("账户"),
                                      bindings, *out.payingHint);
     if (out.receivingHint)
         rejectMcpExactForbiddenAsset(assets, bookId, QStringLiteral("转入账户"), bindings, *out.receivingHint);
@@ -815,7 +824,7 @@ DraftAccounts matchDraftAccounts(const Json& arguments, int type, const std::vec
         return found ? assetIn(assets, found->id) : nullptr;
     };
     out.paying = match(out.payingHint);
-    if (type == 2)
+    if (recordTypeOf(type) == RecordType::transfer)
         out.receiving = match(out.receivingHint);
     if (out.paying && out.receiving && out.paying->id == out.receiving->id)
         throwValidation(QStringLiteral("转出和转入账户不能相同"));
@@ -827,12 +836,12 @@ DraftAccounts matchDraftAccounts(const Json& arguments, int type, const std::vec
 void checkDraftConversions(db::Connection& c, int type, const QString& currency, const QString& targetCurrency,
                            qint64 amount, const BigInt& gross)
 {
-    if (currency == kWriteCny && (type != 2 || targetCurrency == kWriteCny))
+    if (currency == kWriteCny && (recordTypeOf(type) != RecordType::transfer || targetCurrency == kWriteCny))
         return;
     const ledger::RateTable rates = ledger::loadRates(c);
     if (currency != kWriteCny)
         rates.requireValidRate(currency);
-    if (type != 2) {
+    if (recordTypeOf(type) != RecordType::transfer) {
         if (amount > 0)
             rates.convertStrict(BigInt(amount), currency, kWriteCny);
         if (gross > 0)
@@ -858,7 +867,8 @@ Json mcpCreateRecordInTx(db::Connection& c, const Json& arguments, const QString
     const int type = parseMcpCreateRecordType(mcpArgumentOf(arguments, "type"));
     const McpBookChoice book = chooseMcpBook(c, arguments);
     // The accounts are read only when a reference may name one.
-    const bool referenced = type == 2 || isGiven(arguments, "asset") || isGiven(arguments, "from_asset");
+    const bool referenced =
+        recordTypeOf(type) == RecordType::transfer || isGiven(arguments, "asset") || isGiven(arguments, "from_asset");
     const std::vector<db::Asset> assets = referenced
         ? c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC"))
         : std::vector<db::Asset>();
@@ -871,10 +881,10 @@ Json mcpCreateRecordInTx(db::Connection& c, const Json& arguments, const QString
     std::optional<Money> discount = optionalMoney(arguments, "discount", currency);
     if (discount && discount->isZero())
         discount.reset();
-    if (discount && type != 0 && type != 1 && type != 2)
+    if (discount && !ledger::allowsDiscount(recordTypeOf(type)))
         throwValidation(QStringLiteral("仅支出、收入或转账账单支持设置优惠金额"));
     const BigInt gross = BigInt(amount) + (discount ? discount->units() : BigInt(0));
-    if (type == 0 || type == 1 || type == 2) {
+    if (ledger::isBasicRecordType(recordTypeOf(type))) {
         if (gross <= 0)
             throwValidation(QStringLiteral("金额须大于 0"));
         if (gross > kMaxWriteAmountMinor)
@@ -886,9 +896,9 @@ Json mcpCreateRecordInTx(db::Connection& c, const Json& arguments, const QString
         mcpOptBool(mcpArgumentOf(arguments, "fee_from_target"), QStringLiteral("fee_from_target")).value_or(false);
     const QString feeCurrency = feeFromTarget ? accountCurrencyOf(accounts.receiving) : currency;
     std::optional<Money> fee = optionalMoney(arguments, "fee", feeCurrency);
-    if (fee && !fee->isZero() && type != 2)
+    if (fee && !fee->isZero() && recordTypeOf(type) != RecordType::transfer)
         throwValidation(QStringLiteral("仅转账账单支持设置手续费"));
-    if (fee && (fee->isZero() || type != 2))
+    if (fee && (fee->isZero() || recordTypeOf(type) != RecordType::transfer))
         fee.reset();
     const qint64 categoryId = resolveMcpCategoryForWrite(
         c, book.selected, mcpOptRefStr(mcpArgumentOf(arguments, "category"), QStringLiteral("category"), 256), type);
@@ -909,16 +919,21 @@ Json mcpCreateRecordInTx(db::Connection& c, const Json& arguments, const QString
     currencyInput.feeCurrency = feeCurrency;
     ledger::RecordDraft draft;
     draft.extra = buildMcpWriteCurrencyExtra(money, currencyInput, ledger::loadRates(c));
-    draft.type = ledger::recordTypeOf(type);
+    draft.type = recordTypeOf(type);
     draft.bookId = book.selected.id;
     draft.categoryId = categoryId;
     draft.money = money;
     draft.recordTime = time;
     draft.remark = remark;
     const qint64 paying = accounts.paying ? accounts.paying->id : -1;
-    draft.assetId = type == 0 || type == 1 || type == 9 || type == 16 ? paying : -1;
-    draft.fromAssetId = type == 2 || type == 3 ? paying : -1;
-    draft.toAssetId = type == 2 && accounts.receiving ? accounts.receiving->id : -1;
+    draft.assetId = recordTypeOf(type) == RecordType::expense || recordTypeOf(type) == RecordType::income
+            || recordTypeOf(type) == RecordType::advanceIncome || recordTypeOf(type) == RecordType::advanceExpense
+        ? paying
+        : -1;
+    draft.fromAssetId =
+        recordTypeOf(type) == RecordType::transfer || recordTypeOf(type) == RecordType::reimbursableExpense ? paying
+                                                                                                            : -1;
+    draft.toAssetId = recordTypeOf(type) == RecordType::transfer && accounts.receiving ? accounts.receiving->id : -1;
     draft.excludeBudget =
         mcpOptBool(mcpArgumentOf(arguments, "exclude_budget"), QStringLiteral("exclude_budget")).value_or(false);
     draft.excludeExIn =
@@ -938,7 +953,7 @@ Json mcpCreateRecordInTx(db::Connection& c, const Json& arguments, const QString
 Json mcpCreateRecordDraftInTx(db::Connection& c, const Json& arguments, const QString& innerCommandId, qint64 nowMs)
 {
     const int type = parseMcpCreateRecordType(mcpArgumentOf(arguments, "type"));
-    if (type != 0 && type != 1 && type != 2)
+    if (!ledger::isBasicRecordType(recordTypeOf(type)))
         throwValidation(QStringLiteral("待确认账单仅支持支出(expense)、收入(income)或转账(transfer)"));
     const McpBookChoice book = chooseMcpBook(c, arguments);
     const std::optional<QString> categoryHint =
@@ -1016,9 +1031,9 @@ Json mcpDeleteRecordInTx(db::Connection& c, const Json& arguments, const QString
         throwValidation(QStringLiteral("找不到待删除的账单：") + recordId);
     const db::LedgerRecord& record = *found;
     ensureMcpRecordNotPlanLocked(c, record, QStringLiteral("删除"), true);
-    if (record.type == 5 || record.type == 6 || record.type == 7 || record.type == 8 || record.type == 10)
+    if (ledger::isDebtMovement(recordTypeOf(record.type)) || recordTypeOf(record.type) == RecordType::loanInterest)
         throwValidation(QStringLiteral("借贷关联账单不支持通过 MCP 直接删除，请前往借贷详情管理"));
-    if (record.type == 12) {
+    if (recordTypeOf(record.type) == RecordType::fee) {
         const std::optional<ledger::TransferFeeLink> link =
             ledger::RecordRelations::parse(record.relInfo).transferFee();
         if (link && !link->tfobid.trimmed().isEmpty())
@@ -1072,7 +1087,7 @@ Json mcpUpdateRecordInTx(db::Connection& c, const Json& arguments, const QString
     plan.discountPresent = isPresent(arguments, "discount");
     plan.targetGiven = isGiven(arguments, "target_amount");
     chooseEditAccounts(arguments, old, assetList, bindings, plan);
-    if (old.type == 2)
+    if (recordTypeOf(old.type) == RecordType::transfer)
         stored.fee = ledger::feeChild(c, old.recordId);
     refuseAccountMoves(c, arguments, stored, plan, assets, ledger::bookAssetsOf(assetList, bindings, plan.book.id));
     decideCurrencies(stored, assets, plan);
@@ -1088,7 +1103,7 @@ Json mcpUpdateRecordInTx(db::Connection& c, const Json& arguments, const QString
     }
     std::optional<Money> explicitTarget;
     if (plan.targetGiven) {
-        if (plan.newType != 2)
+        if (recordTypeOf(plan.newType) != RecordType::transfer)
             throwValidation(QStringLiteral("INVALID_ARGUMENT: 参数 target_amount 仅适用于转账账单"));
         explicitTarget = Money::minor(
             mcpParseStrictMoney(arguments["target_amount"], QStringLiteral("target_amount"), plan.targetCurrency),
@@ -1101,7 +1116,7 @@ Json mcpUpdateRecordInTx(db::Connection& c, const Json& arguments, const QString
         const std::optional<QString> text = mcpOptMoneyInputStr(arguments["discount"], QStringLiteral("discount"));
         if (text && *text != QLatin1String("0") && *text != QLatin1String("0.00")) {
             sentDiscount = optionalMoney(arguments, "discount", plan.accountCurrency);
-            if (sentDiscount && !sentDiscount->isZero() && plan.newType != 0 && plan.newType != 1 && plan.newType != 2)
+            if (sentDiscount && !sentDiscount->isZero() && !ledger::allowsDiscount(recordTypeOf(plan.newType)))
                 throwValidation(QStringLiteral("仅支出、收入或转账账单支持设置优惠金额"));
             if (sentDiscount && sentDiscount->isZero())
                 sentDiscount.reset();
@@ -1129,12 +1144,8 @@ Json mcpUpdateRecordInTx(db::Connection& c, const Json& arguments, const QString
             ? QString()
             : validateMcpSafeText(mcpReqRawString(arguments["remark"], QStringLiteral("remark")),
                                   QStringLiteral("remark"), true, true, 2000);
-    const ledger::RecordExtra extra =
-        editSideData(stored, plan, amount, discount, fee, explicitTarget, assetList, rates);
-    guardLinkedTotals(c, stored, plan, extra, amount, assets);
-
     ledger::RecordDraft draft;
-    draft.type = ledger::recordTypeOf(plan.newType);
+    draft.type = recordTypeOf(plan.newType);
     draft.subType = int(old.subType);
     draft.money = amount;
     draft.bookId = plan.book.id;
@@ -1144,12 +1155,13 @@ Json mcpUpdateRecordInTx(db::Connection& c, const Json& arguments, const QString
     draft.fromAssetId = plan.fromAssetId;
     draft.toAssetId = plan.toAssetId;
     draft.remark = remark;
+    draft.extra = editSideData(stored, plan, amount, discount, fee, explicitTarget, assetList, rates);
+    guardLinkedTotals(c, old, draft, assets);
     draft.excludeBudget = mcpOptBool(mcpArgumentOf(arguments, "exclude_budget"), QStringLiteral("exclude_budget"))
                               .value_or(old.excludeBudget);
     draft.excludeExIn = mcpOptBool(mcpArgumentOf(arguments, "exclude_ex_in"), QStringLiteral("exclude_ex_in"))
                             .value_or(old.excludeExIn);
     draft.discount = discount;
-    draft.extra = extra;
     draft.relations = ledger::RecordRelations::parse(old.relInfo);
     draft.fee = fee.fee;
     draft.feeFromTarget = fee.fromTarget;
@@ -1170,6 +1182,55 @@ Json mcpUpdateRecordInTx(db::Connection& c, const Json& arguments, const QString
         out["money_hidden"] = true;
     out["remark"] = jsontext::toStd(saved ? saved->remark : remark);
     return out;
+}
+
+std::span<const McpWriteTool> mcpRecordWriteTools()
+{
+    static const McpWriteTool tools[] = {
+        {"create_record", mcpCreateRecordInTx,
+         [](db::Connection& c, const Json& stored, bool anonymous) {
+             return mcpStoredRecordLive(c, mcpStoredText(stored, "record_id"), anonymous);
+         },
+         [](db::Connection& c, const Json& stored, const McpPrivacySettings& privacy) {
+             return mcpMaskRecordWriteResult(c, stored, privacy, false);
+         },
+         McpAnonymousRepeat::remembered},
+        {"create_record_draft", mcpCreateRecordDraftInTx,
+         [](db::Connection& c, const Json& stored, bool) {
+             // The tool answers the id as a decimal text; an integer is read too.
+             const Json& id = mcpStoredMember(stored, "draft_id");
+             bool isNumber = id.is_number_integer();
+             const qint64 draftId =
+                 isNumber ? id.get<qint64>() : mcpStoredText(stored, "draft_id").toLongLong(&isNumber);
+             return isNumber
+                 && mcpRowExists(c, QStringLiteral("SELECT 1 FROM auto_map WHERE id = ?1 AND key = ?2"),
+                                 {draftId, QString::fromLatin1(auto_bill::kAutoMapDraftKey)});
+         },
+         nullptr, McpAnonymousRepeat::remembered},
+        {"update_record", mcpUpdateRecordInTx, nullptr,
+         [](db::Connection& c, const Json& stored, const McpPrivacySettings& privacy) {
+             return mcpMaskRecordWriteResult(c, stored, privacy, true);
+         },
+         McpAnonymousRepeat::clearsMemory},
+        {"record_refund", mcpRecordRefundInTx,
+         [](db::Connection& c, const Json& stored, bool anonymous) {
+             return mcpStoredRecordLive(c, mcpStoredText(stored, "refund_record_id"), anonymous);
+         },
+         [](db::Connection& c, const Json& stored, const McpPrivacySettings& privacy) {
+             return mcpMaskRecordWriteResult(c, stored, privacy, true);
+         },
+         McpAnonymousRepeat::remembered},
+        {"record_reimbursement", mcpRecordReimbursementInTx,
+         [](db::Connection& c, const Json& stored, bool anonymous) {
+             return mcpStoredRecordLive(c, mcpStoredText(stored, "receipt_record_id"), anonymous);
+         },
+         [](db::Connection& c, const Json& stored, const McpPrivacySettings& privacy) {
+             return mcpMaskRecordWriteResult(c, stored, privacy, true);
+         },
+         McpAnonymousRepeat::remembered},
+        {"delete_record", mcpDeleteRecordInTx, nullptr, nullptr, McpAnonymousRepeat::clearsMemory},
+    };
+    return tools;
 }
 
 } // namespace zm::mcp

@@ -1,6 +1,7 @@
 #include "data/mcp/mcp_statistics_tools.h"
 
 #include "core/failure.h"
+#include "data/mcp/mcp_write_tool.h"
 #include "data/budget/budget_queries.h"
 #include "data/budget/budget_service.h"
 #include "data/command/command.h"
@@ -487,6 +488,21 @@ Json mcpDeleteBudgetInTx(db::Connection& c, const Json& arguments, const QString
     out["budget_id"] = id;
     out["deleted"] = true;
     return out;
+}
+
+std::span<const McpWriteTool> mcpBudgetWriteTools()
+{
+    static const McpWriteTool tools[] = {
+        {"upsert_budget", mcpUpsertBudgetInTx,
+         [](db::Connection& c, const Json& stored, bool) {
+             const Json& id = mcpStoredMember(stored, "budget_id");
+             return id.is_number_integer()
+                 && mcpRowExists(c, QStringLiteral("SELECT 1 FROM budget WHERE id = ?1"), {id.get<qint64>()});
+         },
+         nullptr, McpAnonymousRepeat::clearsMemory},
+        {"delete_budget", mcpDeleteBudgetInTx, nullptr, nullptr, McpAnonymousRepeat::clearsMemory},
+    };
+    return tools;
 }
 
 } // namespace zm::mcp

@@ -85,7 +85,7 @@ const QString kCnyCode = QStringLiteral("CNY");
 
 // The kind of category a record type books on: 1 for income and advance
 // income, 0 otherwise.
-qint64 categoryKindOf(int type) { return type == 1 || type == 9 ? 1 : 0; }
+qint64 categoryKindOf(int type) { return ledger::takesIncomeCategory(ledger::recordTypeOf(type)) ? 1 : 0; }
 
 QList<catalog::CategoryRef> categoryCandidates(db::Connection& c, qint64 bookId, int type)
 {
@@ -171,7 +171,7 @@ ledger::RecordExtra buildMcpWriteCurrencyExtra(const Money& amount, const McpWri
     const QString target =
         input.receiving ? ledger::normalizeCurrency(input.receiving->currency).value_or(kCnyCode) : kCnyCode;
     std::optional<ledger::CurrencySnapshot> snapshot;
-    if (input.type == 2) {
+    if (ledger::recordTypeOf(input.type) == ledger::RecordType::transfer) {
         const BigInt discountMinor =
             input.discount && input.discount->units() > 0 ? input.discount->units() : BigInt(0);
         const BigInt gross = amount.units() + discountMinor;
@@ -202,7 +202,9 @@ ledger::RecordExtra buildMcpWriteCurrencyExtra(const Money& amount, const McpWri
         if (amount.units() > 0)
             rates.convertStrict(amount.units(), source, kCnyCode);
         std::optional<BigInt> discountMinor;
-        if ((input.type == 0 || input.type == 1) && input.discount && input.discount->units() > 0)
+        if ((ledger::recordTypeOf(input.type) == ledger::RecordType::expense
+             || ledger::recordTypeOf(input.type) == ledger::RecordType::income)
+            && input.discount && input.discount->units() > 0)
             discountMinor = input.discount->units();
         snapshot = ledger::billSnapshot(source, amount.units(), rates, source,
                                         amount.units() + discountMinor.value_or(BigInt(0)), discountMinor, true);
@@ -266,7 +268,7 @@ QStringList resolveMcpTagRefs(db::Connection& c, const Json& value)
 qint64 resolveMcpCategoryForWrite(db::Connection& c, const db::AccountBook& book,
                                   const std::optional<QString>& reference, int type)
 {
-    if (type == 2)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer)
         return -1;
     const QList<catalog::CategoryRef> candidates = categoryCandidates(c, book.id, type);
     if (reference && !reference->trimmed().isEmpty()) {
@@ -309,25 +311,37 @@ qint64 resolveMcpCrossBookCategoryByName(db::Connection& c, qint64 categoryId, i
     return match->id;
 }
 
+std::optional<QString> mcpPlanLockMessage(ledger::RecordLock lock, const QString& action)
+{
+    using ledger::RecordLock;
+    switch (lock) {
+    case RecordLock::installment:
+        return QStringLiteral("分期生成的账单不支持通过 MCP 直接") + action + QStringLiteral("，请前往分期详情管理");
+    case RecordLock::settlementRecord: return QStringLiteral("预收/预支结算生成的子单不支持通过 MCP 直接") + action;
+    case RecordLock::settledAdvance:
+        return QStringLiteral("已结算或部分结算的预收/预支账单不支持通过 MCP 直接") + action;
+    case RecordLock::savingsPlan:
+        return QStringLiteral("存钱计划生成的打卡转账单不支持通过 MCP 直接") + action
+            + QStringLiteral("，请前往存钱计划管理");
+    case RecordLock::fixedDeposit:
+    case RecordLock::depositInterest:
+        return QStringLiteral("定期存款关联账单不支持通过 MCP 直接") + action + QStringLiteral("，请前往定期存款管理");
+    default: return std::nullopt;
+    }
+}
+
 void ensureMcpRecordNotPlanLocked(db::Connection& c, const db::LedgerRecord& record, const QString& action,
                                   bool allowSettledAdvanceOrigin)
 {
-    if (batch::isInstallmentGeneratedRecord(record.installment) || record.type == 13 || record.type == 14)
-        throwValidation(QStringLiteral("分期生成的账单不支持通过 MCP 直接") + action
-                        + QStringLiteral("，请前往分期详情管理"));
-    const ledger::RecordExtra extra = ledger::RecordExtra::parse(record.extraInfo);
-    if (batch::isAdvanceSettlementChildRecord(extra))
-        throwValidation(QStringLiteral("预收/预支结算生成的子单不支持通过 MCP 直接") + action);
-    const ledger::RecordOwners owners = ledger::readRecordFacts(c, record).owners;
-    if (!allowSettledAdvanceOrigin && (record.type == 9 || record.type == 16)
-        && (extra.advance() || owners.settlementRecords))
-        throwValidation(QStringLiteral("已结算或部分结算的预收/预支账单不支持通过 MCP 直接") + action);
-    if (owners.savingsPlan)
-        throwValidation(QStringLiteral("存钱计划生成的打卡转账单不支持通过 MCP 直接") + action
-                        + QStringLiteral("，请前往存钱计划管理"));
-    if (owners.fixedDeposit || record.type == 17)
-        throwValidation(QStringLiteral("定期存款关联账单不支持通过 MCP 直接") + action
-                        + QStringLiteral("，请前往定期存款管理"));
+    using ledger::RecordLock;
+    const ledger::RecordFacts facts = ledger::readRecordFacts(c, record);
+    for (const RecordLock lock : {RecordLock::installment, RecordLock::settlementRecord, RecordLock::settledAdvance,
+                                  RecordLock::savingsPlan, RecordLock::fixedDeposit, RecordLock::depositInterest}) {
+        if (lock == RecordLock::settledAdvance && allowSettledAdvanceOrigin)
+            continue;
+        if (ledger::holdsLock(facts, lock))
+            throwValidation(*mcpPlanLockMessage(lock, action));
+    }
 }
 
 BigInt mcpExistingCumulativeRefundAndReimburseMinor(db::Connection& c, const db::LedgerRecord& record,

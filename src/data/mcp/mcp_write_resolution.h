@@ -14,6 +14,7 @@
 #include "data/mcp/mcp_privacy.h"
 #include "domain/automation/entity_refs.h"
 #include "domain/ledger/rate_table.h"
+#include "domain/ledger/record_lock.h"
 #include "domain/ledger/record_extra.h"
 
 #include <QString>
@@ -84,6 +85,11 @@ qint64 resolveMcpCategoryForWrite(db::Connection& c, const db::AccountBook& book
 // The category of the same path (or name) in another book; "目标账本“<book>”中
 // 不存在同名分类“<path>”，请显式指定 category 参数" when there is none.
 qint64 resolveMcpCrossBookCategoryByName(db::Connection& c, qint64 categoryId, int type, const db::AccountBook& target);
+
+// The agent's wording of a plan's lock on a record (an instalment plan, an
+// advance settlement, a settled advance, a savings plan, a fixed deposit or
+// its interest), ending in `action`; none for the other locks.
+std::optional<QString> mcpPlanLockMessage(ledger::RecordLock lock, const QString& action);
 
 // Refuses records owned by an instalment plan, an advance settlement, a
 // settled advance (unless allowed), a savings plan or a fixed deposit, each

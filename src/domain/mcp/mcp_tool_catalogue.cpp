@@ -25,29 +25,9 @@ struct McpToolRow {
     bool idempotentHint;
     const McpToolPropertyRow* properties;
     size_t propertyCount;
+    const char* required; // comma-separated argument names, or null
+    bool refreshesWidgets; // the desktop widget's snapshot is pushed after the tool ran
 };
-
-// Each tool's required arguments.
-const QHash<QString, QStringList>& requiredArguments()
-{
-    static const QHash<QString, QStringList> required{
-        {QStringLiteral("get_record_detail"), {QStringLiteral("record_id")}},
-        {QStringLiteral("create_record"), {QStringLiteral("amount")}},
-        {QStringLiteral("create_record_draft"), {QStringLiteral("amount")}},
-        {QStringLiteral("create_note"), {QStringLiteral("content")}},
-        {QStringLiteral("create_wish"), {QStringLiteral("content"), QStringLiteral("value")}},
-        {QStringLiteral("create_category_or_tag"), {QStringLiteral("kind"), QStringLiteral("name")}},
-        {QStringLiteral("update_record"), {QStringLiteral("record_id")}},
-        {QStringLiteral("record_refund"), {QStringLiteral("origin_id"), QStringLiteral("amount")}},
-        {QStringLiteral("record_reimbursement"), {QStringLiteral("origin_id"), QStringLiteral("amount")}},
-        {QStringLiteral("delete_record"), {QStringLiteral("record_id")}},
-        {QStringLiteral("update_note"), {QStringLiteral("id")}},
-        {QStringLiteral("trash_note"), {QStringLiteral("id")}},
-        {QStringLiteral("upsert_budget"), {QStringLiteral("amount")}},
-        {QStringLiteral("delete_budget"), {QStringLiteral("budget_id")}},
-    };
-    return required;
-}
 
 // clang-format off
 const McpToolPropertyRow k_get_overview[] = {
@@ -212,26 +192,26 @@ const McpToolPropertyRow k_delete_budget[] = {
     {"command_id", "string", nullptr, nullptr},
 };
 const McpToolRow kTools[] = {
-    {"get_overview", McpToolTier::read, "获取账本与资产收支总览", "读取当前激活账本、全部账本列表、实时净资产/总资产/总负债（遵循应用内隐私显隐偏好）及当前账期收支概览。", true, false, true, k_get_overview, std::size(k_get_overview)},
-    {"list_catalog", McpToolTier::read, "读取分类、账户、标签与币种目录", "读取指定账本下的一二级收支分类树、可见活跃账户（始终排除已隐藏账户并遵循金额显隐设置）、标签及币种汇率表。", true, false, true, k_list_catalog, std::size(k_list_catalog)},
-    {"query_records", McpToolTier::read, "多维检索账单流水", "按账本、起止日期（YYYY-MM-DD 或毫秒时间戳）、账单类型、分类（ID/名称/父>子）、账户、标签、关键词与金额区间进行 SQL 分页查询（单页最多 200 条，默认排除内部报销收款子单）。", true, false, true, k_query_records, std::size(k_query_records)},
-    {"get_record_detail", McpToolTier::read, "获取单笔账单完整详情", "按 record_id 读取账单完整字段及关联退款记录、报销收款记录、转账手续费子单、多币种汇率快照、标签与位置信息。", true, false, true, k_get_record_detail, std::size(k_get_record_detail)},
-    {"get_statistics", McpToolTier::read, "获取区间收支、分类与标签统计", "计算指定日期区间（缺省为当前账期）的总收入/总支出/结余、一级与二级分类排行及标签统计排行。", true, false, true, k_get_statistics, std::size(k_get_statistics)},
-    {"get_budgets", McpToolTier::read, "获取月度或年度预算执行进度", "查询指定账本在月度（YYYY-M）或年度（YYYY）的总预算及各分类预算已用、剩余与超支状态。", true, false, true, k_get_budgets, std::size(k_get_budgets)},
-    {"list_plans_and_notes", McpToolTier::read, "获取待报销、借贷、计划、便签与心愿", "分页汇总读取待报销账单、借入/借出往来、信用卡分期、周期记账规则、全局存钱计划、活跃便签与心愿单（单类默认最多 50 条）。", true, false, true, k_list_plans_and_notes, std::size(k_list_plans_and_notes)},
-    {"create_record", McpToolTier::append, "新建正式账单", "直接记入正式账本：精确入账一笔支出、收入、转账（含可选手续费）、报销、预收或预支，实时更新账户余额并支持幂等 command_id。amount 为优惠后实付/实收净额（与 create_record_draft 语义一致）。", false, false, true, k_create_record, std::size(k_create_record)},
-    {"create_record_draft", McpToolTier::append, "创建待确认账单", "将识别或整理的账单写入自动记账“待确认账单”（auto_map KEY_DRAFT），不直接改动账户余额，供用户在应用内人工核对入账。amount 同样为优惠后实付/实收净额（与 create_record 完全一致）。", false, false, true, k_create_record_draft, std::size(k_create_record_draft)},
-    {"create_note", McpToolTier::append, "新建便签", "在Brisaleth便签本中创建一条新便签。", false, false, true, k_create_note, std::size(k_create_note)},
-    {"create_wish", McpToolTier::append, "新建心愿单目标", "在心愿单中创建一个目标心愿（纯目标跟踪，不扣减账户余额）。", false, false, true, k_create_wish, std::size(k_create_wish)},
-    {"create_category_or_tag", McpToolTier::append, "新建分类或标签", "在指定账本下新建一/二级收支分类，或新建全局标签/标签组（同名项自动幂等返回）。", false, false, true, k_create_category_or_tag, std::size(k_create_category_or_tag)},
-    {"update_record", McpToolTier::full, "编辑已有账单", "按 record_id 在单事务内原子修改普通账单的金额（实付/实收净额）、分类、账户、备注、时间或统计开关并重算账户余额差额；自动拦截分期、存钱、定存、借贷与预收支结算关联单。", false, false, true, k_update_record, std::size(k_update_record)},
-    {"record_refund", McpToolTier::full, "登记账单退款", "为已有支出、收入或报销账单登记一笔关联退款（校验累计退报不超过原单实付净额，双向绑定原单并回冲账户余额）。", false, false, true, k_record_refund, std::size(k_record_refund)},
-    {"record_reimbursement", McpToolTier::full, "登记报销收款", "为待报销账单（type=3）登记报销到账款（校验累计退报不超过原单净额，生成关联 type=15 报销收款单并增加收款账户余额）。", false, false, true, k_record_reimbursement, std::size(k_record_reimbursement)},
-    {"delete_record", McpToolTier::full, "删除账单", "按 record_id 删除普通账单及其关联手续费/退款/报销子单并对称回滚账户余额；自动拦截分期、存钱、定存、借贷与预收支结算关联单。", false, true, true, k_delete_record, std::size(k_delete_record)},
-    {"update_note", McpToolTier::full, "修改便签", "在单事务内更新活跃便签的标题与正文内容。", false, false, true, k_update_note, std::size(k_update_note)},
-    {"trash_note", McpToolTier::full, "将便签移入回收站", "将指定活跃便签软删除移入回收站。", false, true, true, k_trash_note, std::size(k_trash_note)},
-    {"upsert_budget", McpToolTier::full, "设置或更新总预算/分类预算", "按账本与周期（YYYY-M 月预算或 YYYY 年预算）设置总预算或分类预算，未传 auto_copy/forward 时保留既有配置，支出分类预算之和超总预算时自动联动上调总预算。", false, false, true, k_upsert_budget, std::size(k_upsert_budget)},
-    {"delete_budget", McpToolTier::full, "删除预算项", "按 budget_id 物理删除一条已存在的总预算或分类预算记录。", false, true, true, k_delete_budget, std::size(k_delete_budget)},
+    {"get_overview", McpToolTier::read, "获取账本与资产收支总览", "读取当前激活账本、全部账本列表、实时净资产/总资产/总负债（遵循应用内隐私显隐偏好）及当前账期收支概览。", true, false, true, k_get_overview, std::size(k_get_overview), nullptr, false},
+    {"list_catalog", McpToolTier::read, "读取分类、账户、标签与币种目录", "读取指定账本下的一二级收支分类树、可见活跃账户（始终排除已隐藏账户并遵循金额显隐设置）、标签及币种汇率表。", true, false, true, k_list_catalog, std::size(k_list_catalog), nullptr, false},
+    {"query_records", McpToolTier::read, "多维检索账单流水", "按账本、起止日期（YYYY-MM-DD 或毫秒时间戳）、账单类型、分类（ID/名称/父>子）、账户、标签、关键词与金额区间进行 SQL 分页查询（单页最多 200 条，默认排除内部报销收款子单）。", true, false, true, k_query_records, std::size(k_query_records), nullptr, false},
+    {"get_record_detail", McpToolTier::read, "获取单笔账单完整详情", "按 record_id 读取账单完整字段及关联退款记录、报销收款记录、转账手续费子单、多币种汇率快照、标签与位置信息。", true, false, true, k_get_record_detail, std::size(k_get_record_detail), "record_id", false},
+    {"get_statistics", McpToolTier::read, "获取区间收支、分类与标签统计", "计算指定日期区间（缺省为当前账期）的总收入/总支出/结余、一级与二级分类排行及标签统计排行。", true, false, true, k_get_statistics, std::size(k_get_statistics), nullptr, false},
+    {"get_budgets", McpToolTier::read, "获取月度或年度预算执行进度", "查询指定账本在月度（YYYY-M）或年度（YYYY）的总预算及各分类预算已用、剩余与超支状态。", true, false, true, k_get_budgets, std::size(k_get_budgets), nullptr, false},
+    {"list_plans_and_notes", McpToolTier::read, "获取待报销、借贷、计划、便签与心愿", "分页汇总读取待报销账单、借入/借出往来、信用卡分期、周期记账规则、全局存钱计划、活跃便签与心愿单（单类默认最多 50 条）。", true, false, true, k_list_plans_and_notes, std::size(k_list_plans_and_notes), nullptr, false},
+    {"create_record", McpToolTier::append, "新建正式账单", "直接记入正式账本：精确入账一笔支出、收入、转账（含可选手续费）、报销、预收或预支，实时更新账户余额并支持幂等 command_id。amount 为优惠后实付/实收净额（与 create_record_draft 语义一致）。", false, false, true, k_create_record, std::size(k_create_record), "amount", true},
+    {"create_record_draft", McpToolTier::append, "创建待确认账单", "将识别或整理的账单写入自动记账“待确认账单”（auto_map KEY_DRAFT），不直接改动账户余额，供用户在应用内人工核对入账。amount 同样为优惠后实付/实收净额（与 create_record 完全一致）。", false, false, true, k_create_record_draft, std::size(k_create_record_draft), "amount", true},
+    {"create_note", McpToolTier::append, "新建便签", "在Brisaleth便签本中创建一条新便签。", false, false, true, k_create_note, std::size(k_create_note), "content", false},
+    {"create_wish", McpToolTier::append, "新建心愿单目标", "在心愿单中创建一个目标心愿（纯目标跟踪，不扣减账户余额）。", false, false, true, k_create_wish, std::size(k_create_wish), "content,value", false},
+    {"create_category_or_tag", McpToolTier::append, "新建分类或标签", "在指定账本下新建一/二级收支分类，或新建全局标签/标签组（同名项自动幂等返回）。", false, false, true, k_create_category_or_tag, std::size(k_create_category_or_tag), "kind,name", true},
+    {"update_record", McpToolTier::full, "编辑已有账单", "按 record_id 在单事务内原子修改普通账单的金额（实付/实收净额）、分类、账户、备注、时间或统计开关并重算账户余额差额；自动拦截分期、存钱、定存、借贷与预收支结算关联单。", false, false, true, k_update_record, std::size(k_update_record), "record_id", true},
+    {"record_refund", McpToolTier::full, "登记账单退款", "为已有支出、收入或报销账单登记一笔关联退款（校验累计退报不超过原单实付净额，双向绑定原单并回冲账户余额）。", false, false, true, k_record_refund, std::size(k_record_refund), "origin_id,amount", true},
+    {"record_reimbursement", McpToolTier::full, "登记报销收款", "为待报销账单（type=3）登记报销到账款（校验累计退报不超过原单净额，生成关联 type=15 报销收款单并增加收款账户余额）。", false, false, true, k_record_reimbursement, std::size(k_record_reimbursement), "origin_id,amount", true},
+    {"delete_record", McpToolTier::full, "删除账单", "按 record_id 删除普通账单及其关联手续费/退款/报销子单并对称回滚账户余额；自动拦截分期、存钱、定存、借贷与预收支结算关联单。", false, true, true, k_delete_record, std::size(k_delete_record), "record_id", true},
+    {"update_note", McpToolTier::full, "修改便签", "在单事务内更新活跃便签的标题与正文内容。", false, false, true, k_update_note, std::size(k_update_note), "id", false},
+    {"trash_note", McpToolTier::full, "将便签移入回收站", "将指定活跃便签软删除移入回收站。", false, true, true, k_trash_note, std::size(k_trash_note), "id", false},
+    {"upsert_budget", McpToolTier::full, "设置或更新总预算/分类预算", "按账本与周期（YYYY-M 月预算或 YYYY 年预算）设置总预算或分类预算，未传 auto_copy/forward 时保留既有配置，支出分类预算之和超总预算时自动联动上调总预算。", false, false, true, k_upsert_budget, std::size(k_upsert_budget), "amount", true},
+    {"delete_budget", McpToolTier::full, "删除预算项", "按 budget_id 物理删除一条已存在的总预算或分类预算记录。", false, true, true, k_delete_budget, std::size(k_delete_budget), "budget_id", true},
 };
 // clang-format on
 
@@ -256,10 +236,9 @@ Json schemaOf(const McpToolRow& row)
     }
     Json schema = Json::object();
     schema["type"] = "object";
-    const QStringList required = requiredArguments().value(QString::fromUtf8(row.name));
-    if (!required.isEmpty()) {
+    if (row.required) {
         Json names = Json::array();
-        for (const QString& name : required)
+        for (const QString& name : QString::fromUtf8(row.required).split(u','))
             names.push_back(jsontext::toStd(name));
         schema["required"] = names;
     }
@@ -301,7 +280,8 @@ const QList<McpToolSpec>& mcpToolCatalogue()
         QList<McpToolSpec> out;
         for (const McpToolRow& row : kTools)
             out.append({QString::fromUtf8(row.name), QString::fromUtf8(row.title), QString::fromUtf8(row.description),
-                        row.tier, schemaOf(row), row.readOnlyHint, row.destructiveHint, row.idempotentHint});
+                        row.tier, schemaOf(row), row.readOnlyHint, row.destructiveHint, row.idempotentHint,
+                        row.refreshesWidgets});
         return out;
     }();
     return catalogue;
@@ -343,12 +323,8 @@ QString mcpPermissionDeniedMessage(const QString& toolName, McpToolTier tool, Mc
 
 bool isMcpWidgetRefreshTool(const QString& toolName)
 {
-    static const QStringList tools{QStringLiteral("create_record"),          QStringLiteral("create_record_draft"),
-                                   QStringLiteral("create_category_or_tag"), QStringLiteral("update_record"),
-                                   QStringLiteral("record_refund"),          QStringLiteral("record_reimbursement"),
-                                   QStringLiteral("delete_record"),          QStringLiteral("upsert_budget"),
-                                   QStringLiteral("delete_budget")};
-    return tools.contains(toolName);
+    const McpToolSpec* spec = findMcpTool(toolName);
+    return spec && spec->refreshesWidgets;
 }
 
 } // namespace zm::mcp

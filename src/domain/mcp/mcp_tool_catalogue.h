@@ -24,6 +24,7 @@ struct McpToolSpec {
     bool readOnlyHint;
     bool destructiveHint;
     bool idempotentHint;
+    bool refreshesWidgets; // the desktop widget's snapshot is pushed after the tool ran
 
     // {"name","description","inputSchema","annotations":{"title","readOnlyHint",
     // "destructiveHint","idempotentHint","openWorldHint":false}}

@@ -3,8 +3,6 @@
 #include "core/failure.h"
 #include "domain/mcp/mcp_arguments.h"
 
-#include <QStringList>
-
 #include <algorithm>
 
 namespace zm::mcp {
@@ -19,22 +17,6 @@ std::optional<QString> parseMcpOptionalCommandId(const Json& value)
     if (id.isEmpty())
         return std::nullopt;
     return id;
-}
-
-bool isMcpDeduplicatedWriteTool(const QString& toolName)
-{
-    static const QStringList names{QStringLiteral("create_record"), QStringLiteral("create_record_draft"),
-                                   QStringLiteral("create_note"),   QStringLiteral("create_wish"),
-                                   QStringLiteral("record_refund"), QStringLiteral("record_reimbursement")};
-    return names.contains(toolName);
-}
-
-bool isMcpCacheClearingWriteTool(const QString& toolName)
-{
-    static const QStringList names{QStringLiteral("update_record"), QStringLiteral("delete_record"),
-                                   QStringLiteral("update_note"),   QStringLiteral("trash_note"),
-                                   QStringLiteral("upsert_budget"), QStringLiteral("delete_budget")};
-    return names.contains(toolName);
 }
 
 void McpAnonymousWriteCache::noteReplaceGeneration(qint64 generation)

@@ -1,7 +1,5 @@
 // How the agent endpoint makes a repeated write harmless: the caller's
-// command id, the tool groups that are de-duplicated without one or that
-// forget the recent anonymous writes, and the short memory of anonymous
-// writes (3 seconds, at most 64 entries, emptied by a whole-database
+// command id and the short memory of anonymous writes (3 seconds, at most 64 entries, emptied by a whole-database
 // replacement). Pure; "now" comes from the caller.
 #pragma once
 
@@ -19,13 +17,6 @@ namespace zm::mcp {
 // for absent, blank or empty; throws validation "参数 command_id 必须为字符串"
 // for a non-text and the safe-text refusals (at most 128, no line breaks).
 std::optional<QString> parseMcpOptionalCommandId(const Json& value);
-
-// create_record, create_record_draft, create_note, create_wish,
-// record_refund, record_reimbursement: repeats answered from memory.
-bool isMcpDeduplicatedWriteTool(const QString& toolName);
-// update_record, delete_record, update_note, trash_note, upsert_budget,
-// delete_budget: an anonymous run empties the memory.
-bool isMcpCacheClearingWriteTool(const QString& toolName);
 
 // The recent anonymous writes, in insertion order (storing under a known key
 // keeps its place).

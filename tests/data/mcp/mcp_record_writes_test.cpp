@@ -1,5 +1,6 @@
 #include "data/mcp/mcp_tool_fixture.h"
 
+#include "data/ledger/ledger_service.h"
 #include "domain/ledger/account_codes.h"
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
@@ -685,6 +686,108 @@ TEST_F(McpRecordUpdateTest, SettledAccountsRefundsAndOtherBooksLimitTheEdit)
     EXPECT_EQ(updateError(other, Json::object({{"book", "旅行"}})),
               QStringLiteral("目标账本“旅行”中不存在同名分类“餐饮>午餐”，请显式指定 category 参数"));
     EXPECT_EQ(updateError(QStringLiteral("nope"), Json::object()), QStringLiteral("找不到待编辑的账单：nope"));
+}
+
+// The agent's edit and the record editor's save meet one door: for every
+// record the ledger keeps from an edit, and every change of a parent with a
+// refund, both refuse (each in its own words) or both save.
+TEST_F(McpRecordUpdateTest, EditRefusalsDecideAlikeForTheAgentAndTheEditor)
+{
+    const auto [expenseCategory, incomeCategory] = buildLedger(database, [](LedgerBuilder& b) {
+        return std::pair(b.firstCategory(), b.firstCategory(ledger::kDefaultBookId, catalog::CategoryType::income));
+    });
+    // Each call differs in its amount: an anonymous repeat is answered from memory.
+    const auto expenseOn = [this](const char* account, const char* amount) {
+        return idOf(create(Json::object({{"amount", amount}, {"asset", account}})));
+    };
+    const auto withColumn = [this](const QString& id, const char* column, const db::SqlValue& value) {
+        exec(QStringLiteral("UPDATE record SET %1 = ?2 WHERE record_id = ?1").arg(QLatin1String(column)), {id, value});
+        return id;
+    };
+    const QString refunded = expenseOn("现金", "100");
+    const QString refund = idOf(
+        write(QStringLiteral("record_refund"), Json::object({{"origin_id", refunded.toStdString()}, {"amount", "30"}})),
+        "refund_record_id");
+    const QString advance =
+        idOf(create(Json::object({{"type", "advance_income"}, {"amount", "50"}, {"asset", "现金"}})));
+    const QString settlement =
+        withColumn(expenseOn("现金", "5"), "extra_info", QStringLiteral(R"({"adbi_origin_id":"%1"})").arg(advance));
+
+    // The editor's draft of an edit: `minor` on `account` as `type`.
+    const auto draftOf = [&](ledger::RecordType type, qint64 minor, qint64 account) {
+        ledger::RecordDraft d;
+        d.type = type;
+        d.money = Money::minor(minor);
+        d.bookId = ledger::kDefaultBookId;
+        d.recordTime = kMcpFixtureStartMs;
+        d.categoryId = ledger::takesIncomeCategory(type) ? incomeCategory : expenseCategory;
+        d.assetId = account;
+        if (account == usd)
+            d.money = Money::minor(minor, QStringLiteral("USD"));
+        return d;
+    };
+    const ledger::RecordDraft plain = draftOf(ledger::RecordType::expense, 1000, cash);
+    const struct {
+        const char* name;
+        QString id;
+        Json agentChange;
+        ledger::RecordDraft editorDraft;
+        const char* agentRefusal; // null: saved
+        const char* editorRefusal;
+    } cases[] = {
+        {"a balance adjustment", withColumn(expenseOn("现金", "1"), "type", qint64(4)), Json::object({{"remark", "x"}}),
+         plain, "余额变更记录不支持通过普通改单修改", "该类型账单不支持直接编辑"},
+        {"a refund", refund, Json::object({{"remark", "x"}}), plain,
+         "退款或报销关联子单不支持通过普通改单修改，请删除后在原账单重新登记",
+         "这是退款/报销记录，请删除后在原账单上重新添加"},
+        {"an imported negative offset", withColumn(expenseOn("现金", "2"), "money_minor", qint64(-100)),
+         Json::object({{"remark", "x"}}), plain, "导入的负额冲减账单不支持编辑，请删除后重记",
+         "导入的负额冲减账单不支持编辑，请删除后重记"},
+        {"an instalment period", withColumn(expenseOn("现金", "3"), "installment", QStringLiteral("plan-1")),
+         Json::object({{"remark", "x"}}), plain, "分期生成的账单不支持通过 MCP 直接修改，请前往分期详情管理",
+         "分期生成的账单不支持直接编辑，请前往分期详情管理"},
+        {"a settlement record", settlement, Json::object({{"remark", "x"}}), plain,
+         "预收/预支结算生成的子单不支持通过 MCP 直接修改", "预收/预支结算生成的账单不支持直接编辑，请删除后重新结算"},
+        {"a settled advance", advance, Json::object({{"remark", "x"}}),
+         draftOf(ledger::RecordType::advanceIncome, 5000, cash),
+         "已结算或部分结算的预收/预支账单不支持通过 MCP 直接修改", "已结算或部分结算的预收/预支不能再编辑"},
+        {"a refunded bill turned into income", refunded, Json::object({{"type", "income"}}),
+         draftOf(ledger::RecordType::income, 10000, cash), "已关联退款或报销的账单不能修改类型",
+         "已关联退款或报销的账单不能修改类型"},
+        {"a refunded bill moved to another currency", refunded, Json::object({{"asset", "美元卡"}, {"amount", "100"}}),
+         draftOf(ledger::RecordType::expense, 10000, usd), "已关联退款或报销的账单不能切换币种（当前为 CNY）",
+         "已关联退款或报销的账单不能切换币种（当前为 CNY）"},
+        {"a refunded bill below its refund", refunded, Json::object({{"amount", "29.99"}}),
+         draftOf(ledger::RecordType::expense, 2999, cash), "账单金额不能小于累计已退款与已报销金额（30.00）",
+         "账单金额不能小于已退款总额"},
+        {"a refunded bill at its refund", refunded, Json::object({{"amount", "30"}}),
+         draftOf(ledger::RecordType::expense, 3000, cash), nullptr, nullptr},
+        {"a plain bill", expenseOn("银行卡", "8"), Json::object({{"amount", "9"}}),
+         draftOf(ledger::RecordType::expense, 900, bank), nullptr, nullptr},
+    };
+    int seq = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.id.isEmpty());
+        const Json agent = update(c.id, c.agentChange);
+        if (c.agentRefusal)
+            EXPECT_EQ(agent.value("error", std::string("<saved>")), c.agentRefusal);
+        else
+            EXPECT_EQ(agent.value("updated", false), true) << agent.dump();
+        const QString commandId = QStringLiteral("editor-%1").arg(++seq);
+        const QString id = c.id;
+        const ledger::RecordDraft draft = c.editorDraft;
+        try {
+            await(database->write([id, draft, commandId](db::Connection& conn) {
+                return runCommandIn(conn, kMcpFixtureStartMs, commandId,
+                                    ledger::LedgerService::updateRecordCommand(id, draft));
+            }));
+            EXPECT_EQ(c.editorRefusal, nullptr) << "the editor saved";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.code(), FailureCode::validation);
+            EXPECT_EQ(failure.message().toStdString(), c.editorRefusal ? c.editorRefusal : "<saved>");
+        }
+    }
 }
 
 } // namespace

@@ -50,18 +50,6 @@ TEST(McpWriteRulesTest, CommandIdAndToolGroups)
     EXPECT_EQ(parseMcpOptionalCommandId(Json("  ")), std::nullopt);
     EXPECT_EQ(parseMcpOptionalCommandId(Json(" k1 ")), QStringLiteral("k1"));
     EXPECT_EQ(parseMcpOptionalCommandId(Json(std::string(128, 'a')))->size(), 128);
-    for (const char* tool : {"create_record", "create_record_draft", "create_note", "create_wish", "record_refund",
-                             "record_reimbursement"}) {
-        EXPECT_TRUE(isMcpDeduplicatedWriteTool(QString::fromLatin1(tool)));
-        EXPECT_FALSE(isMcpCacheClearingWriteTool(QString::fromLatin1(tool)));
-    }
-    for (const char* tool :
-         {"update_record", "delete_record", "update_note", "trash_note", "upsert_budget", "delete_budget"}) {
-        EXPECT_TRUE(isMcpCacheClearingWriteTool(QString::fromLatin1(tool)));
-        EXPECT_FALSE(isMcpDeduplicatedWriteTool(QString::fromLatin1(tool)));
-    }
-    EXPECT_FALSE(isMcpDeduplicatedWriteTool(QStringLiteral("create_category_or_tag")));
-    EXPECT_FALSE(isMcpCacheClearingWriteTool(QStringLiteral("create_category_or_tag")));
 }
 
 } // namespace

@@ -1,0 +1,158 @@
+#include "data/mcp/mcp_write_tool.h"
+
+#include "data/ledger/ledger_queries.h"
+#include "data/ledger/ledger_records.h"
+#include "domain/ledger/account_codes.h"
+
+namespace zm::mcp {
+
+namespace {
+
+bool isHiddenAsset(const McpAssetMap& assets, const Json& id)
+{
+    if (!id.is_number_integer())
+        return false;
+    const auto it = assets.constFind(id.get<qint64>());
+    return it != assets.constEnd() && it->status == ledger::kAccountHidden;
+}
+
+bool touchesHidden(const std::optional<db::LedgerRecord>& record, const McpAssetMap& assets)
+{
+    if (!record)
+        return false;
+    for (const qint64 id : {record->assetId, record->fromAssetId, record->toAssetId}) {
+        if (id != -1 && isHiddenAsset(assets, Json(id)))
+            return true;
+    }
+    return false;
+}
+
+std::optional<db::LedgerRecord> recordNamedBy(db::Connection& c, const Json& stored,
+                                              std::initializer_list<const char*> keys)
+{
+    for (const char* key : keys) {
+        const Json& value = mcpStoredMember(stored, key);
+        if (value.is_null())
+            continue;
+        return value.is_string() ? ledger::findRecord(c, jsontext::stringOf(value)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+const McpWriteTool* findMcpWriteTool(const QString& name)
+{
+    for (const auto family :
+         {mcpRecordWriteTools(), mcpNoteAndWishWriteTools(), mcpBudgetWriteTools(), mcpCatalogWriteTools()}) {
+        for (const McpWriteTool& tool : family) {
+            if (name == QLatin1String(tool.name))
+                return &tool;
+        }
+    }
+    return nullptr;
+}
+
+bool isMcpDeduplicatedWriteTool(const QString& toolName)
+{
+    const McpWriteTool* tool = findMcpWriteTool(toolName);
+    return tool && tool->repeat == McpAnonymousRepeat::remembered;
+}
+
+bool isMcpCacheClearingWriteTool(const QString& toolName)
+{
+    const McpWriteTool* tool = findMcpWriteTool(toolName);
+    return tool && tool->repeat == McpAnonymousRepeat::clearsMemory;
+}
+
+const Json& mcpStoredMember(const Json& stored, const char* key)
+{
+    static const Json absent;
+    const auto it = stored.find(key);
+    return it != stored.end() ? *it : absent;
+}
+
+QString mcpStoredText(const Json& stored, const char* key)
+{
+    const Json& value = mcpStoredMember(stored, key);
+    return value.is_string() ? jsontext::stringOf(value) : QString();
+}
+
+bool mcpRowExists(db::Connection& c, const QString& sql, const db::SqlArgs& args)
+{
+    bool found = false;
+    c.forEachRow(sql, args, [&found](const db::RowCursor&) { found = true; });
+    return found;
+}
+
+bool mcpStoredRecordLive(db::Connection& c, const QString& id, bool anonymous)
+{
+    if (id.isEmpty())
+        return false;
+    const std::optional<db::LedgerRecord> record = ledger::findRecord(c, id);
+    return record && !(anonymous && hasMcpHiddenAssetOnRecord(c, *record));
+}
+
+void mcpMaskAmountPair(Json& out, const char* minorKey, const char* decimalKey)
+{
+    if (!out.contains(decimalKey))
+        return;
+    out[minorKey] = nullptr;
+    out[decimalKey] = "***";
+    out["money_hidden"] = true;
+}
+
+Json mcpMaskRecordWriteResult(db::Connection& c, const Json& stored, const McpPrivacySettings& privacy,
+                              bool amountsFollowMask)
+{
+    Json out = stored;
+    const McpAssetMap assets =
+        mcpAssetMap(c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC")));
+    const std::optional<db::LedgerRecord> record =
+        recordNamedBy(c, out, {"record_id", "refund_record_id", "receipt_record_id"});
+    const std::optional<db::LedgerRecord> origin = recordNamedBy(c, out, {"origin_id"});
+    const Json assetId = mcpStoredMember(out, "asset_id");
+    if (isHiddenAsset(assets, assetId) || touchesHidden(record, assets) || touchesHidden(origin, assets)) {
+        if (out.contains("asset_id"))
+            out["asset_id"] = nullptr;
+        out.erase("asset_name");
+        out.erase("asset_balance_minor");
+        out.erase("asset_balance_decimal");
+        mcpMaskAmountPair(out, "money_minor", "money_decimal");
+        mcpMaskAmountPair(out, "discount_minor", "discount_decimal");
+        mcpMaskAmountPair(out, "target_money_minor", "target_money_decimal");
+        mcpMaskAmountPair(out, "amount_minor", "amount_decimal");
+        out["money_hidden"] = true;
+        return out;
+    }
+    const bool masked = privacy.hideAssetMoney
+        || (assetId.is_number_integer() && privacy.mask.hiddenAccountIds.contains(assetId.get<qint64>()))
+        || (record && isMcpRecordMoneyMasked(*record, privacy, &assets))
+        || (origin && isMcpRecordMoneyMasked(*origin, privacy, &assets));
+    if (!masked)
+        return out;
+    mcpMaskAmountPair(out, "asset_balance_minor", "asset_balance_decimal");
+    if (amountsFollowMask) {
+        mcpMaskAmountPair(out, "money_minor", "money_decimal");
+        mcpMaskAmountPair(out, "amount_minor", "amount_decimal");
+    }
+    return out;
+}
+
+Json mcpMaskHiddenAssetOfResult(db::Connection& c, const Json& stored)
+{
+    Json out = stored;
+    const Json& assetId = mcpStoredMember(out, "asset_id");
+    if (assetId.is_number_integer()) {
+        const std::optional<db::Asset> asset = ledger::findAsset(c, assetId.get<qint64>());
+        if (asset && asset->status == ledger::kAccountHidden) {
+            out["asset_id"] = nullptr;
+            out.erase("asset_balance_minor");
+            out.erase("asset_balance_decimal");
+            out["money_hidden"] = true;
+        }
+    }
+    return out;
+}
+
+} // namespace zm::mcp
