@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs the screen-interface scans (view_model_values.py,
 qml_enum_numbers.py, qml_plain_text.py), the record-write scan (record_writes.py), the
+record-type number scan (record_type_numbers.py), the
 catch-all scan (catch_all.py) and the
 feature-area scan (feature_includes.py) over a small tree written here and checks that each names the offending file and
 line, keeps quiet about what is typed, allowed or inside the ledger, and
@@ -13,6 +14,7 @@ import catch_all  # noqa: E402
 import feature_includes  # noqa: E402
 import qml_enum_numbers  # noqa: E402
 import qml_plain_text  # noqa: E402
+import record_type_numbers  # noqa: E402
 import record_writes  # noqa: E402
 import view_model_values  # noqa: E402
 
@@ -97,6 +99,40 @@ def check_feature_includes(root):
     expect(feature_includes.stale(qml, allowed), [('home', 'BudgetSheet')], 'feature_includes stale entries')
 
 
+TYPE_NUMBERS = '''void f(const LedgerRecord& record, int billType, std::optional<qint64> type)
+{
+    if (record.type == 2 || 9 != billType) {}
+    if (type && *type != 16 && record.subType == 1) {}
+    if (ledger::recordTypeOf(record.type) == ledger::RecordType::transfer) {}
+    // record.type == 3 in a comment
+    const QString text = QStringLiteral("type == 4");
+    if (category.type == 1) {}
+}
+'''
+
+
+def check_record_type_numbers(root):
+    write(root, 'src/data/area/area_rules.cpp', TYPE_NUMBERS)
+    write(root, 'src/domain/ledger/ledger_rules.cpp', 'bool f(int type) { return type == 2; }\n')
+    expect([f[:3] for f in record_type_numbers.findings(root)], [
+        ('src/data/area/area_rules.cpp', 3, 'record.type'),
+        ('src/data/area/area_rules.cpp', 3, 'billType'),
+        ('src/data/area/area_rules.cpp', 4, 'type'),
+        ('src/data/area/area_rules.cpp', 8, 'category.type'),
+    ], 'record_type_numbers findings')
+    allow = write(root, 'allow', 'src/data/area/area_rules.cpp: category.type  # a category type\n'
+                  'src/data/gone.cpp: asset.type\n')
+    expect(record_type_numbers.problems(root, allow), [
+        'src/data/area/area_rules.cpp:3: `record.type == 2` compares a record type with a bare number; '
+        'use ledger::RecordType',
+        'src/data/area/area_rules.cpp:3: `9 != billType` compares a record type with a bare number; '
+        'use ledger::RecordType',
+        'src/data/area/area_rules.cpp:4: `type != 16` compares a record type with a bare number; '
+        'use ledger::RecordType',
+        'tools/record_type_numbers.allow:2: src/data/gone.cpp: asset.type matches nothing any more; remove it',
+    ], 'record_type_numbers problems')
+
+
 CATCHES = '''void f() {
     try { g(); } catch (const Failure&) {}
     try { g(); } catch (...) { h(); }
@@ -173,6 +209,8 @@ def main():
         check_feature_includes(root)
     with tempfile.TemporaryDirectory() as root:
         check_catch_all(root)
+    with tempfile.TemporaryDirectory() as root:
+        check_record_type_numbers(root)
     with tempfile.TemporaryDirectory() as root:
         check_qml_plain_text(root)
     with tempfile.TemporaryDirectory() as root:
