@@ -13,11 +13,19 @@
 //   notches per drawn frame for 600 frames; the longest wait of the UI loop
 //   as its time (target 16 ms, as the gallery's scroll), the delegates alive
 //   at the end in `delegates` and the resident memory's rise in
-//   `rssRiseMB`.
+//   `rssRiseMB`; then the list moved a page at a time by its contentY, one
+//   page per drawn frame for 1,000 frames, and the resident memory's rise
+//   over that in `jumpRiseMB` (what rows read on the way may leave behind).
 //
 // The crowded ledgers hold 100,000 records in the current month ("ours")
 // and 10,000 in the current day ("day"), written by the ledger generator's
-// crowded-month option (nothing else: no ordinary records, no plans).
+// crowded-month option (nothing else: no ordinary records, no plans). With
+// ZM_BENCH_LEDGER naming a ledger file, the three figures are also measured
+// over a copy of it ("given", e.g. a million records from
+// `zm_generate_ledger PATH --records 1000000`). The
+// generator runs in this process before the application starts; the memory
+// it freed is handed back to the system first, so that the figures are the
+// application's alone.
 #include "bench_app.h"
 #include "bench_support.h"
 
@@ -29,6 +37,8 @@
 #include <fstream>
 #include <map>
 
+#include <malloc.h>
+
 #include <sqlite3.h>
 
 namespace {
@@ -36,6 +46,7 @@ namespace {
 using namespace zm;
 
 constexpr int kScrollFrames = 600;
+constexpr int kJumpFrames = 1000;
 
 struct Figures {
     double firstFrameMs = 0;
@@ -44,6 +55,7 @@ struct Figures {
     double idleLongestMs = 0;
     double scrollLongestMs = 0;
     double scrollRiseMB = 0;
+    double jumpRiseMB = 0;
     int delegates = 0;
     int steps = 0;
     QString failure;
@@ -77,6 +89,22 @@ QString crowdedLedger(const QString& name, int monthRecords, int dayRecords)
     sqlite3_open(QFile::encodeName(path).constData(), &raw);
     sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
     sqlite3_close(raw);
+    malloc_trim(0);
+    return path;
+}
+
+// A copy of the ledger ZM_BENCH_LEDGER names, its WAL folded in first.
+QString givenLedger()
+{
+    static QTemporaryDir dir{bench::benchDirBase()};
+    const QString from = qEnvironmentVariable("ZM_BENCH_LEDGER");
+    sqlite3* raw = nullptr;
+    sqlite3_open(QFile::encodeName(from).constData(), &raw);
+    sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    const QString path = dir.filePath(QStringLiteral("given.sqlite"));
+    QFile::remove(path);
+    QFile::copy(from, path);
     return path;
 }
 
@@ -105,6 +133,18 @@ int scrollFrames(bench::BenchApp& app, QQuickItem* list, int frames)
             break; // the wheel moved nothing
     }
     return steps;
+}
+
+// Moves `list` down a page at a time by its contentY, one page per drawn
+// frame, for `frames` frames or to its end.
+void jumpFrames(bench::BenchApp& app, QQuickItem* list, int frames)
+{
+    for (int i = 0; i < frames && !list->property("atYEnd").toBool(); ++i) {
+        const int drawn = app.frames();
+        list->setProperty("contentY", list->property("contentY").toReal() + list->height());
+        if (!bench::spinUntil([&] { return app.frames() > drawn; }, 2000))
+            break;
+    }
 }
 
 // Starts the application over `ledger`, measures the home and stops it.
@@ -154,6 +194,10 @@ Figures measure(const QString& ledger)
     out.scrollLongestMs = double(scrollProbe.stop()) / 1e6;
     out.delegates = recordDelegates(list);
     out.scrollRiseMB = double(residentBytes() - beforeScroll) / (1 << 20);
+    const qint64 beforeJumps = residentBytes();
+    jumpFrames(app, list, kJumpFrames);
+    bench::settle(300);
+    out.jumpRiseMB = double(residentBytes() - beforeJumps) / (1 << 20);
     app.stop();
     return out;
 }
@@ -164,6 +208,8 @@ const Figures& figuresOf(const std::string& scenario)
         QString ledger;
         if (scenario == "baseline")
             ledger = crowdedLedger(QStringLiteral("month100"), 100, 0);
+        else if (scenario == "given")
+            ledger = givenLedger();
         else if (scenario == "ours")
             ledger = crowdedLedger(QStringLiteral("month100000"), 100000, 0);
         else
@@ -212,6 +258,7 @@ void scroll(benchmark::State& state, const std::string& scenario)
     state.counters["delegates"] = f.delegates;
     state.counters["steps"] = f.steps;
     state.counters["rssRiseMB"] = f.scrollRiseMB;
+    state.counters["jumpRiseMB"] = f.jumpRiseMB;
 }
 
 } // namespace
@@ -268,6 +315,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     ::benchmark::Initialize(&argc, argv);
+    if (!qEnvironmentVariableIsEmpty("ZM_BENCH_LEDGER")) {
+        for (const auto& [name, fn] :
+             {std::pair{"firstFrame/given", &firstFrame}, {"idleMemory/given", &idleMemory}, {"scroll/given", &scroll}})
+            ::benchmark::RegisterBenchmark(name, fn, std::string("given"))
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+    }
     zm::bench::RatioReporter reporter;
     ::benchmark::RunSpecifiedBenchmarks(&reporter);
     ::benchmark::Shutdown();

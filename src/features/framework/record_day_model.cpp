@@ -11,26 +11,26 @@ namespace zm {
 
 int HomeDayModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_entries.size()); }
 
+namespace {
+
+// A day total as QML reads it: the minor units as decimal text.
+QString minorText(const BigInt& minor) { return QString::fromStdString(minor.str()); }
+
+} // namespace
+
 QVariant HomeDayModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || size_t(index.row()) >= m_entries.size())
         return {};
     const Entry& e = m_entries[size_t(index.row())];
     switch (role) {
-    case HeaderRole: return e.header;
-    case DayRole: return QDateTime(e.day, QTime(0, 0));
-    case DayKeyRole: return e.day.toString(Qt::ISODate);
-    case ExpenseRole: return e.expense;
-    case IncomeRole: return e.income;
+    case HeaderRole: return e.header();
+    case DayRole: return QDateTime(e.day->day, QTime(0, 0));
+    case DayKeyRole: return e.day->day.toString(Qt::ISODate);
+    case ExpenseRole: return e.header() ? minorText(e.day->expenseMinor) : QString();
+    case IncomeRole: return e.header() ? minorText(e.day->incomeMinor) : QString();
     case LastOfDayRole: return e.lastOfDay;
-    case RecordRole: {
-        if (e.header)
-            return QVariantMap();
-        std::optional<QVariantMap>& map = m_maps[size_t(index.row())];
-        if (!map)
-            map = rowMap(e.row);
-        return *map;
-    }
+    case RecordRole: return e.header() ? QVariantMap() : rowMap(*e.row);
     default: return {};
     }
 }
@@ -63,17 +63,10 @@ QVariantMap HomeDayModel::rowMap(const HomeRow& row)
             {QStringLiteral("damaged"), row.actions.damaged}};
 }
 
-namespace {
-
-// A day total as QML reads it: the minor units as decimal text.
-QString minorText(const BigInt& minor) { return QString::fromStdString(minor.str()); }
-
-} // namespace
-
 QString HomeDayModel::keyOf(const Entry& e)
 {
     // Record ids never begin with a control character.
-    return e.header ? QLatin1Char('\x01') + QString::number(e.day.toJulianDay()) : e.row.recordId;
+    return e.header() ? QLatin1Char('\x01') + QString::number(e.day->day.toJulianDay()) : e.row->recordId;
 }
 
 std::vector<HomeDayModel::Entry> HomeDayModel::entriesOf(const std::vector<HomeDay>& days)
@@ -84,18 +77,9 @@ std::vector<HomeDayModel::Entry> HomeDayModel::entriesOf(const std::vector<HomeD
     std::vector<Entry> out;
     out.reserve(count);
     for (const HomeDay& day : days) {
-        Entry header;
-        header.day = day.day;
-        header.header = true;
-        header.expense = minorText(day.expenseMinor);
-        header.income = minorText(day.incomeMinor);
-        out.push_back(std::move(header));
-        for (const HomeRow& row : day.rows) {
-            Entry e;
-            e.day = day.day;
-            e.row = row;
-            out.push_back(std::move(e));
-        }
+        out.push_back(Entry{&day, nullptr, false});
+        for (const HomeRow& row : day.rows)
+            out.push_back(Entry{&day, &row, false});
         if (!day.rows.empty())
             out.back().lastOfDay = true;
     }
@@ -110,24 +94,22 @@ void HomeDayModel::reset(std::vector<Entry> next)
     if (!m_entries.empty()) {
         beginRemoveRows({}, 0, int(m_entries.size()) - 1);
         m_entries.clear();
-        m_maps.clear();
         endRemoveRows();
     }
     if (next.empty())
         return;
     beginInsertRows({}, 0, int(next.size()) - 1);
     m_entries = std::move(next);
-    m_maps.assign(m_entries.size(), std::nullopt);
     endInsertRows();
 }
 
 void HomeDayModel::update(size_t i, const Entry& next)
 {
-    if (m_entries[i] == next)
-        return;
+    // Always stored: the entry must point into the new days.
+    const bool same = m_entries[i] == next;
     m_entries[i] = next;
-    m_maps[i].reset();
-    emit dataChanged(index(int(i)), index(int(i)));
+    if (!same)
+        emit dataChanged(index(int(i)), index(int(i)));
 }
 
 bool HomeDayModel::patchMiddle(size_t from, size_t to, const std::vector<Entry>& next, size_t nextTo)
@@ -151,7 +133,6 @@ bool HomeDayModel::patchMiddle(size_t from, size_t to, const std::vector<Entry>&
             --first;
         beginRemoveRows({}, int(first), int(j));
         m_entries.erase(m_entries.begin() + qsizetype(first), m_entries.begin() + qsizetype(j) + 1);
-        m_maps.erase(m_maps.begin() + qsizetype(first), m_maps.begin() + qsizetype(j) + 1);
         endRemoveRows();
         j = first;
     }
@@ -181,8 +162,6 @@ bool HomeDayModel::patchMiddle(size_t from, size_t to, const std::vector<Entry>&
             beginMoveRows({}, int(at), int(at), {}, int(i));
             std::rotate(m_entries.begin() + qsizetype(i), m_entries.begin() + qsizetype(at),
                         m_entries.begin() + qsizetype(at) + 1);
-            std::rotate(m_maps.begin() + qsizetype(i), m_maps.begin() + qsizetype(at),
-                        m_maps.begin() + qsizetype(at) + 1);
             endMoveRows();
             update(i, want);
             continue;
@@ -193,7 +172,6 @@ bool HomeDayModel::patchMiddle(size_t from, size_t to, const std::vector<Entry>&
         beginInsertRows({}, int(i), int(runEnd - 1));
         m_entries.insert(m_entries.begin() + qsizetype(i), next.begin() + qsizetype(i),
                          next.begin() + qsizetype(runEnd));
-        m_maps.insert(m_maps.begin() + qsizetype(i), runEnd - i, std::nullopt);
         endInsertRows();
         end += runEnd - i;
         i = runEnd - 1;
@@ -203,9 +181,20 @@ bool HomeDayModel::patchMiddle(size_t from, size_t to, const std::vector<Entry>&
 
 void HomeDayModel::setDays(const std::vector<HomeDay>& days)
 {
-    std::vector<Entry> next = entriesOf(days);
-    if (next == m_entries)
+    setSharedDays(std::make_shared<const std::vector<HomeDay>>(days));
+}
+
+void HomeDayModel::setSharedDays(std::shared_ptr<const std::vector<HomeDay>> days)
+{
+    if (!days)
+        days = std::make_shared<const std::vector<HomeDay>>();
+    // The old days stay alive until every entry points into the new ones.
+    const std::shared_ptr<const std::vector<HomeDay>> old = std::exchange(m_days, days);
+    std::vector<Entry> next = entriesOf(*days);
+    if (next == m_entries) {
+        m_entries = std::move(next);
         return;
+    }
     if (m_entries.empty() || next.empty()) {
         reset(std::move(next));
         return;

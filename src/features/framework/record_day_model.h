@@ -11,19 +11,21 @@
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
-#include <optional>
+#include <memory>
 #include <vector>
 
 namespace zm {
 
 // The entries of the list, updated in place so that a change of the records
 // keeps the scroll position and the delegates of the entries that stay
-// (headers matched by date, rows by record id). A record entry's map
-// (`record`, HomeDayModel::rowMap) is made when a delegate first reads it, so
-// a period of 100,000 records makes maps for the rows on show alone. A change
-// that moves most of the list (another period, a search's new terms) is
-// announced as the removal of every entry and the insertion of the new ones
-// instead of thousands of single steps.
+// (headers matched by date, rows by record id). The entries point into the
+// days they were given (kept alive with them, never copied), and a record
+// entry's map (`record`, HomeDayModel::rowMap) is made each time a delegate
+// reads it and kept by the delegate alone, so a period of 100,000 records
+// holds maps for the rows on show only, however far the list is scrolled. A
+// change that moves most of the list (another period, a search's new terms)
+// is announced as the removal of every entry and the insertion of the new
+// ones instead of thousands of single steps.
 class HomeDayModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -46,8 +48,11 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // Replaces the days (newest first): kept entries are updated (and moved
-    // where their place changed), others removed or inserted.
+    // where their place changed), others removed or inserted. The first form
+    // copies the days; the second keeps `days` (an immutable value the
+    // caller shares, such as a snapshot's member) as they are.
     void setDays(const std::vector<HomeDay>& days);
+    void setSharedDays(std::shared_ptr<const std::vector<HomeDay>> days);
 
     // The QML form of one row.
     static QVariantMap rowMap(const HomeRow& row);
@@ -58,24 +63,31 @@ public:
     static constexpr int kMaxMoves = 64;
 
 private:
+    // One entry: a header (`row` null) or a record of `day`, both held in
+    // m_days.
     struct Entry {
-        QDate day;
-        bool header = false;
+        const HomeDay* day = nullptr;
+        const HomeRow* row = nullptr;
         bool lastOfDay = false;
-        QString expense; // headers only
-        QString income;
-        HomeRow row; // records only
 
+        bool header() const { return row == nullptr; }
         bool sameKey(const Entry& o) const
         {
-            return header == o.header && (header ? day == o.day : row.recordId == o.row.recordId);
+            return header() == o.header() && (header() ? day->day == o.day->day : row->recordId == o.row->recordId);
         }
-        bool operator==(const Entry&) const = default;
+        bool operator==(const Entry& o) const
+        {
+            if (!sameKey(o) || lastOfDay != o.lastOfDay)
+                return false;
+            return header() ? day->expenseMinor == o.day->expenseMinor && day->incomeMinor == o.day->incomeMinor
+                            : *row == *o.row;
+        }
     };
     static QString keyOf(const Entry& e);
     static std::vector<Entry> entriesOf(const std::vector<HomeDay>& days);
     void reset(std::vector<Entry> next);
-    // Stores `next` over the entry at `i` (same key), announcing a change.
+    // Stores `next` over the entry at `i` (same key), announcing a change
+    // when what it shows differs.
     void update(size_t i, const Entry& next);
     // Turns the entries [from, to) of the list into `next`'s [from, nextTo)
     // (the differing middle of the old and new lists) by removals, moves,
@@ -83,8 +95,8 @@ private:
     // proves larger than kMaxSteps or kMaxMoves: the caller resets then.
     bool patchMiddle(size_t from, size_t to, const std::vector<Entry>& next, size_t nextTo);
 
+    std::shared_ptr<const std::vector<HomeDay>> m_days; // what m_entries point into
     std::vector<Entry> m_entries;
-    mutable std::vector<std::optional<QVariantMap>> m_maps; // beside m_entries, made on first read
 };
 
 } // namespace zm

@@ -106,7 +106,9 @@ void HomeNotifier::applySnapshot(const fw::Shared<HomeSnapshot>& snapshot)
     if (m_snapshot && *m_snapshot == snapshot)
         return;
     m_snapshot = snapshot;
-    m_days.setDays(snapshot->days);
+    // The list points into the snapshot's days, kept alive by a copy of it.
+    const auto holder = std::make_shared<const fw::Shared<HomeSnapshot>>(snapshot);
+    m_days.setSharedDays(std::shared_ptr<const std::vector<HomeDay>>(holder, &(*holder)->days));
     // A record selected from the list that left the period closes the pane.
     if (!m_selected.isEmpty() && !m_paneLinked && !recordOf(m_selected))
         setSelectedRecordId({});
