@@ -79,6 +79,17 @@ RuleAccount ruleAccountOf(const QList<automation::FundingAssetRef>& candidates, 
 
 } // namespace
 
+BillNames quickEntryBillNames(const QList<catalog::CategoryRef>& categories,
+                              const QList<automation::FundingAssetRef>& candidates)
+{
+    BillNames names;
+    for (const catalog::CategoryRef& c : automation::filterVisibleCategories(categories))
+        names.categories.append(c.name);
+    for (const automation::FundingAssetRef& a : candidates)
+        names.accounts.append(a.name);
+    return names;
+}
+
 QList<automation::FundingAssetRef> quickEntryCandidateAccounts(const QList<automation::FundingAssetRef>& accounts,
                                                                const QList<automation::AssetBookLink>& links,
                                                                qint64 bookId)

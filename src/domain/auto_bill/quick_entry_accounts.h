@@ -15,6 +15,7 @@
 
 #include "core/money.h"
 #include "domain/auto_bill/auto_map_rules.h"
+#include "domain/auto_bill/bill_reader.h"
 #include "domain/auto_bill/card_tails.h"
 #include "domain/auto_bill/colloquial_bill.h"
 #include "domain/auto_bill/payment_notification.h"
@@ -34,6 +35,12 @@ namespace zm::auto_bill {
 QList<automation::FundingAssetRef> quickEntryCandidateAccounts(const QList<automation::FundingAssetRef>& accounts,
                                                                const QList<automation::AssetBookLink>& links,
                                                                qint64 bookId);
+
+// The names a quick-entry reading gives its colloquial and AI readers: the
+// visible ones of `categories` and every one of `candidates`
+// (quickEntryCandidateAccounts), in their order.
+BillNames quickEntryBillNames(const QList<catalog::CategoryRef>& categories,
+                              const QList<automation::FundingAssetRef>& candidates);
 
 // The one candidate a spoken account hint names plainly: none for an
 // ambiguous, absent or blank hint, a given card tail or a hint with a
