@@ -1,6 +1,7 @@
 #include "data/auto_bill/auto_bill_service.h"
 
 #include "core/failure.h"
+#include "data/auto_bill/bill_reading_service.h"
 #include "data/db/preferences.h"
 
 namespace zm::auto_bill {
@@ -21,7 +22,8 @@ AutoBillService::AutoBillService(std::shared_ptr<db::AppDatabase> database,
                                  std::shared_ptr<AiBillParserClient> aiClient, AutoBillChangeCallback onChanged,
                                  std::shared_ptr<sync::CredentialStore> credentials)
     : m_db(std::move(database)), m_ledger(std::move(ledger)), m_bridge(std::move(bridge)), m_ai(std::move(aiClient)),
-      m_onChanged(std::move(onChanged)), m_credentials(std::move(credentials))
+      m_onChanged(std::move(onChanged)), m_credentials(std::move(credentials)),
+      m_reader(std::make_shared<BillReadingService>(m_db, m_ai, m_credentials))
 {}
 
 db::AccountBook AutoBillService::resolveBookIn(db::Connection& c, std::optional<qint64> bookId)

@@ -20,6 +20,7 @@
 #include "data/ledger/ledger_service.h"
 #include "data/sync/credential_store.h"
 #include "domain/auto_bill/ai_bill_parser.h"
+#include "domain/auto_bill/bill_reader.h"
 #include "domain/auto_bill/capture_settings.h"
 #include "domain/auto_bill/custom_regex_rules.h"
 
@@ -31,6 +32,8 @@
 #include <memory>
 
 namespace zm::auto_bill {
+
+class BillReadingService;
 
 // The AI bill reader's HTTP client (data/recognition/http/ai_bill_parser_client.h).
 class AiBillParserClient {
@@ -103,6 +106,9 @@ public:
 
     const std::shared_ptr<AutoBillBridge>& bridge() const { return m_bridge; }
     const std::shared_ptr<db::AppDatabase>& database() const { return m_db; }
+    // The reading of texts into bills over this service's database, AI
+    // client and credential store.
+    const std::shared_ptr<BillReadingService>& billReader() const { return m_reader; }
 
     // "auto_bill_settings" read leniently (defaults when absent or damaged).
     QCoro::Task<AutoBillSettings> getSettings();
@@ -256,8 +262,8 @@ private:
     // command, then notifyChanged whether it succeeded or failed.
     QCoro::Task<QString> commandThenNotify(QString commandId, Command cmd);
 
-    struct ParseInputs;
-    QCoro::Task<std::optional<IngestCandidate>> preParse(QString text, ParseInputs inputs);
+    // The reading of an ingested text as the candidate the ingest takes.
+    QCoro::Task<std::optional<IngestCandidate>> preParse(QString text, BillReadInputs inputs, BillReadPolicy policy);
 
     std::shared_ptr<db::AppDatabase> m_db;
     std::shared_ptr<ledger::LedgerService> m_ledger;
@@ -265,6 +271,7 @@ private:
     std::shared_ptr<AiBillParserClient> m_ai;
     AutoBillChangeCallback m_onChanged;
     std::shared_ptr<sync::CredentialStore> m_credentials;
+    std::shared_ptr<BillReadingService> m_reader;
 };
 
 } // namespace zm::auto_bill

@@ -1,20 +1,17 @@
 // The ingest's entry points: which captured events are taken, how a text is
-// parsed (excluded keywords, the user's rules, the built-in parser, the
-// colloquial and the AI reader, in that order), how each ingest is made
-// idempotent, and what follows the write (prompt, change notice). Parsing
-// and the AI request run before the command; the command's unit holds the
-// duplicate detection and every write (capture_duplicates.h).
+// read into a candidate (the bill reader under the capture's policy,
+// bill_reading_service.h), how each ingest is made idempotent, and what
+// follows the write (prompt, change notice). The reading and its AI request
+// run before the command; the command's unit holds the duplicate detection
+// and every write (capture_duplicates.h).
 #include "data/auto_bill/auto_bill_service.h"
 
 #include "core/carried_error.h"
 #include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "core/sha256.h"
-#include "data/db/tables/account_book_table.h"
-#include "data/db/tables/record_category_table.h"
+#include "data/auto_bill/bill_reading_service.h"
 #include "data/auto_bill/capture_prefill.h"
-#include "domain/auto_bill/colloquial_bill.h"
-#include "domain/auto_bill/noise_gates.h"
 #include "domain/auto_bill/payment_parser.h"
 
 namespace zm::auto_bill {
@@ -33,32 +30,6 @@ std::optional<QString> trimmedOrNone(const std::optional<QString>& text)
     if (t.isEmpty())
         return std::nullopt;
     return t;
-}
-
-// The lower-case hex SHA-256 of the UTF-8 text.
-struct ListNames {
-    QStringList categories;
-    QStringList assets;
-};
-
-// The visible categories of the current book and the usable accounts, by
-// name, for the colloquial and AI readers.
-ListNames pickListNamesIn(db::Connection& c)
-{
-    const qint64 bookId = AutoBillService::resolveBookIn(c, std::nullopt).id;
-    QList<catalog::CategoryRef> categories;
-    for (const db::RecordCategory& row :
-         c.selectRows(db::RecordCategoriesTable(),
-                      QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort ASC, id ASC"), {bookId}))
-        categories.append(catalog::CategoryRef{row.id, row.name, row.type, row.parentCatId, row.isHide});
-    ListNames names;
-    for (const catalog::CategoryRef& cat : automation::filterVisibleCategories(categories))
-        names.categories.append(cat.name);
-    const PrefillAccounts accounts = PrefillAccounts::readIn(c);
-    for (const db::Asset& a : accounts.rows)
-        if (accounts.usableInBook(a, bookId))
-            names.assets.append(a.name);
-    return names;
 }
 
 // What the settings document steers.
@@ -153,17 +124,6 @@ struct IngestRun {
 };
 
 } // namespace
-
-struct AutoBillService::ParseInputs {
-    bool aiAllowed = false;
-    bool colloquialAllowed = false;
-    bool customOnly = false;
-    QList<CustomRegexExtractRule> rules;
-    QStringList keywords;
-    qint64 referenceMs = 0;
-    std::optional<QString> source;
-    AutoBillCaptureStrictness strictness = AutoBillCaptureStrictness::strict;
-};
 
 QCoro::Task<int> AutoBillService::ingestCapturedEvents(std::optional<QSet<QString>> captureIds, bool forceDraftOnly)
 {
@@ -317,16 +277,11 @@ AutoBillService::ingestPaymentTextWithOutcome(bool allowAutoConfirm, QString com
             co_return AutoBillIngestOutcome::decode(*stored);
     }
 
-    ParseInputs inputs;
-    inputs.aiAllowed = aiAllowed;
-    inputs.colloquialAllowed = colloquialAllowed;
-    inputs.customOnly = options.customRegexOnly;
-    inputs.rules = steering.rules;
-    inputs.keywords = steering.keywords;
-    inputs.referenceMs = options.capturedAtMs ? *options.capturedAtMs : m_db->clock();
-    inputs.source = source;
-    inputs.strictness = strictness;
-    const std::optional<IngestCandidate> candidate = co_await preParse(text, std::move(inputs));
+    BillReadInputs inputs = BillReadInputs::of(steering.settings, steering.rules,
+                                               options.capturedAtMs ? *options.capturedAtMs : m_db->clock(), source);
+    inputs.customRulesOnly = options.customRegexOnly;
+    const std::optional<IngestCandidate> candidate =
+        co_await preParse(text, std::move(inputs), BillReadPolicy::capture(colloquialAllowed, aiAllowed));
 
     auto run = std::make_shared<IngestRun>();
     const bool allowSkip = options.allowNonPaymentSkip;
@@ -364,42 +319,24 @@ AutoBillService::ingestPaymentTextWithOutcome(bool allowAutoConfirm, QString com
     co_return outcome;
 }
 
-QCoro::Task<std::optional<IngestCandidate>> AutoBillService::preParse(QString text, ParseInputs inputs)
+QCoro::Task<std::optional<IngestCandidate>> AutoBillService::preParse(QString text, BillReadInputs inputs,
+                                                                      BillReadPolicy policy)
 {
-    QString clean = text;
-    clean.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    clean = clean.trimmed();
-    if (clean.isEmpty() || matchesAutoBillExcludedKeywords(clean, inputs.keywords))
-        co_return std::nullopt;
-    if (const auto payment = parsePaymentText(text, inputs.rules, inputs.keywords, inputs.referenceMs,
-                                              inputs.strictness, inputs.source, inputs.customOnly))
-        co_return IngestCandidate::fromPayment(*payment);
-    if (inputs.customOnly || !inputs.colloquialAllowed)
-        co_return std::nullopt;
-    if (isExplicitlyRejectedPaymentNoise(text, inputs.strictness))
-        co_return std::nullopt;
-
-    const ListNames names = co_await m_db->read([](db::Connection& c) { return pickListNamesIn(c); });
-    const std::optional<SmartBillParseResult> colloquial =
-        parseNaturalLanguageBill(text, inputs.referenceMs, names.assets, names.categories);
-    if (inputs.aiAllowed && m_ai && (!colloquial || colloquial->confidence == SmartBillConfidence::low)) {
-        const AiBillParserConfig config = co_await getAiParserConfig();
-        if (config.isConfigured()) {
-            try {
-                const QList<SmartBillParseResult> bills =
-                    co_await m_ai->parseText(text, config, inputs.referenceMs, names.categories, names.assets);
-                if (!bills.isEmpty())
-                    co_return IngestCandidate::fromSmart(bills.front(), friendlyAutoBillAppName(inputs.source));
-            } catch (const Failure&) {
-                // The endpoint's refusal leaves the colloquial result.
-            }
-        }
+    const std::optional<QString> source = inputs.source;
+    const BillReading reading = co_await m_reader->read(std::move(text), std::move(inputs), policy);
+    switch (reading.source) {
+    case BillReadSource::payment: co_return IngestCandidate::fromPayment(*reading.payment);
+    case BillReadSource::ai: co_return IngestCandidate::fromSmart(*reading.bill, friendlyAutoBillAppName(source));
+    case BillReadSource::colloquial: {
+        const QString label =
+            source && !source->trimmed().isEmpty() ? friendlyAutoBillAppName(source) : QStringLiteral("口语识账");
+        co_return IngestCandidate::fromSmart(*reading.bill, label);
     }
-    if (!colloquial)
-        co_return std::nullopt;
-    const QString label = inputs.source && !inputs.source->trimmed().isEmpty() ? friendlyAutoBillAppName(inputs.source)
-                                                                               : QStringLiteral("口语识账");
-    co_return IngestCandidate::fromSmart(*colloquial, label);
+    case BillReadSource::none:
+    case BillReadSource::excluded:
+    case BillReadSource::noise: break;
+    }
+    co_return std::nullopt;
 }
 
 } // namespace zm::auto_bill

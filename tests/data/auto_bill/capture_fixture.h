@@ -23,11 +23,16 @@ public:
     QList<auto_bill::SmartBillParseResult> answer;
     std::optional<Failure> failure;
     int calls = 0;
+    // The names the last request was given.
+    QStringList categoryNames;
+    QStringList assetNames;
 
     QCoro::Task<QList<auto_bill::SmartBillParseResult>> parseText(QString, auto_bill::AiBillParserConfig, qint64,
-                                                                  QStringList, QStringList) override
+                                                                  QStringList categories, QStringList assets) override
     {
         ++calls;
+        categoryNames = categories;
+        assetNames = assets;
         if (failure)
             throw *failure;
         co_return answer;
