@@ -5,8 +5,7 @@
 #include "data/auto_bill/quick_entry_completion.h"
 #include "data/files/file_access.h"
 #include "data/recognition/speech_bridge.h"
-#include "domain/auto_bill/noise_gates.h"
-#include "domain/auto_bill/payment_parser.h"
+#include "data/auto_bill/bill_reading_service.h"
 #include "domain/auto_bill/quick_entry_accounts.h"
 #include "domain/automation/url_scheme.h"
 #include "domain/ledger/rate_table.h"
@@ -380,7 +379,7 @@ void SmartQuickNotifier::showPanel(const SmartQuickPanelView& view)
 
 void SmartQuickNotifier::rebuildReview()
 {
-    const SmartQuickReviewForm& f = m_review.form;
+    const QuickReviewForm& f = m_review.form;
     const QList<catalog::CategoryRef> categories = bookCategories();
     const QList<CandidateAccount> accounts = candidateAccounts();
     SmartQuickReviewView v;
@@ -390,15 +389,15 @@ void SmartQuickNotifier::rebuildReview()
     v.discountText = f.discountText;
     v.remarkText = f.remarkText;
     v.showDiscount = !f.discountText.trimmed().isEmpty();
-    const QString display = smartQuickDisplayCurrency(f, accounts);
-    v.amountLabel = smartQuickAmountLabel(display);
-    v.discountLabel = smartQuickDiscountLabel(display);
+    const QString display = reviewDisplayCurrency(f, accounts);
+    v.amountLabel = reviewAmountLabel(display);
+    v.discountLabel = reviewDiscountLabel(display);
 
     v.categoryOptions = reviewCategoryOptions(ledger::recordTypeOf(f.type) == ledger::RecordType::income ? 1 : 0);
-    v.shownCategoryId = effectiveCategory(f, categories).value_or(-1);
+    v.shownCategoryId = effectiveCategory(f, categories, kSmartQuickCategoryRule).value_or(-1);
     v.shownAssetId = effectiveAccount(f, accounts).value_or(-1);
     v.shownToAssetId = effectiveToAccount(f, accounts).value_or(-1);
-    v.ruleLine = smartQuickRuleLine(f, categories, accounts);
+    v.ruleLine = reviewRuleLine(f, categories, accounts, kSmartQuickCategoryRule);
     v.learnRule = f.learnRule;
     v.engineLabel = f.engineLabel;
     v.recordTimeText = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(f.recordTime));
@@ -693,11 +692,6 @@ QCoro::Task<> SmartQuickNotifier::parseTrimmed(QString text, QString source, boo
     smartPanelStillShown(this);
     const auto_bill::AutoBillSettings settings = co_await m_action.step(service->getSettings());
     smartPanelStillShown(this);
-    const QStringList excluded = auto_bill::normalizeAutoBillExcludedKeywords(settings.excludedKeywords());
-    if (auto_bill::matchesAutoBillExcludedKeywords(text, excluded)) {
-        m_review.error = kSmartQuickExcluded;
-        co_return;
-    }
 
     SmartQuickEnrichInputs in;
     in.bookId = book;
@@ -707,53 +701,36 @@ QCoro::Task<> SmartQuickNotifier::parseTrimmed(QString text, QString source, boo
     in.bankCards = reads.accounts.cards;
     in.rules = reads.rules;
     in.inputText = text;
-    QStringList categoryNames;
-    for (const catalog::CategoryRef& cat : filterVisibleCategories(reads.categories))
-        categoryNames.append(cat.name);
-    QStringList accountNames;
-    for (const FundingAssetRef& a : in.candidates)
-        accountNames.append(a.name);
 
-    if (const auto payment = auto_bill::parsePaymentText(text, customRules, excluded, reads.nowMs,
-                                                         settings.captureStrictness(), source)) {
-        const QString from = payment->sourceApp.trimmed().isEmpty() ? source : payment->sourceApp;
-        const SmartQuickDraft draft = enrichParsedSingle(auto_bill::QuickParsedBill::fromPayment(*payment), from, in);
+    const auto_bill::BillReadInputs inputs = auto_bill::BillReadInputs::of(settings, customRules, reads.nowMs, source);
+    const auto_bill::BillReadPolicy policy = auto_bill::BillReadPolicy::smartEntry(candidatesMayAskAi);
+    const auto_bill::BillReading reading = co_await m_action.step(service->billReader()->read(
+        text, inputs, policy, auto_bill::quickEntryBillNames(in.categories, in.candidates)));
+    smartPanelStillShown(this);
+    switch (reading.source) {
+    case auto_bill::BillReadSource::excluded: m_review.error = kSmartQuickExcluded; co_return;
+    case auto_bill::BillReadSource::noise: m_review.error = kSmartQuickNoise; co_return;
+    case auto_bill::BillReadSource::payment: {
+        const auto_bill::ParsedPaymentNotification& payment = *reading.payment;
+        const QString from = payment.sourceApp.trimmed().isEmpty() ? source : payment.sourceApp;
+        const SmartQuickDraft draft = enrichParsedSingle(auto_bill::QuickParsedBill::fromPayment(payment), from, in);
         applySingleDraft(draft, QStringLiteral("已识别支付文本（") + draft.engineLabel + QStringLiteral("）"));
         co_return;
     }
-    if (auto_bill::isExplicitlyRejectedPaymentNoise(text, settings.captureStrictness())) {
-        m_review.error = kSmartQuickNoise;
-        co_return;
-    }
-
-    const std::optional<auto_bill::SmartBillParseResult> offline =
-        auto_bill::parseNaturalLanguageBill(text, reads.nowMs, accountNames, categoryNames);
-    std::optional<auto_bill::SmartBillParseResult> result = offline;
-    const auto_bill::AiBillParserConfig config = co_await m_action.step(service->getAiParserConfig());
-    smartPanelStillShown(this);
-    if (shouldAskAiBillParser(fromOcrFallback, allowAi, config.isConfigured(), config.fallbackOnly, offline)) {
-        const fw::AiBillParserClientPtr ai = co_await m_action.step(c->read(fw::aiBillParserClientProvider));
-        smartPanelStillShown(this);
-        std::optional<QList<auto_bill::SmartBillParseResult>> answer;
-        try {
-            QCoro::Task<QList<auto_bill::SmartBillParseResult>> asked =
-                ai->parseText(text, config, reads.nowMs, categoryNames, accountNames);
-            answer = co_await m_action.step(std::move(asked));
-        } catch (const Failure&) {
-            // The AI reader's refusal leaves the offline result.
-        }
-        smartPanelStillShown(this);
-        if (answer && answer->size() >= 2) {
+    case auto_bill::BillReadSource::ai:
+        if (reading.aiBills.size() >= 2) {
             QList<SmartQuickDraft> drafts;
-            for (const auto_bill::SmartBillParseResult& bill : *answer)
+            for (const auto_bill::SmartBillParseResult& bill : reading.aiBills)
                 drafts.append(enrichParsedSingle(auto_bill::QuickParsedBill::fromSmart(bill), kSmartQuickAiLabel, in));
             const QList<OcrBillCandidate> listed = candidatesOfAiDrafts(drafts);
             showCandidates(listed, smartPanelCount("AI 已识别出 ", listed.size(), " 笔待核对账单"));
             co_return;
         }
-        if (answer && answer->size() == 1)
-            result = answer->front();
+        break;
+    case auto_bill::BillReadSource::colloquial:
+    case auto_bill::BillReadSource::none: break;
     }
+    const std::optional<auto_bill::SmartBillParseResult>& result = reading.bill;
 
     if (!result) {
         const QList<OcrBillCandidate> listed =
@@ -985,7 +962,7 @@ void SmartQuickNotifier::confirm()
 
 QCoro::Task<> SmartQuickNotifier::confirmSingle()
 {
-    const std::optional<SmartQuickReviewForm> form = m_review.beginConfirm();
+    const std::optional<QuickReviewForm> form = m_review.beginConfirm();
     if (!form)
         co_return;
     rebuildReview();
@@ -996,7 +973,7 @@ QCoro::Task<> SmartQuickNotifier::confirmSingle()
         if (!c)
             throw Failure(FailureCode::storageUnavailable, kSmartPanelOtherError);
         const fw::Liveness alive = m_action.liveness();
-        SmartQuickConfirmContext ctx;
+        QuickReviewContext ctx;
         ctx.database = co_await m_action.step(c->read(databaseProvider));
         ctx.ledger = co_await m_action.step(c->read(ledgerServiceProvider));
         ctx.ruleStep.queries = co_await m_action.step(c->read(fw::autoBillQueriesProvider));

@@ -12,11 +12,11 @@
 // screen's smart tab (none of these, no completion: the panel resets after
 // a booking).
 //
-// The parse pipeline (parseInputText): a multi-line bill list, the
-// exclusion keywords, the payment-text reader, the noise gate, the offline
-// colloquial reader, the AI reader (only when it may: never for an image's
-// text, never for a parse the page started on its own from the clipboard,
-// see `allowAi`), then the bill-text rules. Images go through the current
+// The parse pipeline (parseInputText): a multi-line bill list, the bill
+// reader under the smart entry's policy (domain/auto_bill/bill_reader.h: the
+// noise gate; the AI reader as configured, but never for an image's text or
+// a parse the page started on its own from the clipboard, see `allowAi`),
+// then the bill-text rules. Images go through the current
 // OCR engine; shared image files are read only when they are regular files
 // of at most 32 MiB (readSharedImageFile).
 //

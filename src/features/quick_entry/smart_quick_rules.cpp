@@ -23,14 +23,6 @@ bool smartQuickClipboardFlag(const std::optional<QString>& query)
     return v == QLatin1String("1") || v == QLatin1String("true") || v == QLatin1String("yes");
 }
 
-bool shouldAskAiBillParser(bool fromOcrFallback, bool allowAi, bool configured, bool fallbackOnly,
-                           const std::optional<auto_bill::SmartBillParseResult>& offline)
-{
-    if (fromOcrFallback || !allowAi || !configured)
-        return false;
-    return !fallbackOnly || !offline || offline->confidence == auto_bill::SmartBillConfidence::low;
-}
-
 ImageEngineLabels imageEngineLabels(const QString& engineId)
 {
     if (engineId == QLatin1String("ai_vision"))
@@ -125,8 +117,6 @@ std::optional<SharedImageFile> readSharedImageFile(const QString& path)
     return SharedImageFile{name, bytes};
 }
 
-namespace {
-
 const CandidateAccount* listedCandidateAccount(const QList<CandidateAccount>& accounts, std::optional<qint64> id)
 {
     if (!id)
@@ -136,8 +126,6 @@ const CandidateAccount* listedCandidateAccount(const QList<CandidateAccount>& ac
             return &a;
     return nullptr;
 }
-
-} // namespace
 
 QString candidateDisplayCurrency(const OcrBillCandidate& c, const QList<CandidateAccount>& accounts,
                                  std::optional<qint64> batchDefaultAssetId)

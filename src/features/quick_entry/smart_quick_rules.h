@@ -1,13 +1,11 @@
-// The smart quick entry's input rules: which parser a text reaches (the AI
-// reader only when it may and should be asked), the labels of the image
-// engines, how several images' bills and the AI reader's bills become one
-// candidate list, the shared image files it may read, the candidate card's
-// currency, and the candidate list's state across a batch booking. Pure
-// except readSharedImageFile, which reads one file.
+// The smart quick entry's input rules: the labels of the image engines, how
+// several images' bills and the AI reader's bills become one candidate list,
+// the shared image files it may read, the candidate card's currency, and the
+// candidate list's state across a batch booking. Pure except
+// readSharedImageFile, which reads one file.
 #pragma once
 
 #include "core/money.h"
-#include "domain/auto_bill/colloquial_bill.h"
 #include "domain/recognition/ocr_bill_rules.h"
 
 #include <QByteArray>
@@ -40,14 +38,6 @@ inline const QString kSmartQuickBillTextLabel = QStringLiteral("账单文本解�
 // Whether the route's "clipboard" query asks to read the clipboard: "1",
 // "true" or "yes", trimmed, in any case; none is false.
 bool smartQuickClipboardFlag(const std::optional<QString>& query);
-
-// Whether a parse asks the AI reader: never for a recognised image's text
-// (`fromOcrFallback`) or a parse that may not (`allowAi` false: the page
-// opened on the clipboard by a link), never unconfigured; then when the
-// reader is not a fallback only, or the offline reader found nothing or
-// only a bill of low confidence.
-bool shouldAskAiBillParser(bool fromOcrFallback, bool allowAi, bool configured, bool fallbackOnly,
-                           const std::optional<auto_bill::SmartBillParseResult>& offline);
 
 // The source label and verb of an image engine by its id: "ai_vision"
 // "AI 识图"/"AI 识别", "configurable_http" "HTTP 识图"/"接口识别", any
@@ -112,6 +102,9 @@ struct CandidateAccount {
     QString name;
     QString currency;
 };
+
+// The account of `accounts` with the id, or null (also for none).
+const CandidateAccount* listedCandidateAccount(const QList<CandidateAccount>& accounts, std::optional<qint64> id);
 
 // The currency a candidate is booked in, and so the one its card shows:
 // its own, else the one its remark names, else that of its account (its

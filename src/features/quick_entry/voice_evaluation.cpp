@@ -3,9 +3,7 @@
 #include "core/failure.h"
 #include "data/auto_bill/quick_entry_completion.h"
 #include "data/ledger/ledger_service.h"
-#include "domain/auto_bill/ai_bill_parser.h"
-#include "domain/auto_bill/noise_gates.h"
-#include "domain/auto_bill/payment_parser.h"
+#include "data/auto_bill/bill_reading_service.h"
 #include "domain/auto_bill/quick_entry_accounts.h"
 #include "domain/ledger/rate_table.h"
 #include "features/framework/app_providers.h"
@@ -26,14 +24,13 @@ struct EvaluationReads {
     std::shared_ptr<db::AppDatabase> database;
     std::shared_ptr<ledger::LedgerService> ledger;
     qint64 bookId = 1;
+    std::shared_ptr<auto_bill::BillReadingService> reader;
     auto_bill::AutoBillSettings settings;
-    QStringList excluded;
     auto_bill::QuickEntryReads rows;
     QList<auto_bill::CustomRegexExtractRule> customRules;
     std::optional<qint64> defaultAccountId;
-    QStringList categoryNames;
     QList<automation::FundingAssetRef> candidates;
-    QStringList accountNames;
+    auto_bill::BillNames names;
 };
 
 // The evaluated bill with what its booking needs.
@@ -53,10 +50,9 @@ const db::Asset* accountRow(const EvaluationReads& reads, std::optional<qint64> 
     return nullptr;
 }
 
-// Step 2 after the settings: the rows, the custom rules and the default
+// Step 2: the settings, the rows, the custom rules and the default
 // account, with the names the readers are given.
-QCoro::Task<EvaluationReads> readInputs(QPointer<fw::ProviderContainer> services, QString transcript,
-                                        std::shared_ptr<bool> excludedHit)
+QCoro::Task<EvaluationReads> readInputs(QPointer<fw::ProviderContainer> services)
 {
     if (!services)
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("操作未完成，请重试。"));
@@ -64,61 +60,29 @@ QCoro::Task<EvaluationReads> readInputs(QPointer<fw::ProviderContainer> services
     r.database = co_await services->read(databaseProvider);
     r.ledger = co_await services->read(ledgerServiceProvider);
     const fw::AutoBillServicePtr service = co_await services->read(fw::autoBillServiceProvider);
+    r.reader = service->billReader();
     r.bookId = co_await services->read(currentBookIdProvider);
     if (r.bookId <= 0)
         r.bookId = 1;
     r.settings = co_await service->getSettings();
-    r.excluded = auto_bill::normalizeAutoBillExcludedKeywords(r.settings.excludedKeywords());
-    if (auto_bill::matchesAutoBillExcludedKeywords(transcript, r.excluded)) {
-        *excludedHit = true;
-        co_return r;
-    }
     r.rows = co_await auto_bill::readQuickEntryInputs(r.database, r.bookId);
     r.customRules = co_await service->getCustomRegexRules();
     const entry::DiyToolbarConfig config = co_await services->read(diyToolbarConfigProvider);
     if (config.autoSelectDefaultAccount())
         r.defaultAccountId = config.defaultAccountId();
-    for (const catalog::CategoryRef& c : automation::filterVisibleCategories(r.rows.categories))
-        r.categoryNames.append(c.name);
     r.candidates = auto_bill::quickEntryCandidateAccounts(r.rows.accounts.refs, r.rows.accounts.links, r.bookId);
-    for (const automation::FundingAssetRef& a : r.candidates)
-        r.accountNames.append(a.name);
+    r.names = auto_bill::quickEntryBillNames(r.rows.categories, r.candidates);
     co_return r;
 }
 
-// Steps 3 and 4: the payment-text reader, else the offline reader and, when
-// configured and wanted, the AI reader. None: no amount anywhere.
-QCoro::Task<std::optional<auto_bill::QuickParsedBill>> parseBill(QPointer<fw::ProviderContainer> services,
-                                                                 QString transcript, EvaluationReads reads)
+// Steps 3 and 4: the reading of the transcript under the voice policy.
+QCoro::Task<auto_bill::BillReading> readTranscript(QString transcript, EvaluationReads reads)
 {
-    if (const auto payment = auto_bill::parsePaymentText(transcript, reads.customRules, reads.excluded,
-                                                         reads.rows.nowMs, reads.settings.captureStrictness()))
-        co_return auto_bill::QuickParsedBill::fromPayment(*payment);
-
-    std::optional<auto_bill::SmartBillParseResult> result =
-        auto_bill::parseNaturalLanguageBill(transcript, reads.rows.nowMs, reads.accountNames, reads.categoryNames);
-    if (!services)
-        throw Failure(FailureCode::storageUnavailable, QStringLiteral("操作未完成，请重试。"));
-    const fw::AutoBillServicePtr service = co_await services->read(fw::autoBillServiceProvider);
-    const auto_bill::AiBillParserConfig config = co_await service->getAiParserConfig();
-    const bool ask = config.isConfigured()
-        && (!config.fallbackOnly || !result || result->confidence == auto_bill::SmartBillConfidence::low);
-    if (ask) {
-        if (!services)
-            throw Failure(FailureCode::storageUnavailable, QStringLiteral("操作未完成，请重试。"));
-        const fw::AiBillParserClientPtr ai = co_await services->read(fw::aiBillParserClientProvider);
-        try {
-            const QList<auto_bill::SmartBillParseResult> answer =
-                co_await ai->parseText(transcript, config, reads.rows.nowMs, reads.categoryNames, reads.accountNames);
-            if (!answer.isEmpty())
-                result = answer.front();
-        } catch (const Failure&) {
-            // The offline result stands.
-        }
-    }
-    if (!result)
-        co_return std::nullopt;
-    co_return auto_bill::QuickParsedBill::fromSmart(*result);
+    const auto_bill::BillReadInputs inputs =
+        auto_bill::BillReadInputs::of(reads.settings, reads.customRules, reads.rows.nowMs);
+    auto_bill::BillReading reading =
+        co_await reads.reader->read(transcript, inputs, auto_bill::BillReadPolicy::voice(), reads.names);
+    co_return reading;
 }
 
 VoiceRestoredDraft restoredOf(const EvaluatedBill& bill)
@@ -283,13 +247,11 @@ QCoro::Task<std::optional<VoicePromotedOutcome>>
 evaluateTrimmed(bool allowDirectSave, QPointer<ShellMessages> messenger, std::shared_ptr<fw::CommandIds> commandIds,
                 VoiceEvaluationHooks hooks, QString transcript, QPointer<fw::ProviderContainer> services)
 {
-    const auto excludedHit = std::make_shared<bool>(false);
-    const EvaluationReads reads = co_await readInputs(services, transcript, excludedHit);
-    if (*excludedHit)
+    const EvaluationReads reads = co_await readInputs(services);
+    const auto_bill::BillReading reading = co_await readTranscript(transcript, reads);
+    if (reading.source == auto_bill::BillReadSource::excluded)
         co_return VoicePromotedOutcome::failure(kVoiceExcludedKeyword);
-
-    const std::optional<auto_bill::QuickParsedBill> parsed = co_await parseBill(services, transcript, reads);
-    if (!parsed)
+    if (!reading.hasBill())
         co_return VoicePromotedOutcome::failure(
             QStringLiteral("未能从“") + transcript
             + QStringLiteral("”中识别出金额，请包含数字或中文金额（如“早饭9块5”）"));
@@ -304,7 +266,10 @@ evaluateTrimmed(bool allowDirectSave, QPointer<ShellMessages> messenger, std::sh
     in.rules = reads.rows.rules;
     in.defaultAccountId = reads.defaultAccountId;
     in.keepRawTranscriptRemark = reads.settings.voiceKeepRawTranscriptRemark();
-    EvaluatedBill bill{*parsed, auto_bill::resolveQuickParsedBill(*parsed, in), transcript};
+    const auto_bill::QuickParsedBill parsed = reading.payment
+        ? auto_bill::QuickParsedBill::fromPayment(*reading.payment)
+        : auto_bill::QuickParsedBill::fromSmart(*reading.bill);
+    EvaluatedBill bill{parsed, auto_bill::resolveQuickParsedBill(parsed, in), transcript};
 
     const bool autoConfirm = reads.settings.voiceAutoConfirmWhenComplete();
     const auto_bill::QuickResolvedBill& r = bill.resolved;

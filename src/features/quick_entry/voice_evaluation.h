@@ -1,11 +1,11 @@
 // What the voice screens (the inline overlay of the hold-to-talk add
 // button and the voice record sheet) do with a recognised transcript: one
-// bill is read from it (exclusion keywords, the payment-text reader, the
-// offline colloquial reader, the AI reader), resolved against the learned
-// rules and the book (domain/auto_bill/quick_entry_accounts.h), and either
-// booked at once with an undo notice, when the user lets complete voice
-// bills book themselves and the caller allows it, or handed back as an
-// outcome for review.
+// bill is read from it (the bill reader under the voice policy,
+// domain/auto_bill/bill_reader.h: no noise gate, the AI reader as
+// configured), resolved against the learned rules and the book
+// (domain/auto_bill/quick_entry_accounts.h), and either booked at once with
+// an undo notice, when the user lets complete voice bills book themselves
+// and the caller allows it, or handed back as an outcome for review.
 //
 // The evaluation keeps no state: the caller owns its save counter, its
 // command ids and its notice host, and answers `shouldAbort` (screen gone,

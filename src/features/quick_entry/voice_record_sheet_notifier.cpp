@@ -48,7 +48,7 @@ VoiceRecordSheetNotifier::VoiceRecordSheetNotifier(VoiceScreenEnvironment env, I
     : fw::ScreenViewModel(parent), m_env(std::move(env)), m_in(std::move(inputs)),
       m_commandIds(std::make_shared<fw::CommandIds>())
 {
-    m_form.recordTimeMs = QDateTime::currentMSecsSinceEpoch();
+    m_form.recordTime = QDateTime::currentMSecsSinceEpoch();
 }
 
 VoiceRecordSheetNotifier::~VoiceRecordSheetNotifier()
@@ -189,7 +189,7 @@ void VoiceRecordSheetNotifier::dismiss() { close(std::nullopt); }
 void VoiceRecordSheetNotifier::applyRestored(const VoiceRestoredDraft& draft)
 {
     m_reviewing = true;
-    m_form = VoiceReviewForm::ofRestored(draft);
+    m_form = reviewFormOfRestored(draft);
     m_engineLabel = draft.engineLabel;
     m_transcript = draft.transcript;
     m_infoText = kRestoredNotice;
@@ -199,8 +199,8 @@ void VoiceRecordSheetNotifier::applyDraft(const VoicePreParsedDraft& draft)
 {
     m_parsing = false;
     m_reviewing = true;
-    m_form = VoiceReviewForm::ofDraft(draft);
-    m_form.rememberRule = false;
+    m_form = reviewFormOf(draft);
+    m_form.learnRule = false;
     m_engineLabel = draft.engineLabel;
     m_transcript = draft.transcript;
     m_infoText = draft.statusMessage;
@@ -689,9 +689,9 @@ void VoiceRecordSheetNotifier::retry()
 
 void VoiceRecordSheetNotifier::chooseType(int type)
 {
-    if (m_saving || !ledger::isBasicRecordType(ledger::recordTypeOf(type)) || type == m_form.recordType)
+    if (m_saving || !ledger::isBasicRecordType(ledger::recordTypeOf(type)) || type == m_form.type)
         return;
-    m_form.recordType = type;
+    m_form.type = type;
     rebuildView();
 }
 
@@ -745,17 +745,17 @@ void VoiceRecordSheetNotifier::chooseToAccount(qint64 id)
 
 void VoiceRecordSheetNotifier::setRememberRule(bool on)
 {
-    if (m_saving || on == m_form.rememberRule)
+    if (m_saving || on == m_form.learnRule)
         return;
-    m_form.rememberRule = on;
+    m_form.learnRule = on;
     rebuildView();
 }
 
 void VoiceRecordSheetNotifier::setRecordTime(qint64 ms)
 {
-    if (m_saving || !shown() || ms == m_form.recordTimeMs)
+    if (m_saving || !shown() || ms == m_form.recordTime)
         return;
-    m_form.recordTimeMs = ms;
+    m_form.recordTime = ms;
     rebuildView();
 }
 
@@ -774,7 +774,7 @@ QCoro::Task<> VoiceRecordSheetNotifier::confirmAsync()
     rebuildView();
     VoiceConfirmResult result;
     try {
-        VoiceConfirmContext c;
+        QuickReviewContext c;
         c.database = inputs().database();
         c.ledger = co_await m_action.step(m_env.container->read(ledgerServiceProvider));
         c.ruleStep.queries = co_await m_action.step(m_env.container->read(fw::autoBillQueriesProvider));
@@ -881,25 +881,25 @@ void VoiceRecordSheetNotifier::rebuildView()
     if (container())
         for (const db::AssetBook& link : inputs().valueOf(assetBooksProvider).value_or(std::vector<db::AssetBook>()))
             links.append(automation::AssetBookLink{link.assetId, link.bookId});
-    const QList<VoiceListedAccount> listed = voiceListedAccounts(accounts, links, book);
+    const QList<CandidateAccount> listed = voiceListedAccounts(accounts, links, book);
     const QList<catalog::CategoryRef> categories = bookCategories();
 
-    v.recordType = m_form.recordType;
-    v.transfer = ledger::recordTypeOf(m_form.recordType) == ledger::RecordType::transfer;
+    v.recordType = m_form.type;
+    v.transfer = ledger::recordTypeOf(m_form.type) == ledger::RecordType::transfer;
     v.amountText = m_form.amountText;
     v.discountText = m_form.discountText;
     v.remarkText = m_form.remarkText;
     v.showDiscount = !m_form.discountText.trimmed().isEmpty();
-    const QString display = voiceDisplayCurrency(m_form, listed);
-    v.amountLabel = voiceAmountLabel(display);
-    v.discountLabel = voiceDiscountLabel(display);
+    const QString display = reviewDisplayCurrency(m_form, listed);
+    v.amountLabel = reviewAmountLabel(display);
+    v.discountLabel = reviewDiscountLabel(display);
 
     std::vector<ui::CategoryRow> rows;
     if (container())
         for (const db::RecordCategory& c :
              inputs().valueOf(categoriesProvider(book)).value_or(std::vector<db::RecordCategory>()))
             rows.push_back({c.id, c.name, c.icon, c.type, c.parentCatId, c.colorFill.value_or(QString()), c.isHide});
-    const qint64 categoryType = ledger::recordTypeOf(m_form.recordType) == ledger::RecordType::income ? 1 : 0;
+    const qint64 categoryType = ledger::recordTypeOf(m_form.type) == ledger::RecordType::income ? 1 : 0;
     v.categoryOptions.append(ui::OptionValue{QVariant::fromValue(qint64(-1)), QStringLiteral("待选分类"), QString(),
                                              QStringLiteral("voice_category_none")});
     for (const ui::CategoryOption& o : ui::buildCategoryOptions(ui::filterVisibleCategories(rows, categoryType))) {
@@ -910,7 +910,7 @@ void VoiceRecordSheetNotifier::rebuildView()
     }
     for (const db::Asset& a : accounts) {
         bool isListed = false;
-        for (const VoiceListedAccount& l : listed)
+        for (const CandidateAccount& l : listed)
             isListed = isListed || l.id == a.id;
         if (!isListed)
             continue;
@@ -924,11 +924,11 @@ void VoiceRecordSheetNotifier::rebuildView()
         ? inputs().valueOf(diyToolbarConfigProvider).value_or(entry::DiyToolbarConfig::defaults())
         : entry::DiyToolbarConfig::defaults();
     v.defaultAccountId = toolbar.autoSelectDefaultAccount() ? toolbar.defaultAccount().accountId : -1;
-    v.ruleLine = voiceRuleLine(m_form, categories, listed);
-    v.rememberRule = m_form.rememberRule;
+    v.ruleLine = reviewRuleLine(m_form, categories, listed, kVoiceCategoryRule);
+    v.rememberRule = m_form.learnRule;
     v.engineLabel = m_engineLabel;
-    v.recordTimeMs = m_form.recordTimeMs;
-    v.recordTimeText = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(m_form.recordTimeMs));
+    v.recordTimeMs = m_form.recordTime;
+    v.recordTimeText = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(m_form.recordTime));
     if (v == m_view)
         return;
     m_view = v;

@@ -150,7 +150,7 @@ public:
     QString engineChipLabel() const;
     bool prefillMode() const { return static_cast<bool>(m_in.onPrefill); }
     VoiceReviewView review() const { return m_view; }
-    const VoiceReviewForm& form() const { return m_form; }
+    const QuickReviewForm& form() const { return m_form; }
     bool shown() const { return !m_closed; }
     int sheetId() const { return m_in.sheetId; }
 
@@ -246,7 +246,7 @@ private:
     std::optional<QString> m_errorText;
     std::optional<QString> m_infoText;
     bool m_showEngineSettings = false;
-    VoiceReviewForm m_form;
+    QuickReviewForm m_form;
     QString m_engineLabel;
     VoiceReviewView m_view;
     std::optional<qint64> m_followedBook;

@@ -35,11 +35,10 @@ const QList<catalog::CategoryRef> kSmartCategories{{10, sqr("餐饮"), 0, -1, fa
                                                    {20, sqr("工资"), 1, -1, false}};
 const QList<CandidateAccount> kSmartAccounts{{1, sqr("微信"), sqr("CNY")}, {2, sqr("美元卡"), sqr("usd")}};
 
-SmartQuickReviewForm smartForm(int type, const char* amount, std::optional<qint64> category,
-                               std::optional<qint64> asset, std::optional<qint64> toAsset = std::nullopt,
-                               const char* discount = "")
+QuickReviewForm smartForm(int type, const char* amount, std::optional<qint64> category, std::optional<qint64> asset,
+                          std::optional<qint64> toAsset = std::nullopt, const char* discount = "")
 {
-    SmartQuickReviewForm f;
+    QuickReviewForm f;
     f.type = type;
     f.amountText = sqr(amount);
     f.discountText = sqr(discount);
@@ -56,7 +55,7 @@ TEST(SmartQuickReviewForm, DraftOfBooksWhatTheFormShows)
 {
     struct Case {
         const char* what;
-        SmartQuickReviewForm form;
+        QuickReviewForm form;
         std::optional<const char*> refusal;
         std::optional<qint64> category = std::nullopt;
         std::optional<qint64> asset = std::nullopt;
@@ -89,14 +88,16 @@ TEST(SmartQuickReviewForm, DraftOfBooksWhatTheFormShows)
     };
     for (const Case& c : cases) {
         if (c.refusal) {
-            const Failure f = failureOf([&] { (void)draftOf(c.form, kSmartCategories, kSmartAccounts); });
+            const Failure f =
+                failureOf([&] { (void)draftOf(c.form, kSmartCategories, kSmartAccounts, kSmartQuickCategoryRule); });
             EXPECT_EQ(f.code(), FailureCode::validation) << c.what;
             EXPECT_EQ(f.message(), sqr(*c.refusal)) << c.what;
             continue;
         }
-        const SmartQuickReviewDraft d = draftOf(c.form, kSmartCategories, kSmartAccounts);
+        const QuickReviewDraft d = draftOf(c.form, kSmartCategories, kSmartAccounts, kSmartQuickCategoryRule);
         EXPECT_EQ(d.categoryId, c.category) << c.what;
-        EXPECT_EQ(d.categoryId, effectiveCategory(c.form, kSmartCategories)) << c.what; // shown = booked
+        EXPECT_EQ(d.categoryId, effectiveCategory(c.form, kSmartCategories, kSmartQuickCategoryRule))
+            << c.what; // shown = booked
         EXPECT_EQ(d.assetId, c.asset) << c.what;
         EXPECT_EQ(d.toAssetId, c.toAsset) << c.what;
         if (c.amount)
@@ -107,42 +108,46 @@ TEST(SmartQuickReviewForm, DraftOfBooksWhatTheFormShows)
 
     // No visible category of the type at all.
     const QList<catalog::CategoryRef> hiddenOnly{{12, sqr("隐藏"), 0, -1, true}};
-    const Failure f = failureOf([&] { (void)draftOf(smartForm(0, "35", 12, 1), hiddenOnly, kSmartAccounts); });
+    const Failure f = failureOf(
+        [&] { (void)draftOf(smartForm(0, "35", 12, 1), hiddenOnly, kSmartAccounts, kSmartQuickCategoryRule); });
     EXPECT_EQ(f.message(), sqr("请选择账单分类"));
 }
 
 TEST(SmartQuickReviewForm, SwitchingTheTypeKeepsTheChosenCategory)
 {
-    SmartQuickReviewForm f = smartForm(0, "35", 11, 1);
+    QuickReviewForm f = smartForm(0, "35", 11, 1);
     f.type = 1;
-    EXPECT_EQ(effectiveCategory(f, kSmartCategories), 20);
+    EXPECT_EQ(effectiveCategory(f, kSmartCategories, kSmartQuickCategoryRule), 20);
     f.type = 0;
-    EXPECT_EQ(effectiveCategory(f, kSmartCategories), 11);
+    EXPECT_EQ(effectiveCategory(f, kSmartCategories, kSmartQuickCategoryRule), 11);
     EXPECT_EQ(f.categoryId, 11);
 }
 
 TEST(SmartQuickReviewForm, LabelsTheRuleLineAndTheFormOfADraft)
 {
-    SmartQuickReviewForm f = smartForm(0, "35", 10, 1);
-    f.explicitCurrency = sqr("USD");
-    EXPECT_EQ(smartQuickAmountLabel(smartQuickDisplayCurrency(f, kSmartAccounts)), sqr("金额（USD）"));
-    EXPECT_EQ(smartQuickDiscountLabel(smartQuickDisplayCurrency(f, kSmartAccounts)), sqr("优惠减免（USD，可选）"));
-    f.explicitCurrency.reset();
-    EXPECT_EQ(smartQuickAmountLabel(smartQuickDisplayCurrency(f, kSmartAccounts)), sqr("金额（元）"));
+    QuickReviewForm f = smartForm(0, "35", 10, 1);
+    f.currency = sqr("USD");
+    EXPECT_EQ(reviewAmountLabel(reviewDisplayCurrency(f, kSmartAccounts)), sqr("金额（USD）"));
+    EXPECT_EQ(reviewDiscountLabel(reviewDisplayCurrency(f, kSmartAccounts)), sqr("优惠减免（USD，可选）"));
+    f.currency.reset();
+    EXPECT_EQ(reviewAmountLabel(reviewDisplayCurrency(f, kSmartAccounts)), sqr("金额（元）"));
     f.assetId = 2;
-    EXPECT_EQ(smartQuickDisplayCurrency(f, kSmartAccounts), sqr("USD"));
+    EXPECT_EQ(reviewDisplayCurrency(f, kSmartAccounts), sqr("USD"));
 
     f.assetId = 1;
     f.categoryId = 12; // hidden: the shown 餐饮 is named
-    EXPECT_EQ(smartQuickRuleLine(f, kSmartCategories, kSmartAccounts), sqr("记住「午饭 → 餐饮 · 微信」"));
-    SmartQuickReviewForm t = smartForm(2, "100", std::nullopt, 1, 2);
+    EXPECT_EQ(reviewRuleLine(f, kSmartCategories, kSmartAccounts, kSmartQuickCategoryRule),
+              sqr("记住「午饭 → 餐饮 · 微信」"));
+    QuickReviewForm t = smartForm(2, "100", std::nullopt, 1, 2);
     t.ruleKeyword = sqr("还款");
-    EXPECT_EQ(smartQuickRuleLine(t, kSmartCategories, kSmartAccounts), sqr("记住「还款 → 微信 → 美元卡」"));
+    EXPECT_EQ(reviewRuleLine(t, kSmartCategories, kSmartAccounts, kSmartQuickCategoryRule),
+              sqr("记住「还款 → 微信 → 美元卡」"));
     for (const char* keyword : {"key_draft", "KEY_DRAFT", "  "}) {
-        SmartQuickReviewForm none = f;
+        QuickReviewForm none = f;
         none.ruleKeyword = sqr(keyword);
         none.remarkText = sqr(keyword);
-        EXPECT_EQ(smartQuickRuleLine(none, kSmartCategories, kSmartAccounts), QString()) << keyword;
+        EXPECT_EQ(reviewRuleLine(none, kSmartCategories, kSmartAccounts, kSmartQuickCategoryRule), QString())
+            << keyword;
     }
 
     SmartQuickDraft d;
@@ -150,7 +155,7 @@ TEST(SmartQuickReviewForm, LabelsTheRuleLineAndTheFormOfADraft)
     d.discount = Money::zero();
     d.ruleKeyword = sqr(" 煎饼 ");
     d.explicitCurrency = sqr("USD");
-    const SmartQuickReviewForm of = SmartQuickReviewForm::ofDraft(d);
+    const QuickReviewForm of = reviewFormOf(d);
     EXPECT_EQ(of.amountText, sqr("9.50"));
     EXPECT_EQ(of.discountText, QString()); // a zero discount leaves the field empty
     EXPECT_EQ(of.ruleKeyword, sqr("煎饼"));
@@ -178,9 +183,9 @@ protected:
     }
     void TearDown() override { await(database->close()); }
 
-    SmartQuickConfirmContext context()
+    QuickReviewContext context()
     {
-        SmartQuickConfirmContext c;
+        QuickReviewContext c;
         c.database = database;
         c.ledger = std::make_shared<ledger::LedgerService>(database);
         c.ruleStep.queries = std::make_shared<auto_bill::AutoBillQueries>(database);
@@ -195,9 +200,9 @@ protected:
         return c;
     }
     // One press on the panel's review: the result, or none when refused.
-    std::optional<SmartQuickConfirmResult> press(SmartQuickSingleReview& review, SmartQuickConfirmContext c)
+    std::optional<SmartQuickConfirmResult> press(SmartQuickSingleReview& review, QuickReviewContext c)
     {
-        const std::optional<SmartQuickReviewForm> form = review.beginConfirm();
+        const std::optional<QuickReviewForm> form = review.beginConfirm();
         if (!form)
             return std::nullopt;
         const SmartQuickConfirmResult r = await(confirmSmartQuickReview(*form, categories, accounts, 1, std::move(c)));
@@ -292,7 +297,7 @@ TEST_F(SmartQuickConfirmTest, ASecondPressWhileOneRunsBooksNothing)
 {
     SmartQuickSingleReview review;
     review.apply(parsedLunch(), std::nullopt);
-    const std::optional<SmartQuickReviewForm> first = review.beginConfirm();
+    const std::optional<QuickReviewForm> first = review.beginConfirm();
     ASSERT_TRUE(first);
     QCoro::Task<SmartQuickConfirmResult> running = confirmSmartQuickReview(*first, categories, accounts, 1, context());
     EXPECT_FALSE(review.beginConfirm()); // the second press
@@ -315,7 +320,7 @@ TEST_F(SmartQuickConfirmTest, AFailureKeepsTheFormAndTheSameValuesAgainAreANewCo
     EXPECT_EQ(review.form.amountText, sqr("35.00"));
     EXPECT_TRUE(records().empty());
 
-    review.form.explicitCurrency.reset();
+    review.form.currency.reset();
     ASSERT_TRUE(press(review, context())->booked);
     review.apply(parsedLunch(), std::nullopt);
     ASSERT_TRUE(press(review, context())->booked);
@@ -353,7 +358,7 @@ TEST_F(SmartQuickConfirmTest, ATransferAndAPrefillThatBooksNothingButRemembersTh
     EXPECT_EQ(records()[0].toAssetId, card);
 
     std::optional<entry::SmartQuickPrefillResult> handed;
-    SmartQuickConfirmContext c = context();
+    QuickReviewContext c = context();
     c.onPrefill = [&](entry::SmartQuickPrefillResult r) { handed = r; };
     SmartQuickDraft d = parsedLunch();
     d.amount = Money::minor(10000);
@@ -385,7 +390,7 @@ TEST_F(SmartQuickConfirmTest, ASymbolThatCannotBeReadAfterTheSaveStillConfirms)
     // The currency rows go unreadable once the currency step is done, when
     // the record's payload takes its counter value: the booking stands and
     // the notice names the account's currency by its code.
-    SmartQuickConfirmContext c = context();
+    QuickReviewContext c = context();
     std::optional<test::TableReadsRefused> refused;
     c.nextSequence = [this, &refused] {
         refused.emplace(database, QByteArrayLiteral("currency"));
@@ -413,7 +418,7 @@ TEST_F(SmartQuickConfirmTest, ASymbolThatCannotBeReadAfterTheSaveStillConfirms)
 
 TEST_F(SmartQuickConfirmTest, APanelThatShowsTheNoticeItselfGetsNoShortNotice)
 {
-    SmartQuickConfirmContext c = context();
+    QuickReviewContext c = context();
     c.panelShowsNotice = true;
     SmartQuickSingleReview review;
     review.apply(parsedLunch(), std::nullopt);

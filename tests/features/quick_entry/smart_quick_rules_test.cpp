@@ -47,37 +47,6 @@ TEST(SmartQuickRules, ClipboardFlagTable)
         EXPECT_EQ(smartQuickClipboardFlag(query), expected) << (query ? query->toStdString() : "none");
 }
 
-TEST(SmartQuickRules, TheAiReaderIsAskedOnlyWhenItMayAndShould)
-{
-    auto bill = [](auto_bill::SmartBillConfidence confidence) {
-        auto_bill::SmartBillParseResult r;
-        r.confidence = confidence;
-        return std::optional<auto_bill::SmartBillParseResult>(r);
-    };
-    const auto medium = bill(auto_bill::SmartBillConfidence::medium);
-    const auto high = bill(auto_bill::SmartBillConfidence::high);
-    const auto low = bill(auto_bill::SmartBillConfidence::low);
-    struct Case {
-        const char* what;
-        bool fromOcr, allowAi, configured, fallbackOnly;
-        std::optional<auto_bill::SmartBillParseResult> offline;
-        bool asked;
-    };
-    const Case cases[] = {
-        {"fallback only, medium result", false, true, true, true, medium, false},
-        {"fallback only, high result", false, true, true, true, high, false},
-        {"fallback only, low result", false, true, true, true, low, true},
-        {"fallback only, nothing offline", false, true, true, true, std::nullopt, true},
-        {"always, high result", false, true, true, false, high, true},
-        {"not configured", false, true, false, false, std::nullopt, false},
-        {"an image's text", true, true, true, false, std::nullopt, false},
-        {"opened on the clipboard by a link", false, false, true, false, std::nullopt, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(shouldAskAiBillParser(c.fromOcr, c.allowAi, c.configured, c.fallbackOnly, c.offline), c.asked)
-            << c.what;
-}
-
 TEST(SmartQuickRules, ImageEngineLabels)
 {
     EXPECT_EQ(imageEngineLabels(sq("ai_vision")).source, sq("AI 识图"));

@@ -29,13 +29,13 @@ const QList<catalog::CategoryRef> kReviewCategories{{10, reviewText("餐饮"), 0
                                                     {11, reviewText("午饭"), 0, 10, false},
                                                     {12, reviewText("隐藏"), 0, -1, true},
                                                     {20, reviewText("工资"), 1, -1, false}};
-const QList<qint64> kReviewAccounts{1, 2};
+const QList<CandidateAccount> kReviewAccounts{{1, reviewText("微信"), QString()}, {2, reviewText("美元卡"), QString()}};
 
-VoiceReviewForm reviewForm(int type, const char* amount, std::optional<qint64> category, std::optional<qint64> asset,
+QuickReviewForm reviewForm(int type, const char* amount, std::optional<qint64> category, std::optional<qint64> asset,
                            std::optional<qint64> toAsset = std::nullopt, const char* discount = "")
 {
-    VoiceReviewForm f;
-    f.recordType = type;
+    QuickReviewForm f;
+    f.type = type;
     f.amountText = reviewText(amount);
     f.discountText = reviewText(discount);
     f.categoryId = category;
@@ -51,7 +51,7 @@ TEST(VoiceReviewForm, DraftOfTable)
 {
     struct Case {
         const char* what;
-        VoiceReviewForm form;
+        QuickReviewForm form;
         std::optional<const char*> refusal;
         std::optional<qint64> category = std::nullopt;
         std::optional<qint64> asset = std::nullopt;
@@ -76,12 +76,13 @@ TEST(VoiceReviewForm, DraftOfTable)
     };
     for (const Case& c : cases) {
         if (c.refusal) {
-            const Failure f = failureOf([&] { (void)draftOf(c.form, kReviewCategories, kReviewAccounts); });
+            const Failure f =
+                failureOf([&] { (void)draftOf(c.form, kReviewCategories, kReviewAccounts, kVoiceCategoryRule); });
             EXPECT_EQ(f.code(), FailureCode::validation) << c.what;
             EXPECT_EQ(f.message(), reviewText(*c.refusal)) << c.what;
             continue;
         }
-        const VoiceReviewDraft d = draftOf(c.form, kReviewCategories, kReviewAccounts);
+        const QuickReviewDraft d = draftOf(c.form, kReviewCategories, kReviewAccounts, kVoiceCategoryRule);
         EXPECT_EQ(d.categoryId, c.category) << c.what;
         EXPECT_EQ(d.assetId, c.asset) << c.what;
         EXPECT_EQ(d.discount ? std::optional<qint64>(qint64(d.discount->units())) : std::nullopt, c.discount) << c.what;
@@ -92,34 +93,38 @@ TEST(VoiceReviewForm, DraftOfTable)
 
 TEST(VoiceReviewForm, LabelsAndTheRememberedRuleLine)
 {
-    const QList<VoiceListedAccount> accounts{{1, reviewText("微信"), reviewText("CNY")},
-                                             {2, reviewText("美元卡"), reviewText("usd")}};
-    VoiceReviewForm f = reviewForm(0, "35", 10, 2);
-    EXPECT_EQ(voiceAmountLabel(voiceDisplayCurrency(f, accounts)), reviewText("金额（USD）"));
+    const QList<CandidateAccount> accounts{{1, reviewText("微信"), reviewText("CNY")},
+                                           {2, reviewText("美元卡"), reviewText("usd")}};
+    QuickReviewForm f = reviewForm(0, "35", 10, 2);
+    EXPECT_EQ(reviewAmountLabel(reviewDisplayCurrency(f, accounts)), reviewText("金额（USD）"));
     f.currency = reviewText("hkd");
-    EXPECT_EQ(voiceDisplayCurrency(f, accounts), reviewText("HKD")); // the spoken one wins
+    EXPECT_EQ(reviewDisplayCurrency(f, accounts), reviewText("HKD")); // the spoken one wins
     f.currency.reset();
     f.assetId.reset();
-    EXPECT_EQ(voiceAmountLabel(voiceDisplayCurrency(f, accounts)), reviewText("金额（元）"));
-    EXPECT_EQ(voiceDiscountLabel(voiceDisplayCurrency(f, accounts)), reviewText("优惠减免（元，可选）"));
-    EXPECT_EQ(voiceDiscountLabel(reviewText("USD")), reviewText("优惠减免（USD，可选）"));
+    EXPECT_EQ(reviewAmountLabel(reviewDisplayCurrency(f, accounts)), reviewText("金额（元）"));
+    EXPECT_EQ(reviewDiscountLabel(reviewDisplayCurrency(f, accounts)), reviewText("优惠减免（元，可选）"));
+    EXPECT_EQ(reviewDiscountLabel(reviewText("USD")), reviewText("优惠减免（USD，可选）"));
 
     f.assetId = 1;
-    EXPECT_EQ(voiceRuleLine(f, kReviewCategories, accounts), reviewText("记住「午饭 → 餐饮 · 微信」"));
+    EXPECT_EQ(reviewRuleLine(f, kReviewCategories, accounts, kVoiceCategoryRule),
+              reviewText("记住「午饭 → 餐饮 · 微信」"));
     f.categoryId = 12; // hidden: left out
     f.assetId = 9; // not listed
-    EXPECT_EQ(voiceRuleLine(f, kReviewCategories, accounts), reviewText("记住「午饭 → 未选账户」"));
-    VoiceReviewForm t = reviewForm(2, "100", std::nullopt, std::nullopt);
+    EXPECT_EQ(reviewRuleLine(f, kReviewCategories, accounts, kVoiceCategoryRule),
+              reviewText("记住「午饭 → 未选账户」"));
+    QuickReviewForm t = reviewForm(2, "100", std::nullopt, std::nullopt);
     t.ruleKeyword = reviewText(" 还款 ");
-    EXPECT_EQ(voiceRuleLine(t, kReviewCategories, accounts), reviewText("记住「还款 → 转出 → 转入」"));
+    EXPECT_EQ(reviewRuleLine(t, kReviewCategories, accounts, kVoiceCategoryRule),
+              reviewText("记住「还款 → 转出 → 转入」"));
     t.assetId = 1;
     t.toAssetId = 2;
-    EXPECT_EQ(voiceRuleLine(t, kReviewCategories, accounts), reviewText("记住「还款 → 微信 → 美元卡」"));
+    EXPECT_EQ(reviewRuleLine(t, kReviewCategories, accounts, kVoiceCategoryRule),
+              reviewText("记住「还款 → 微信 → 美元卡」"));
     for (const char* keyword : {"KEY_DRAFT", "  "}) {
-        VoiceReviewForm none = f;
+        QuickReviewForm none = f;
         none.ruleKeyword = reviewText(keyword);
         none.remarkText = reviewText(keyword);
-        EXPECT_EQ(voiceRuleLine(none, kReviewCategories, accounts), QString()) << keyword;
+        EXPECT_EQ(reviewRuleLine(none, kReviewCategories, accounts, kVoiceCategoryRule), QString()) << keyword;
     }
 }
 
@@ -131,14 +136,14 @@ TEST(VoiceReviewForm, FormsOfDraftsLeaveAZeroDiscountEmpty)
     r.discount = Money::zero(reviewText("USD"));
     r.currency = reviewText("USD");
     r.remark = reviewText("午饭");
-    const VoiceReviewForm f = VoiceReviewForm::ofRestored(r);
+    const QuickReviewForm f = reviewFormOfRestored(r);
     EXPECT_EQ(f.amountText, reviewText("100.00"));
     EXPECT_EQ(f.discountText, QString());
     EXPECT_EQ(f.currency, reviewText("USD"));
     VoicePreParsedDraft d;
     d.amount = Money::minor(3500);
     d.discount = Money::minor(500);
-    EXPECT_EQ(VoiceReviewForm::ofDraft(d).discountText, reviewText("5.00"));
+    EXPECT_EQ(reviewFormOf(d).discountText, reviewText("5.00"));
 }
 
 namespace {
@@ -162,9 +167,9 @@ protected:
     }
     void TearDown() override { await(database->close()); }
 
-    VoiceConfirmContext context()
+    QuickReviewContext context()
     {
-        VoiceConfirmContext c;
+        QuickReviewContext c;
         c.database = database;
         c.ledger = std::make_shared<ledger::LedgerService>(database);
         c.ruleStep.queries = std::make_shared<auto_bill::AutoBillQueries>(database);
@@ -178,7 +183,7 @@ protected:
         c.isShown = [this] { return shown; };
         return c;
     }
-    VoiceConfirmResult confirm(const VoiceReviewForm& f, VoiceConfirmContext c)
+    VoiceConfirmResult confirm(const QuickReviewForm& f, QuickReviewContext c)
     {
         return await(confirmVoiceReview(f, categories, accounts, 1, std::move(c)));
     }
@@ -210,8 +215,8 @@ protected:
 
 TEST_F(VoiceConfirmTest, ABookingRemembersTheRuleFirstAndShowsItsNotice)
 {
-    VoiceReviewForm f = reviewForm(0, "35", food, wechat);
-    f.rememberRule = true;
+    QuickReviewForm f = reviewForm(0, "35", food, wechat);
+    f.learnRule = true;
     const VoiceConfirmResult r = confirm(f, context());
     EXPECT_TRUE(r.close);
     EXPECT_EQ(r.errorText, QString());
@@ -236,11 +241,11 @@ TEST_F(VoiceConfirmTest, AnExpenseWithoutAccountAndAPrefillThatBooksNothing)
     EXPECT_EQ(records()[0].assetId, -1);
 
     std::optional<entry::SmartQuickPrefillResult> handed;
-    VoiceConfirmContext c = context();
+    QuickReviewContext c = context();
     c.onPrefill = [&](entry::SmartQuickPrefillResult r) { handed = r; };
-    VoiceReviewForm f = reviewForm(0, "100", food, wechat, std::nullopt, "10");
+    QuickReviewForm f = reviewForm(0, "100", food, wechat, std::nullopt, "10");
     f.currency = reviewText("USD");
-    f.rememberRule = true;
+    f.learnRule = true;
     EXPECT_TRUE(confirm(f, c).close);
     ASSERT_TRUE(handed);
     EXPECT_EQ(handed->amount().decimal(), reviewText("100.00"));
@@ -253,7 +258,7 @@ TEST_F(VoiceConfirmTest, AnExpenseWithoutAccountAndAPrefillThatBooksNothing)
 
 TEST_F(VoiceConfirmTest, ARefusalKeepsTheFormAndTheNextPressIsANewCommand)
 {
-    VoiceReviewForm f = reviewForm(0, "35", food, wechat);
+    QuickReviewForm f = reviewForm(0, "35", food, wechat);
     f.currency = reviewText("EUR"); // no rate
     VoiceConfirmResult r = confirm(f, context());
     EXPECT_FALSE(r.close);
@@ -276,14 +281,14 @@ TEST_F(VoiceConfirmTest, ASymbolThatCannotBeReadAfterTheSaveStillConfirms)
 {
     // The currency rows go unreadable once the currency step is done, when
     // the record's payload takes its counter value.
-    VoiceConfirmContext c = context();
+    QuickReviewContext c = context();
     std::optional<test::TableReadsRefused> refused;
     c.nextSequence = [this, &refused] {
         refused.emplace(database, QByteArrayLiteral("currency"));
         return sequence++;
     };
-    VoiceReviewForm f = reviewForm(0, "35", food, dollars);
-    f.rememberRule = true;
+    QuickReviewForm f = reviewForm(0, "35", food, dollars);
+    f.learnRule = true;
     const VoiceConfirmResult r = confirm(f, c);
     EXPECT_TRUE(r.close);
     EXPECT_EQ(r.errorText, QString());
