@@ -14,7 +14,7 @@
 #include "bench_support.h"
 
 #include "bench_async.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "domain/auto_bill/monitored_app_table.h"
 #include "features/capture/auto_bill_strategy_notifier.h"
 #include "features/capture/auto_bill_strategy_rules.h"
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     return zm::bench::runInApplication(argc, argv, g_app, []() -> std::optional<const char*> {
         g_app->container().setState(
             backupCredentialStoreProvider,
-            std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+            std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         return std::nullopt;
     });
 }

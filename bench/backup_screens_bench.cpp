@@ -39,8 +39,8 @@
 
 #include "data/backup/backup_service.h"
 #include "data/archive/zip_archive.h"
-#include "data/sync/credential_store.h"
-#include "data/sync/in_memory_cloud_store.h"
+#include "platform/credential_store.h"
+#include "support/in_memory_cloud_store.h"
 #include "data/command/command.h"
 #include "data/db/database.h"
 #include "data/ledger/ledger_service.h"
@@ -340,7 +340,7 @@ sync::CloudStoreFactories memoryStores()
 {
     sync::CloudStoreFactories factories;
     const std::shared_ptr<sync::InMemoryCloudStore> store = g_cloud;
-    factories.webDavTarget = [store](const sync::WebDavConfig&, sync::HttpClientFactory, sync::Clock) {
+    factories.webDavTarget = [store](const sync::WebDavConfig&, net::HttpClientFactory, sync::Clock) {
         return std::static_pointer_cast<sync::CloudBackupStore>(store);
     };
     return factories;
@@ -379,7 +379,7 @@ struct OtherDevice {
         service = std::make_unique<backup::ZorvelBackupService>(
             database, nullptr, std::make_shared<files::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory(),
             [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; },
-            std::make_shared<sync::InMemoryCredentialStore>());
+            std::make_shared<platform::InMemoryCredentialStore>());
         useMemoryWebDav(*service);
     }
     ~OtherDevice()
@@ -494,7 +494,7 @@ bool prepareSync()
     g_cloud = std::make_shared<sync::InMemoryCloudStore>();
     g_app->container().setState(
         backupCredentialStoreProvider,
-        std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+        std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
     const BackupServicePtr service = bench::block(g_app->container().read(zorvelBackupServiceProvider));
     if (!service)
         return false;

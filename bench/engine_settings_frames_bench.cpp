@@ -18,7 +18,7 @@
 #include "bench_app.h"
 #include "bench_async.h"
 
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/integrations/ocr_ai_settings_notifier.h"
 #include "features/framework/backup_sync.h"
 
@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     return zm::bench::runInApplication(argc, argv, g_app, []() -> std::optional<const char*> {
         g_app->container().setState(
             backupCredentialStoreProvider,
-            std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+            std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         g_app->router().openDialog(QStringLiteral("/automation/ocr-settings"));
         if (!bench::spinUntil([] { return g_app->item(QStringLiteral("ocr_config_dialog")) != nullptr; }))
             return "the engine settings page did not open";

@@ -19,7 +19,7 @@
 
 #include "bench_async.h"
 #include "data/mcp/mcp_server_service.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/integrations/mcp_settings_notifier.h"
 #include "features/integrations/url_scheme_docs.h"
 #include "features/integrations/url_scheme_notifier.h"
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
     return zm::bench::runInApplication(argc, argv, g_app, []() -> std::optional<const char*> {
         g_app->container().setState(
             backupCredentialStoreProvider,
-            std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+            std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         // A free loopback port for the server.
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);

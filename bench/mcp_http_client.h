@@ -9,7 +9,7 @@
 #include "bench_support.h"
 
 #include "data/mcp/mcp_server_service.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 
 #include <QByteArray>
 #include <QTcpServer>
@@ -31,7 +31,7 @@ namespace zm::bench {
 // moment before, with its token; throws when it did not start. The owner
 // disposes `service` before the database closes.
 struct RunningMcpEndpoint {
-    std::shared_ptr<sync::InMemoryCredentialStore> store = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> store = std::make_shared<platform::InMemoryCredentialStore>();
     std::unique_ptr<mcp::McpServerService> service;
     QByteArray token;
     quint16 port = 0;

@@ -30,8 +30,8 @@
 #include "data/archive/zorvel_archive.h"
 #include "data/db/connection.h"
 #include "data/db/database.h"
-#include "data/sync/credential_store.h"
-#include "data/sync/in_memory_cloud_store.h"
+#include "platform/credential_store.h"
+#include "support/in_memory_cloud_store.h"
 #include "data/sync/webdav/webdav_backup_target.h"
 
 #include <QCoro/QCoroNetworkReply>
@@ -89,7 +89,7 @@ struct Profile {
         service = std::make_unique<backup::ZorvelBackupService>(
             database, nullptr, std::make_shared<files::FileAccess>(), backup::ZorvelBackupService::HttpClientFactory(),
             [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; },
-            std::make_shared<sync::InMemoryCredentialStore>(), faults);
+            std::make_shared<platform::InMemoryCredentialStore>(), faults);
         service->cloudSettings().setCloudStoreFactories(std::move(factories));
     }
     ~Profile()
@@ -350,7 +350,7 @@ BENCHMARK(deltaApplyBaseline)
 sync::CloudStoreFactories memoryFactories(std::shared_ptr<sync::CloudBackupStore> store)
 {
     sync::CloudStoreFactories factories;
-    factories.webDavTarget = [store](const sync::WebDavConfig&, sync::HttpClientFactory, sync::Clock) { return store; };
+    factories.webDavTarget = [store](const sync::WebDavConfig&, net::HttpClientFactory, sync::Clock) { return store; };
     return factories;
 }
 

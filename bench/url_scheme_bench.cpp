@@ -13,7 +13,7 @@
 #include "data/db/preferences.h"
 #include "data/db/tables/auto_map_table.h"
 #include "data/ledger/ledger_service.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct Services {
         : database(std::move(db)), ledger(std::make_shared<ledger::LedgerService>(database)),
           bridge(std::make_shared<InMemoryAutoBillBridge>()),
           capture(std::make_shared<AutoBillService>(database, ledger, bridge, nullptr, AutoBillChangeCallback(),
-                                                    std::make_shared<sync::InMemoryCredentialStore>())),
+                                                    std::make_shared<platform::InMemoryCredentialStore>())),
           links(database, ledger, bridge, capture)
     {}
     std::shared_ptr<db::AppDatabase> database;

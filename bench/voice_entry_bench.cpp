@@ -30,7 +30,7 @@
 #include "data/db/tables/auto_map_table.h"
 #include "data/db/tables/bank_card_table.h"
 #include "data/db/tables/record_category_table.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "domain/auto_bill/colloquial_bill.h"
 #include "domain/auto_bill/payment_parser.h"
 #include "domain/automation/entity_refs.h"
@@ -135,7 +135,7 @@ Fixture& fixture()
         fw::ScreenInputs::injectDatabase(out.scope->container(), out.database);
         out.scope->container()->setState(
             backupCredentialStoreProvider,
-            std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+            std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         out.service = bench::block(out.scope->container()->read(fw::autoBillServiceProvider));
         bench::atClose([] {
             fixture().service.reset();

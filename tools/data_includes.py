@@ -49,6 +49,9 @@ MOVED = {
        for name in ('zip_archive', 'zorvel_archive', 'snapshot_document', 'snapshot_text', 'restore_tables',
                     'preference_repair', 'attachment_files')},
     **{f'data/backup/{name}.h': f'data/sync/{name}.h' for name in ('sync_state', 'sync_delta_apply')},
+    'data/sync/credential_store.h': 'platform/credential_store.h',
+    'data/sync/in_memory_cloud_store.h': 'support/in_memory_cloud_store.h',
+    'data/recognition/http/bounded_http_connection.h': 'platform/net/http_connection.h',
 }
 MOVED_INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

@@ -12,6 +12,7 @@ import os, sys, tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import catch_all  # noqa: E402
 import feature_includes  # noqa: E402
+import network_access  # noqa: E402
 import qml_enum_numbers  # noqa: E402
 import qml_plain_text  # noqa: E402
 import record_type_numbers  # noqa: E402
@@ -146,6 +147,24 @@ CATCHES = '''void f() {
 '''
 
 
+NETWORK_USER = '''// A QNetworkAccessManager named in a comment only
+#include <QNetworkAccessManager>
+/* QNetworkAccessManager in a block
+   comment */ int x;
+auto m = std::make_shared<QNetworkAccessManager>(); // QNetworkAccessManager
+'''
+
+
+def check_network_access(root):
+    write(root, 'src/data/area/area_client.cpp', NETWORK_USER)
+    write(root, 'src/platform/net/http_client.cpp', '#include <QNetworkAccessManager>\n')
+    found = network_access.findings(root)
+    expect([(f[0], f[1]) for f in found], [('src/data/area/area_client.cpp', 2), ('src/data/area/area_client.cpp', 5)],
+           'network_access findings')
+    allowed = {'src/data/area/area_client.cpp': 'a reason', 'src/data/gone/gone.cpp': 'a reason'}
+    expect(network_access.stale(found, allowed), ['src/data/gone/gone.cpp'], 'network_access stale entries')
+
+
 def check_catch_all(root):
     write(root, 'src/core/carrier.cpp', CATCHES)
     expect(catch_all.findings(root), [('src/core/carrier.cpp', 3, 'try { g(); } catch (...) { h(); }')],
@@ -211,6 +230,8 @@ def main():
         check_catch_all(root)
     with tempfile.TemporaryDirectory() as root:
         check_record_type_numbers(root)
+    with tempfile.TemporaryDirectory() as root:
+        check_network_access(root)
     with tempfile.TemporaryDirectory() as root:
         check_qml_plain_text(root)
     with tempfile.TemporaryDirectory() as root:

@@ -204,7 +204,7 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     // automatic backups and syncs run through the data layer's scheduler.
     scope->container()->setState(
         backupCredentialStoreProvider,
-        std::shared_ptr<sync::CredentialStore>(std::make_shared<platform::KeyringCredentialStore>()));
+        std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::KeyringCredentialStore>()));
     m_backup.setSchedulerFactory(defaultBackupSyncSchedulerFactory());
     // The backup screens' files: the shell's system dialogs and the desktop's
     // file manager.

@@ -1,10 +1,10 @@
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 
 #include <QUuid>
 
 #include "core/failure.h"
 
-namespace zm::sync {
+namespace zm::platform {
 
 QString newCredentialReference(const QString& kind)
 {
@@ -33,4 +33,4 @@ QCoro::Task<> InMemoryCredentialStore::deleteSecret(QString reference)
     co_return;
 }
 
-} // namespace zm::sync
+} // namespace zm::platform

@@ -2,7 +2,8 @@
 // stored, read and deleted under a reference that the settings documents
 // keep. Secrets never reach the database, the journal, preferences or logs.
 // The application's store is the desktop keyring (platform/secrets/); tests
-// use the in-memory one.
+// use the in-memory one. Used by backup, sync, capture, recognition, the MCP
+// server and the screens that keep secrets.
 #pragma once
 
 #include <QCoro/QCoroTask>
@@ -10,7 +11,7 @@
 #include <QHash>
 #include <QString>
 
-namespace zm::sync {
+namespace zm::platform {
 
 // The message of a store that cannot be reached.
 inline const QString kCredentialStoreUnavailable = QStringLiteral("系统凭据存储不可用，无法安全保存密码");
@@ -47,4 +48,4 @@ private:
     QHash<QString, QString> m_secrets;
 };
 
-} // namespace zm::sync
+} // namespace zm::platform

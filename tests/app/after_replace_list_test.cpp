@@ -40,7 +40,7 @@
 #include "data/automation/app_widget_bridge.h"
 #include "data/reminder/reminder_scheduler.h"
 #include "data/savings/savings_service.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
 #include "support/test_support.h"
@@ -512,8 +512,9 @@ TEST_F(AfterReplaceListTest, ReplacingTheFileUnderRunningProvidersOfEveryAreaRea
 
 TEST_F(AfterReplaceListTest, TheRunningAgentServerStaysTheSameObjectWhileItsDocumentAndStatusAreReadAgain)
 {
-    container.setState(backupCredentialStoreProvider,
-                       std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+    container.setState(
+        backupCredentialStoreProvider,
+        std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
     const McpServerServicePtr agent = running(mcpServerServiceProvider);
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));

@@ -2,7 +2,7 @@
 // drafts banner, over a real file with drafts made by the capture service.
 #include "app/shell_state.h"
 #include "data/settings/settings_service.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
@@ -27,7 +27,7 @@ protected:
         fw::ScreenInputs::injectDatabase(scope->container(), database);
         scope->container()->setState(
             backupCredentialStoreProvider,
-            std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+            std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         shell.attach(scope.get());
         shell.setIsTablet(false);
         me.setContainer(scope->container());

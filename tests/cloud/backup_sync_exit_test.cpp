@@ -20,7 +20,7 @@ TEST(BackupSyncExitTest, AStalledServerCostsTheExitAtMostItsLimitAndTheCriticalW
     peers.reset();
     LocalBackupFixture f;
     sync::CloudStoreFactories factories;
-    factories.webDavTarget = [](const sync::WebDavConfig& config, sync::HttpClientFactory http,
+    factories.webDavTarget = [](const sync::WebDavConfig& config, net::HttpClientFactory http,
                                 sync::Clock clock) -> std::shared_ptr<sync::CloudBackupStore> {
         return std::make_shared<sync::WebDavBackupTarget>(config, http, clock);
     };
@@ -74,7 +74,7 @@ TEST(BackupSyncExitTest, AQuitHalfASecondAfterStartWaitsNoLongerThanTheLimit)
     peers.reset();
     LocalBackupFixture f;
     sync::CloudStoreFactories factories;
-    factories.webDavTarget = [](const sync::WebDavConfig& config, sync::HttpClientFactory http,
+    factories.webDavTarget = [](const sync::WebDavConfig& config, net::HttpClientFactory http,
                                 sync::Clock clock) -> std::shared_ptr<sync::CloudBackupStore> {
         return std::make_shared<sync::WebDavBackupTarget>(config, http, clock);
     };
@@ -123,7 +123,7 @@ TEST(BackupSyncExitTest, TheExitAbortsAStartUpSyncStillHangingAndStartsNoOtherRe
     peers.reset();
     LocalBackupFixture f;
     sync::CloudStoreFactories factories;
-    factories.webDavTarget = [](const sync::WebDavConfig& config, sync::HttpClientFactory http,
+    factories.webDavTarget = [](const sync::WebDavConfig& config, net::HttpClientFactory http,
                                 sync::Clock clock) -> std::shared_ptr<sync::CloudBackupStore> {
         return std::make_shared<sync::WebDavBackupTarget>(config, http, clock);
     };

@@ -46,7 +46,8 @@ struct UploadFixture : ::testing::Test {
     qint64 clockMs = 1709593689000; // 2024-03-05 07:08:09 in Asia/Shanghai
     test::TempDir dir;
     std::shared_ptr<db::AppDatabase> database;
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     std::unique_ptr<ZorvelBackupService> service;
 };
 

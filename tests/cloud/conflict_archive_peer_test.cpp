@@ -38,7 +38,7 @@ TEST(ConflictArchivePeerTest, ImagesMissingLocallyStayOnApacheBehindALock)
         [b]() -> QCoro::Task<QString> { co_return b; }, [a]() -> QCoro::Task<QString> { co_return a; });
     const QString directory = test::uniqueDirectory(QStringLiteral("conflict"));
     auto store = std::make_shared<sync::WebDavBackupTarget>(peers.config(peers.plain, directory),
-                                                            sync::HttpClientFactory(), sync::Clock());
+                                                            net::HttpClientFactory(), sync::Clock());
     const auto onServer = [&](const QString& relative) {
         return peers.diskPath(QStringLiteral("plain"), directory.mid(1) + QLatin1Char('/') + relative);
     };

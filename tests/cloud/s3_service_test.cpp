@@ -43,7 +43,8 @@ struct S3ServiceFixture : ::testing::Test {
     test::TempDir dir;
     QString path = dir.file(QStringLiteral("service.sqlite"));
     std::shared_ptr<db::AppDatabase> database;
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     std::unique_ptr<ZorvelBackupService> service;
 };
 

@@ -31,7 +31,7 @@
 #include "data/db/database.h"
 #include "data/ledger/ledger_service.h"
 #include "data/reminder/reminder_scheduler.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "data/sync/s3/s3_backup_target.h"
 #include "data/sync/webdav/webdav_backup_target.h"
 #include "support/test_support.h"
@@ -78,7 +78,7 @@ struct DeviceProfile {
         service = std::make_unique<backup::ZorvelBackupService>(
             database, reminders, std::make_shared<files::FileAccess>(),
             backup::ZorvelBackupService::HttpClientFactory(), [b]() -> QCoro::Task<QString> { co_return b; },
-            [a]() -> QCoro::Task<QString> { co_return a; }, std::make_shared<sync::InMemoryCredentialStore>());
+            [a]() -> QCoro::Task<QString> { co_return a; }, std::make_shared<platform::InMemoryCredentialStore>());
         sync::CloudStoreFactories factories = sync::webDavStoreFactories();
         sync::addS3StoreFactories(factories);
         service->cloudSettings().setCloudStoreFactories(factories);

@@ -40,7 +40,7 @@ struct PeerDevice {
     PeerDevice(int port, const QString& directory)
     {
         sync::CloudStoreFactories factories;
-        factories.webDavTarget = [](const sync::WebDavConfig& config, sync::HttpClientFactory http,
+        factories.webDavTarget = [](const sync::WebDavConfig& config, net::HttpClientFactory http,
                                     sync::Clock clock) -> std::shared_ptr<sync::CloudBackupStore> {
             return std::make_shared<sync::WebDavBackupTarget>(config, http, clock);
         };

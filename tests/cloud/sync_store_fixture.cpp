@@ -89,7 +89,7 @@ SyncPeerFolder::SyncPeerFolder(SyncPeerKind kind)
 void SyncPeerFolder::configure(backup::ZorvelBackupService& service) const
 {
     sync::CloudStoreFactories factories;
-    factories.webDavTarget = [](const sync::WebDavConfig& config, sync::HttpClientFactory http,
+    factories.webDavTarget = [](const sync::WebDavConfig& config, net::HttpClientFactory http,
                                 sync::Clock clock) -> std::shared_ptr<sync::CloudBackupStore> {
         return std::make_shared<sync::WebDavBackupTarget>(config, http, clock);
     };
@@ -113,11 +113,11 @@ std::shared_ptr<sync::CloudBackupStore> SyncPeerFolder::direct() const
         const S3Peer& peer = S3Peer::get();
         const sync::S3Config config = peer.config(folder).copyWith(
             {.endpoint = QStringLiteral("http://127.0.0.1:") + QString::number(peer.moto)});
-        return std::make_shared<sync::S3BackupTarget>(config, sync::HttpClientFactory(), sync::Clock());
+        return std::make_shared<sync::S3BackupTarget>(config, net::HttpClientFactory(), sync::Clock());
     }
     const WebDavPeers& peers = WebDavPeers::get();
     const int port = kind == SyncPeerKind::apacheDefaultEtags ? peers.plain : peers.digest;
-    return std::make_shared<sync::WebDavBackupTarget>(peers.config(port, folder), sync::HttpClientFactory(),
+    return std::make_shared<sync::WebDavBackupTarget>(peers.config(port, folder), net::HttpClientFactory(),
                                                       sync::Clock());
 }
 

@@ -56,7 +56,8 @@ struct ServiceFixture : ::testing::Test {
     }
     test::TempDir dir;
     std::shared_ptr<db::AppDatabase> database;
-    std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     std::unique_ptr<backup::ZorvelBackupService> service;
     QString rootOnDisk;
 };

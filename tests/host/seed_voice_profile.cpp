@@ -41,7 +41,7 @@ QCoro::Task<> seedVoice(QStringList args, int* status)
         zm::fw::ScreenInputs::injectDatabase(scope.container(), database);
         scope.container()->setState(
             zm::backupCredentialStoreProvider,
-            std::shared_ptr<zm::sync::CredentialStore>(std::make_shared<zm::platform::KeyringCredentialStore>()));
+            std::shared_ptr<zm::platform::CredentialStore>(std::make_shared<zm::platform::KeyringCredentialStore>()));
         const zm::fw::AutoBillServicePtr service = co_await scope.container()->read(zm::fw::autoBillServiceProvider);
         const zm::fw::OcrServicePtr ocr = co_await scope.container()->read(zm::fw::ocrServiceProvider);
 

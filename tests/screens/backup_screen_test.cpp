@@ -9,7 +9,7 @@
 #include "data/db/database.h"
 #include "data/reminder/reminder_scheduler.h"
 #include "data/reminder/reminder_service.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "data/sync/webdav/webdav_backup_target.h"
 #include "features/backup/backup_history_notifier.h"
 #include "features/backup/backup_page_notifier.h"
@@ -98,7 +98,7 @@ struct OtherDevice {
             backup::ZorvelBackupService::DirectoryProvider([backups]() -> QCoro::Task<QString> { co_return backups; }),
             backup::ZorvelBackupService::DirectoryProvider(
                 [attachments]() -> QCoro::Task<QString> { co_return attachments; }),
-            std::make_shared<sync::InMemoryCredentialStore>());
+            std::make_shared<platform::InMemoryCredentialStore>());
         // As the application's service: the WebDAV store is reached through
         // its factories (without them every cloud call is unsupported).
         service->cloudSettings().setCloudStoreFactories(sync::webDavStoreFactories());
@@ -268,9 +268,9 @@ private slots:
         QFETCH(QSize, size);
         m_window->resize(size);
         QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), size.width());
-        auto keyring = std::make_shared<sync::InMemoryCredentialStore>();
+        auto keyring = std::make_shared<platform::InMemoryCredentialStore>();
         keyring->available = false;
-        container()->setState(backupCredentialStoreProvider, std::shared_ptr<sync::CredentialStore>(keyring));
+        container()->setState(backupCredentialStoreProvider, std::shared_ptr<platform::CredentialStore>(keyring));
         QVERIFY(waitSettled());
         m_parts.scope->router()->push(QStringLiteral("/backup/webdav"));
         QTRY_VERIFY_WITH_TIMEOUT(item("webdav_url_input"), 10000);
@@ -283,8 +283,8 @@ private slots:
                                   QStringLiteral("连接成功，远端目录读写权限验证通过"), 20000);
 
         click("webdav_save_config_button");
-        QTRY_VERIFY_WITH_TIMEOUT(textOf("webdav_test_result_banner_text").startsWith(sync::kCredentialStoreUnavailable),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            textOf("webdav_test_result_banner_text").startsWith(platform::kCredentialStoreUnavailable), 10000);
         QVERIFY(textOf("webdav_test_result_banner_text").contains(QStringLiteral("GNOME Keyring")));
         QVERIFY(waitSettled());
         QVERIFY(item("webdav_url_input"));

@@ -1,4 +1,4 @@
-#include "data/sync/in_memory_cloud_store.h"
+#include "support/in_memory_cloud_store.h"
 
 #include "core/failure.h"
 #include "domain/sync/webdav_listing.h"

@@ -8,6 +8,7 @@
 
 #include <QMap>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkRequest>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -78,23 +79,25 @@ private:
     int m_requests = 0;
 };
 
-// A client that never leaves 127.0.0.1.
-class LoopbackOnlyAccessManager : public QNetworkAccessManager {
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override
+// A client that never leaves 127.0.0.1: any other address goes through a
+// proxy on a closed port, so its connection is refused.
+class LoopbackOnlyProxies : public QNetworkProxyFactory {
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
     {
-        if (request.url().host() == QLatin1String("127.0.0.1"))
-            return QNetworkAccessManager::createRequest(op, request, data);
-        QNetworkRequest closed(request);
-        closed.setUrl(QUrl(QStringLiteral("http://127.0.0.1:1/")));
-        return QNetworkAccessManager::createRequest(op, closed, data);
+        if (query.peerHostName() == QLatin1String("127.0.0.1"))
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 1)};
     }
 };
 
-inline std::shared_ptr<const std::function<std::unique_ptr<QNetworkAccessManager>()>> loopbackOnlyClients()
+inline std::shared_ptr<const std::function<std::shared_ptr<QNetworkAccessManager>()>> loopbackOnlyClients()
 {
-    return std::make_shared<const std::function<std::unique_ptr<QNetworkAccessManager>()>>(
-        [] { return std::make_unique<LoopbackOnlyAccessManager>(); });
+    return std::make_shared<const std::function<std::shared_ptr<QNetworkAccessManager>()>>([] {
+        auto client = std::make_shared<QNetworkAccessManager>();
+        client->setProxyFactory(new LoopbackOnlyProxies);
+        return client;
+    });
 }
 
 } // namespace zm::test

@@ -8,7 +8,7 @@ namespace zm::auto_bill {
 
 namespace {
 
-QString newSecretReference(const char* kind) { return sync::newCredentialReference(QLatin1String(kind)); }
+QString newSecretReference(const char* kind) { return platform::newCredentialReference(QLatin1String(kind)); }
 
 void rewriteWithoutTraceIn(db::Connection& c, const QString& before, const QString& rewritten)
 {
@@ -20,7 +20,7 @@ void rewriteWithoutTraceIn(db::Connection& c, const QString& before, const QStri
 AutoBillService::AutoBillService(std::shared_ptr<db::AppDatabase> database,
                                  std::shared_ptr<ledger::LedgerService> ledger, std::shared_ptr<AutoBillBridge> bridge,
                                  std::shared_ptr<AiBillParserClient> aiClient, AutoBillChangeCallback onChanged,
-                                 std::shared_ptr<sync::CredentialStore> credentials)
+                                 std::shared_ptr<platform::CredentialStore> credentials)
     : m_db(std::move(database)), m_ledger(std::move(ledger)), m_bridge(std::move(bridge)), m_ai(std::move(aiClient)),
       m_onChanged(std::move(onChanged)), m_credentials(std::move(credentials)),
       m_reader(std::make_shared<BillReadingService>(m_db, m_ai, m_credentials))
@@ -80,7 +80,7 @@ QCoro::Task<AiBillParserConfig> AutoBillService::getAiParserConfig()
 }
 
 QCoro::Task<AiBillParserConfig> AutoBillService::resolveAiParserConfig(std::shared_ptr<db::AppDatabase> database,
-                                                                       std::shared_ptr<sync::CredentialStore> store,
+                                                                       std::shared_ptr<platform::CredentialStore> store,
                                                                        std::optional<QString> stored)
 {
     AiBillParserDocument doc = decodeAiBillParserDocument(stored);

@@ -18,7 +18,7 @@
 #include "data/db/preference_keys.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/ledger/ledger_service.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "domain/auto_bill/ai_bill_parser.h"
 #include "domain/auto_bill/bill_reader.h"
 #include "domain/auto_bill/capture_settings.h"
@@ -102,7 +102,7 @@ class AutoBillService {
 public:
     AutoBillService(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<ledger::LedgerService> ledger,
                     std::shared_ptr<AutoBillBridge> bridge, std::shared_ptr<AiBillParserClient> aiClient,
-                    AutoBillChangeCallback onChanged, std::shared_ptr<sync::CredentialStore> credentials);
+                    AutoBillChangeCallback onChanged, std::shared_ptr<platform::CredentialStore> credentials);
 
     const std::shared_ptr<AutoBillBridge>& bridge() const { return m_bridge; }
     const std::shared_ptr<db::AppDatabase>& database() const { return m_db; }
@@ -120,7 +120,7 @@ public:
     // The same for the row's text `stored` (none: no row), for the services
     // that read the row themselves.
     static QCoro::Task<AiBillParserConfig> resolveAiParserConfig(std::shared_ptr<db::AppDatabase> database,
-                                                                 std::shared_ptr<sync::CredentialStore> store,
+                                                                 std::shared_ptr<platform::CredentialStore> store,
                                                                  std::optional<QString> stored);
     // The custom pattern rules of "auto_bill_settings" (none when blank or
     // damaged).
@@ -270,7 +270,7 @@ private:
     std::shared_ptr<AutoBillBridge> m_bridge;
     std::shared_ptr<AiBillParserClient> m_ai;
     AutoBillChangeCallback m_onChanged;
-    std::shared_ptr<sync::CredentialStore> m_credentials;
+    std::shared_ptr<platform::CredentialStore> m_credentials;
     std::shared_ptr<BillReadingService> m_reader;
 };
 

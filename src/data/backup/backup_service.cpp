@@ -157,7 +157,7 @@ ZorvelBackupService::ZorvelBackupService(
     std::shared_ptr<db::AppDatabase> database, std::shared_ptr<reminder::ReminderService> reminderService,
     std::shared_ptr<files::FileAccess> fileAccess, HttpClientFactory httpClientFactory,
     DirectoryProvider backupsDirectoryOverride, DirectoryProvider attachmentsDirectoryOverride,
-    std::shared_ptr<sync::CredentialStore> credentialStore, std::shared_ptr<BackupFaultPoints> faultPoints)
+    std::shared_ptr<platform::CredentialStore> credentialStore, std::shared_ptr<BackupFaultPoints> faultPoints)
     : m_database(std::move(database)), m_reminderService(std::move(reminderService)),
       m_fileAccess(std::move(fileAccess)), m_httpClientFactory(std::move(httpClientFactory)),
       m_hasBackupsDirectoryOverride(static_cast<bool>(backupsDirectoryOverride)),

@@ -65,7 +65,7 @@
 #include "data/db/exclusive_lock.h"
 #include "data/reminder/reminder_service.h"
 #include "data/sync/cloud_store.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "domain/sync/cloud_sync_outcome.h"
 #include "domain/sync/cloud_sync_settings.h"
 #include "domain/sync/conflict_comparison.h"
@@ -88,7 +88,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 class QThread;
 
 namespace zm::backup {
@@ -97,7 +96,7 @@ class ServiceSyncFrame;
 
 class ZorvelBackupService {
 public:
-    using HttpClientFactory = sync::HttpClientFactory;
+    using HttpClientFactory = net::HttpClientFactory;
     // Gives a directory path; asked at every use.
     using DirectoryProvider = std::function<QCoro::Task<QString>()>;
 
@@ -114,7 +113,7 @@ public:
                         std::shared_ptr<files::FileAccess> fileAccess, HttpClientFactory httpClientFactory = {},
                         DirectoryProvider backupsDirectoryOverride = {},
                         DirectoryProvider attachmentsDirectoryOverride = {},
-                        std::shared_ptr<sync::CredentialStore> credentialStore = {},
+                        std::shared_ptr<platform::CredentialStore> credentialStore = {},
                         std::shared_ptr<BackupFaultPoints> faultPoints = {});
     ~ZorvelBackupService();
     ZorvelBackupService(const ZorvelBackupService&) = delete;

@@ -30,7 +30,7 @@ SettingsRows readSettingsRows(db::Connection& c)
     return {db::readPreference(c, db::prefs::cloudSyncSettings), db::readPreference(c, db::prefs::backupWebDavConfig)};
 }
 
-QString newSecretReference(const QString& kind) { return sync::newCredentialReference(kind); }
+QString newSecretReference(const QString& kind) { return platform::newCredentialReference(kind); }
 
 // Delivers the mapped results of a watch in order: a result whose mapping
 // finishes after a newer one is dropped; nothing after the subscription ends.
@@ -45,8 +45,8 @@ struct OrderedDelivery {
 } // namespace
 
 CloudSettings::CloudSettings(std::shared_ptr<db::AppDatabase> database,
-                             std::shared_ptr<sync::CredentialStore> credentialStore,
-                             sync::HttpClientFactory httpClientFactory, std::function<void()> onStoreChanged)
+                             std::shared_ptr<platform::CredentialStore> credentialStore,
+                             net::HttpClientFactory httpClientFactory, std::function<void()> onStoreChanged)
     : m_database(std::move(database)), m_credentialStore(std::move(credentialStore)),
       m_httpClientFactory(std::move(httpClientFactory)), m_onStoreChanged(std::move(onStoreChanged))
 {}
@@ -70,7 +70,7 @@ QString CloudSettings::fallbackDeviceNameFor(const QString& deviceId)
 namespace {
 
 // The stored WebDAV document with its password resolved (see getWebDavConfig).
-QCoro::Task<WebDavConfig> resolveWebDavText(std::shared_ptr<sync::CredentialStore> credentials,
+QCoro::Task<WebDavConfig> resolveWebDavText(std::shared_ptr<platform::CredentialStore> credentials,
                                             std::shared_ptr<db::AppDatabase> database,
                                             std::optional<QString> storedText)
 {
@@ -107,7 +107,7 @@ QCoro::Task<WebDavConfig> resolveWebDavText(std::shared_ptr<sync::CredentialStor
 // moved into the credential store and the row rewritten with its reference
 // (unless the row changed meanwhile). When the store cannot take it the
 // document stays as it is and the secret is used from memory.
-QCoro::Task<sync::S3Config> resolveS3Text(std::shared_ptr<sync::CredentialStore> credentials,
+QCoro::Task<sync::S3Config> resolveS3Text(std::shared_ptr<platform::CredentialStore> credentials,
                                           std::shared_ptr<db::AppDatabase> database, std::optional<QString> storedText)
 {
     sync::S3Document doc = sync::decodeS3Document(storedText);
@@ -137,7 +137,7 @@ QCoro::Task<sync::S3Config> resolveS3Text(std::shared_ptr<sync::CredentialStore>
 
 // One result of the S3 configuration watch, mapped and delivered in order.
 QCoro::Task<> deliverS3Config(std::shared_ptr<OrderedDelivery<sync::S3Config>> delivery,
-                              std::shared_ptr<sync::CredentialStore> credentials,
+                              std::shared_ptr<platform::CredentialStore> credentials,
                               std::shared_ptr<db::AppDatabase> database, std::optional<QString> text)
 {
     const quint64 mine = ++delivery->latest;
@@ -152,7 +152,7 @@ QCoro::Task<> deliverS3Config(std::shared_ptr<OrderedDelivery<sync::S3Config>> d
 
 // One result of the settings watch, mapped and delivered in order.
 QCoro::Task<> deliverSettings(std::shared_ptr<OrderedDelivery<CloudSyncSettings>> delivery,
-                              std::shared_ptr<sync::CredentialStore> credentials,
+                              std::shared_ptr<platform::CredentialStore> credentials,
                               std::shared_ptr<db::AppDatabase> database, QString id, QString name, SettingsRows rows)
 {
     const quint64 mine = ++delivery->latest;
@@ -167,7 +167,7 @@ QCoro::Task<> deliverSettings(std::shared_ptr<OrderedDelivery<CloudSyncSettings>
 
 // One result of the WebDAV configuration watch, mapped and delivered in order.
 QCoro::Task<> deliverWebDavConfig(std::shared_ptr<OrderedDelivery<WebDavConfig>> delivery,
-                                  std::shared_ptr<sync::CredentialStore> credentials,
+                                  std::shared_ptr<platform::CredentialStore> credentials,
                                   std::shared_ptr<db::AppDatabase> database, std::optional<QString> text)
 {
     const quint64 mine = ++delivery->latest;
@@ -393,7 +393,7 @@ QCoro::Task<> CloudSettings::saveWebDavConfig(WebDavConfig config)
     QString reference;
     if (!config.password.isEmpty()) {
         if (!m_credentialStore)
-            throw Failure(FailureCode::storageUnavailable, sync::kCredentialStoreUnavailable);
+            throw Failure(FailureCode::storageUnavailable, platform::kCredentialStoreUnavailable);
         reference = stored.passwordRef.isEmpty() ? newSecretReference(QStringLiteral("webdav")) : stored.passwordRef;
         co_await m_credentialStore->storeSecret(reference, config.password);
     } else if (!stored.passwordRef.isEmpty() && m_credentialStore) {
@@ -552,7 +552,7 @@ QCoro::Task<> CloudSettings::saveS3Config(sync::S3Config config)
     QString reference;
     if (!config.secretAccessKey.isEmpty()) {
         if (!m_credentialStore)
-            throw Failure(FailureCode::storageUnavailable, sync::kCredentialStoreUnavailable);
+            throw Failure(FailureCode::storageUnavailable, platform::kCredentialStoreUnavailable);
         reference = stored.secretRef.isEmpty() ? newSecretReference(QStringLiteral("s3")) : stored.secretRef;
         co_await m_credentialStore->storeSecret(reference, config.secretAccessKey);
     } else if (!stored.secretRef.isEmpty() && m_credentialStore) {

@@ -14,7 +14,7 @@
 #include "data/sync/sync_frame.h"
 #include "data/db/database.h"
 #include "data/sync/cloud_store.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "domain/sync/cloud_sync_settings.h"
 #include "domain/sync/local_auto_backup_policy.h"
 #include "domain/sync/s3_config.h"
@@ -34,8 +34,8 @@ class CloudSettings {
 public:
     // Stores the inputs; `onStoreChanged` runs after every saved or cleared
     // store configuration.
-    CloudSettings(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<sync::CredentialStore> credentialStore,
-                  sync::HttpClientFactory httpClientFactory, std::function<void()> onStoreChanged);
+    CloudSettings(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<platform::CredentialStore> credentialStore,
+                  net::HttpClientFactory httpClientFactory, std::function<void()> onStoreChanged);
     CloudSettings(const CloudSettings&) = delete;
     CloudSettings& operator=(const CloudSettings&) = delete;
 
@@ -44,7 +44,7 @@ public:
     // The store factories (the WebDAV and S3 targets and their connection
     // tests).
     void setCloudStoreFactories(sync::CloudStoreFactories factories) { m_storeFactories = std::move(factories); }
-    const std::shared_ptr<sync::CredentialStore>& credentialStore() const { return m_credentialStore; }
+    const std::shared_ptr<platform::CredentialStore>& credentialStore() const { return m_credentialStore; }
 
     // This object's device id until a settings document is written: made on
     // first use, then the same for the object's life.
@@ -191,8 +191,8 @@ private:
                                        QString keptReference);
 
     std::shared_ptr<db::AppDatabase> m_database;
-    std::shared_ptr<sync::CredentialStore> m_credentialStore;
-    sync::HttpClientFactory m_httpClientFactory;
+    std::shared_ptr<platform::CredentialStore> m_credentialStore;
+    net::HttpClientFactory m_httpClientFactory;
     std::function<void()> m_onStoreChanged;
     sync::CloudStoreFactories m_storeFactories;
     QString m_fallbackDeviceId;

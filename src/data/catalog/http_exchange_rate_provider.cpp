@@ -3,14 +3,9 @@
 #include "core/json_text.h"
 #include "domain/ledger/rate_table.h"
 
-#include <QCoro/QCoroSignal>
-#include <QNetworkAccessManager>
-#include <QScopeGuard>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
+#include "platform/net/http_client.h"
+
 #include <QRegularExpression>
-#include <QTimer>
 #include <QUrl>
 
 namespace zm::catalog {
@@ -24,127 +19,53 @@ struct RequestError {
     QString reason;
 };
 
-QString reasonOfNetworkError(QNetworkReply::NetworkError error)
+QString reasonOfTrouble(net::HttpOutcome::Trouble trouble)
 {
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::UnknownNetworkError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError: return kRateReasonConnection;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError: return kRateReasonTimeout;
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError: return kRateReasonProtocol;
-    default: return kRateReasonOther;
+    using Trouble = net::HttpOutcome::Trouble;
+    switch (trouble) {
+    case Trouble::connection: return kRateReasonConnection;
+    case Trouble::timedOut: return kRateReasonTimeout;
+    case Trouble::protocol: return kRateReasonProtocol;
+    case Trouble::none:
+    case Trouble::tooLarge:
+    case Trouble::redirectRefused:
+    case Trouble::other: break;
     }
+    return kRateReasonOther;
 }
 
-// One GET of `url` without following redirects: the status, the redirect
-// target and the body (at most the cap). Each step must progress within
-// `timeout`. Throws RequestError or Failure.
-struct Answer {
-    int status = 0;
-    QUrl redirect;
-    QByteArray body;
-};
-
-QCoro::Task<Answer> getOnce(QNetworkAccessManager& client, QUrl url, std::chrono::milliseconds timeout)
+// The GET of `address` for JSON: up to kMaxRateRedirects redirects followed,
+// never from https to http; each step must progress within `timeout`.
+net::HttpClientRequest rateRequest(const QUrl& url, std::chrono::milliseconds timeout)
 {
-    QNetworkRequest request(url);
-    request.setRawHeader("accept", "application/json");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(client.get(request));
-
-    // The watchdog restarts whenever the exchange makes progress.
-    QTimer watchdog;
-    watchdog.setSingleShot(true);
-    watchdog.setInterval(timeout);
-    bool timedOut = false;
-    bool tooLarge = false;
-    Answer answer;
-    QObject::connect(&watchdog, &QTimer::timeout, reply.get(), [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &watchdog, [&] { watchdog.start(); });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &watchdog, [&] {
-        watchdog.start();
-        const QByteArray chunk = reply->readAll();
-        if (answer.body.size() + chunk.size() > kMaxRateResponseBytes) {
-            tooLarge = true;
-            reply->abort();
-            return;
-        }
-        answer.body.append(chunk);
-    });
-    watchdog.start();
-    if (!reply->isFinished())
-        co_await qCoro(reply.get(), &QNetworkReply::finished);
-    watchdog.stop();
-    if (!tooLarge && !timedOut) {
-        const QByteArray rest = reply->readAll();
-        if (answer.body.size() + rest.size() > kMaxRateResponseBytes)
-            tooLarge = true;
-        else
-            answer.body.append(rest);
-    }
-
-    if (tooLarge)
-        throw Failure(FailureCode::validation, QStringLiteral("汇率源响应体积超出限制"));
-    if (timedOut)
-        throw RequestError{kRateReasonTimeout};
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        answer.status = status.toInt();
-        answer.redirect = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        co_return answer;
-    }
-    throw RequestError{reasonOfNetworkError(reply->error())};
+    net::HttpClientRequest request;
+    request.url = url;
+    request.headers = {{"accept", "application/json"}};
+    request.phaseTimeoutMs = int(timeout.count());
+    request.maxBodyBytes = kMaxRateResponseBytes;
+    request.redirects = net::RedirectPolicy::keepHttps;
+    request.maxRedirects = kMaxRateRedirects;
+    return request;
 }
 
-// The answer text of `address`: follows up to kMaxRateRedirects redirects
-// itself, never from https to http, and fails on a status outside 2xx.
+// The answer text of `address`; fails on a status outside 2xx. Throws
+// RequestError or Failure.
 QCoro::Task<QString> getJsonText(const HttpExchangeRateProvider::ClientFactory& factory, QString address,
                                  std::chrono::milliseconds timeout)
 {
-    std::unique_ptr<QNetworkAccessManager> client = factory ? factory() : std::make_unique<QNetworkAccessManager>();
-    client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    client->setTransferTimeout(int(timeout.count()));
-    QUrl url(address, QUrl::StrictMode);
-    // Close the client's connections whether the request succeeded or not.
-    const auto closeConnections = qScopeGuard([&client] {
-        client->clearConnectionCache();
-        client.reset();
-    });
-    QString text;
-    {
-        for (int hop = 0;; ++hop) {
-            const QString scheme = url.scheme().toLower();
-            if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-                throw RequestError{kRateReasonOther};
-            const Answer answer = co_await getOnce(*client, url, timeout);
-            if (answer.status >= 300 && answer.status < 400 && answer.redirect.isValid()) {
-                const QUrl next = url.resolved(answer.redirect);
-                // A redirect never leaves https for plain http.
-                if (hop >= kMaxRateRedirects
-                    || (scheme == QLatin1String("https") && next.scheme().toLower() != QLatin1String("https")))
-                    throw RequestError{kRateReasonOther};
-                url = next;
-                continue;
-            }
-            if (answer.status < 200 || answer.status > 299)
-                throw Failure(FailureCode::remoteUnavailable, QStringLiteral("汇率源返回 HTTP %1").arg(answer.status));
-            text = QString::fromUtf8(answer.body); // malformed sequences become U+FFFD
-            break;
-        }
-    }
-    co_return text;
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        throw RequestError{kRateReasonOther};
+    auto exchange = net::exchangeHttp(factory, rateRequest(url, timeout));
+    const net::HttpOutcome answer = co_await std::move(exchange);
+    if (answer.trouble == net::HttpOutcome::Trouble::tooLarge)
+        throw Failure(FailureCode::validation, QStringLiteral("汇率源响应体积超出限制"));
+    if (answer.trouble != net::HttpOutcome::Trouble::none || answer.status == 0)
+        throw RequestError{reasonOfTrouble(answer.trouble)};
+    if (answer.status < 200 || answer.status > 299)
+        throw Failure(FailureCode::remoteUnavailable, QStringLiteral("汇率源返回 HTTP %1").arg(answer.status));
+    co_return QString::fromUtf8(answer.body); // malformed sequences become U+FFFD
 }
 
 QString hostOf(const QString& address) { return QUrl(address).host(); }

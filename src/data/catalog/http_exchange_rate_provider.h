@@ -2,26 +2,27 @@
 // tries the user's custom address first and then the public sources, one
 // after the other, until one answers with usable rates. Part of the network
 // library zm_net (Qt Network); the data layer reaches it only through the
-// ExchangeRateProvider interface.
+// ExchangeRateProvider interface. Its requests go through the one HTTP
+// client (platform/net/http_client.h).
 #pragma once
 
 #include "data/catalog/exchange_rate_provider.h"
+#include "platform/net/http_client_factory.h"
 
 #include <chrono>
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace zm::catalog {
 
 class HttpExchangeRateProvider : public ExchangeRateProvider {
 public:
-    using ClientFactory = std::function<std::unique_ptr<QNetworkAccessManager>()>;
+    using ClientFactory = net::HttpClientFactory;
     using PublicEndpoints = std::function<QStringList(const QString& base)>;
 
     // `settings` as they are now (never reread). `clientFactory` makes one
-    // client per request (a plain QNetworkAccessManager when none);
+    // client per source, which gives the proxy of each address (the
+    // system's when none);
     // `publicEndpoints` lists the public addresses (publicEndpointsForBase
     // when none; tests point it at local servers). `timeout` bounds each step
     // of a request.

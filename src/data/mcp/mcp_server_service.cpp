@@ -9,7 +9,7 @@
 #include "data/db/preferences.h"
 #include "data/mcp/mcp_request_handler.h"
 #include "data/mcp/mcp_tool_dispatcher.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "domain/mcp/mcp_lan.h"
 
 #include <QCoreApplication>
@@ -93,7 +93,7 @@ struct McpServerService::SharedRead {
 };
 
 McpServerService::McpServerService(std::shared_ptr<db::AppDatabase> database,
-                                   std::shared_ptr<sync::CredentialStore> credentials, McpAppLockCheck appLockCheck,
+                                   std::shared_ptr<platform::CredentialStore> credentials, McpAppLockCheck appLockCheck,
                                    McpHttpTimings timings)
     : m_database(std::move(database)), m_credentials(std::move(credentials)), m_appLockCheck(std::move(appLockCheck)),
       m_binding(timings), m_dispatcher(std::make_unique<McpToolDispatcher>(m_database)),
@@ -203,7 +203,7 @@ QCoro::Task<McpServerConfig> McpServerService::getConfig()
 QCoro::Task<QString> McpServerService::storeNewToken(QString token)
 {
     if (!m_credentials)
-        throw Failure(FailureCode::storageUnavailable, sync::kCredentialStoreUnavailable);
+        throw Failure(FailureCode::storageUnavailable, platform::kCredentialStoreUnavailable);
     const QString reference = newReference();
     co_await m_credentials->storeSecret(reference, token);
     co_return reference;
@@ -226,7 +226,7 @@ QCoro::Task<McpServerConfig> McpServerService::loadAndEnsurePersisted()
         if (!isValidMcpStoredToken(token)) {
             token = generateMcpAuthToken();
             if (!m_credentials)
-                throw Failure(FailureCode::storageUnavailable, sync::kCredentialStoreUnavailable);
+                throw Failure(FailureCode::storageUnavailable, platform::kCredentialStoreUnavailable);
             co_await m_credentials->storeSecret(reference, token);
         }
         m_reference = reference;

@@ -22,7 +22,7 @@
 namespace zm::db {
 class AppDatabase;
 }
-namespace zm::sync {
+namespace zm::platform {
 class CredentialStore;
 }
 
@@ -49,7 +49,7 @@ using McpAppLockCheck = std::function<QCoro::Task<bool>()>;
 class McpServerService : public QObject {
     Q_OBJECT
 public:
-    McpServerService(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<sync::CredentialStore> credentials,
+    McpServerService(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<platform::CredentialStore> credentials,
                      McpAppLockCheck appLockCheck, McpHttpTimings timings = {});
     ~McpServerService() override;
 
@@ -114,7 +114,7 @@ private:
     QStringList listLanIps() const;
 
     std::shared_ptr<db::AppDatabase> m_database;
-    std::shared_ptr<sync::CredentialStore> m_credentials;
+    std::shared_ptr<platform::CredentialStore> m_credentials;
     McpAppLockCheck m_appLockCheck;
     McpHttpBinding m_binding;
     std::unique_ptr<McpToolDispatcher> m_dispatcher;

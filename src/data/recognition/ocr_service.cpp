@@ -54,7 +54,7 @@ struct SpeechKind {
 
 // Deletes each reference, ignoring failures (an unreachable store leaves an
 // entry nothing names).
-QCoro::Task<> deleteReferences(std::shared_ptr<sync::CredentialStore> store, QStringList refs)
+QCoro::Task<> deleteReferences(std::shared_ptr<platform::CredentialStore> store, QStringList refs)
 {
     if (!store)
         co_return;
@@ -71,7 +71,7 @@ QCoro::Task<> deleteReferences(std::shared_ptr<sync::CredentialStore> store, QSt
 // clear values are moved into the store (see the header).
 template <typename Kind>
 QCoro::Task<typename Kind::Config> resolveStored(std::shared_ptr<db::AppDatabase> database,
-                                                 std::shared_ptr<sync::CredentialStore> store,
+                                                 std::shared_ptr<platform::CredentialStore> store,
                                                  std::optional<QString> text)
 {
     auto doc = Kind::decode(text);
@@ -83,12 +83,12 @@ QCoro::Task<typename Kind::Config> resolveStored(std::shared_ptr<db::AppDatabase
                 QString keyRef = doc.apiKeyRef;
                 QString headersRef = doc.customHeadersRef;
                 if (doc.hasLegacyApiKey) {
-                    keyRef = sync::newCredentialReference(Kind::keyKind());
+                    keyRef = platform::newCredentialReference(Kind::keyKind());
                     fresh << keyRef;
                     co_await store->storeSecret(keyRef, doc.config.apiKey);
                 }
                 if (doc.hasLegacyHeaders) {
-                    headersRef = sync::newCredentialReference(Kind::headersKind());
+                    headersRef = platform::newCredentialReference(Kind::headersKind());
                     fresh << headersRef;
                     co_await store->storeSecret(headersRef, formatHttpCustomHeadersText(doc.config.customHeaders));
                 }
@@ -134,8 +134,8 @@ struct OrderedDelivery {
 
 template <typename Kind>
 QCoro::Task<> deliverResolved(std::shared_ptr<OrderedDelivery<typename Kind::Config>> delivery,
-                              std::shared_ptr<db::AppDatabase> database, std::shared_ptr<sync::CredentialStore> store,
-                              std::optional<QString> text)
+                              std::shared_ptr<db::AppDatabase> database,
+                              std::shared_ptr<platform::CredentialStore> store, std::optional<QString> text)
 {
     const quint64 mine = ++delivery->latest;
     std::optional<typename Kind::Config> config;
@@ -151,7 +151,7 @@ QCoro::Task<> deliverResolved(std::shared_ptr<OrderedDelivery<typename Kind::Con
 
 template <typename Kind>
 std::unique_ptr<db::Subscription>
-watchDocument(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<sync::CredentialStore> store,
+watchDocument(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<platform::CredentialStore> store,
               std::function<void(typename Kind::Config)> onConfig, std::function<void(std::exception_ptr)> onError)
 {
     auto delivery = std::make_shared<OrderedDelivery<typename Kind::Config>>();
@@ -213,7 +213,7 @@ EngineRows readEngineRowsIn(db::Connection& c)
 // The engine of the rows, each document's secrets resolved as its owner
 // resolves them.
 QCoro::Task<OcrProviderPtr> providerForRows(std::shared_ptr<db::AppDatabase> database,
-                                            std::shared_ptr<sync::CredentialStore> store, OcrEngineParts parts,
+                                            std::shared_ptr<platform::CredentialStore> store, OcrEngineParts parts,
                                             EngineRows rows)
 {
     auto ocrTask = resolveStored<OcrKind>(database, store, std::move(rows.ocr));
@@ -224,8 +224,8 @@ QCoro::Task<OcrProviderPtr> providerForRows(std::shared_ptr<db::AppDatabase> dat
 }
 
 QCoro::Task<> deliverProvider(std::shared_ptr<OrderedDelivery<OcrProviderPtr>> delivery,
-                              std::shared_ptr<db::AppDatabase> database, std::shared_ptr<sync::CredentialStore> store,
-                              OcrEngineParts parts, EngineRows rows)
+                              std::shared_ptr<db::AppDatabase> database,
+                              std::shared_ptr<platform::CredentialStore> store, OcrEngineParts parts, EngineRows rows)
 {
     const quint64 mine = ++delivery->latest;
     std::optional<OcrProviderPtr> provider;
@@ -241,9 +241,9 @@ QCoro::Task<> deliverProvider(std::shared_ptr<OrderedDelivery<OcrProviderPtr>> d
 } // namespace
 
 OcrService::OcrService(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<ledger::LedgerService> ledger,
-                       sync::HttpClientFactory httpClientFactory, std::shared_ptr<auto_bill::AutoBillBridge> bridge,
+                       net::HttpClientFactory httpClientFactory, std::shared_ptr<auto_bill::AutoBillBridge> bridge,
                        std::shared_ptr<auto_bill::AiBillParserClient> aiClient,
-                       std::shared_ptr<sync::CredentialStore> credentials, OcrEngineParts engines)
+                       std::shared_ptr<platform::CredentialStore> credentials, OcrEngineParts engines)
     : m_db(std::move(database)), m_ledger(std::move(ledger)), m_httpClientFactory(std::move(httpClientFactory)),
       m_bridge(std::move(bridge)), m_ai(std::move(aiClient)), m_credentials(std::move(credentials)),
       m_engines(std::move(engines))
@@ -294,16 +294,16 @@ QCoro::Task<typename Kind::Config> OcrService::save(QString commandId, typename 
         const QString headersText = formatHttpCustomHeadersText(validated.customHeaders);
         if (!validated.apiKey.isEmpty() || !headersText.isEmpty()) {
             if (!m_credentials)
-                throw Failure(FailureCode::storageUnavailable, sync::kCredentialStoreUnavailable);
+                throw Failure(FailureCode::storageUnavailable, platform::kCredentialStoreUnavailable);
             std::exception_ptr storeFailed;
             try {
                 if (!validated.apiKey.isEmpty()) {
-                    keyRef = sync::newCredentialReference(Kind::keyKind());
+                    keyRef = platform::newCredentialReference(Kind::keyKind());
                     fresh << keyRef;
                     co_await m_credentials->storeSecret(keyRef, validated.apiKey);
                 }
                 if (!headersText.isEmpty()) {
-                    headersRef = sync::newCredentialReference(Kind::headersKind());
+                    headersRef = platform::newCredentialReference(Kind::headersKind());
                     fresh << headersRef;
                     co_await m_credentials->storeSecret(headersRef, headersText);
                 }

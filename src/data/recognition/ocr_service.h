@@ -49,8 +49,8 @@
 #include "data/db/database.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/recognition/ocr_providers.h"
-#include "data/sync/cloud_store.h"
-#include "data/sync/credential_store.h"
+#include "platform/net/http_client_factory.h"
+#include "platform/credential_store.h"
 #include "domain/recognition/engine_settings.h"
 #include "domain/recognition/ocr_bill_rules.h"
 
@@ -72,15 +72,15 @@ namespace zm::recognition {
 class OcrService {
 public:
     OcrService(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<ledger::LedgerService> ledger,
-               sync::HttpClientFactory httpClientFactory, std::shared_ptr<auto_bill::AutoBillBridge> bridge,
+               net::HttpClientFactory httpClientFactory, std::shared_ptr<auto_bill::AutoBillBridge> bridge,
                std::shared_ptr<auto_bill::AiBillParserClient> aiClient,
-               std::shared_ptr<sync::CredentialStore> credentials, OcrEngineParts engines = {});
+               std::shared_ptr<platform::CredentialStore> credentials, OcrEngineParts engines = {});
 
     const std::shared_ptr<db::AppDatabase>& database() const { return m_db; }
     const std::shared_ptr<ledger::LedgerService>& ledger() const { return m_ledger; }
     const std::shared_ptr<auto_bill::AiBillParserClient>& aiClient() const { return m_ai; }
     const std::shared_ptr<auto_bill::AutoBillBridge>& bridge() const { return m_bridge; }
-    const sync::HttpClientFactory& httpClientFactory() const { return m_httpClientFactory; }
+    const net::HttpClientFactory& httpClientFactory() const { return m_httpClientFactory; }
     // The engines' parts, the bridge and the AI client included.
     const OcrEngineParts& engineParts() const { return m_engines; }
 
@@ -166,10 +166,10 @@ private:
 
     std::shared_ptr<db::AppDatabase> m_db;
     std::shared_ptr<ledger::LedgerService> m_ledger;
-    sync::HttpClientFactory m_httpClientFactory;
+    net::HttpClientFactory m_httpClientFactory;
     std::shared_ptr<auto_bill::AutoBillBridge> m_bridge;
     std::shared_ptr<auto_bill::AiBillParserClient> m_ai;
-    std::shared_ptr<sync::CredentialStore> m_credentials;
+    std::shared_ptr<platform::CredentialStore> m_credentials;
     OcrEngineParts m_engines;
 };
 

@@ -1,9 +1,10 @@
 // The remote folder as the sync engine and the cloud backups see it (namespace zm::sync): a flat store of byte objects
 // under one root (CloudSyncObjectStore), the extension that concurrent use by several devices needs
 // (CloudSyncObjectStoreHeadExtension, each operation with its default for a store that does not provide it; a session
-// is the bound store runSession hands its body), and the archive operations of a cloud backup target. Beside it: the
-// in-memory store and the CredentialStore (secrets under the reference the configuration keeps, password_ref; never in
-// the database).
+// is the bound store runSession hands its body), and the archive operations of a cloud backup target. The in-memory
+// store for tests is tests/support/in_memory_cloud_store.h; secrets live in the CredentialStore
+// (platform/credential_store.h) under the reference the configuration keeps, password_ref; never in the database. The
+// HTTP client factory the stores take is platform/net/http_client_factory.h.
 //
 // No HTTP here. Qt Network code lives in webdav/ and s3/ alone, which form the zm_net library: WebDavClient and
 // WebDavBackupTarget, S3Client and S3BackupTarget. The backup service makes its stores only through the factories the
@@ -30,6 +31,7 @@
 #include "domain/sync/cloud_sync_rules.h"
 #include "domain/sync/s3_config.h"
 #include "domain/sync/webdav_config.h"
+#include "platform/net/http_client_factory.h"
 
 #include <QCoro/QCoroTask>
 
@@ -41,8 +43,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QNetworkAccessManager;
 
 namespace zm::sync {
 
@@ -139,7 +139,7 @@ using CloudBackupArchives = BackupTarget;
 // stored configuration.
 class CloudBackupStore : public CloudSyncObjectStoreHeadExtension, public CloudBackupArchives {};
 
-using HttpClientFactory = std::function<std::shared_ptr<QNetworkAccessManager>()>;
+using net::HttpClientFactory;
 using Clock = std::function<qint64()>;
 
 // How the backup service makes its stores; set by the layer that assembles

@@ -1,7 +1,7 @@
 #include "features/backup/connection_form_notifiers.h"
 
 #include "core/failure.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/backup/backup_providers.h"
 
 namespace zm::backup {
@@ -169,7 +169,7 @@ private:
         [](Notifier* self, std::function<QCoro::Task<>()> b) -> QCoro::Task<> {
             fw::AsyncAction::FailureHandler failed = [self](std::exception_ptr e) {
                 const QString text = failureMessageOf(e);
-                if (text != sync::kCredentialStoreUnavailable)
+                if (text != platform::kCredentialStoreUnavailable)
                     return emit self->message(text);
                 // Nothing can be saved until the desktop's secret store
                 // runs: the form keeps saying so until the user acts.

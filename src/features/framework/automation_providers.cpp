@@ -36,7 +36,7 @@ QCoro::Task<AutoBillServicePtr> makeAutoBillService(Ref ref)
     std::shared_ptr<ledger::LedgerService> ledger = co_await ref.watch(ledgerServiceProvider);
     AutoBillBridgePtr bridge = co_await ref.watch(autoBillBridgeProvider);
     AiBillParserClientPtr ai = co_await ref.watch(aiBillParserClientProvider);
-    std::shared_ptr<sync::CredentialStore> credentials = co_await ref.watch(backupCredentialStoreProvider);
+    std::shared_ptr<platform::CredentialStore> credentials = co_await ref.watch(backupCredentialStoreProvider);
     // The change hook pushes the widget snapshot where the platform shows
     // widgets; here the bridge is unsupported, so it pushes nothing and the
     // desktop-widget follower pushes after writes instead.
@@ -59,7 +59,7 @@ QCoro::Task<OcrServicePtr> makeOcrService(Ref ref)
     const RecognitionHttpClients clients = co_await ref.watch(ocrHttpClientFactoryProvider);
     AutoBillBridgePtr bridge = co_await ref.watch(autoBillBridgeProvider);
     AiBillParserClientPtr ai = co_await ref.watch(aiBillParserClientProvider);
-    std::shared_ptr<sync::CredentialStore> credentials = co_await ref.watch(backupCredentialStoreProvider);
+    std::shared_ptr<platform::CredentialStore> credentials = co_await ref.watch(backupCredentialStoreProvider);
     // This desktop's host recognises no image offline.
     recognition::OcrEngineParts engines;
     engines.http = std::make_shared<recognition::HttpOcrExchange>(clients.factory);

@@ -45,7 +45,7 @@ extern const Provider<AutoBillBridgePtr> autoBillBridgeProvider;
 // The HTTP-client factory of the recognition clients: empty (a default
 // client per request) unless a test sets one.
 struct RecognitionHttpClients {
-    sync::HttpClientFactory factory;
+    net::HttpClientFactory factory;
 };
 extern const Provider<RecognitionHttpClients> ocrHttpClientFactoryProvider;
 

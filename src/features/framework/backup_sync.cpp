@@ -17,7 +17,7 @@ QCoro::Task<BackupServicePtr> makeBackupService(fw::Ref ref)
     BackupDirectoryOverride attachments = co_await ref.watch(backupAttachmentsDirectoryOverrideProvider);
     std::shared_ptr<files::FileAccess> files = co_await ref.watch(backupFileAccessProvider);
     BackupHttpClientFactory http = co_await ref.watch(backupHttpClientFactoryProvider);
-    std::shared_ptr<sync::CredentialStore> credentials = co_await ref.watch(backupCredentialStoreProvider);
+    std::shared_ptr<platform::CredentialStore> credentials = co_await ref.watch(backupCredentialStoreProvider);
     auto service = std::make_shared<backup::ZorvelBackupService>(std::move(database), std::move(reminders),
                                                                  std::move(files), std::move(http), std::move(backups),
                                                                  std::move(attachments), std::move(credentials));
@@ -100,9 +100,9 @@ const fw::Provider<BackupDirectoryOverride> backupLocalDirectoryOverrideProvider
 const fw::Provider<BackupDirectoryOverride> backupAttachmentsDirectoryOverrideProvider =
     fw::stateProvider<BackupDirectoryOverride>(QStringLiteral("backupAttachmentsDirectoryOverride"),
                                                BackupDirectoryOverride());
-const fw::Provider<std::shared_ptr<sync::CredentialStore>> backupCredentialStoreProvider =
-    fw::stateProvider<std::shared_ptr<sync::CredentialStore>>(QStringLiteral("backupCredentialStore"),
-                                                              std::shared_ptr<sync::CredentialStore>());
+const fw::Provider<std::shared_ptr<platform::CredentialStore>> backupCredentialStoreProvider =
+    fw::stateProvider<std::shared_ptr<platform::CredentialStore>>(QStringLiteral("backupCredentialStore"),
+                                                                  std::shared_ptr<platform::CredentialStore>());
 const fw::Provider<bool> cloudSyncInProgressProvider =
     fw::streamProvider<bool>(QStringLiteral("cloudSyncInProgress"), &watchCloudSyncInProgress);
 const fw::Provider<bool> manualSyncFailedProvider =

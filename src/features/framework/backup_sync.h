@@ -64,7 +64,7 @@ extern const fw::Provider<BackupDirectoryOverride> backupAttachmentsDirectoryOve
 // Where the store passwords and secret keys live; none until the root puts
 // in the desktop keyring (tests put in a memory store). Without one, saving
 // a credential fails with the credential store's unavailable message.
-extern const fw::Provider<std::shared_ptr<sync::CredentialStore>> backupCredentialStoreProvider;
+extern const fw::Provider<std::shared_ptr<platform::CredentialStore>> backupCredentialStoreProvider;
 // Whether a sync run is active (queued ones included), following the
 // service's in-progress stream.
 extern const fw::Provider<bool> cloudSyncInProgressProvider;

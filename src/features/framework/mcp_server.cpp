@@ -10,7 +10,7 @@ namespace {
 QCoro::Task<McpServerServicePtr> makeMcpServerService(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    std::shared_ptr<sync::CredentialStore> credentials = co_await ref.watch(backupCredentialStoreProvider);
+    std::shared_ptr<platform::CredentialStore> credentials = co_await ref.watch(backupCredentialStoreProvider);
     automation::WidgetSnapshotService::LockCheck locked = co_await ref.watch(appLockCheckProvider);
     mcp::McpAppLockCheck check = [locked]() -> QCoro::Task<bool> {
         if (!locked)

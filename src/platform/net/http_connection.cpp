@@ -1,4 +1,4 @@
-#include "data/recognition/http/bounded_http_connection.h"
+#include "platform/net/http_connection.h"
 
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -6,13 +6,12 @@
 #include <http_parser.h>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
-namespace zm::recognition {
+namespace zm::net {
 namespace {
 
-using Trouble = BoundedHttpOutcome::Trouble;
+using Trouble = HttpOutcome::Trouble;
 
 bool isHttps(const QUrl& url) { return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0; }
 
@@ -48,7 +47,7 @@ QByteArray hostHeaderOf(const QUrl& url)
 
 // The request's head, or nothing when its method or one of its headers
 // cannot be sent.
-std::optional<QByteArray> requestHeadOf(const BoundedHttpRequest& request)
+std::optional<QByteArray> requestHeadOf(const HttpClientRequest& request)
 {
     if (!isToken(request.method))
         return std::nullopt;
@@ -101,18 +100,42 @@ Trouble troubleOf(QAbstractSocket::SocketError error)
 
 } // namespace
 
-struct BoundedHttpConnection::Parse {
+struct HttpConnection::Parse {
     http_parser parser{};
     http_parser_settings settings{};
     bool tooLarge = false;
-    char slice[kBoundedHttpReadSlice];
+    char slice[kHttpReadSlice];
 
-    static BoundedHttpConnection* self(http_parser* p) { return static_cast<BoundedHttpConnection*>(p->data); }
+    static HttpConnection* self(http_parser* p) { return static_cast<HttpConnection*>(p->data); }
+
+    // A header's name and value, each possibly in pieces: a new name starts
+    // when a value was being read.
+    static int onHeaderField(http_parser* p, const char* at, size_t length)
+    {
+        HttpConnection* c = self(p);
+        if (c->m_inHeaderValue) {
+            c->m_headerName.clear();
+            c->m_inHeaderValue = false;
+        }
+        c->m_headerName.append(at, qsizetype(length));
+        return 0;
+    }
+
+    static int onHeaderValue(http_parser* p, const char* at, size_t length)
+    {
+        HttpConnection* c = self(p);
+        QByteArray& slot = c->m_outcome.headers[c->m_headerName.toLower()];
+        if (!c->m_inHeaderValue && !slot.isEmpty())
+            slot += ", ";
+        c->m_inHeaderValue = true;
+        slot.append(at, qsizetype(length));
+        return 0;
+    }
 
     // The head is whole: a declared length past the cap stops the parser.
     static int onHeadersComplete(http_parser* p)
     {
-        BoundedHttpConnection* c = self(p);
+        HttpConnection* c = self(p);
         c->m_headComplete = true;
         c->m_outcome.status = int(p->status_code);
         if (p->flags & F_CONTENTLENGTH) {
@@ -129,7 +152,7 @@ struct BoundedHttpConnection::Parse {
     // A piece of the body: past the cap, the parser stops before it is kept.
     static int onBody(http_parser* p, const char* at, size_t length)
     {
-        BoundedHttpConnection* c = self(p);
+        HttpConnection* c = self(p);
         QByteArray& body = c->m_outcome.body;
         const qint64 needed = qint64(body.size()) + qint64(length);
         if (needed > c->m_request.maxBodyBytes) {
@@ -139,8 +162,8 @@ struct BoundedHttpConnection::Parse {
         // The buffer doubles as it fills, but never past the cap: a body at
         // the cap never holds twice its size while it is copied.
         if (needed > body.capacity())
-            body.reserve(qsizetype(std::min(c->m_request.maxBodyBytes,
-                                            std::max({needed, 2 * qint64(body.capacity()), kBoundedHttpReadSlice}))));
+            body.reserve(qsizetype(
+                std::min(c->m_request.maxBodyBytes, std::max({needed, 2 * qint64(body.capacity()), kHttpReadSlice}))));
         body.append(at, qsizetype(length));
         return 0;
     }
@@ -149,12 +172,15 @@ struct BoundedHttpConnection::Parse {
     // exchange, and the parser reads nothing after it.
     static int onMessageComplete(http_parser* p)
     {
-        BoundedHttpConnection* c = self(p);
+        HttpConnection* c = self(p);
         const int status = c->m_outcome.status;
         if (status >= 100 && status < 200 && status != 101) {
             c->m_headComplete = false;
             c->m_outcome.status = 0;
             c->m_outcome.body.clear();
+            c->m_outcome.headers.clear();
+            c->m_headerName.clear();
+            c->m_inHeaderValue = false;
             return 0;
         }
         c->m_messageComplete = true;
@@ -163,8 +189,8 @@ struct BoundedHttpConnection::Parse {
     }
 };
 
-BoundedHttpConnection::BoundedHttpConnection(BoundedHttpRequest request, int timeoutMs, const QNetworkProxy& proxy)
-    : m_request(std::move(request)), m_timeoutMs(std::max(1, timeoutMs)), m_proxy(proxy),
+HttpConnection::HttpConnection(HttpClientRequest request, int timeoutMs, int deadlineMs, const QNetworkProxy& proxy)
+    : m_request(std::move(request)), m_timeoutMs(std::max(1, timeoutMs)), m_deadlineMs(deadlineMs), m_proxy(proxy),
       m_parse(std::make_unique<Parse>())
 {
     m_timer.setSingleShot(true);
@@ -174,12 +200,14 @@ BoundedHttpConnection::BoundedHttpConnection(BoundedHttpRequest request, int tim
     http_parser_init(&m_parse->parser, HTTP_RESPONSE);
     m_parse->parser.data = this;
     http_parser_settings_init(&m_parse->settings);
+    m_parse->settings.on_header_field = &Parse::onHeaderField;
+    m_parse->settings.on_header_value = &Parse::onHeaderValue;
     m_parse->settings.on_headers_complete = &Parse::onHeadersComplete;
     m_parse->settings.on_body = &Parse::onBody;
     m_parse->settings.on_message_complete = &Parse::onMessageComplete;
 }
 
-BoundedHttpConnection::~BoundedHttpConnection()
+HttpConnection::~HttpConnection()
 {
     if (m_socket) {
         m_socket->disconnect(this);
@@ -187,7 +215,7 @@ BoundedHttpConnection::~BoundedHttpConnection()
     }
 }
 
-void BoundedHttpConnection::start()
+void HttpConnection::start()
 {
     const QUrl& url = m_request.url;
     const QString scheme = url.scheme().toLower();
@@ -204,19 +232,19 @@ void BoundedHttpConnection::start()
     QSslSocket* ssl = tls ? new QSslSocket(this) : nullptr;
     m_socket = ssl ? ssl : new QTcpSocket(this);
     m_socket->setProxy(m_proxy);
-    m_socket->setReadBufferSize(kBoundedHttpReadSlice);
+    m_socket->setReadBufferSize(kHttpReadSlice);
     if (ssl)
-        connect(ssl, &QSslSocket::encrypted, this, &BoundedHttpConnection::sendRequest);
+        connect(ssl, &QSslSocket::encrypted, this, &HttpConnection::sendRequest);
     else
-        connect(m_socket, &QTcpSocket::connected, this, &BoundedHttpConnection::sendRequest);
-    connect(m_socket, &QTcpSocket::bytesWritten, this, &BoundedHttpConnection::feedRequestBody);
-    connect(m_socket, &QTcpSocket::readyRead, this, &BoundedHttpConnection::readAnswer);
-    connect(m_socket, &QTcpSocket::disconnected, this, &BoundedHttpConnection::onPeerClosed);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &BoundedHttpConnection::onSocketError);
+        connect(m_socket, &QTcpSocket::connected, this, &HttpConnection::sendRequest);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpConnection::feedRequestBody);
+    connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::readAnswer);
+    connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::onPeerClosed);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &HttpConnection::onSocketError);
 
     m_timer.start(m_timeoutMs);
-    m_deadline.start(
-        int(std::min<qint64>(qint64(m_timeoutMs) * kBoundedHttpDeadlineFactor, std::numeric_limits<int>::max())));
+    if (m_deadlineMs > 0)
+        m_deadline.start(m_deadlineMs);
     const QString host = url.host(QUrl::FullyEncoded);
     const quint16 port = quint16(url.port(tls ? 443 : 80));
     if (ssl)
@@ -225,7 +253,7 @@ void BoundedHttpConnection::start()
         m_socket->connectToHost(host, port);
 }
 
-void BoundedHttpConnection::sendRequest()
+void HttpConnection::sendRequest()
 {
     if (m_finished)
         return;
@@ -235,13 +263,13 @@ void BoundedHttpConnection::sendRequest()
     feedRequestBody();
 }
 
-void BoundedHttpConnection::feedRequestBody()
+void HttpConnection::feedRequestBody()
 {
     if (m_finished || m_requestOut || !m_headSent)
         return;
     const QByteArray& body = m_request.body;
-    while (m_bodySent < body.size() && m_socket->bytesToWrite() < kBoundedHttpReadSlice) {
-        const qint64 n = std::min<qint64>(kBoundedHttpReadSlice, body.size() - m_bodySent);
+    while (m_bodySent < body.size() && m_socket->bytesToWrite() < kHttpReadSlice) {
+        const qint64 n = std::min<qint64>(kHttpReadSlice, body.size() - m_bodySent);
         m_socket->write(body.constData() + m_bodySent, n);
         m_bodySent += n;
     }
@@ -254,17 +282,17 @@ void BoundedHttpConnection::feedRequestBody()
         m_timer.start(m_timeoutMs);
 }
 
-void BoundedHttpConnection::readAnswer()
+void HttpConnection::readAnswer()
 {
     while (!m_finished && m_socket->bytesAvailable() > 0) {
-        const qint64 n = m_socket->read(m_parse->slice, kBoundedHttpReadSlice);
+        const qint64 n = m_socket->read(m_parse->slice, kHttpReadSlice);
         if (n <= 0)
             return;
         parse(m_parse->slice, n);
     }
 }
 
-void BoundedHttpConnection::parse(const char* data, qint64 size)
+void HttpConnection::parse(const char* data, qint64 size)
 {
     http_parser_execute(&m_parse->parser, &m_parse->settings, data, size_t(size));
     if (m_parse->tooLarge)
@@ -280,7 +308,7 @@ void BoundedHttpConnection::parse(const char* data, qint64 size)
         m_timer.start(m_timeoutMs);
 }
 
-void BoundedHttpConnection::onPeerClosed()
+void HttpConnection::onPeerClosed()
 {
     if (m_finished)
         return;
@@ -296,7 +324,7 @@ void BoundedHttpConnection::onPeerClosed()
                           : QStringLiteral("The remote host closed the connection"));
 }
 
-void BoundedHttpConnection::onSocketError()
+void HttpConnection::onSocketError()
 {
     if (m_finished)
         return;
@@ -306,7 +334,7 @@ void BoundedHttpConnection::onSocketError()
     finish(troubleOf(error), m_socket->errorString());
 }
 
-void BoundedHttpConnection::abandon()
+void HttpConnection::abandon()
 {
     m_finished = true;
     m_timer.stop();
@@ -317,7 +345,7 @@ void BoundedHttpConnection::abandon()
     }
 }
 
-void BoundedHttpConnection::finish(Trouble trouble, const QString& text)
+void HttpConnection::finish(Trouble trouble, const QString& text)
 {
     if (m_finished)
         return;
@@ -325,6 +353,7 @@ void BoundedHttpConnection::finish(Trouble trouble, const QString& text)
     m_timer.stop();
     m_deadline.stop();
     m_outcome.trouble = trouble;
+    m_outcome.url = m_request.url;
     m_outcome.troubleText = text;
     if (m_socket) {
         m_socket->disconnect(this);
@@ -333,4 +362,4 @@ void BoundedHttpConnection::finish(Trouble trouble, const QString& text)
     emit finished();
 }
 
-} // namespace zm::recognition
+} // namespace zm::net

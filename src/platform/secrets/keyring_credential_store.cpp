@@ -27,7 +27,7 @@ QCoro::Task<QKeychain::Error> runJob(QKeychain::Job& job)
 
 [[noreturn]] void throwUnavailable()
 {
-    throw Failure(FailureCode::storageUnavailable, sync::kCredentialStoreUnavailable);
+    throw Failure(FailureCode::storageUnavailable, platform::kCredentialStoreUnavailable);
 }
 
 } // namespace

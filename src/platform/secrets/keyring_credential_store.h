@@ -7,11 +7,11 @@
 // out of every message. Only the application links this folder.
 #pragma once
 
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 
 namespace zm::platform {
 
-class KeyringCredentialStore : public sync::CredentialStore {
+class KeyringCredentialStore : public platform::CredentialStore {
 public:
     // `service` names the keyring entries' service attribute (tests use
     // their own).

@@ -26,7 +26,8 @@ public:
         options.clock = [this] { return now; };
         return std::make_shared<db::AppDatabase>(dir.file(QStringLiteral("ledger.db")), options);
     }();
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     AutoBillService service{database,
                             std::make_shared<ledger::LedgerService>(database),
                             std::make_shared<InMemoryAutoBillBridge>(),

@@ -68,7 +68,7 @@ TEST(CaptureEndToEndTest, APhonesTwoReportsOfOneBankTextMakeOneDraft)
         std::make_shared<MethodChannelAutoBillBridge>(MethodChannel(&messenger, embedding::automationChannelName()));
     {
         AutoBillService service(database, std::make_shared<ledger::LedgerService>(database), bridge, nullptr, {},
-                                std::make_shared<sync::InMemoryCredentialStore>());
+                                std::make_shared<platform::InMemoryCredentialStore>());
         const QList<AutoBillIngestOutcome> outcomes = await(service.ingestCapturedEventsWithOutcomes());
         ASSERT_EQ(outcomes.size(), 2);
         EXPECT_EQ(outcomes[0].kind, AutoBillIngestKind::draftQueued);

@@ -70,7 +70,7 @@ public:
                                            ++changes;
                                            co_return;
                                        },
-                                       std::make_shared<sync::InMemoryCredentialStore>()};
+                                       std::make_shared<platform::InMemoryCredentialStore>()};
 
     template <typename F>
     auto build(F fn)

@@ -68,7 +68,7 @@ public:
     std::shared_ptr<AutoBillQueries> queries = std::make_shared<AutoBillQueries>(database);
     std::shared_ptr<AutoBillService> rules =
         std::make_shared<AutoBillService>(database, std::make_shared<ledger::LedgerService>(database), bridge, ai,
-                                          nullptr, std::make_shared<sync::InMemoryCredentialStore>());
+                                          nullptr, std::make_shared<platform::InMemoryCredentialStore>());
     qint64 counter = 0;
     QList<nlohmann::ordered_json> payloads;
 

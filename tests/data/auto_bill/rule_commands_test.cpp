@@ -140,7 +140,7 @@ TEST_F(RuleCommandsTest, TheConfigurationPushNeedsABook)
     auto host = std::make_shared<InMemoryAutoBillBridge>(settings::Capability::available(QStringLiteral("测试")),
                                                          AutoBillPermissionStatus::unsupported(), listening);
     AutoBillService pushing(database, std::make_shared<ledger::LedgerService>(database), host, nullptr, {},
-                            std::make_shared<sync::InMemoryCredentialStore>());
+                            std::make_shared<platform::InMemoryCredentialStore>());
     EXPECT_TRUE(await(pushing.syncNativeConfig()));
     await(database->write([](db::Connection& c) {
         c.execute(QStringLiteral("DELETE FROM account_book"));

@@ -4,7 +4,7 @@
 #include "data/backup/local_backup_fixture.h"
 #include "data/archive/zorvel_archive.h"
 #include "data/db/preferences.h"
-#include "data/sync/in_memory_cloud_store.h"
+#include "support/in_memory_cloud_store.h"
 #include "domain/sync/conflict_ref_lock.h"
 #include "support/failure_expect.h"
 

@@ -6,7 +6,7 @@
 #include "data/backup/backup_test_tools.h"
 #include "data/command/command_journal.h"
 #include "data/db/preferences.h"
-#include "data/sync/in_memory_cloud_store.h"
+#include "support/in_memory_cloud_store.h"
 #include "support/failure_expect.h"
 #include "support/test_support.h"
 
@@ -30,11 +30,11 @@ struct CloudFixture {
             database, nullptr, nullptr, ZorvelBackupService::HttpClientFactory(),
             ZorvelBackupService::DirectoryProvider(), ZorvelBackupService::DirectoryProvider(), credentials);
         sync::CloudStoreFactories factories;
-        factories.webDavTarget = [this](const WebDavConfig& config, sync::HttpClientFactory, sync::Clock) {
+        factories.webDavTarget = [this](const WebDavConfig& config, net::HttpClientFactory, sync::Clock) {
             ++targetsMade;
             return std::make_shared<sync::InMemoryCloudStore>(config.targetFingerprint());
         };
-        factories.testWebDavConnection = [this](WebDavConfig config, sync::HttpClientFactory,
+        factories.testWebDavConnection = [this](WebDavConfig config, net::HttpClientFactory,
                                                 sync::Clock) -> QCoro::Task<> {
             testedWith = config;
             co_return;
@@ -65,7 +65,8 @@ struct CloudFixture {
     test::TempDir dir;
     QString path = dir.file(QStringLiteral("cloud.sqlite"));
     std::shared_ptr<db::AppDatabase> database;
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     std::unique_ptr<ZorvelBackupService> service;
     int targetsMade = 0;
     std::optional<WebDavConfig> testedWith;

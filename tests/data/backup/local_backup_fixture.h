@@ -12,8 +12,8 @@
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_service.h"
 #include "data/reminder/reminder_scheduler.h"
-#include "data/sync/credential_store.h"
-#include "data/sync/in_memory_cloud_store.h"
+#include "platform/credential_store.h"
+#include "support/in_memory_cloud_store.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -82,10 +82,10 @@ struct LocalBackupFixture {
             faults);
         // Every configuration reaches the same in-memory stores.
         sync::CloudStoreFactories factories;
-        factories.webDavTarget = [this](const sync::WebDavConfig&, sync::HttpClientFactory, sync::Clock) {
+        factories.webDavTarget = [this](const sync::WebDavConfig&, net::HttpClientFactory, sync::Clock) {
             return webDavStore;
         };
-        factories.s3Target = [this](const sync::S3Config&, sync::HttpClientFactory, sync::Clock) { return s3Store; };
+        factories.s3Target = [this](const sync::S3Config&, net::HttpClientFactory, sync::Clock) { return s3Store; };
         service->cloudSettings().setCloudStoreFactories(factories);
     }
     ~LocalBackupFixture()
@@ -158,7 +158,8 @@ struct LocalBackupFixture {
     std::shared_ptr<ScriptedChooser> chooser;
     std::shared_ptr<ScriptedFileAccess> fileAccess;
     std::unique_ptr<ledger::LedgerService> ledgerService;
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     std::shared_ptr<ScriptedFaultPoints> faults = std::make_shared<ScriptedFaultPoints>();
     std::shared_ptr<sync::CloudBackupStore> webDavStore =
         std::make_shared<sync::InMemoryCloudStore>(QStringLiteral("dav"));

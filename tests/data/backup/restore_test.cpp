@@ -12,7 +12,7 @@
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_service.h"
 #include "data/reminder/reminder_scheduler.h"
-#include "data/sync/in_memory_cloud_store.h"
+#include "support/in_memory_cloud_store.h"
 #include "domain/backup/archive_paths.h"
 #include "domain/sync/attachment_objects.h"
 #include "support/failure_expect.h"

@@ -5,7 +5,7 @@
 
 #include "data/backup/backup_test_tools.h"
 #include "data/db/preferences.h"
-#include "data/sync/in_memory_cloud_store.h"
+#include "support/in_memory_cloud_store.h"
 #include "support/failure_expect.h"
 #include "support/test_support.h"
 
@@ -29,12 +29,12 @@ struct S3Fixture {
             database, nullptr, nullptr, ZorvelBackupService::HttpClientFactory(),
             ZorvelBackupService::DirectoryProvider(), ZorvelBackupService::DirectoryProvider(), credentials);
         sync::CloudStoreFactories factories;
-        factories.s3Target = [this](const S3Config& config, sync::HttpClientFactory, sync::Clock) {
+        factories.s3Target = [this](const S3Config& config, net::HttpClientFactory, sync::Clock) {
             ++targetsMade;
             lastTargetConfig = config;
             return std::make_shared<sync::InMemoryCloudStore>(config.targetFingerprint());
         };
-        factories.testS3Connection = [this](S3Config config, sync::HttpClientFactory, sync::Clock) -> QCoro::Task<> {
+        factories.testS3Connection = [this](S3Config config, net::HttpClientFactory, sync::Clock) -> QCoro::Task<> {
             testedWith = config;
             co_return;
         };
@@ -66,7 +66,8 @@ struct S3Fixture {
     test::TempDir dir;
     QString path = dir.file(QStringLiteral("s3.sqlite"));
     std::shared_ptr<db::AppDatabase> database;
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     std::unique_ptr<ZorvelBackupService> service;
     int targetsMade = 0;
     std::optional<S3Config> lastTargetConfig;

@@ -76,7 +76,7 @@ struct Device {
             [backups]() -> QCoro::Task<QString> { co_return backups; },
             [attachments]() -> QCoro::Task<QString> { co_return attachments; }, f.credentials);
         sync::CloudStoreFactories factories;
-        factories.webDavTarget = [this](const sync::WebDavConfig&, sync::HttpClientFactory, sync::Clock) {
+        factories.webDavTarget = [this](const sync::WebDavConfig&, net::HttpClientFactory, sync::Clock) {
             return f.webDavStore;
         };
         f.service->cloudSettings().setCloudStoreFactories(factories);

@@ -6,7 +6,7 @@
 #include "data/db/connection.h"
 #include "data/db/preferences.h"
 #include "data/reminder/reminder_scheduler.h"
-#include "data/sync/in_memory_cloud_store.h"
+#include "support/in_memory_cloud_store.h"
 #include "domain/backup/archive_paths.h"
 #include "domain/sync/attachment_objects.h"
 #include "domain/sync/conflict_ref_lock.h"

@@ -2,7 +2,7 @@
 
 #include "data/db/database.h"
 #include "data/db/preferences.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "data/mcp/mcp_http_test_client.h"
 #include "domain/mcp/mcp_lan.h"
 #include "support/failure_expect.h"
@@ -53,7 +53,7 @@ int shutListenersOn(quint16 port)
 // The credential store of the tests: while `endListenerOn` names a port,
 // the next secret it keeps first ends the listener there under its owner
 // (between a save's bind and its install) and waits until the port refuses.
-class ListenerEndingStore : public sync::InMemoryCredentialStore {
+class ListenerEndingStore : public platform::InMemoryCredentialStore {
 public:
     quint16 endListenerOn = 0;
     QCoro::Task<> storeSecret(QString reference, QString secret) override
@@ -63,7 +63,7 @@ public:
             socket.connectToHost(QHostAddress::LocalHost, port);
             co_await qCoro(&socket, &QAbstractSocket::errorOccurred);
         }
-        co_await sync::InMemoryCredentialStore::storeSecret(std::move(reference), std::move(secret));
+        co_await platform::InMemoryCredentialStore::storeSecret(std::move(reference), std::move(secret));
     }
 };
 

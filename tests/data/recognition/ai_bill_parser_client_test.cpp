@@ -44,7 +44,7 @@ class AiClientTest : public ::testing::Test {
 public:
     LoopbackChatServer server;
     TrackedHttpClients clients;
-    sync::HttpClientFactory factory = clients.factory;
+    net::HttpClientFactory factory = clients.factory;
     OpenAiCompatibleBillParserClient client{factory};
 
     AiBillParserConfig config(AiApiProtocol protocol = AiApiProtocol::openaiCompatible,

@@ -44,7 +44,7 @@ struct PlannedReply {
 
 struct TrackedHttpClients {
     QList<QPointer<QNetworkAccessManager>> made;
-    sync::HttpClientFactory factory = [this] {
+    net::HttpClientFactory factory = [this] {
         auto manager = std::make_shared<QNetworkAccessManager>();
         made.append(manager.get());
         return manager;

@@ -88,7 +88,8 @@ public:
         return std::make_shared<db::AppDatabase>(dir.file(QStringLiteral("ledger.db")), options);
     }();
     std::shared_ptr<CountingAiClient> ai = std::make_shared<CountingAiClient>();
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     OcrService service{database, std::make_shared<ledger::LedgerService>(database), {}, nullptr, ai, credentials};
 
     void exec(const QString& sql, const db::SqlArgs& args = {})

@@ -30,7 +30,8 @@ public:
         options.clock = [this] { return now; };
         return std::make_shared<db::AppDatabase>(dir.file(QStringLiteral("ledger.db")), options);
     }();
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     OcrService service{database, std::make_shared<ledger::LedgerService>(database), {}, nullptr, nullptr, credentials};
     QtMessageHandler previousHandler = qInstallMessageHandler(captureMessage);
 

@@ -135,7 +135,7 @@ public:
         OcrEngineParts parts;
         parts.http = std::make_shared<HttpOcrExchange>(nullptr);
         return OcrService(database, std::make_shared<ledger::LedgerService>(database), {}, nullptr, ai,
-                          std::make_shared<sync::InMemoryCredentialStore>(), parts);
+                          std::make_shared<platform::InMemoryCredentialStore>(), parts);
     }();
 
     void expectListCandidates(const QList<OcrBillCandidate>& got)

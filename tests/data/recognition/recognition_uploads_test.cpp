@@ -82,7 +82,7 @@ class RecognitionUploadsTest : public ::testing::Test {
 public:
     LoopbackChatServer server;
     TrackedHttpClients clients;
-    sync::HttpClientFactory factory = clients.factory;
+    net::HttpClientFactory factory = clients.factory;
     HttpOcrExchange exchange{factory, 0.05};
     CustomHttpSpeechTranscriber transcriber{factory, 0.05};
 

@@ -1,5 +1,5 @@
-#include "data/sync/credential_store.h"
-#include "data/sync/in_memory_cloud_store.h"
+#include "platform/credential_store.h"
+#include "support/in_memory_cloud_store.h"
 
 #include "support/failure_expect.h"
 #include "support/test_support.h"
@@ -53,7 +53,7 @@ TEST(CloudStoreDefaultsTest, ExtensionDefaultsOnAStoreWithoutThem)
 
 TEST(CredentialStoreTest, InMemoryStoreAndItsUnavailableState)
 {
-    InMemoryCredentialStore store;
+    platform::InMemoryCredentialStore store;
     test::await(store.storeSecret(QStringLiteral("r"), QStringLiteral("p w")));
     EXPECT_EQ(test::await(store.readSecret(QStringLiteral("r"))), QStringLiteral("p w"));
     test::await(store.deleteSecret(QStringLiteral("r")));

@@ -8,7 +8,7 @@
 #include "features/backup/backup_history_notifier.h"
 
 #include "data/db/connection.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/backup/backup_providers.h"
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
@@ -210,8 +210,9 @@ protected:
         const QString attachments = dir.file(QStringLiteral("attachments"));
         container.setState(backupAttachmentsDirectoryOverrideProvider,
                            BackupDirectoryOverride([attachments]() -> QCoro::Task<QString> { co_return attachments; }));
-        container.setState(backupCredentialStoreProvider,
-                           std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+        container.setState(
+            backupCredentialStoreProvider,
+            std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         container.setState(backupFileAccessProvider, std::shared_ptr<files::FileAccess>(access));
         service = await(container.read(zorvelBackupServiceProvider));
         account = buildLedger(database, [](LedgerBuilder& b) { return b.account(QStringLiteral("现金"), 10000); });

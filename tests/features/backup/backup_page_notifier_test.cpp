@@ -6,7 +6,7 @@
 // names a deleted archive.
 #include "data/backup/backup_service.h"
 #include "data/files/file_access.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/backup/backup_formats.h"
 #include "features/backup/backup_page_notifier.h"
 #include "features/backup/backup_providers.h"
@@ -69,7 +69,7 @@ protected:
                                BackupDirectoryOverride([backups]() -> QCoro::Task<QString> { co_return backups; }));
         container.setState(backupAttachmentsDirectoryOverrideProvider,
                            BackupDirectoryOverride([attachments]() -> QCoro::Task<QString> { co_return attachments; }));
-        container.setState(backupCredentialStoreProvider, std::shared_ptr<sync::CredentialStore>(credentials));
+        container.setState(backupCredentialStoreProvider, std::shared_ptr<platform::CredentialStore>(credentials));
         container.setState(backupFileAccessProvider, std::make_shared<files::FileAccess>(chooser));
         BackupPageNotifier::setRefreshAfterRestore([this](fw::ProviderContainer*) -> QCoro::Task<> {
             ++refreshes;
@@ -118,7 +118,8 @@ protected:
     QString path = dir.file(QStringLiteral("ledger.sqlite"));
     std::shared_ptr<db::AppDatabase> database;
     fw::ProviderContainer container;
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     std::shared_ptr<DismissingChooser> chooser = std::make_shared<DismissingChooser>();
     int refreshes = 0;
     std::unique_ptr<BackupPageNotifier> vm;

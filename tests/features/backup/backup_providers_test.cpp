@@ -6,7 +6,7 @@
 // card that holds its carry-over while a sync runs.
 #include "features/backup/backup_providers.h"
 
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/budget/budget_card_model.h"
 #include "features/framework/screen_inputs.h"
 #include "support/test_support.h"
@@ -79,7 +79,7 @@ protected:
                            BackupDirectoryOverride([backups]() -> QCoro::Task<QString> { co_return backups; }));
         container.setState(backupAttachmentsDirectoryOverrideProvider,
                            BackupDirectoryOverride([attachments]() -> QCoro::Task<QString> { co_return attachments; }));
-        container.setState(backupCredentialStoreProvider, std::shared_ptr<sync::CredentialStore>(credentials));
+        container.setState(backupCredentialStoreProvider, std::shared_ptr<platform::CredentialStore>(credentials));
         container.setState(backupFileAccessProvider, std::make_shared<files::FileAccess>(chooser));
         service = await(container.read(zorvelBackupServiceProvider));
     }
@@ -135,7 +135,8 @@ protected:
 
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("app.sqlite")));
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     std::shared_ptr<ListedChooser> chooser = std::make_shared<ListedChooser>();
     fw::ProviderContainer container;
     BackupServicePtr service;

@@ -7,7 +7,7 @@
 // quick presses.
 #include "features/backup/connection_form_notifiers.h"
 
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/backup/backup_providers.h"
 #include "features/framework/screen_inputs.h"
 #include "support/test_support.h"
@@ -102,7 +102,7 @@ protected:
     ConnectionFormTest()
     {
         fw::ScreenInputs::injectDatabase(&container, database);
-        container.setState(backupCredentialStoreProvider, std::shared_ptr<sync::CredentialStore>(credentials));
+        container.setState(backupCredentialStoreProvider, std::shared_ptr<platform::CredentialStore>(credentials));
         const QString backups = dir.file(QStringLiteral("backups"));
         container.setState(backupLocalDirectoryOverrideProvider,
                            BackupDirectoryOverride([backups]() -> QCoro::Task<QString> { co_return backups; }));
@@ -140,7 +140,8 @@ protected:
 
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("app.sqlite")));
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     fw::ProviderContainer container;
     BackupServicePtr service;
     std::unique_ptr<WebDavConfigFormNotifier> dav = std::make_unique<WebDavConfigFormNotifier>();
@@ -178,7 +179,7 @@ TEST_F(ConnectionFormTest, WithoutASecretStoreTheFormSaysWhyUntilTheUserTypes)
     dav->save();
     ASSERT_TRUE(waitUntil([&] { return !dav->busy() && !dav->testResult().message.isEmpty(); }));
     EXPECT_FALSE(dav->testResult().succeeded);
-    EXPECT_TRUE(dav->testResult().message.startsWith(sync::kCredentialStoreUnavailable));
+    EXPECT_TRUE(dav->testResult().message.startsWith(platform::kCredentialStoreUnavailable));
     EXPECT_TRUE(dav->testResult().message.contains(QStringLiteral("GNOME Keyring")));
     EXPECT_EQ(messages.size(), 0);
     EXPECT_FALSE(stored().isConfigured());

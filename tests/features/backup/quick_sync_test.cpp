@@ -6,7 +6,7 @@
 #include "features/backup/quick_sync.h"
 #include "features/backup/quick_sync_notifiers.h"
 
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/backup/backup_providers.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/screen_inputs.h"
@@ -230,7 +230,7 @@ protected:
         }
         container.setState(backupAttachmentsDirectoryOverrideProvider,
                            BackupDirectoryOverride([attachments]() -> QCoro::Task<QString> { co_return attachments; }));
-        container.setState(backupCredentialStoreProvider, std::shared_ptr<sync::CredentialStore>(credentials));
+        container.setState(backupCredentialStoreProvider, std::shared_ptr<platform::CredentialStore>(credentials));
         container.setState(backupFileAccessProvider, std::make_shared<files::FileAccess>(chooser));
         service = await(container.read(zorvelBackupServiceProvider));
     }
@@ -256,7 +256,8 @@ protected:
 
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("app.sqlite")));
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     std::shared_ptr<QuickCancellingChooser> chooser = std::make_shared<QuickCancellingChooser>();
     fw::ProviderContainer container;
     BackupServicePtr service;

@@ -8,7 +8,7 @@
 // locked.
 #include "features/capture/auto_bill_page_notifier.h"
 
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "embedding/channels.h"
 #include "features/framework/app_lock_probe.h"
 #include "features/framework/app_scope.h"
@@ -85,7 +85,7 @@ protected:
         fw::ScreenInputs::injectDatabase(c, database);
         c->setState(fw::hostMessengerProvider, fw::HostMessenger{&messenger});
         c->setState(backupCredentialStoreProvider,
-                    std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+                    std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         fw::AppLockProbe::Source source;
         source.isLocked = [this] { return locked; };
         source.evaluateEffectiveLocked = [this] { return locked; };

@@ -8,7 +8,7 @@
 #include "data/automation/app_widget_bridge.h"
 #include "data/catalog/catalog_service.h"
 #include "data/db/preferences.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
@@ -49,7 +49,7 @@ protected:
         fw::ScreenInputs::injectDatabase(scope->container(), database);
         scope->container()->setState(
             backupCredentialStoreProvider,
-            std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+            std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
     }
     void TearDown() override
     {

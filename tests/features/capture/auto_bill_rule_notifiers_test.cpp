@@ -11,7 +11,7 @@
 #include "features/capture/rule_editor_notifier.h"
 #include "features/capture/rules_tab_notifier.h"
 
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "embedding/channels.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
@@ -53,7 +53,7 @@ protected:
         scope->container()->setState(fw::hostMessengerProvider, fw::HostMessenger{&messenger});
         scope->container()->setState(
             backupCredentialStoreProvider,
-            std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+            std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         service = await(scope->container()->read(fw::autoBillServiceProvider));
     }
     void TearDown() override

@@ -7,7 +7,7 @@
 #include "features/capture/auto_bill_strategy_notifier.h"
 
 #include "data/db/preferences.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "domain/auto_bill/monitored_app_table.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
@@ -33,7 +33,7 @@ protected:
         fw::ScreenInputs::injectDatabase(scope->container(), database);
         scope->container()->setState(
             backupCredentialStoreProvider,
-            std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+            std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         page.setContainer(scope->container());
         sheet.setContainer(scope->container());
         sheet.setPage(&page);

@@ -4,7 +4,7 @@
 // field changes, and a learned rule is handed to the host's capture.
 #include "features/capture/confirm_draft_notifier.h"
 
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "embedding/channels.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
@@ -38,7 +38,7 @@ protected:
         scope->container()->setState(fw::hostMessengerProvider, fw::HostMessenger{&messenger});
         scope->container()->setState(
             backupCredentialStoreProvider,
-            std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+            std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
         auto_bill::AutoBillDraft d;
         d.money = Money::minor(1850);

@@ -12,7 +12,7 @@
 #include "data/db/preferences.h"
 #include "data/settings/settings_service.h"
 #include "embedding/channels.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "support/ledger_builder.h"
 #include "support/test_support.h"
 
@@ -33,7 +33,7 @@ protected:
         test::buildLedger(database, [](test::LedgerBuilder& b) { b.account(QStringLiteral("现金"), 10000); });
         scope = std::make_unique<fw::AppScope>(QList<fw::RouteDef>{}, QUrl(QStringLiteral("qrc:/not-found.qml")));
         fw::ScreenInputs::injectDatabase(container(), database);
-        container()->setState(backupCredentialStoreProvider, std::shared_ptr<sync::CredentialStore>(credentials));
+        container()->setState(backupCredentialStoreProvider, std::shared_ptr<platform::CredentialStore>(credentials));
     }
     void TearDown() override
     {
@@ -71,7 +71,8 @@ protected:
 
     test::TempDir dir;
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("app.sqlite")));
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     std::unique_ptr<fw::AppScope> scope;
     int m_saves = 0;
 };

@@ -9,7 +9,7 @@
 #include "features/framework/screen_inputs.h"
 #include "data/budget/budget_service.h"
 #include "data/db/preferences.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/budget/budget_card_model.h"
 #include "support/ledger_builder.h"
 #include "support/test_support.h"
@@ -33,7 +33,7 @@ protected:
         container()->setState(
             backupAttachmentsDirectoryOverrideProvider,
             BackupDirectoryOverride([attachments]() -> QCoro::Task<QString> { co_return attachments; }));
-        container()->setState(backupCredentialStoreProvider, std::shared_ptr<sync::CredentialStore>(credentials));
+        container()->setState(backupCredentialStoreProvider, std::shared_ptr<platform::CredentialStore>(credentials));
         hookup =
             std::make_unique<BackupSyncHookup>(scope.get(), BackupSyncHookup::Sources{}, BackupSyncHookup::RootHooks{});
         hookup->setSchedulerFactory(defaultBackupSyncSchedulerFactory());
@@ -49,7 +49,8 @@ protected:
 
     test::TempDir dir;
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("app.sqlite")));
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     std::unique_ptr<fw::AppScope> scope;
     std::unique_ptr<BackupSyncHookup> hookup;
 };

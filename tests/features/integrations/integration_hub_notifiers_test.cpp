@@ -13,7 +13,7 @@
 #include "data/automation/app_widget_bridge.h"
 #include "data/db/preferences.h"
 #include "data/mcp/mcp_http_test_client.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
@@ -93,7 +93,7 @@ protected:
         buildLedger(database, [](LedgerBuilder& b) { b.account(QStringLiteral("现金"), 10000); });
         scope = std::make_unique<fw::AppScope>(QList<fw::RouteDef>{}, QUrl(QStringLiteral("qrc:/not-found.qml")));
         fw::ScreenInputs::injectDatabase(scope->container(), database);
-        scope->container()->setState(backupCredentialStoreProvider, std::shared_ptr<sync::CredentialStore>(store));
+        scope->container()->setState(backupCredentialStoreProvider, std::shared_ptr<platform::CredentialStore>(store));
         // The app lock's check: never locked.
         scope->container()->setState(
             appLockCheckProvider,
@@ -143,7 +143,7 @@ protected:
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database =
         db::openDatabaseFile(dir.file(QStringLiteral("hub.sqlite")), db::DatabaseOptions{[] { return kHubNowMs; }, {}});
-    std::shared_ptr<sync::InMemoryCredentialStore> store = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> store = std::make_shared<platform::InMemoryCredentialStore>();
     std::unique_ptr<fw::AppScope> scope;
     McpSettingsNotifier mcp;
     UrlSchemeNotifier links;

@@ -8,7 +8,7 @@
 #include "features/integrations/ocr_ai_settings_notifier.h"
 
 #include "data/recognition/loopback_chat_server.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
@@ -51,7 +51,7 @@ public:
         scope = std::make_unique<fw::AppScope>(QList<fw::RouteDef>{}, QUrl(QStringLiteral("qrc:/not-found.qml")));
         fw::ScreenInputs::injectDatabase(scope->container(), database);
         scope->container()->setState(backupCredentialStoreProvider,
-                                     std::shared_ptr<sync::CredentialStore>(credentials));
+                                     std::shared_ptr<platform::CredentialStore>(credentials));
         ocr = await(scope->container()->read(fw::ocrServiceProvider));
         autoBill = await(scope->container()->read(fw::autoBillServiceProvider));
         server.responder = &engineReply;
@@ -115,7 +115,8 @@ public:
     TempDir dir;
     QString file = dir.file(QStringLiteral("app.sqlite"));
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(file);
-    std::shared_ptr<sync::InMemoryCredentialStore> credentials = std::make_shared<sync::InMemoryCredentialStore>();
+    std::shared_ptr<platform::InMemoryCredentialStore> credentials =
+        std::make_shared<platform::InMemoryCredentialStore>();
     std::unique_ptr<fw::AppScope> scope;
     fw::OcrServicePtr ocr;
     fw::AutoBillServicePtr autoBill;

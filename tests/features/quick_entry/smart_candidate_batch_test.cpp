@@ -7,7 +7,7 @@
 #include "features/quick_entry/smart_candidate_batch.h"
 
 #include "data/db/tables/record_table.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/framework/shell_messages.h"
 #include "support/ledger_builder.h"
 #include "support/test_support.h"
@@ -73,8 +73,8 @@ protected:
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("app.sqlite")));
     std::shared_ptr<recognition::OcrService> ocr = std::make_shared<recognition::OcrService>(
-        database, std::make_shared<ledger::LedgerService>(database), sync::HttpClientFactory{}, nullptr, nullptr,
-        std::make_shared<sync::InMemoryCredentialStore>());
+        database, std::make_shared<ledger::LedgerService>(database), net::HttpClientFactory{}, nullptr, nullptr,
+        std::make_shared<platform::InMemoryCredentialStore>());
     QObject parent;
     ShellMessages messages{&parent};
     std::shared_ptr<fw::CommandIds> ids = std::make_shared<fw::CommandIds>();

@@ -9,7 +9,7 @@
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/framework/shell_messages.h"
 #include "support/ledger_builder.h"
 #include "support/test_support.h"
@@ -111,8 +111,8 @@ protected:
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("app.sqlite")));
     std::shared_ptr<recognition::OcrService> ocr = std::make_shared<recognition::OcrService>(
-        database, std::make_shared<ledger::LedgerService>(database), sync::HttpClientFactory{}, nullptr, nullptr,
-        std::make_shared<sync::InMemoryCredentialStore>());
+        database, std::make_shared<ledger::LedgerService>(database), net::HttpClientFactory{}, nullptr, nullptr,
+        std::make_shared<platform::InMemoryCredentialStore>());
     QObject parent;
     ShellMessages messages{&parent};
     std::shared_ptr<fw::CommandIds> commandIds = std::make_shared<fw::CommandIds>();

@@ -8,7 +8,7 @@
 
 #include "data/db/tables/record_table.h"
 #include "data/recognition/loopback_chat_server.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
@@ -61,7 +61,7 @@ protected:
         fw::ScreenInputs::injectDatabase(scope->container(), database);
         scope->container()->setState(
             backupCredentialStoreProvider,
-            std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+            std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         scope->container()->setState(fw::ocrFileAccessProvider, std::make_shared<files::FileAccess>(chooser));
         service = await(scope->container()->read(fw::autoBillServiceProvider));
         ocr = await(scope->container()->read(fw::ocrServiceProvider));

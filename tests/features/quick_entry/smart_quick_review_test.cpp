@@ -10,7 +10,7 @@
 
 #include "data/db/tables/record_table.h"
 #include "data/db/tables/write_command_table.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/framework/shell_messages.h"
 #include "support/failure_expect.h"
 #include "support/ledger_builder.h"
@@ -243,7 +243,7 @@ protected:
     std::shared_ptr<auto_bill::AutoBillService> service =
         std::make_shared<auto_bill::AutoBillService>(database, std::make_shared<ledger::LedgerService>(database),
                                                      std::make_shared<auto_bill::InMemoryAutoBillBridge>(), nullptr,
-                                                     nullptr, std::make_shared<sync::InMemoryCredentialStore>());
+                                                     nullptr, std::make_shared<platform::InMemoryCredentialStore>());
     QObject parent;
     ShellMessages messages{&parent};
     std::shared_ptr<fw::CommandIds> ids = std::make_shared<fw::CommandIds>();

@@ -9,7 +9,7 @@
 
 #include "data/db/tables/record_table.h"
 #include "data/recognition/loopback_chat_server.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/framework/app_lifecycle.h"
 #include "features/framework/app_lock_probe.h"
 #include "features/framework/app_scope.h"
@@ -50,7 +50,7 @@ public:
         fw::ScreenInputs::injectDatabase(scope->container(), database);
         scope->container()->setState(
             backupCredentialStoreProvider,
-            std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+            std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         scope->container()->setState(fw::speechBridgeProvider, fw::SpeechBridgePtr(bridge));
         messages = new ShellMessages(scope.get());
         fw::appLockProbe(scope->container())

@@ -8,7 +8,7 @@
 #include "data/recognition/loopback_chat_server.h"
 #include "data/db/preferences.h"
 #include "data/db/tables/record_table.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
@@ -47,7 +47,7 @@ protected:
         fw::ScreenInputs::injectDatabase(scope->container(), database);
         scope->container()->setState(
             backupCredentialStoreProvider,
-            std::shared_ptr<sync::CredentialStore>(std::make_shared<sync::InMemoryCredentialStore>()));
+            std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         messages = new ShellMessages(scope.get());
         service = await(scope->container()->read(fw::autoBillServiceProvider));
         settings({.voiceAutoConfirmWhenComplete = true});

@@ -72,7 +72,7 @@ struct LogCapture {
 };
 
 struct ServiceFixture {
-    explicit ServiceFixture(std::shared_ptr<sync::CredentialStore> store)
+    explicit ServiceFixture(std::shared_ptr<platform::CredentialStore> store)
     {
         database = db::openDatabaseFile(path);
         service = std::make_unique<backup::ZorvelBackupService>(

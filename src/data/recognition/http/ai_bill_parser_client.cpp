@@ -36,7 +36,7 @@ std::pair<QString, QString> splitMessages(const QList<auto_bill::AiChatMessage>&
 
 } // namespace
 
-OpenAiCompatibleBillParserClient::OpenAiCompatibleBillParserClient(sync::HttpClientFactory factory,
+OpenAiCompatibleBillParserClient::OpenAiCompatibleBillParserClient(net::HttpClientFactory factory,
                                                                    std::shared_ptr<const ImageCodec> codec,
                                                                    double timeScale)
     : m_factory(std::move(factory)), m_codec(codec ? std::move(codec) : std::make_shared<NoImageCodec>()),

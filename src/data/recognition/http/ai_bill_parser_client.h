@@ -34,7 +34,7 @@ class OpenAiCompatibleBillParserClient final : public auto_bill::AiBillParserCli
 public:
     // `codec` prepares images (none: images go as they came); `timeScale`
     // shortens the time-outs in tests.
-    explicit OpenAiCompatibleBillParserClient(sync::HttpClientFactory factory,
+    explicit OpenAiCompatibleBillParserClient(net::HttpClientFactory factory,
                                               std::shared_ptr<const ImageCodec> codec = nullptr,
                                               double timeScale = 1.0);
 
@@ -61,7 +61,7 @@ public:
                                       AiChatDispatch dispatch = {});
 
 private:
-    sync::HttpClientFactory m_factory;
+    net::HttpClientFactory m_factory;
     std::shared_ptr<const ImageCodec> m_codec;
     double m_timeScale;
 };

@@ -1,27 +1,12 @@
 #include "data/recognition/http/bounded_http.h"
 
 #include "core/failure.h"
-#include "data/recognition/http/bounded_http_connection.h"
-
-#include <QCoro/QCoroSignal>
-
-#include <QNetworkAccessManager>
 
 #include <algorithm>
+#include <limits>
 
 namespace zm::recognition {
 namespace {
-
-// Releases the connection from the event loop (it may have just emitted the
-// signal its awaiting coroutine resumed on), closed at once: a caller that
-// drops the exchange leaves no socket reading on.
-struct AbandonAndDeleteLater {
-    void operator()(BoundedHttpConnection* connection) const
-    {
-        connection->abandon();
-        connection->deleteLater();
-    }
-};
 
 [[noreturn]] void failUnavailable(const QString& message) { throw Failure(FailureCode::remoteUnavailable, message); }
 
@@ -41,22 +26,6 @@ int boundedTimeoutMs(int timeoutSeconds, double timeScale)
 {
     const double ms = double(std::clamp(timeoutSeconds, 5, 120)) * 1000.0 * timeScale;
     return std::max(1, int(ms));
-}
-
-QString withoutUserInfo(QString text, const QUrl& url)
-{
-    // The user information as it can appear inside an address ("user:pass@"
-    // before the host), written, encoded or decoded; only that part goes,
-    // never the same letters elsewhere in the text.
-    if (url.userInfo().isEmpty() && url.userName().isEmpty() && url.password().isEmpty())
-        return text;
-    const QString decoded = url.userName(QUrl::FullyDecoded)
-        + (url.password().isEmpty() ? QString() : QLatin1Char(':') + url.password(QUrl::FullyDecoded));
-    for (const QString& part : {url.userInfo(QUrl::FullyEncoded), url.userInfo(QUrl::PrettyDecoded), decoded}) {
-        if (!part.isEmpty())
-            text.replace(part + QLatin1Char('@'), QString());
-    }
-    return text;
 }
 
 void applyCustomHeaders(HttpHeaderPairs& headers, const auto_bill::HttpHeaderList& custom)
@@ -79,13 +48,7 @@ void applyCustomHeaders(HttpHeaderPairs& headers, const auto_bill::HttpHeaderLis
     }
 }
 
-void setHttpHeader(HttpHeaderPairs& headers, const QByteArray& name, const QByteArray& value)
-{
-    headers.removeIf([&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
-    headers.append(std::make_pair(name, value));
-}
-
-QCoro::Task<QByteArray> exchangeBoundedHttp(sync::HttpClientFactory factory, BoundedHttpRequest request,
+QCoro::Task<QByteArray> exchangeBoundedHttp(net::HttpClientFactory factory, BoundedHttpRequest request,
                                             BoundedHttpTexts texts, double timeScale)
 {
     auto exchange = exchangeBoundedHttpAnswer(std::move(factory), std::move(request), std::move(texts), timeScale);
@@ -93,24 +56,23 @@ QCoro::Task<QByteArray> exchangeBoundedHttp(sync::HttpClientFactory factory, Bou
     co_return std::move(answer.body);
 }
 
-QCoro::Task<BoundedHttpAnswer> exchangeBoundedHttpAnswer(sync::HttpClientFactory factory, BoundedHttpRequest request,
+QCoro::Task<BoundedHttpAnswer> exchangeBoundedHttpAnswer(net::HttpClientFactory factory, BoundedHttpRequest request,
                                                          BoundedHttpTexts texts, double timeScale)
 {
-    using Trouble = BoundedHttpOutcome::Trouble;
+    using Trouble = net::HttpOutcome::Trouble;
     const int timeoutMs = boundedTimeoutMs(request.timeoutSeconds, timeScale);
-    // The factory's client gives the connection its proxy and is released
-    // with it.
-    std::shared_ptr<QNetworkAccessManager> client = factory ? factory() : nullptr;
-    const QNetworkProxy proxy = client ? client->proxy() : QNetworkProxy(QNetworkProxy::DefaultProxy);
     const QUrl url = request.url;
-    std::unique_ptr<BoundedHttpConnection, AbandonAndDeleteLater> connection(
-        new BoundedHttpConnection(std::move(request), timeoutMs, proxy));
-    connection->start();
-    if (!connection->isFinished())
-        co_await qCoro(connection.get(), &BoundedHttpConnection::finished);
-    BoundedHttpOutcome outcome = connection->takeOutcome();
-    connection.reset();
-    client.reset();
+    net::HttpClientRequest out;
+    out.url = std::move(request.url);
+    out.method = std::move(request.method);
+    out.headers = std::move(request.headers);
+    out.body = std::move(request.body);
+    out.phaseTimeoutMs = timeoutMs;
+    out.deadlineMs =
+        int(std::min<qint64>(qint64(timeoutMs) * kBoundedHttpDeadlineFactor, std::numeric_limits<int>::max()));
+    out.maxBodyBytes = request.maxBodyBytes;
+    auto exchange = net::exchangeHttp(std::move(factory), std::move(out));
+    net::HttpOutcome outcome = co_await std::move(exchange);
 
     if (outcome.trouble == Trouble::tooLarge)
         throwValidation(texts.tooLarge);
@@ -127,6 +89,7 @@ QCoro::Task<BoundedHttpAnswer> exchangeBoundedHttpAnswer(sync::HttpClientFactory
     case Trouble::protocol: failUnavailable(texts.protocolPrefix + withoutUserInfo(outcome.troubleText, url));
     case Trouble::timedOut:
     case Trouble::tooLarge:
+    case Trouble::redirectRefused:
     case Trouble::other: failUnavailable(texts.other);
     }
     co_return BoundedHttpAnswer{outcome.status, std::move(outcome.body)};

@@ -1,10 +1,9 @@
 #pragma once
 
-// The one HTTP exchange of the recognition clients (the AI chat client, the
-// OCR and speech uploads): one HTTP/1.1 connection of its own for each
-// request (BoundedHttpConnection, bounded_http_connection.h), closed at its
-// end; the injected factory's client gives it its proxy and is released with
-// it. No redirect is followed (a 3xx is a failed status, so a key never
+// The recognition clients' requests (the AI chat client, the OCR and speech
+// uploads) over the one HTTP client (platform/net/http_client.h): one
+// HTTP/1.1 connection of its own for each request, closed at its end; the
+// injected factory's client gives it its proxy and is released with it. No redirect is followed (a 3xx is a failed status, so a key never
 // reaches another host); the time-out T = clamp(timeoutSeconds, 5, 120) s
 // bounds the connection, each slice of the request, the wait for the
 // answer's head and each wait for more of its body, and 4 × T the whole
@@ -18,8 +17,8 @@
 // kind. The socket's or the parser's text is quoted without the user
 // information of the address.
 
-#include "data/sync/cloud_store.h"
 #include "domain/auto_bill/ai_bill_parser.h"
+#include "platform/net/http_client.h"
 
 #include <QCoro/QCoroTask>
 
@@ -32,7 +31,12 @@
 
 namespace zm::recognition {
 
-using HttpHeaderPairs = QList<std::pair<QByteArray, QByteArray>>;
+using net::HttpHeaderPairs;
+using net::setHttpHeader;
+using net::withoutUserInfo;
+
+// The whole exchange ends in time-out after this many times T.
+inline constexpr int kBoundedHttpDeadlineFactor = 4;
 
 // The messages of one endpoint. `label` names it ("AI 接口").
 struct BoundedHttpTexts {
@@ -69,7 +73,7 @@ struct BoundedHttpAnswer {
 
 // Sends the request once and returns the 2xx answer. Throws as
 // exchangeBoundedHttp.
-QCoro::Task<BoundedHttpAnswer> exchangeBoundedHttpAnswer(sync::HttpClientFactory factory, BoundedHttpRequest request,
+QCoro::Task<BoundedHttpAnswer> exchangeBoundedHttpAnswer(net::HttpClientFactory factory, BoundedHttpRequest request,
                                                          BoundedHttpTexts texts, double timeScale = 1.0);
 
 // Sends the request once and returns the body of a 2xx answer. Throws
@@ -77,20 +81,11 @@ QCoro::Task<BoundedHttpAnswer> exchangeBoundedHttpAnswer(sync::HttpClientFactory
 // for 401 and 403; remoteUnavailable label + "请求失败（HTTP n）" for any other
 // status outside 200..299; the transport's failure texts. The client is
 // closed and released before the call returns.
-QCoro::Task<QByteArray> exchangeBoundedHttp(sync::HttpClientFactory factory, BoundedHttpRequest request,
+QCoro::Task<QByteArray> exchangeBoundedHttp(net::HttpClientFactory factory, BoundedHttpRequest request,
                                             BoundedHttpTexts texts, double timeScale = 1.0);
-
-// Sets the header on the list: replaces every entry of the same name
-// (compared without case) with one entry, or appends it.
-void setHttpHeader(HttpHeaderPairs& headers, const QByteArray& name, const QByteArray& value);
 
 // Puts the normalised custom headers on the list: each replaces any entry of
 // the same name (compared without case) in place, or is appended.
 void applyCustomHeaders(HttpHeaderPairs& headers, const auto_bill::HttpHeaderList& custom);
-
-// `text` with the user-information part of the address ("user:password@",
-// as written, percent-encoded or decoded) taken out wherever the address
-// occurs; the rest of the text is kept as it is.
-QString withoutUserInfo(QString text, const QUrl& url);
 
 } // namespace zm::recognition

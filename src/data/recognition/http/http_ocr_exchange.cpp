@@ -52,8 +52,8 @@ BoundedHttpRequest ocrUploadRequest(const OcrEndpointConfig& config, const QByte
     return request;
 }
 
-QCoro::Task<OcrHttpReply> sendOcrHttpRequest(sync::HttpClientFactory factory, OcrEndpointConfig config,
-                                             QByteArray bytes, QString fileName, QString overrideMime, double timeScale)
+QCoro::Task<OcrHttpReply> sendOcrHttpRequest(net::HttpClientFactory factory, OcrEndpointConfig config, QByteArray bytes,
+                                             QString fileName, QString overrideMime, double timeScale)
 {
     const QString boundary = QStringLiteral("----ZorvelmoorOcrBoundary")
         + QString::number(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -65,7 +65,7 @@ QCoro::Task<OcrHttpReply> sendOcrHttpRequest(sync::HttpClientFactory factory, Oc
     co_return OcrHttpReply{QString::fromUtf8(answer.body), answer.status};
 }
 
-QCoro::Task<QString> testOcrEndpoint(sync::HttpClientFactory factory, OcrEndpointConfig config, double timeScale)
+QCoro::Task<QString> testOcrEndpoint(net::HttpClientFactory factory, OcrEndpointConfig config, double timeScale)
 {
     OcrEndpointConfigChange toHttp;
     toHttp.mode = OcrModePreference::customHttp;

@@ -33,21 +33,20 @@ BoundedHttpRequest ocrUploadRequest(const OcrEndpointConfig& config, const QByte
 // `fileFieldName` else "image_base64", then "file_name" when one is given.
 // Returns the body decoded as UTF-8 (malformed sequences replaced) and the
 // status. Throws the bounded exchange's failures.
-QCoro::Task<OcrHttpReply> sendOcrHttpRequest(sync::HttpClientFactory factory, OcrEndpointConfig config,
-                                             QByteArray bytes, QString fileName, QString overrideMime,
-                                             double timeScale = 1.0);
+QCoro::Task<OcrHttpReply> sendOcrHttpRequest(net::HttpClientFactory factory, OcrEndpointConfig config, QByteArray bytes,
+                                             QString fileName, QString overrideMime, double timeScale = 1.0);
 
 // The endpoint test: the settings in mode customHttp, validated (their
 // failures before any request), the probe sent as "probe.png" unprepared.
 // Returns "接口连通正常（HTTP n · Nms）". Throws the exchange's failures,
 // validation "OCR 接口返回了空响应", "OCR 接口返回的不是有效 JSON" and the
 // probe check's (validateOcrProbeJsonResponse).
-QCoro::Task<QString> testOcrEndpoint(sync::HttpClientFactory factory, OcrEndpointConfig config, double timeScale = 1.0);
+QCoro::Task<QString> testOcrEndpoint(net::HttpClientFactory factory, OcrEndpointConfig config, double timeScale = 1.0);
 
 // The exchange the application hands to OcrService.
 class HttpOcrExchange final : public OcrHttpExchange {
 public:
-    explicit HttpOcrExchange(sync::HttpClientFactory factory, double timeScale = 1.0)
+    explicit HttpOcrExchange(net::HttpClientFactory factory, double timeScale = 1.0)
         : m_factory(std::move(factory)), m_timeScale(timeScale)
     {}
     QCoro::Task<OcrHttpReply> sendOcrHttpRequest(OcrEndpointConfig config, QByteArray bytes, QString fileName,
@@ -55,7 +54,7 @@ public:
     QCoro::Task<QString> testEndpoint(OcrEndpointConfig config) override;
 
 private:
-    sync::HttpClientFactory m_factory;
+    net::HttpClientFactory m_factory;
     double m_timeScale;
 };
 

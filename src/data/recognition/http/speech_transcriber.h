@@ -34,7 +34,7 @@ class CustomHttpSpeechTranscriber {
 public:
     // `factory` makes each request's client (a default one when it gives
     // none); `timeScale` shortens the time-outs in tests.
-    explicit CustomHttpSpeechTranscriber(sync::HttpClientFactory factory = {}, double timeScale = 1.0)
+    explicit CustomHttpSpeechTranscriber(net::HttpClientFactory factory = {}, double timeScale = 1.0)
         : m_factory(std::move(factory)), m_timeScale(timeScale)
     {}
 
@@ -55,7 +55,7 @@ public:
                                                            QString fileName);
 
 private:
-    sync::HttpClientFactory m_factory;
+    net::HttpClientFactory m_factory;
     double m_timeScale;
 };
 
