@@ -222,9 +222,10 @@ TEST(HttpClientTest, ABodyThatTricklesOnEndsAtTheDeadline)
     EXPECT_LT(waited.elapsed(), 10000);
     ASSERT_TRUE(waitUntil([&] { return trickle.closedByClient == 1; }));
 
-    // Without a deadline, the same trickle is only bounded by the cap.
+    // Without a deadline, a body up to the close that trickles on is
+    // bounded by the cap alone.
     RawAnswerPeer capped;
-    capped.pieces = trickle.pieces;
+    capped.pieces = QList<QByteArray>{"HTTP/1.0 200 OK\r\n\r\n"} + piecesOf(QByteArray(200, 'x'), 1);
     capped.gapMs = 20;
     HttpClientRequest request = requestTo(capped.url(), 10);
     request.deadlineMs = 0;
