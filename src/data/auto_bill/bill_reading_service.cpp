@@ -38,7 +38,7 @@ QCoro::Task<BillNames> namesOf(std::shared_ptr<db::AppDatabase> database, std::o
 }
 
 QCoro::Task<AiBillParserConfig> aiConfigOf(std::shared_ptr<db::AppDatabase> database,
-                                           std::shared_ptr<sync::CredentialStore> credentials)
+                                           std::shared_ptr<platform::CredentialStore> credentials)
 {
     std::optional<QString> stored = co_await database->read(
         [](db::Connection& c) { return AutoBillService::readPreferenceIn(c, db::prefs::aiBillParserConfig); });
@@ -60,7 +60,7 @@ QCoro::Task<QList<SmartBillParseResult>> askAiOf(std::shared_ptr<AiBillParserCli
 
 BillReadingService::BillReadingService(std::shared_ptr<db::AppDatabase> database,
                                        std::shared_ptr<AiBillParserClient> ai,
-                                       std::shared_ptr<sync::CredentialStore> credentials)
+                                       std::shared_ptr<platform::CredentialStore> credentials)
     : m_db(std::move(database)), m_ai(std::move(ai)), m_credentials(std::move(credentials))
 {}
 

@@ -8,7 +8,7 @@
 // store) and sends the AI request; it keeps no state.
 
 #include "data/db/database.h"
-#include "data/sync/credential_store.h"
+#include "platform/credential_store.h"
 #include "domain/auto_bill/bill_reader.h"
 
 #include <QCoro/QCoroTask>
@@ -24,7 +24,7 @@ class BillReadingService {
 public:
     // `ai` may be null: the AI reader is then never asked.
     BillReadingService(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<AiBillParserClient> ai,
-                       std::shared_ptr<sync::CredentialStore> credentials);
+                       std::shared_ptr<platform::CredentialStore> credentials);
 
     // Reads `text` under `policy`. The colloquial and AI readers are given
     // `names` when there are some, else the visible categories of the
@@ -37,7 +37,7 @@ public:
 private:
     std::shared_ptr<db::AppDatabase> m_db;
     std::shared_ptr<AiBillParserClient> m_ai;
-    std::shared_ptr<sync::CredentialStore> m_credentials;
+    std::shared_ptr<platform::CredentialStore> m_credentials;
 };
 
 } // namespace zm::auto_bill
