@@ -121,7 +121,7 @@ void xlsxBaseline(benchmark::State& st)
     bench::timeBestOf(
         st,
         [] {
-            const imports::ZipEntryMap entries = imports::_readZipEntries(xlsxBytes());
+            const imports::ZipEntryMap entries = imports::readZipEntries(xlsxBytes());
             const QString sheet = QString::fromUtf8(*entries.find(QStringLiteral("xl/worksheets/sheet1.xml")));
             (void)sheet.count(QLatin1String("<c"));
             return size_t(100001);
@@ -140,7 +140,7 @@ void xlsBaseline(benchmark::State& st)
     bench::timeBestOf(
         st,
         [] {
-            const QByteArray stream = imports::_extractOle2WorkbookStream(xlsBytes());
+            const QByteArray stream = imports::extractOle2WorkbookStream(xlsBytes());
             size_t records = 0;
             for (qsizetype p = 0; p + 4 <= stream.size(); ++records)
                 p += 4 + (quint8(stream[p + 2]) | (quint8(stream[p + 3]) << 8));
@@ -247,7 +247,7 @@ void csvMemory(benchmark::State& st)
 qint64 xlsxSheetXmlBytes()
 {
     static const qint64 size =
-        imports::_readZipEntries(xlsxBytes()).find(QStringLiteral("xl/worksheets/sheet1.xml"))->size();
+        imports::readZipEntries(xlsxBytes()).find(QStringLiteral("xl/worksheets/sheet1.xml"))->size();
     return size;
 }
 
@@ -268,16 +268,16 @@ void xlsxPeak(benchmark::State& st, bool streamed)
                 rows = size_t(imports::parseXlsxBytes(bytes).front().rows.size());
                 return;
             }
-            const imports::ZipEntryMap entries = imports::_readZipEntries(bytes);
+            const imports::ZipEntryMap entries = imports::readZipEntries(bytes);
             const auto part = [&](const char* name) {
                 const QByteArray* found = entries.find(QString::fromLatin1(name));
                 return found ? QString::fromUtf8(*found) : QString();
             };
-            const QStringList shared = imports::_parseSharedStrings(part("xl/sharedStrings.xml"));
-            const QSet<int> dates = imports::_parseDateStyleIndices(part("xl/styles.xml"));
+            const QStringList shared = imports::parseSharedStrings(part("xl/sharedStrings.xml"));
+            const QSet<int> dates = imports::parseDateStyleIndices(part("xl/styles.xml"));
             const QString sheet = part("xl/worksheets/sheet1.xml");
             imports::WorkbookCellBudget budget(QStringLiteral("big"));
-            rows = size_t(imports::_parseWorksheetXml(sheet, false, dates, shared, budget).size());
+            rows = size_t(imports::parseWorksheetXml(sheet, false, dates, shared, budget).size());
         });
         if (rows != 100001)
             st.SkipWithError("wrong row count");
@@ -326,7 +326,7 @@ void zipBomb(benchmark::State& st)
             st,
             [&] {
                 try {
-                    imports::_readZipEntries(zip, QStringLiteral(".zip"));
+                    imports::readZipEntries(zip, QStringLiteral(".zip"));
                 } catch (const Failure&) {
                     return size_t(1);
                 }

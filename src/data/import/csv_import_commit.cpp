@@ -190,7 +190,7 @@ private:
 class ImportAccounts {
 public:
     ImportAccounts(Connection& c, qint64 now, bool autoCreate, const QList<ValidImportRow>& rows)
-        : m_c(c), m_now(now), m_autoCreate(autoCreate), m_inferred(_inferNewAccountCurrencies(rows))
+        : m_c(c), m_now(now), m_autoCreate(autoCreate), m_inferred(inferNewAccountCurrencies(rows))
     {
         for (const db::ResultRow& r :
              c.select(QStringLiteral("SELECT id, name, type, sort, currency FROM asset ORDER BY id"))) {

@@ -13,7 +13,7 @@ DecodedSpreadsheet decodeSpreadsheetFile(const QByteArray& bytes, const QString&
     const QString extension = extractFileExtension(fileName);
     if (extension != QLatin1String("csv") && extension != QLatin1String("xlsx") && extension != QLatin1String("xls"))
         throwValidation(QStringLiteral("不支持的文件格式，仅支持 .csv、.xlsx、.xls"));
-    _guardHtmlDisguisedTable(bytes, extension);
+    guardHtmlDisguisedTable(bytes, extension);
     DecodedSpreadsheet out;
     if (extension == QLatin1String("csv")) {
         DecodedCsvTable table = decodeCsvTable(bytes);

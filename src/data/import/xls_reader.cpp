@@ -782,7 +782,7 @@ Biff8Globals readGlobals(const QByteArray& stream)
                     chunks.emplace_back(d + next + 4, qsizetype(cl));
                     next += 4 + cl;
                 }
-                g.sharedStrings = _parseBiff8Sst(chunks);
+                g.sharedStrings = parseBiff8Sst(chunks);
             }
         }
         p = next;
@@ -985,7 +985,7 @@ private:
 
 } // namespace
 
-bool _hasOle2Magic(const QByteArray& bytes)
+bool hasOle2Magic(const QByteArray& bytes)
 {
     return bytes.size() >= 8 && std::memcmp(bytes.constData(), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
 }
@@ -1004,9 +1004,9 @@ QByteArray workbookStreamOf(const QByteArray& bytes, bool view)
 
 } // namespace
 
-QByteArray _extractOle2WorkbookStream(const QByteArray& bytes) { return workbookStreamOf(bytes, false); }
+QByteArray extractOle2WorkbookStream(const QByteArray& bytes) { return workbookStreamOf(bytes, false); }
 
-QStringList _parseBiff8Sst(const std::vector<QByteArray>& chunks)
+QStringList parseBiff8Sst(const std::vector<QByteArray>& chunks)
 {
     QStringList strings;
     if (chunks.empty() || chunks.front().size() < 8)
@@ -1042,21 +1042,21 @@ QString excelDoubleText(double value)
     return QString::fromLatin1(out, writeExcelDouble(value, out));
 }
 
-QString _formatRkValue(quint32 rk, int cellFormat, const QSet<int>& dateStyles, bool date1904)
+QString formatRkValue(quint32 rk, int cellFormat, const QSet<int>& dateStyles, bool date1904)
 {
     char16_t out[kNumberTextRoom];
     const qsizetype length = writeRkText(rk, cellFormat, DateStyleTable(dateStyles), date1904, out);
     return QString(reinterpret_cast<const QChar*>(out), length);
 }
 
-QList<TableSheet> _parseBiff8Workbook(const QByteArray& stream)
+QList<TableSheet> parseBiff8Workbook(const QByteArray& stream)
 {
     Biff8Globals g = readGlobals(stream);
     QSet<int> dateStyles;
     for (size_t i = 0; i < g.cellFormats.size(); ++i) {
         const int id = g.cellFormats[i];
         const auto code = g.formats.constFind(id);
-        if (_isExcelDateNumFmt(id, code == g.formats.constEnd() ? std::nullopt : std::optional<QString>(*code)))
+        if (isExcelDateNumFmt(id, code == g.formats.constEnd() ? std::nullopt : std::optional<QString>(*code)))
             dateStyles.insert(int(i));
     }
     const DateStyleTable dateTable(dateStyles);
@@ -1085,10 +1085,10 @@ QList<TableSheet> _parseBiff8Workbook(const QByteArray& stream)
 
 QList<TableSheet> parseXlsBytes(const QByteArray& bytes)
 {
-    if (!_hasOle2Magic(bytes))
+    if (!hasOle2Magic(bytes))
         throwValidation(QStringLiteral("无法识别的 .xls 文件格式，请用 Excel 打开后另存为标准 .xlsx 格式再导入"));
     // Read in place where it can be: every text of the sheets is a copy.
-    return _parseBiff8Workbook(workbookStreamOf(bytes, true));
+    return parseBiff8Workbook(workbookStreamOf(bytes, true));
 }
 
 } // namespace zm::imports

@@ -30,23 +30,23 @@ inline constexpr int kMaxXlsColumns = 256;
 inline constexpr int kMaxXlsRows = 65536;
 
 // Whether the bytes begin with the OLE2 signature D0 CF 11 E0 A1 B1 1A E1.
-bool _hasOle2Magic(const QByteArray& bytes);
+bool hasOle2Magic(const QByteArray& bytes);
 
 // The bytes of the "Workbook" (or "Book") stream of an OLE2 file.
-QByteArray _extractOle2WorkbookStream(const QByteArray& bytes);
+QByteArray extractOle2WorkbookStream(const QByteArray& bytes);
 
 // The visible sheets of a BIFF8 workbook stream, numbered from 1.
-QList<TableSheet> _parseBiff8Workbook(const QByteArray& stream);
+QList<TableSheet> parseBiff8Workbook(const QByteArray& stream);
 
 // The shared strings of an SST record and its CONTINUE records, each one
 // chunk; a string may change its character width at a chunk boundary.
 // Throws std::out_of_range when the data end inside a string's header
 // fields or a two-byte character.
-QStringList _parseBiff8Sst(const std::vector<QByteArray>& chunks);
+QStringList parseBiff8Sst(const std::vector<QByteArray>& chunks);
 
 // An RK number's text: integers with the divide-by-100 bit exactly, other
 // values as doubles, date styles as date text.
-QString _formatRkValue(quint32 rk, int cellFormat, const QSet<int>& dateStyles, bool date1904);
+QString formatRkValue(quint32 rk, int cellFormat, const QSet<int>& dateStyles, bool date1904);
 
 // The shortest text that reads back as `value` ("123.45", "1e+21"), whole
 // numbers without a fraction; NaN and infinities give "".

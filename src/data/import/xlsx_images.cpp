@@ -38,7 +38,7 @@ QList<QString> drawingPartsOf(bool singleSheet, const ZipEntryMap& entries, cons
                               QStringView sheetXml)
 {
     QList<QString> parts;
-    const QByteArray* rels = entries.find(_relsPathForPart(sheetPath));
+    const QByteArray* rels = entries.find(relsPathForPart(sheetPath));
     if (!rels) {
         const QString only = QStringLiteral("xl/drawings/drawing1.xml");
         if (singleSheet && entries.contains(only))
@@ -46,11 +46,11 @@ QList<QString> drawingPartsOf(bool singleSheet, const ZipEntryMap& entries, cons
         return parts;
     }
     const QString relsXml = QString::fromUtf8(*rels);
-    const auto relationships = _parseOoxmlRelationships(relsXml, sheetPath);
+    const auto relationships = parseOoxmlRelationships(relsXml, sheetPath);
     forEachXmlElement(sheetXml, u"drawing", [&](const XmlElement& drawing) {
-        auto id = _xmlAttr(drawing.attributes, u"r:id");
+        auto id = xmlAttr(drawing.attributes, u"r:id");
         if (!id)
-            id = _xmlAttr(drawing.attributes, u"id");
+            id = xmlAttr(drawing.attributes, u"id");
         if (!id)
             return;
         const auto rel = relationships.constFind(*id);
@@ -85,9 +85,9 @@ void collectAnchors(QStringView drawingXml, QStringView anchorName, const QHash<
         const qint64 col = integerIn(from->content, u"col", false).value_or(0);
         const qint64 colOff = integerIn(from->content, u"colOff", true).value_or(0);
         forEachXmlElement(anchor.content, u"blip", [&](const XmlElement& blip) {
-            auto id = _xmlAttr(blip.attributes, u"r:embed");
+            auto id = xmlAttr(blip.attributes, u"r:embed");
             if (!id)
-                id = _xmlAttr(blip.attributes, u"embed");
+                id = xmlAttr(blip.attributes, u"embed");
             if (!id)
                 return;
             const auto rel = rels.constFind(*id);
@@ -105,7 +105,7 @@ void collectAnchors(QStringView drawingXml, QStringView anchorName, const QHash<
 
 } // namespace
 
-QString _relsPathForPart(const QString& partPath)
+QString relsPathForPart(const QString& partPath)
 {
     const qsizetype slash = partPath.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
@@ -113,7 +113,7 @@ QString _relsPathForPart(const QString& partPath)
     return partPath.left(slash) + QStringLiteral("/_rels/") + partPath.mid(slash + 1) + QStringLiteral(".rels");
 }
 
-QString _resolveOoxmlTarget(const QString& partPath, const QString& target)
+QString resolveOoxmlTarget(const QString& partPath, const QString& target)
 {
     QString t = target;
     t.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -148,31 +148,31 @@ QList<QString> ooxmlRelationshipOrder(QStringView relsXml)
 {
     QList<QString> ids;
     forEachXmlElement(relsXml, u"Relationship", [&](const XmlElement& rel) {
-        if (const auto id = _xmlAttr(rel.attributes, u"Id"); id && !ids.contains(*id))
+        if (const auto id = xmlAttr(rel.attributes, u"Id"); id && !ids.contains(*id))
             ids.append(*id);
     });
     return ids;
 }
 
-QHash<QString, OoxmlRelationship> _parseOoxmlRelationships(QStringView relsXml, const QString& partPath)
+QHash<QString, OoxmlRelationship> parseOoxmlRelationships(QStringView relsXml, const QString& partPath)
 {
     QHash<QString, OoxmlRelationship> out;
     forEachXmlElement(relsXml, u"Relationship", [&](const XmlElement& rel) {
-        const auto id = _xmlAttr(rel.attributes, u"Id");
-        const auto target = _xmlAttr(rel.attributes, u"Target");
+        const auto id = xmlAttr(rel.attributes, u"Id");
+        const auto target = xmlAttr(rel.attributes, u"Target");
         if (!id || !target || target->trimmed().isEmpty())
             return;
-        if (_xmlAttr(rel.attributes, u"TargetMode").value_or(QString()).toLower() == QLatin1String("external"))
+        if (xmlAttr(rel.attributes, u"TargetMode").value_or(QString()).toLower() == QLatin1String("external"))
             return;
-        const QString resolved = _resolveOoxmlTarget(partPath, _unescapeXml(*target));
+        const QString resolved = resolveOoxmlTarget(partPath, unescapeXml(*target));
         if (resolved.isEmpty())
             return;
-        out.insert(*id, OoxmlRelationship{resolved, _xmlAttr(rel.attributes, u"Type").value_or(QString())});
+        out.insert(*id, OoxmlRelationship{resolved, xmlAttr(rel.attributes, u"Type").value_or(QString())});
     });
     return out;
 }
 
-RowImages _extractSheetDrawingImages(bool singleSheet, const ZipEntryMap& entries, const QString& sheetPath,
+RowImages extractSheetDrawingImages(bool singleSheet, const ZipEntryMap& entries, const QString& sheetPath,
                                      QStringView sheetXml)
 {
     RowImages rows;
@@ -183,10 +183,10 @@ RowImages _extractSheetDrawingImages(bool singleSheet, const ZipEntryMap& entrie
     const qint64 offset = firstRow && *firstRow >= 2 ? *firstRow - 1 : 0;
     std::vector<AnchoredImage> images;
     for (const QString& drawing : drawings) {
-        const QByteArray* relsBytes = entries.find(_relsPathForPart(drawing));
+        const QByteArray* relsBytes = entries.find(relsPathForPart(drawing));
         if (!relsBytes)
             continue;
-        const auto rels = _parseOoxmlRelationships(QString::fromUtf8(*relsBytes), drawing);
+        const auto rels = parseOoxmlRelationships(QString::fromUtf8(*relsBytes), drawing);
         const QString xml = QString::fromUtf8(*entries.find(drawing));
         std::vector<std::pair<qsizetype, AnchoredImage>> found;
         collectAnchors(xml, u"twoCellAnchor", rels, entries, offset, found, xml);
@@ -216,17 +216,17 @@ SheetImages extractXlsxEmbeddedImagesBySheetAndRow(const QByteArray& bytes)
     const QString label = QStringLiteral(".xlsx");
     // A sheet's text is read only when it can anchor pictures: with its
     // relationships, or as the one sheet beside the first drawing.
-    ZipEntryMap entries = _readZipEntries(bytes, label, &isWorksheetPart);
+    ZipEntryMap entries = readZipEntries(bytes, label, &isWorksheetPart);
     if (entries.isEmpty())
         return out;
-    const auto sheets = _resolveWorkbookSheets(entries);
+    const auto sheets = resolveWorkbookSheets(entries);
     for (size_t k = 0; k < sheets.size(); ++k) {
         const QString& path = sheets[k].second;
         const QByteArray* part = entries.find(path);
         if (!part)
             continue;
         const bool single = sheets.size() == 1;
-        if (!entries.contains(_relsPathForPart(path))
+        if (!entries.contains(relsPathForPart(path))
             && !(single && entries.contains(QStringLiteral("xl/drawings/drawing1.xml"))))
             continue;
         // Each sheet from the count of the other entries: a part two sheets
@@ -238,7 +238,7 @@ SheetImages extractXlsxEmbeddedImagesBySheetAndRow(const QByteArray& bytes)
                                  [&inflated](const char* data, qsizetype size) { inflated.append(data, size); });
         entries.setArchiveBytes(counted);
         const QString xml = QString::fromUtf8(entries.deferredPlace(path) ? inflated : *part);
-        RowImages rows = _extractSheetDrawingImages(single, entries, path, xml);
+        RowImages rows = extractSheetDrawingImages(single, entries, path, xml);
         if (!rows.isEmpty())
             out.insert(int(k + 1), std::move(rows));
     }

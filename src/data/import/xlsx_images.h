@@ -32,21 +32,21 @@ struct OoxmlRelationship {
 SheetImages extractXlsxEmbeddedImagesBySheetAndRow(const QByteArray& bytes);
 
 // The pictures of one sheet by row.
-RowImages _extractSheetDrawingImages(bool singleSheet, const ZipEntryMap& entries, const QString& sheetPath,
+RowImages extractSheetDrawingImages(bool singleSheet, const ZipEntryMap& entries, const QString& sheetPath,
                                      QStringView sheetXml);
 
 // Id → resolved target and type of a relationships part; external targets
 // and targets that leave the archive are left out.
-QHash<QString, OoxmlRelationship> _parseOoxmlRelationships(QStringView relsXml, const QString& partPath);
-// The relationship order of the part's ids, as _parseOoxmlRelationships reads
+QHash<QString, OoxmlRelationship> parseOoxmlRelationships(QStringView relsXml, const QString& partPath);
+// The relationship order of the part's ids, as parseOoxmlRelationships reads
 // them (first appearance).
 QList<QString> ooxmlRelationshipOrder(QStringView relsXml);
 
 // The archive path of `target` seen from `partPath`; empty when the target
 // is empty or climbs above the archive root.
-QString _resolveOoxmlTarget(const QString& partPath, const QString& target);
+QString resolveOoxmlTarget(const QString& partPath, const QString& target);
 
 // "dir/_rels/name.rels" of "dir/name"; "_rels/name.rels" without a folder.
-QString _relsPathForPart(const QString& partPath);
+QString relsPathForPart(const QString& partPath);
 
 } // namespace zm::imports

@@ -114,9 +114,9 @@ std::pair<qsizetype, qsizetype> findClosingTag(QStringView xml, QStringView name
 
 namespace {
 
-// Appends `raw` unescaped as _unescapeXml does to `out`: in one pass when
+// Appends `raw` unescaped as unescapeXml does to `out`: in one pass when
 // it holds only numeric character references that name a character other
-// than "&" (what the later passes could not change), else by _unescapeXml.
+// than "&" (what the later passes could not change), else by unescapeXml.
 void appendUnescaped(QString& out, QStringView raw);
 
 // Text of every `t` element of `xml`, unescaped and joined, into `out`.
@@ -430,7 +430,7 @@ void rowCellsOf(ForEachCell&& forEachCell, qint64 number, CellReading& reading, 
     int previous = -1;
     forEachCell([&](const XmlElement& cell) {
         const CellAttributes attributes = cellAttributes(cell.attributes);
-        const auto fromRef = attributes.r ? _colIndexFromRef(*attributes.r) : std::nullopt;
+        const auto fromRef = attributes.r ? colIndexFromRef(*attributes.r) : std::nullopt;
         const int column = fromRef ? *fromRef : std::min(previous + 1, kMaxXlsxColumns);
         previous = column;
         if (column >= kMaxXlsxColumns)
@@ -544,7 +544,7 @@ std::optional<XmlElement> firstXmlElement(QStringView xml, QStringView name)
     return found;
 }
 
-std::optional<QString> _xmlAttr(QStringView text, QStringView name)
+std::optional<QString> xmlAttr(QStringView text, QStringView name)
 {
     const auto value = xmlAttrView(text, name);
     return value ? std::optional<QString>(value->toString()) : std::nullopt;
@@ -642,7 +642,7 @@ QString replaceNumericReferences(QStringView text)
 
 } // namespace
 
-QString _unescapeXml(QStringView text)
+QString unescapeXml(QStringView text)
 {
     const bool amp = xmlscan::findChar(text, u'&', 0) >= 0;
     bool underscore = false;
@@ -718,12 +718,12 @@ void appendUnescaped(QString& out, QStringView raw)
     }
     out.truncate(start + (general ? 0 : n));
     if (general)
-        out.append(_unescapeXml(raw));
+        out.append(unescapeXml(raw));
 }
 
 } // namespace
 
-std::optional<int> _colIndexFromRef(QStringView ref)
+std::optional<int> colIndexFromRef(QStringView ref)
 {
     qint64 value = 0;
     qsizetype i = 0;
@@ -743,7 +743,7 @@ std::optional<int> _colIndexFromRef(QStringView ref)
     return int(std::min<qint64>(value - 1, kMaxXlsxColumns));
 }
 
-std::optional<QString> _formatExcelSerialDate(bool date1904, double serial)
+std::optional<QString> formatExcelSerialDate(bool date1904, double serial)
 {
     char16_t buffer[32];
     const qsizetype length = writeExcelSerialDate(date1904, serial, buffer);
@@ -802,7 +802,7 @@ qsizetype writeExcelSerialDate(bool date1904, double serial, char16_t* out)
     return p - out;
 }
 
-QString _normalizeExcelNumericText(const QString& text)
+QString normalizeExcelNumericText(const QString& text)
 {
     const qsizetype length = normalizedExcelNumericLength(text);
     return length == text.size() ? text : text.left(length);
@@ -825,7 +825,7 @@ qsizetype normalizedExcelNumericLength(QStringView text)
     return dot;
 }
 
-bool _isExcelDateNumFmt(int id, const std::optional<QString>& formatCode)
+bool isExcelDateNumFmt(int id, const std::optional<QString>& formatCode)
 {
     if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58))
         return true;
@@ -872,16 +872,16 @@ bool _isExcelDateNumFmt(int id, const std::optional<QString>& formatCode)
     return datePart;
 }
 
-bool _isWorkbookDate1904(QStringView workbookXml)
+bool isWorkbookDate1904(QStringView workbookXml)
 {
     const auto pr = firstXmlElement(workbookXml, u"workbookPr");
     if (!pr)
         return false;
-    const QString value = _xmlAttr(pr->attributes, u"date1904").value_or(QString()).toLower();
+    const QString value = xmlAttr(pr->attributes, u"date1904").value_or(QString()).toLower();
     return value == QLatin1String("1") || value == QLatin1String("true");
 }
 
-QStringList _parseSharedStrings(QStringView xml)
+QStringList parseSharedStrings(QStringView xml)
 {
     QStringList strings;
     forEachXmlElement(xml, u"si", [&](const XmlElement& si) {
@@ -916,15 +916,15 @@ QStringList _parseSharedStrings(QStringView xml)
     return strings;
 }
 
-QSet<int> _parseDateStyleIndices(QStringView stylesXml)
+QSet<int> parseDateStyleIndices(QStringView stylesXml)
 {
     QHash<int, QString> custom;
     forEachXmlElement(stylesXml, u"numFmt", [&](const XmlElement& fmt) {
-        const auto id = _xmlAttr(fmt.attributes, u"numFmtId");
-        const auto code = _xmlAttr(fmt.attributes, u"formatCode");
+        const auto id = xmlAttr(fmt.attributes, u"numFmtId");
+        const auto code = xmlAttr(fmt.attributes, u"formatCode");
         const auto number = id ? integerOf(*id) : std::nullopt;
         if (number && code && *number >= INT_MIN && *number <= INT_MAX)
-            custom.insert(int(*number), _unescapeXml(*code));
+            custom.insert(int(*number), unescapeXml(*code));
     });
     QSet<int> dates;
     const auto cellXfs = firstXmlElement(stylesXml, u"cellXfs");
@@ -932,18 +932,18 @@ QSet<int> _parseDateStyleIndices(QStringView stylesXml)
         return dates;
     int position = 0;
     forEachXmlElement(cellXfs->content, u"xf", [&](const XmlElement& xf) {
-        const auto idText = _xmlAttr(xf.attributes, u"numFmtId");
+        const auto idText = xmlAttr(xf.attributes, u"numFmtId");
         const auto parsed = idText ? integerOf(*idText) : std::nullopt;
         const int id = parsed && *parsed >= INT_MIN && *parsed <= INT_MAX ? int(*parsed) : 0;
         const auto code = custom.constFind(id);
-        if (_isExcelDateNumFmt(id, code == custom.constEnd() ? std::nullopt : std::optional<QString>(*code)))
+        if (isExcelDateNumFmt(id, code == custom.constEnd() ? std::nullopt : std::optional<QString>(*code)))
             dates.insert(position);
         ++position;
     });
     return dates;
 }
 
-std::vector<std::pair<QString, QString>> _resolveWorkbookSheets(const ZipEntryMap& entries)
+std::vector<std::pair<QString, QString>> resolveWorkbookSheets(const ZipEntryMap& entries)
 {
     std::vector<std::pair<QString, QString>> sheets;
     const QString workbookName = QStringLiteral("xl/workbook.xml");
@@ -952,8 +952,8 @@ std::vector<std::pair<QString, QString>> _resolveWorkbookSheets(const ZipEntryMa
         QHash<QString, QString> targets;
         const QString rels = utf8Part(entries, relsName);
         forEachXmlElement(rels, u"Relationship", [&](const XmlElement& rel) {
-            const auto id = _xmlAttr(rel.attributes, u"Id");
-            auto target = _xmlAttr(rel.attributes, u"Target");
+            const auto id = xmlAttr(rel.attributes, u"Id");
+            auto target = xmlAttr(rel.attributes, u"Target");
             if (!id || !target)
                 return;
             target->replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -965,16 +965,16 @@ std::vector<std::pair<QString, QString>> _resolveWorkbookSheets(const ZipEntryMa
         });
         const QString workbook = utf8Part(entries, workbookName);
         forEachXmlElement(workbook, u"sheet", [&](const XmlElement& sheet) {
-            const auto name = _xmlAttr(sheet.attributes, u"name");
-            auto id = _xmlAttr(sheet.attributes, u"r:id");
+            const auto name = xmlAttr(sheet.attributes, u"name");
+            auto id = xmlAttr(sheet.attributes, u"r:id");
             if (!id)
-                id = _xmlAttr(sheet.attributes, u"id");
+                id = xmlAttr(sheet.attributes, u"id");
             if (!id)
                 return;
             const auto path = targets.constFind(*id);
             if (path == targets.constEnd() || !entries.contains(*path))
                 return;
-            sheets.emplace_back(name ? _unescapeXml(*name) : QStringLiteral("Sheet"), *path);
+            sheets.emplace_back(name ? unescapeXml(*name) : QStringLiteral("Sheet"), *path);
         });
         if (!sheets.empty())
             return sheets;
@@ -1295,7 +1295,7 @@ SheetRows WorksheetRowStream::finish()
 
 } // namespace
 
-SheetRows _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
+SheetRows parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
                              const QStringList& sharedStrings, WorkbookCellBudget& budget)
 {
     WorksheetRowStream stream(date1904, dateStyles, sharedStrings, budget);
@@ -1342,7 +1342,7 @@ qsizetype wholeUtf8Length(QByteArrayView bytes)
 
 } // namespace
 
-SheetRows _streamWorksheet(const std::function<void(const WorksheetBytesSink&)>& produce, bool date1904,
+SheetRows streamWorksheet(const std::function<void(const WorksheetBytesSink&)>& produce, bool date1904,
                            const QSet<int>& dateStyles, const QStringList& sharedStrings, WorkbookCellBudget& budget,
                            bool* endsWhereItsRootCloses)
 {
@@ -1455,18 +1455,18 @@ QList<TableSheet> parseXlsxBytes(const QByteArray& bytes)
     const QString label = QStringLiteral(".xlsx");
     // The worksheets are inflated and read a slice at a time, after the
     // parts they refer to: neither their bytes nor their text is ever whole.
-    ZipEntryMap entries = _readZipEntries(bytes, label, &isWorksheetPart);
+    ZipEntryMap entries = readZipEntries(bytes, label, &isWorksheetPart);
     if (entries.isEmpty())
         throwValidation(QStringLiteral("无法读取 .xlsx 工作簿内容"));
     const QStringList sharedStrings = entries.contains(QStringLiteral("xl/sharedStrings.xml"))
-        ? _parseSharedStrings(utf8Part(entries, QStringLiteral("xl/sharedStrings.xml")))
+        ? parseSharedStrings(utf8Part(entries, QStringLiteral("xl/sharedStrings.xml")))
         : QStringList();
     const QSet<int> dateStyles = entries.contains(QStringLiteral("xl/styles.xml"))
-        ? _parseDateStyleIndices(utf8Part(entries, QStringLiteral("xl/styles.xml")))
+        ? parseDateStyleIndices(utf8Part(entries, QStringLiteral("xl/styles.xml")))
         : QSet<int>();
     const bool date1904 = entries.contains(QStringLiteral("xl/workbook.xml"))
-        && _isWorkbookDate1904(utf8Part(entries, QStringLiteral("xl/workbook.xml")));
-    const auto sheets = _resolveWorkbookSheets(entries);
+        && isWorkbookDate1904(utf8Part(entries, QStringLiteral("xl/workbook.xml")));
+    const auto sheets = resolveWorkbookSheets(entries);
     if (sheets.empty())
         throwValidation(QStringLiteral(".xlsx 文件中未找到工作表"));
     WorkbookCellBudget budget(zipSizeLimitMessage(label));
@@ -1487,7 +1487,7 @@ QList<TableSheet> parseXlsxBytes(const QByteArray& bytes)
                 inflateDeferredEntry(bytes, entries, path, label, consume);
             };
             bool whole = false;
-            SheetRows rows = _streamWorksheet(produce, date1904, dateStyles, sharedStrings, budget, &whole);
+            SheetRows rows = streamWorksheet(produce, date1904, dateStyles, sharedStrings, budget, &whole);
             if (!whole)
                 throwValidation(QStringLiteral("无法读取 .xlsx 工作簿内容"));
             out.append(TableSheet{int(k + 1), sheets[k].first, std::move(rows)});
@@ -1502,7 +1502,7 @@ QList<TableSheet> parseXlsxBytes(const QByteArray& bytes)
         if (!xmlEndsWhereItsRootCloses(xml))
             throwValidation(QStringLiteral("无法读取 .xlsx 工作簿内容"));
         out.append(TableSheet{int(k + 1), sheets[k].first,
-                              _parseWorksheetXml(xml, date1904, dateStyles, sharedStrings, budget)});
+                              parseWorksheetXml(xml, date1904, dateStyles, sharedStrings, budget)});
     }
     // The worksheets no sheet names are inflated too (their bytes dropped),
     // so that a damaged or oversized one is refused as when every entry was

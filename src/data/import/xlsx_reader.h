@@ -60,13 +60,13 @@ std::optional<XmlElement> firstXmlElement(QStringView xml, QStringView name);
 // The raw (not unescaped) value of attribute `name` in an attribute text:
 // the first occurrence at the start or after white space, then "=" and a
 // quoted value; none when absent. Case-sensitive; "id" does not match "r:id".
-std::optional<QString> _xmlAttr(QStringView attributeText, QStringView name);
+std::optional<QString> xmlAttr(QStringView attributeText, QStringView name);
 // The same value as a view into `attributeText`.
 std::optional<QStringView> xmlAttrView(QStringView attributeText, QStringView name);
 
 // `_xHHHH_` escapes, numeric character references, then the five named
 // entities (&amp; last) replaced; a reference that names no character stays.
-QString _unescapeXml(QStringView text);
+QString unescapeXml(QStringView text);
 
 // Whether the text after the XML prolog is one element whose end is the
 // text's end (white space aside): its closing tag, or its own start tag when
@@ -75,31 +75,31 @@ bool xmlEndsWhereItsRootCloses(QStringView xml);
 
 // 0-based column of a cell reference's leading letters ("A1" 0, "AA7" 26);
 // none without a letter. Columns past XFD give kMaxXlsxColumns.
-std::optional<int> _colIndexFromRef(QStringView ref);
+std::optional<int> colIndexFromRef(QStringView ref);
 
 // "yyyy-MM-dd HH:mm:ss" (UTC) of an Excel date serial; none when the serial
 // is not finite or lies beyond the years QDateTime writes.
-std::optional<QString> _formatExcelSerialDate(bool date1904, double serial);
+std::optional<QString> formatExcelSerialDate(bool date1904, double serial);
 // The same text written to `out` (room for 32 characters); its length, or
 // -1 for none.
 qsizetype writeExcelSerialDate(bool date1904, double serial, char16_t* out);
 
 // "12.000" → "12"; other text unchanged.
-QString _normalizeExcelNumericText(const QString& text);
-// The length of `text` that _normalizeExcelNumericText keeps.
+QString normalizeExcelNumericText(const QString& text);
+// The length of `text` that normalizeExcelNumericText keeps.
 qsizetype normalizedExcelNumericLength(QStringView text);
 
 // Whether a number format shows a date or a time.
-bool _isExcelDateNumFmt(int numFmtId, const std::optional<QString>& formatCode);
+bool isExcelDateNumFmt(int numFmtId, const std::optional<QString>& formatCode);
 
 // The sheet list (name, part path) of a workbook: from the workbook and its
 // relationships, else sheet1.xml, sheet2.xml, … in numeric order named
 // "Sheet1", "Sheet2", ….
-std::vector<std::pair<QString, QString>> _resolveWorkbookSheets(const ZipEntryMap& entries);
+std::vector<std::pair<QString, QString>> resolveWorkbookSheets(const ZipEntryMap& entries);
 
-QStringList _parseSharedStrings(QStringView xml);
-QSet<int> _parseDateStyleIndices(QStringView stylesXml);
-bool _isWorkbookDate1904(QStringView workbookXml);
+QStringList parseSharedStrings(QStringView xml);
+QSet<int> parseDateStyleIndices(QStringView stylesXml);
+bool isWorkbookDate1904(QStringView workbookXml);
 
 // Counts the cells of a workbook's padded rows; fails with the size message
 // once they pass kMaxWorkbookCells. A negative count gives cells back (rows
@@ -115,22 +115,22 @@ private:
 };
 
 // The rows of one worksheet part, from its first row element to its last.
-SheetRows _parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
+SheetRows parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
                              const QStringList& sharedStrings, WorkbookCellBudget& budget);
 
 // The rows of one worksheet part whose UTF-8 bytes `produce` hands, a slice
-// at a time, to the sink it is given: the rows _parseWorksheetXml gives over
+// at a time, to the sink it is given: the rows parseWorksheetXml gives over
 // the whole decoded text (QString::fromUtf8), read as the slices come, so
 // that the text held at once is about a slice and the row it ends in. Fails
-// with what `produce` throws and as _parseWorksheetXml fails. When
+// with what `produce` throws and as parseWorksheetXml fails. When
 // `endsWhereItsRootCloses` is given, it tells whether the whole text passes
 // xmlEndsWhereItsRootCloses (a part cut short does not).
 using WorksheetBytesSink = std::function<void(const char*, qsizetype)>;
-SheetRows _streamWorksheet(const std::function<void(const WorksheetBytesSink&)>& produce, bool date1904,
+SheetRows streamWorksheet(const std::function<void(const WorksheetBytesSink&)>& produce, bool date1904,
                            const QSet<int>& dateStyles, const QStringList& sharedStrings, WorkbookCellBudget& budget,
                            bool* endsWhereItsRootCloses = nullptr);
 
-// The row numbers of a worksheet's row elements as _parseWorksheetXml reads
+// The row numbers of a worksheet's row elements as parseWorksheetXml reads
 // them (attribute "r", else the ordinal), smallest first; none without rows.
 std::optional<qint64> firstWorksheetRowNumber(QStringView xml);
 

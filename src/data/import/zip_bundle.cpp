@@ -61,7 +61,7 @@ ZipSpreadsheetBundle extractZipSpreadsheetBundle(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         throwValidation(QStringLiteral("文件内容为空"));
-    ZipEntryMap entries = _readZipEntries(bytes, QStringLiteral(".zip"));
+    ZipEntryMap entries = readZipEntries(bytes, QStringLiteral(".zip"));
     if (entries.isEmpty())
         throwValidation(QStringLiteral("ZIP 压缩包内容为空"));
     ZipSpreadsheetBundle bundle;

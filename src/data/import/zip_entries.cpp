@@ -43,7 +43,7 @@ qsizetype findEndRecord(const char* data, qsizetype size)
 // the entry is skipped (empty, a directory, a ".." segment).
 QString usableEntryName(const QByteArray& nameBytes, quint16 flags)
 {
-    QString name = _decodeZipEntryName(nameBytes, flags);
+    QString name = decodeZipEntryName(nameBytes, flags);
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     qsizetype lead = 0;
     while (lead < name.size() && name[lead] == u'/')
@@ -211,7 +211,7 @@ _BoundedInflateSink::_BoundedInflateSink(QString containerLabel, qint64 archiveB
     : m_label(std::move(containerLabel)), m_archiveBytes(archiveBytesBefore)
 {}
 
-void _BoundedInflateSink::_recordAndCheck(qsizetype size)
+void _BoundedInflateSink::recordAndCheck(qsizetype size)
 {
     m_entryBytes += size;
     m_archiveBytes += size;
@@ -223,7 +223,7 @@ bool _BoundedInflateSink::add(const char* data, qsizetype size)
 {
     if (size <= 0)
         return true;
-    _recordAndCheck(size);
+    recordAndCheck(size);
     // Grow by doubling but never past the limit, so an entry near the limit
     // never holds twice its bytes.
     const qsizetype needed = m_out.size() + size;
@@ -234,7 +234,7 @@ bool _BoundedInflateSink::add(const char* data, qsizetype size)
     return true;
 }
 
-QString _decodeZipEntryName(const QByteArray& nameBytes, quint16 flags)
+QString decodeZipEntryName(const QByteArray& nameBytes, quint16 flags)
 {
     if (flags & 0x800)
         return QString::fromUtf8(nameBytes);
@@ -247,7 +247,7 @@ QString _decodeZipEntryName(const QByteArray& nameBytes, quint16 flags)
     }
 }
 
-ZipEntryMap _readZipEntries(const QByteArray& bytes, const QString& label,
+ZipEntryMap readZipEntries(const QByteArray& bytes, const QString& label,
                             const std::function<bool(const QString&)>& defer)
 {
     const char* data = bytes.constData();

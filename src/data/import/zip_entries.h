@@ -73,7 +73,7 @@ public:
     QByteArray take() { return std::move(m_out); }
 
 private:
-    void _recordAndCheck(qsizetype size);
+    void recordAndCheck(qsizetype size);
 
     QString m_label;
     qint64 m_entryBytes = 0;
@@ -86,7 +86,7 @@ private:
 // container messages (zip_entries.cpp lists them) under `containerLabel`.
 // An entry whose name `defer` accepts is checked as far as its local header
 // and listed as deferred, not inflated.
-ZipEntryMap _readZipEntries(const QByteArray& bytes, const QString& containerLabel = QStringLiteral(".xlsx"),
+ZipEntryMap readZipEntries(const QByteArray& bytes, const QString& containerLabel = QStringLiteral(".xlsx"),
                             const std::function<bool(const QString&)>& defer = {});
 
 // Inflates the deferred entry `name` of `entries` (read from `bytes`),
@@ -100,7 +100,7 @@ void inflateDeferredEntry(const QByteArray& bytes, ZipEntryMap& entries, const Q
 
 // An entry name: UTF-8 with replacement when flag bit 11 is set; else strict
 // UTF-8, then GBK, then UTF-8 with replacement. Never fails.
-QString _decodeZipEntryName(const QByteArray& nameBytes, quint16 flags);
+QString decodeZipEntryName(const QByteArray& nameBytes, quint16 flags);
 
 // The message of the size limit for a container ("<label> 解压体积超出安全上限").
 QString zipSizeLimitMessage(const QString& containerLabel);

@@ -36,7 +36,7 @@ QString keyOf(const QString& name) { return truncateRunes(name.trimmed(), kImpor
 
 } // namespace
 
-qint64 _inferAutoCreatedFundingType(const QString& name)
+qint64 inferAutoCreatedFundingType(const QString& name)
 {
     for (const char16_t* word : {u"信用卡", u"贷记卡", u"花呗", u"白条", u"信用付", u"月付"}) {
         if (name.contains(QString::fromUtf16(word)))
@@ -50,7 +50,7 @@ qint64 _inferAutoCreatedFundingType(const QString& name)
     return 0;
 }
 
-QHash<QString, QString> _inferNewAccountCurrencies(const QList<ValidImportRow>& rows)
+QHash<QString, QString> inferNewAccountCurrencies(const QList<ValidImportRow>& rows)
 {
     // name → codes, per level, names in first-seen order.
     struct Levels {
@@ -89,7 +89,7 @@ NewImportAccount newImportAccountFor(const QString& name, const QHash<QString, Q
 {
     NewImportAccount a;
     a.name = keyOf(name);
-    a.type = _inferAutoCreatedFundingType(a.name);
+    a.type = inferAutoCreatedFundingType(a.name);
     if (const auto match = account::matchReviewedInstitution(a.name, int(a.type))) {
         a.icon = match->iconKey;
         a.color = match->colorHex;
@@ -107,7 +107,7 @@ NewImportAccount newImportAccountFor(const QString& name, const QHash<QString, Q
     return a;
 }
 
-std::optional<QString> _assetCurrencyOrNull(const std::optional<ImportAccount>& account)
+std::optional<QString> assetCurrencyOrNull(const std::optional<ImportAccount>& account)
 {
     if (!account)
         return std::nullopt;
@@ -156,7 +156,7 @@ ImportBillAmounts importBillAmounts(const ValidImportRow& row, const std::option
                                     const ledger::RateTable& rates)
 {
     const QString base = rates.anchor();
-    std::optional<QString> accountCurrency = _assetCurrencyOrNull(account);
+    std::optional<QString> accountCurrency = assetCurrencyOrNull(account);
     const QString source = ledger::normalizeCurrency(row.currency).value_or(accountCurrency.value_or(base));
     const QString accCur = account ? *accountCurrency : source;
     const BigInt sign = row.amountMinor < 0 ? BigInt(-1) : BigInt(1);

@@ -36,20 +36,20 @@ struct NewImportAccount {
 };
 
 // 6 for names of credit products ("信用卡", "花呗", "credit card", …), else 0.
-qint64 _inferAutoCreatedFundingType(const QString& name);
+qint64 inferAutoCreatedFundingType(const QString& name);
 
 // The currency of each new account's name (trimmed, cut to 50 code points):
 // the single code of the rows that pay from it, else of the rows whose
 // transfers it receives, else of its zero-amount rows; a name seen with two
 // or more codes at the deciding level gets none.
-QHash<QString, QString> _inferNewAccountCurrencies(const QList<ValidImportRow>& rows);
+QHash<QString, QString> inferNewAccountCurrencies(const QList<ValidImportRow>& rows);
 
 // The account the commit makes for `name`, its currency from `inferred`
 // (CNY stored as none).
 NewImportAccount newImportAccountFor(const QString& name, const QHash<QString, QString>& inferred);
 
 // None without account; else its normalised currency, "CNY" when blank.
-std::optional<QString> _assetCurrencyOrNull(const std::optional<ImportAccount>& account);
+std::optional<QString> assetCurrencyOrNull(const std::optional<ImportAccount>& account);
 
 // What an expense or income row stores.
 struct ImportBillAmounts {

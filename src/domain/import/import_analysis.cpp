@@ -190,7 +190,7 @@ private:
             const QList<QByteArray> rowPictures = pictures.isEmpty() ? QList<QByteArray>() : pictures.value(int(i));
             if (rowPictures.isEmpty() && !resolver) {
                 if (!cells.view(binding.imagesColumn).isEmpty())
-                    valid.setPictures(_parseImportImages(cells.cell(binding.imagesColumn)), {});
+                    valid.setPictures(parseImportImages(cells.cell(binding.imagesColumn)), {});
             } else {
                 ImportCellImages images =
                     resolveImportCellImages(resolver, rowPictures, cells.cell(binding.imagesColumn));
@@ -386,9 +386,9 @@ private:
         if (v.remark.size() != remark.size())
             ++m_out.cutRemarkCount;
         if (!cells.view(b.tagsColumn).isEmpty())
-            v.tags = _parseImportTags(cells.cell(b.tagsColumn));
-        v.excludeBudget = _parseImportBool(cells.view(b.excludeBudgetColumn));
-        v.excludeExIn = _parseImportBool(cells.view(b.excludeExInColumn));
+            v.tags = parseImportTags(cells.cell(b.tagsColumn));
+        v.excludeBudget = parseImportBool(cells.view(b.excludeBudgetColumn));
+        v.excludeExIn = parseImportBool(cells.view(b.excludeExInColumn));
         if (!cells.view(b.bookColumn).isEmpty())
             v.bookName = truncateRunes(cells.cell(b.bookColumn), kImportBookNameLimit);
         if (!cells.view(b.currencyColumn).isEmpty())
@@ -442,9 +442,9 @@ SpreadsheetImportAnalysis analyzeSpreadsheetImport(bool autoCreateAccounts, cons
     SheetAnalysis analysis(autoCreateAccounts, known, out, missingSeen);
     bool recognised = false;
     for (const TableSheet& sheet : spreadsheet.sheets) {
-        if (_isSheetCompletelyEmpty(sheet.rows))
+        if (isSheetCompletelyEmpty(sheet.rows))
             continue;
-        const auto binding = _matchSheetConverter(sheet.rows);
+        const auto binding = matchSheetConverter(sheet.rows);
         if (!binding)
             continue;
         if (!recognised) {

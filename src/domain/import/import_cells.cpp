@@ -474,7 +474,7 @@ std::optional<QString> normalizeImportCurrencyCode(const QString& text)
     return ledger::normalizeCurrency(t);
 }
 
-bool _parseImportBool(QStringView text)
+bool parseImportBool(QStringView text)
 {
     const QStringView t = text.trimmed();
     if (t.isEmpty() || t.size() > 4)
@@ -494,7 +494,7 @@ bool _parseImportBool(QStringView text)
     return word == "1" || word == "true" || word == "yes" || word == "y";
 }
 
-QStringList _parseImportTags(const QString& text)
+QStringList parseImportTags(const QString& text)
 {
     QStringList tags;
     if (text.isEmpty())
@@ -515,7 +515,7 @@ QStringList _parseImportTags(const QString& text)
     return tags;
 }
 
-QStringList _parseImportImages(const QString& text)
+QStringList parseImportImages(const QString& text)
 {
     QStringList names;
     if (text.isEmpty())

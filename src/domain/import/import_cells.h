@@ -60,15 +60,15 @@ std::optional<BigInt> parseImportAmountMinor(QStringView text);
 std::optional<QString> normalizeImportCurrencyCode(const QString& text);
 
 // True for "1", "是", "true", "yes", "y" (trimmed, any case).
-bool _parseImportBool(QStringView text);
+bool parseImportBool(QStringView text);
 
 // The tags of a cell: comma-separated, "#" prefixes dropped, each cut to 20
 // code points, each once, at most 8.
-QStringList _parseImportTags(const QString& text);
+QStringList parseImportTags(const QString& text);
 
 // The image names of a cell without a bundle: comma-separated, trimmed, at
 // most 3; not validated.
-QStringList _parseImportImages(const QString& text);
+QStringList parseImportImages(const QString& text);
 
 // The images of a row: either attachment file names or image contents,
 // never both.

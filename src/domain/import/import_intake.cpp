@@ -93,7 +93,7 @@ QString extractFileExtension(const QString& fileName)
     return base.sliced(dot + 1).trimmed().toString().toLower();
 }
 
-void _guardHtmlDisguisedTable(const QByteArray& bytes, const QString& extension)
+void guardHtmlDisguisedTable(const QByteArray& bytes, const QString& extension)
 {
     if (startsWithBytes(bytes, "PK\x03\x04", 4) || startsWithBytes(bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
         return;
@@ -198,7 +198,7 @@ std::optional<QString> decodeStrictUtf8(const char* data, qsizetype size)
     return out;
 }
 
-QString _decodeUtf16LeStrict(const QByteArray& bytes)
+QString decodeUtf16LeStrict(const QByteArray& bytes)
 {
     if (startsWithBytes(bytes, "\xFE\xFF", 2))
         throwValidation(QStringLiteral("暂不支持 UTF-16BE 编码，请另存为 UTF-8 或 GBK 格式后再导入"));
@@ -241,7 +241,7 @@ DecodedCsvText decodeNonUtf8Text(const QByteArray& bytes)
             return {GbkCodec::decode(data, size), CsvTextEncoding::gbk};
         } catch (const GbkDecodeError&) {}
     }
-    return {_decodeUtf16LeStrict(bytes), CsvTextEncoding::utf16le};
+    return {decodeUtf16LeStrict(bytes), CsvTextEncoding::utf16le};
 }
 
 // The delimiter of detectCsvDelimiter and whether its scan saw all 15

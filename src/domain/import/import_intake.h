@@ -38,7 +38,7 @@ QString extractFileExtension(const QString& fileName);
 // like a web page; else fails with
 // "该文件为网页伪装表格，请用 Excel 打开后另存为标准 .xlsx 格式再导入". For "xls" an XML
 // spreadsheet and a table tag anywhere in the first 1,024 bytes count too.
-void _guardHtmlDisguisedTable(const QByteArray& bytes, const QString& extension);
+void guardHtmlDisguisedTable(const QByteArray& bytes, const QString& extension);
 
 // The text of strict UTF-8: none for an overlong form, a surrogate, a code
 // point above U+10FFFF or a truncated or stray byte. NUL is accepted.
@@ -46,7 +46,7 @@ std::optional<QString> decodeStrictUtf8(const char* data, qsizetype size);
 
 // The text of a CSV file and the encoding that read it (see the order
 // above); a UTF-8 mark that precedes invalid UTF-8 is read as GBK with the
-// mark's bytes. Fails with _decodeUtf16LeStrict's failures when no other
+// mark's bytes. Fails with decodeUtf16LeStrict's failures when no other
 // encoding fits.
 DecodedCsvText decodeSmartText(const QByteArray& bytes);
 
@@ -54,7 +54,7 @@ DecodedCsvText decodeSmartText(const QByteArray& bytes);
 // "暂不支持 UTF-16BE 编码，请另存为 UTF-8 或 GBK 格式后再导入" for an FE FF mark and
 // "文件编码无法识别，请另存为 UTF-8 或 GBK 格式的 CSV" for an odd length, a 0x0000
 // unit or an unpaired surrogate.
-QString _decodeUtf16LeStrict(const QByteArray& bytes);
+QString decodeUtf16LeStrict(const QByteArray& bytes);
 
 // The rows of a CSV file and the encoding that read it: the rows of
 // parseDelimitedTable over decodeSmartText's text with detectCsvDelimiter's

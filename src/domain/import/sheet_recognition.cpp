@@ -85,15 +85,15 @@ ResolvedSheetBinding platformBinding(const QString& label, int headerRow)
 
 std::optional<ResolvedSheetBinding> matchOwnHeader(const QStringList& cells, int rowIndex)
 {
-    if (_startsWithColumns(cells, ownExportHeader()))
+    if (startsWithColumns(cells, ownExportHeader()))
         return ownExportBinding(rowIndex, true);
-    if (_startsWithColumns(cells, ownExportNoCurrencyHeader()))
+    if (startsWithColumns(cells, ownExportNoCurrencyHeader()))
         return ownExportBinding(rowIndex, false);
-    if (_startsWithColumns(cells, templateV3Header()))
+    if (startsWithColumns(cells, templateV3Header()))
         return templateBinding(3, rowIndex);
-    if (_startsWithColumns(cells, templateV2Header()))
+    if (startsWithColumns(cells, templateV2Header()))
         return templateBinding(2, rowIndex);
-    if (_startsWithColumns(cells, templateV1Header())
+    if (startsWithColumns(cells, templateV1Header())
         || cells.join(QLatin1Char(',')).startsWith(QStringLiteral("日期,类型,分类,金额,账户,账户2,备注")))
         return templateBinding(1, rowIndex);
     return std::nullopt;
@@ -144,7 +144,7 @@ const QStringList& templateV1Header()
     return header;
 }
 
-bool _isSheetCompletelyEmpty(const SheetRows& rows)
+bool isSheetCompletelyEmpty(const SheetRows& rows)
 {
     for (const SheetRowView row : rows) {
         if (hasContent(row))
@@ -153,7 +153,7 @@ bool _isSheetCompletelyEmpty(const SheetRows& rows)
     return true;
 }
 
-QStringList _trimmedNonTrailingEmpty(const SheetRowView& row)
+QStringList trimmedNonTrailingEmpty(const SheetRowView& row)
 {
     QStringList cells;
     cells.reserve(row.size());
@@ -164,7 +164,7 @@ QStringList _trimmedNonTrailingEmpty(const SheetRowView& row)
     return cells;
 }
 
-bool _startsWithColumns(const QStringList& cells, const QStringList& expected)
+bool startsWithColumns(const QStringList& cells, const QStringList& expected)
 {
     if (cells.size() < expected.size())
         return false;
@@ -175,7 +175,7 @@ bool _startsWithColumns(const QStringList& cells, const QStringList& expected)
     return true;
 }
 
-int _indexOfAny(const QStringList& cells, const QStringList& alternatives)
+int indexOfAny(const QStringList& cells, const QStringList& alternatives)
 {
     for (const QString& name : alternatives) {
         const qsizetype at = cells.indexOf(name);
@@ -185,7 +185,7 @@ int _indexOfAny(const QStringList& cells, const QStringList& alternatives)
     return -1;
 }
 
-std::optional<ResolvedSheetBinding> _tryMatchWeChatHeader(const QStringList& cells, int rowIndex)
+std::optional<ResolvedSheetBinding> tryMatchWeChatHeader(const QStringList& cells, int rowIndex)
 {
     const int time = int(cells.indexOf(QStringLiteral("交易时间")));
     const int kind = int(cells.indexOf(QStringLiteral("交易类型")));
@@ -193,10 +193,10 @@ std::optional<ResolvedSheetBinding> _tryMatchWeChatHeader(const QStringList& cel
     const int goods = int(cells.indexOf(QStringLiteral("商品")));
     const int direction = int(cells.indexOf(QStringLiteral("收/支")));
     const int amount =
-        _indexOfAny(cells, {QStringLiteral("金额(元)"), QStringLiteral("金额（元）"), QStringLiteral("金额")});
+        indexOfAny(cells, {QStringLiteral("金额(元)"), QStringLiteral("金额（元）"), QStringLiteral("金额")});
     if (time < 0 || kind < 0 || party < 0 || goods < 0 || direction < 0 || amount < 0)
         return std::nullopt;
-    const int method = _indexOfAny(cells, {QStringLiteral("支付方式"), QStringLiteral("收/付款方式")});
+    const int method = indexOfAny(cells, {QStringLiteral("支付方式"), QStringLiteral("收/付款方式")});
     const int note = int(cells.indexOf(QStringLiteral("备注")));
     ResolvedSheetBinding b = platformBinding(kLabelWeChat, rowIndex);
     b.dateColumns = {time};
@@ -210,17 +210,17 @@ std::optional<ResolvedSheetBinding> _tryMatchWeChatHeader(const QStringList& cel
     return b;
 }
 
-std::optional<ResolvedSheetBinding> _tryMatchAlipayHeader(const QStringList& cells, int rowIndex,
+std::optional<ResolvedSheetBinding> tryMatchAlipayHeader(const QStringList& cells, int rowIndex,
                                                           const QString& preamble)
 {
     const int direction = int(cells.indexOf(QStringLiteral("收/支")));
     const int amount =
-        _indexOfAny(cells, {QStringLiteral("金额"), QStringLiteral("金额（元）"), QStringLiteral("金额(元)")});
+        indexOfAny(cells, {QStringLiteral("金额"), QStringLiteral("金额（元）"), QStringLiteral("金额(元)")});
     if (direction < 0 || amount < 0)
         return std::nullopt;
     const int time = int(cells.indexOf(QStringLiteral("交易时间")));
     const int category = int(cells.indexOf(QStringLiteral("交易分类")));
-    const int description = _indexOfAny(cells, {QStringLiteral("商品说明"), QStringLiteral("商品名称")});
+    const int description = indexOfAny(cells, {QStringLiteral("商品说明"), QStringLiteral("商品名称")});
     const int party = int(cells.indexOf(QStringLiteral("交易对方")));
     const int note = int(cells.indexOf(QStringLiteral("备注")));
     ResolvedSheetBinding b = platformBinding(kLabelAlipay, rowIndex);
@@ -233,7 +233,7 @@ std::optional<ResolvedSheetBinding> _tryMatchAlipayHeader(const QStringList& cel
     if (time >= 0 && (category >= 0 || (preamble.contains(QStringLiteral("支付宝")) && description >= 0))) {
         b.dateColumns = {time};
         b.categoryColumn = category >= 0 ? category : description;
-        b.accountColumn = _indexOfAny(cells, {QStringLiteral("收/付款方式"), QStringLiteral("支付方式")});
+        b.accountColumn = indexOfAny(cells, {QStringLiteral("收/付款方式"), QStringLiteral("支付方式")});
         addRemark(party);
         addRemark(description);
         addRemark(note);
@@ -255,7 +255,7 @@ std::optional<ResolvedSheetBinding> _tryMatchAlipayHeader(const QStringList& cel
     return std::nullopt;
 }
 
-std::optional<ResolvedSheetBinding> _matchSheetConverter(const SheetRows& rows)
+std::optional<ResolvedSheetBinding> matchSheetConverter(const SheetRows& rows)
 {
     qsizetype first = -1;
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -266,17 +266,17 @@ std::optional<ResolvedSheetBinding> _matchSheetConverter(const SheetRows& rows)
     }
     if (first < 0)
         return std::nullopt;
-    if (auto own = matchOwnHeader(_trimmedNonTrailingEmpty(rows[first]), int(first)))
+    if (auto own = matchOwnHeader(trimmedNonTrailingEmpty(rows[first]), int(first)))
         return own;
     QString preamble;
     const qsizetype scan = std::min<qsizetype>(rows.size(), kPlatformScanRows);
     for (qsizetype i = 0; i < scan; ++i) {
-        const QStringList cells = _trimmedNonTrailingEmpty(rows[i]);
+        const QStringList cells = trimmedNonTrailingEmpty(rows[i]);
         if (cells.isEmpty())
             continue;
-        if (auto wechat = _tryMatchWeChatHeader(cells, int(i)))
+        if (auto wechat = tryMatchWeChatHeader(cells, int(i)))
             return wechat;
-        if (auto alipay = _tryMatchAlipayHeader(cells, int(i), preamble))
+        if (auto alipay = tryMatchAlipayHeader(cells, int(i), preamble))
             return alipay;
         preamble += QLatin1Char('\n') + cells.join(QLatin1Char(','));
     }

@@ -75,25 +75,25 @@ const QStringList& templateV1Header(); // 7 cells
 
 // The binding of the sheet's layout; none when no layout is recognised (an
 // empty sheet included).
-std::optional<ResolvedSheetBinding> _matchSheetConverter(const SheetRows& rows);
+std::optional<ResolvedSheetBinding> matchSheetConverter(const SheetRows& rows);
 
 // True when no cell of the sheet holds anything but white space.
-bool _isSheetCompletelyEmpty(const SheetRows& rows);
+bool isSheetCompletelyEmpty(const SheetRows& rows);
 
 // The platform recognisers; the binding's headerRowIndex is `rowIndex`.
 // `cells` are trimmed; `preamble` holds every earlier non-empty row, each
 // after a line feed, its cells joined with ",".
-std::optional<ResolvedSheetBinding> _tryMatchWeChatHeader(const QStringList& cells, int rowIndex);
-std::optional<ResolvedSheetBinding> _tryMatchAlipayHeader(const QStringList& cells, int rowIndex,
+std::optional<ResolvedSheetBinding> tryMatchWeChatHeader(const QStringList& cells, int rowIndex);
+std::optional<ResolvedSheetBinding> tryMatchAlipayHeader(const QStringList& cells, int rowIndex,
                                                           const QString& preamble);
 
 // The row's cells trimmed, without the empty cells at its end.
-QStringList _trimmedNonTrailingEmpty(const SheetRowView& row);
+QStringList trimmedNonTrailingEmpty(const SheetRowView& row);
 // True when `cells` starts with every entry of `expected`, in order.
-bool _startsWithColumns(const QStringList& cells, const QStringList& expected);
+bool startsWithColumns(const QStringList& cells, const QStringList& expected);
 // The position of the first cell equal to the first alternative that
 // occurs (alternatives tried in order); -1 when none occurs.
-int _indexOfAny(const QStringList& cells, const QStringList& alternatives);
+int indexOfAny(const QStringList& cells, const QStringList& alternatives);
 
 // The official template v3 as CSV bytes: UTF-8 with a byte-order mark, the
 // header and three example rows, CR LF after every row.

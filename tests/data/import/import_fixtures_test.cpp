@@ -167,7 +167,7 @@ TEST(ImportFixturesTest, WhatTheWritersPutWhereTheReadersLook)
     EXPECT_EQ(xls.sheets[1].index, 2);
     EXPECT_EQ(xls.sheets[1].name, QStringLiteral("最后"));
     // SheetJS: a workbook stream of the mini stream.
-    EXPECT_LT(_extractOle2WorkbookStream(fixture("small_sheetjs.xls")).size(), 4096);
+    EXPECT_LT(extractOle2WorkbookStream(fixture("small_sheetjs.xls")).size(), 4096);
     // exceljs: green anchored first at column 8, red later at column 7.
     const SheetImages images = extractXlsxEmbeddedImagesBySheetAndRow(fixture("pictures_exceljs.xlsx"));
     ASSERT_TRUE(images.contains(1));
@@ -181,7 +181,7 @@ TEST(ImportFixturesTest, WhatTheWritersPutWhereTheReadersLook)
     EXPECT_TRUE(bundle.fileName.startsWith(QStringLiteral("账单/bill")));
     EXPECT_EQ(bundle.resolveImage(QStringLiteral("pics/a.png")), red);
     EXPECT_EQ(bundle.fileName, QStringLiteral("账单/bill.csv")); // the larger of the two
-    const ZipEntryMap entries = _readZipEntries(fixture("bundle_infozip.zip"), QStringLiteral(".zip"));
+    const ZipEntryMap entries = readZipEntries(fixture("bundle_infozip.zip"), QStringLiteral(".zip"));
     const DecodedSpreadsheet utf8 = decodeSpreadsheetFile(bundle.bytes, bundle.fileName);
     const DecodedSpreadsheet gbk =
         decodeSpreadsheetFile(*entries.find(QStringLiteral("账单/bill-gbk.csv")), "bill-gbk.csv");

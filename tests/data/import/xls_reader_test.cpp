@@ -82,18 +82,18 @@ TEST(XlsReaderTest, SharedStringsRunAcrossContinueRecordsAndChangeWidth)
     // "ab" + "中文" split after "ab": the CONTINUE starts with a 2-byte flag.
     QByteArray first = u32Bytes(2) + u32Bytes(2) + u16Bytes(4) + QByteArray("\x00", 1) + "ab";
     QByteArray second = QByteArray("\x01", 1) + u16Bytes(0x4E2D) + u16Bytes(0x6587) + biffString("next", false);
-    EXPECT_EQ(_parseBiff8Sst({first, second}), (QStringList{QStringLiteral("ab中文"), QStringLiteral("next")}));
+    EXPECT_EQ(parseBiff8Sst({first, second}), (QStringList{QStringLiteral("ab中文"), QStringLiteral("next")}));
     // Rich-text runs and an extension skipped; a string header that does not
     // fit in what is left of a chunk ends the table.
     QByteArray rich = u32Bytes(2) + u32Bytes(2) + u16Bytes(2) + QByteArray("\x0C", 1) + u16Bytes(1) + u32Bytes(3) + "xy"
         + QByteArray(4, 'r') + QByteArray(3, 'e') + u16Bytes(1);
-    EXPECT_EQ(_parseBiff8Sst({rich, QByteArray("\x00z", 2)}), (QStringList{"xy"}));
-    EXPECT_EQ(_parseBiff8Sst({rich.chopped(2), u16Bytes(1) + QByteArray("\x00z", 2)}), (QStringList{"xy", "z"}));
+    EXPECT_EQ(parseBiff8Sst({rich, QByteArray("\x00z", 2)}), (QStringList{"xy"}));
+    EXPECT_EQ(parseBiff8Sst({rich.chopped(2), u16Bytes(1) + QByteArray("\x00z", 2)}), (QStringList{"xy", "z"}));
     // Data that end between two characters end the string; fewer strings than announced.
-    EXPECT_EQ(_parseBiff8Sst({u32Bytes(3) + u32Bytes(3) + u16Bytes(5) + QByteArray("\x00", 1) + "abc"}),
+    EXPECT_EQ(parseBiff8Sst({u32Bytes(3) + u32Bytes(3) + u16Bytes(5) + QByteArray("\x00", 1) + "abc"}),
               (QStringList{"abc"}));
-    EXPECT_EQ(_parseBiff8Sst({QByteArray(7, '\0')}), QStringList());
-    EXPECT_THROW(_parseBiff8Sst({u32Bytes(1) + u32Bytes(1) + u16Bytes(2) + QByteArray("\x08", 1)}), std::out_of_range);
+    EXPECT_EQ(parseBiff8Sst({QByteArray(7, '\0')}), QStringList());
+    EXPECT_THROW(parseBiff8Sst({u32Bytes(1) + u32Bytes(1) + u16Bytes(2) + QByteArray("\x08", 1)}), std::out_of_range);
     // The whole path: CONTINUE records after the SST record.
     const QList<SheetRow> rows = rowsOfCells(biffRecord(0x00FD, cellHeader(0, 0, 0) + u32Bytes(0))
                                                  + biffRecord(0x00FD, cellHeader(0, 1, 0) + u32Bytes(1)),
@@ -211,7 +211,7 @@ TEST(XlsReaderTest, DoubleTextsAreShortestRoundTrips)
         {0.0, "0"},
     };
     for (const auto& [value, text] : cases)
-        EXPECT_EQ(_normalizeExcelNumericText(excelDoubleText(value)), text) << value;
+        EXPECT_EQ(normalizeExcelNumericText(excelDoubleText(value)), text) << value;
     EXPECT_EQ(excelDoubleText(std::numeric_limits<double>::infinity()), QString());
     const QSet<int> dates{1};
     // Integer hundredths: the fraction keeps its leading zero and loses a
@@ -229,17 +229,17 @@ TEST(XlsReaderTest, DoubleTextsAreShortestRoundTrips)
         {-536870912, "-5368709.12"},
     };
     for (const auto& [whole, text] : hundredths)
-        EXPECT_EQ(_formatRkValue(rkInteger(whole, true), 0, dates, false), QString::fromLatin1(text)) << whole;
+        EXPECT_EQ(formatRkValue(rkInteger(whole, true), 0, dates, false), QString::fromLatin1(text)) << whole;
     // Whole numbers across the digit counts the writer steps through.
     for (const qint32 whole : {0, 7, 9, 10, 99, 100, 999, 1000, 9999, 10000, 10001, 99999999, 100000000, 536870911, -1,
                                -10, -10000, -536870912})
-        EXPECT_EQ(_formatRkValue(rkInteger(whole, false), 0, dates, false), QString::number(whole)) << whole;
+        EXPECT_EQ(formatRkValue(rkInteger(whole, false), 0, dates, false), QString::number(whole)) << whole;
     // A non-integer RK: the upper 30 bits of a double.
     double v = 2.5;
     quint64 bits;
     std::memcpy(&bits, &v, 8);
-    EXPECT_EQ(_formatRkValue(quint32(bits >> 32), 0, dates, false), QStringLiteral("2.5"));
-    EXPECT_EQ(_formatRkValue(quint32(bits >> 32) | 1, 0, dates, false), QStringLiteral("0.025"));
+    EXPECT_EQ(formatRkValue(quint32(bits >> 32), 0, dates, false), QStringLiteral("2.5"));
+    EXPECT_EQ(formatRkValue(quint32(bits >> 32) | 1, 0, dates, false), QStringLiteral("0.025"));
 }
 
 } // namespace zm::test
@@ -284,7 +284,7 @@ TEST(XlsReaderTest, NumberCellsReadAsTheShortestTextOfTheirDouble)
     const QList<SheetRow> rows = rowsOfCells(cells);
     ASSERT_EQ(rows.size(), qsizetype(values.size()));
     for (size_t i = 0; i < values.size(); ++i)
-        EXPECT_EQ(rows[qsizetype(i)], SheetRow{_normalizeExcelNumericText(excelDoubleText(values[i]))}) << values[i];
+        EXPECT_EQ(rows[qsizetype(i)], SheetRow{normalizeExcelNumericText(excelDoubleText(values[i]))}) << values[i];
 }
 
 TEST(XlsReaderTest, CellsOutOfReadingOrderGiveTheSameRows)

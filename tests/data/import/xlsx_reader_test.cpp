@@ -105,7 +105,7 @@ SheetRows streamedRows(const QByteArray& xml, qsizetype slice, WorkbookCellBudge
         for (qsizetype at = 0; at < xml.size(); at += slice)
             consume(xml.constData() + at, std::min(slice, xml.size() - at));
     };
-    return _streamWorksheet(produce, false, {1}, {QStringLiteral("共享")}, budget, endsWhole);
+    return streamWorksheet(produce, false, {1}, {QStringLiteral("共享")}, budget, endsWhole);
 }
 
 } // namespace
@@ -119,7 +119,7 @@ TEST(XlsxReaderTest, OddRowsReadLikeTheElementRulesSay)
 {
     for (const auto& c : kOddRowCases) {
         WorkbookCellBudget budget(QStringLiteral("big"));
-        EXPECT_EQ(_parseWorksheetXml(QString::fromUtf8(c.xml), false, {1}, {QStringLiteral("共享")}, budget), c.rows)
+        EXPECT_EQ(parseWorksheetXml(QString::fromUtf8(c.xml), false, {1}, {QStringLiteral("共享")}, budget), c.rows)
             << c.xml;
     }
 }
@@ -155,7 +155,7 @@ TEST(XlsxReaderTest, StreamedSheetsReadAsTheirWholeText)
     for (const QByteArray& xml : texts) {
         WorkbookCellBudget wholeBudget(QStringLiteral("big"));
         const SheetRows whole =
-            _parseWorksheetXml(QString::fromUtf8(xml), false, {1}, {QStringLiteral("共享")}, wholeBudget);
+            parseWorksheetXml(QString::fromUtf8(xml), false, {1}, {QStringLiteral("共享")}, wholeBudget);
         const std::vector<qsizetype> slices =
             xml.size() > 10000 ? std::vector<qsizetype>{7, 4096, 65536} : std::vector<qsizetype>{1, 2, 3, 5, 17, 64};
         for (const qsizetype slice : slices) {
@@ -345,14 +345,14 @@ TEST(XlsxReaderTest, DateSystemsAndSerials)
         {false, 0.5, "1899-12-31 12:00:00"},
     };
     for (const auto& [date1904, serial, text] : cases)
-        EXPECT_EQ(_formatExcelSerialDate(date1904, serial), text) << serial;
-    EXPECT_FALSE(_formatExcelSerialDate(false, 1e300).has_value());
-    EXPECT_FALSE(_formatExcelSerialDate(false, std::nan("")).has_value());
+        EXPECT_EQ(formatExcelSerialDate(date1904, serial), text) << serial;
+    EXPECT_FALSE(formatExcelSerialDate(false, 1e300).has_value());
+    EXPECT_FALSE(formatExcelSerialDate(false, std::nan("")).has_value());
     EXPECT_EQ(
         rowsOf("<row><c s=\"1\"><v>45292</v></c></row>", QString(), kDateStyles, "<workbookPr date1904=\"true\"/>"),
         (QList<SheetRow>{{"2028-01-02 00:00:00"}}));
-    EXPECT_TRUE(_isWorkbookDate1904(u"<workbookPr date1904=\"1\"/>"));
-    EXPECT_FALSE(_isWorkbookDate1904(u"<workbookPr date1904=\"false\"/>"));
+    EXPECT_TRUE(isWorkbookDate1904(u"<workbookPr date1904=\"1\"/>"));
+    EXPECT_FALSE(isWorkbookDate1904(u"<workbookPr date1904=\"false\"/>"));
 }
 
 // The date text against QDateTime's calendar over serials of both systems:
@@ -380,7 +380,7 @@ TEST(XlsxReaderTest, SerialDatesFollowTheGregorianCalendar)
         serials.push_back(double(QDate(1899, 12, 31).daysTo(QDate(year, 2, 29))) + 1);
     for (const bool date1904 : {false, true}) {
         for (const double serial : serials)
-            EXPECT_EQ(_formatExcelSerialDate(date1904, serial), reference(date1904, serial))
+            EXPECT_EQ(formatExcelSerialDate(date1904, serial), reference(date1904, serial))
                 << date1904 << " " << serial;
     }
 }
@@ -395,32 +395,32 @@ TEST(XlsxReaderTest, DateFormatsAreRecognised)
         {164, "  ", false},        {164, "\\d0", false},        {164, "mm:ss", true},
     };
     for (const auto& [id, code, date] : cases)
-        EXPECT_EQ(_isExcelDateNumFmt(id, code), date) << id << " " << code.value_or("-").toStdString();
+        EXPECT_EQ(isExcelDateNumFmt(id, code), date) << id << " " << code.value_or("-").toStdString();
 }
 
 TEST(XlsxReaderTest, TextHelpers)
 {
-    EXPECT_EQ(_colIndexFromRef(u"A1"), 0);
-    EXPECT_EQ(_colIndexFromRef(u"aa7"), 26);
-    EXPECT_EQ(_colIndexFromRef(u"XFD1"), 16383);
-    EXPECT_EQ(_colIndexFromRef(u"XFE1"), kMaxXlsxColumns);
-    EXPECT_EQ(_colIndexFromRef(u"ZZZZZZZZZZZZZZZZZZZZ1"), kMaxXlsxColumns);
-    EXPECT_FALSE(_colIndexFromRef(u"12").has_value());
-    EXPECT_EQ(_xmlAttr(u" r:id=\"rId1\" id='x'", u"id"), QStringLiteral("x"));
-    EXPECT_EQ(_xmlAttr(u"r:id = \"rId1\"", u"r:id"), QStringLiteral("rId1"));
-    EXPECT_FALSE(_xmlAttr(u"rid=\"1\"", u"id").has_value());
-    EXPECT_EQ(_unescapeXml(u"plain"), QStringLiteral("plain"));
-    EXPECT_EQ(_unescapeXml(u"&amp;amp; &#65;&#x42; &#xZZ; &#1114112; &quot;&apos;&lt;&gt;"),
+    EXPECT_EQ(colIndexFromRef(u"A1"), 0);
+    EXPECT_EQ(colIndexFromRef(u"aa7"), 26);
+    EXPECT_EQ(colIndexFromRef(u"XFD1"), 16383);
+    EXPECT_EQ(colIndexFromRef(u"XFE1"), kMaxXlsxColumns);
+    EXPECT_EQ(colIndexFromRef(u"ZZZZZZZZZZZZZZZZZZZZ1"), kMaxXlsxColumns);
+    EXPECT_FALSE(colIndexFromRef(u"12").has_value());
+    EXPECT_EQ(xmlAttr(u" r:id=\"rId1\" id='x'", u"id"), QStringLiteral("x"));
+    EXPECT_EQ(xmlAttr(u"r:id = \"rId1\"", u"r:id"), QStringLiteral("rId1"));
+    EXPECT_FALSE(xmlAttr(u"rid=\"1\"", u"id").has_value());
+    EXPECT_EQ(unescapeXml(u"plain"), QStringLiteral("plain"));
+    EXPECT_EQ(unescapeXml(u"&amp;amp; &#65;&#x42; &#xZZ; &#1114112; &quot;&apos;&lt;&gt;"),
               QStringLiteral("&amp; AB &#xZZ; &#1114112; \"'<>"));
-    EXPECT_EQ(_unescapeXml(u"_x0041__x00"), QStringLiteral("A_x00"));
+    EXPECT_EQ(unescapeXml(u"_x0041__x00"), QStringLiteral("A_x00"));
     // Numeric references first, then the named entities, as separate passes.
-    EXPECT_EQ(_unescapeXml(u"&#26085;&#26399;1 &#128512; &#38;lt;&amp;#65;"), QStringLiteral("日期1 😀 <&#65;"));
-    EXPECT_EQ(_unescapeXml(u"a_b_xy_x004"), QStringLiteral("a_b_xy_x004"));
-    EXPECT_EQ(_normalizeExcelNumericText("12.000"), QStringLiteral("12"));
-    EXPECT_EQ(_normalizeExcelNumericText("-3.0"), QStringLiteral("-3"));
-    EXPECT_EQ(_normalizeExcelNumericText("3.50"), QStringLiteral("3.50"));
-    EXPECT_EQ(_normalizeExcelNumericText("1e5.0"), QStringLiteral("1e5.0"));
-    EXPECT_EQ(_normalizeExcelNumericText(".0"), QStringLiteral(".0"));
+    EXPECT_EQ(unescapeXml(u"&#26085;&#26399;1 &#128512; &#38;lt;&amp;#65;"), QStringLiteral("日期1 😀 <&#65;"));
+    EXPECT_EQ(unescapeXml(u"a_b_xy_x004"), QStringLiteral("a_b_xy_x004"));
+    EXPECT_EQ(normalizeExcelNumericText("12.000"), QStringLiteral("12"));
+    EXPECT_EQ(normalizeExcelNumericText("-3.0"), QStringLiteral("-3"));
+    EXPECT_EQ(normalizeExcelNumericText("3.50"), QStringLiteral("3.50"));
+    EXPECT_EQ(normalizeExcelNumericText("1e5.0"), QStringLiteral("1e5.0"));
+    EXPECT_EQ(normalizeExcelNumericText(".0"), QStringLiteral(".0"));
 }
 
 } // namespace zm::test

@@ -178,9 +178,9 @@ TEST(XlsxImagesTest, TargetsAndRelationshipPaths)
         {"top.xml", "  ", ""},
     };
     for (const auto& [part, target, path] : cases)
-        EXPECT_EQ(_resolveOoxmlTarget(part, target), path) << target.toStdString();
-    EXPECT_EQ(_relsPathForPart("xl/worksheets/sheet1.xml"), QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"));
-    EXPECT_EQ(_relsPathForPart("workbook.xml"), QStringLiteral("_rels/workbook.xml.rels"));
+        EXPECT_EQ(resolveOoxmlTarget(part, target), path) << target.toStdString();
+    EXPECT_EQ(relsPathForPart("xl/worksheets/sheet1.xml"), QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"));
+    EXPECT_EQ(relsPathForPart("workbook.xml"), QStringLiteral("_rels/workbook.xml.rels"));
 }
 
 TEST(SpreadsheetDecodeTest, TheExtensionChoosesTheReader)
@@ -198,7 +198,7 @@ TEST(SpreadsheetDecodeTest, TheExtensionChoosesTheReader)
     EXPECT_FALSE(workbook.encoding.has_value());
     EXPECT_EQ(workbook.sheets[0].name, QStringLiteral("明细"));
     // An XLSX named .csv passes the disguise guard and goes to the text decoder.
-    EXPECT_NO_THROW(_guardHtmlDisguisedTable(xlsx, "csv"));
+    EXPECT_NO_THROW(guardHtmlDisguisedTable(xlsx, "csv"));
     EXPECT_FAILURE(decodeSpreadsheetFile(xlsx, "bill.csv"), validation,
                    "文件编码无法识别，请另存为 UTF-8 或 GBK 格式的 CSV");
     EXPECT_FAILURE(decodeSpreadsheetFile(xlsx, "bill.xls"), validation,

@@ -22,7 +22,7 @@ namespace {
 QString refusalOf(const QByteArray& bytes, const QString& label = QStringLiteral(".zip"))
 {
     try {
-        _readZipEntries(bytes, label);
+        readZipEntries(bytes, label);
     } catch (const Failure& f) {
         EXPECT_EQ(f.code(), FailureCode::validation);
         return f.message();
@@ -89,11 +89,11 @@ TEST(ZipEntriesTest, ReadsStoredAndDeflatedEntriesInDirectoryOrder)
 {
     const QByteArray zip = buildZip({{"b.txt", "bravo", 0}, {"a.txt", QByteArray(5000, 'a')}, {"b.txt", "again", 0}},
                                     QByteArray(65535, 'c'));
-    const ZipEntryMap map = _readZipEntries(zip);
+    const ZipEntryMap map = readZipEntries(zip);
     EXPECT_EQ(entryNamesOf(map), (QStringList{"b.txt", "a.txt"}));
     EXPECT_EQ(*map.find("b.txt"), QByteArray("again"));
     EXPECT_EQ(*map.find("a.txt"), QByteArray(5000, 'a'));
-    EXPECT_EQ(_readZipEntries(buildZip({{"empty", QByteArray(), 8, 0, QByteArray()}})).find("empty")->size(), 0);
+    EXPECT_EQ(readZipEntries(buildZip({{"empty", QByteArray(), 8, 0, QByteArray()}})).find("empty")->size(), 0);
 }
 
 TEST(ZipEntriesTest, NamesAreNormalisedAndUnsafeOnesSkipped)
@@ -110,11 +110,11 @@ TEST(ZipEntriesTest, NamesAreNormalisedAndUnsafeOnesSkipped)
         {QString::fromUtf8("帐单.xlsx").toUtf8(), "u", 8, 0x800},
         {"bad\xFF.txt", "r", 8, 0x800},
     });
-    EXPECT_EQ(entryNamesOf(_readZipEntries(zip)),
+    EXPECT_EQ(entryNamesOf(readZipEntries(zip)),
               (QStringList{"dir/a.png", "lead.txt", QString::fromUtf8("账单.csv"), QString::fromUtf8("帐单.xlsx"),
                            QString::fromUtf8("bad\xEF\xBF\xBD.txt")}));
-    EXPECT_EQ(_decodeZipEntryName(QByteArray("\xC3\xA9"), 0), QString::fromUtf8("é"));
-    EXPECT_EQ(_decodeZipEntryName(QByteArray("\x80\x80"), 0), QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD"));
+    EXPECT_EQ(decodeZipEntryName(QByteArray("\xC3\xA9"), 0), QString::fromUtf8("é"));
+    EXPECT_EQ(decodeZipEntryName(QByteArray("\x80\x80"), 0), QString::fromUtf8("\xEF\xBF\xBD\xEF\xBF\xBD"));
 }
 
 TEST(ZipEntriesTest, ContainerRefusalsNameTheLabel)
@@ -146,7 +146,7 @@ TEST(ZipEntriesTest, ContainerRefusalsNameTheLabel)
         EXPECT_EQ(refusalOf(bytes), message) << message.toStdString();
     EXPECT_EQ(refusalOf(QByteArray(21, 'P'), QStringLiteral(".xlsx")), QStringLiteral("无效的 .xlsx 压缩容器"));
     // A central directory that runs out before its announced entries ends quietly.
-    EXPECT_EQ(_readZipEntries(patched(end + 8, QByteArray("\x05\x00\x05\x00", 4))).size(), 1);
+    EXPECT_EQ(readZipEntries(patched(end + 8, QByteArray("\x05\x00\x05\x00", 4))).size(), 1);
 }
 
 TEST(ZipEntriesTest, TooManyEntriesAreRefusedBeforeAnyIsRead)
@@ -154,7 +154,7 @@ TEST(ZipEntriesTest, TooManyEntriesAreRefusedBeforeAnyIsRead)
     std::vector<ZipBuildEntry> entries;
     for (int i = 0; i < 10000; ++i)
         entries.push_back({QByteArray::number(i), "", 0});
-    EXPECT_EQ(_readZipEntries(buildZip(entries)).size(), 10000);
+    EXPECT_EQ(readZipEntries(buildZip(entries)).size(), 10000);
     entries.push_back({"one-more", "", 0});
     EXPECT_EQ(refusalOf(buildZip(entries)), QStringLiteral(".zip 压缩包条目数量超出安全上限"));
 }
@@ -175,7 +175,7 @@ TEST(ZipEntriesTest, InflationIsCountedWhileItRunsNotByDeclaredSizes)
         EXPECT_LT(statusBytes("VmHWM:") - before, 200LL << 20);
     // Two entries of 100 MiB each, declared small: the second passes the total.
     const QByteArray hundred = rawDeflateZeros(100LL << 20);
-    EXPECT_EQ(_readZipEntries(buildZip({{"one", QByteArray(), 8, 0, hundred, 10}})).find("one")->size(), 100LL << 20);
+    EXPECT_EQ(readZipEntries(buildZip({{"one", QByteArray(), 8, 0, hundred, 10}})).find("one")->size(), 100LL << 20);
     EXPECT_EQ(refusalOf(buildZip({{"one", QByteArray(), 8, 0, hundred, 10}, {"two", QByteArray(), 8, 0, hundred, 10}})),
               QStringLiteral(".zip 解压体积超出安全上限"));
     // Stored bytes count toward the same total.
@@ -187,7 +187,7 @@ TEST(ZipEntriesTest, InflationIsCountedWhileItRunsNotByDeclaredSizes)
 TEST(ZipEntriesTest, InfoZipArchivesReadOrFailWithTheirMessages)
 {
     const QByteArray text = QByteArray("date,amount\n").repeated(200);
-    const ZipEntryMap plain = _readZipEntries(infoZip({}, {{"bill.csv", text}, {"pic.png", "png"}}), ".zip");
+    const ZipEntryMap plain = readZipEntries(infoZip({}, {{"bill.csv", text}, {"pic.png", "png"}}), ".zip");
     EXPECT_EQ(*plain.find("bill.csv"), text);
     EXPECT_EQ(refusalOf(infoZip({"-P", "secret"}, {{"bill.csv", text}})),
               QStringLiteral("暂不支持带密码加密的 .zip 文件"));

@@ -133,10 +133,10 @@ TEST(ImportAmountsTest, AFeeInTheRowsCurrencyIsConverted)
 
 TEST(ImportAmountsTest, NewAccountsGetTypeIconAndCurrency)
 {
-    EXPECT_EQ(_inferAutoCreatedFundingType(QStringLiteral("招商银行信用卡")), 6);
-    EXPECT_EQ(_inferAutoCreatedFundingType(QStringLiteral("My Credit Card")), 6);
-    EXPECT_EQ(_inferAutoCreatedFundingType(QStringLiteral("花呗")), 6);
-    EXPECT_EQ(_inferAutoCreatedFundingType(QStringLiteral("储蓄卡")), 0);
+    EXPECT_EQ(inferAutoCreatedFundingType(QStringLiteral("招商银行信用卡")), 6);
+    EXPECT_EQ(inferAutoCreatedFundingType(QStringLiteral("My Credit Card")), 6);
+    EXPECT_EQ(inferAutoCreatedFundingType(QStringLiteral("花呗")), 6);
+    EXPECT_EQ(inferAutoCreatedFundingType(QStringLiteral("储蓄卡")), 0);
 
     const QHash<QString, QString> none;
     EXPECT_EQ(newImportAccountFor(QStringLiteral(" 现金 "), none).icon, QStringLiteral("builtin:type.cash"));
@@ -158,7 +158,7 @@ TEST(ImportAmountsTest, NewAccountsGetTypeIconAndCurrency)
         v.toAccountName = QString::fromUtf16(to);
         return v;
     };
-    const QHash<QString, QString> inferred = _inferNewAccountCurrencies({
+    const QHash<QString, QString> inferred = inferNewAccountCurrencies({
         r(u"美元卡", "USD"), r(u"美元卡", "usd"), r(u"混合卡", "USD"), r(u"混合卡", "EUR"), r(u"付款卡", "USD"),
         r(u"付款卡", "EUR", 100, ledger::RecordType::transfer, u"收款卡"), // strong EUR for 付款卡: mixed
         r(u"零卡", "JPY", 0), r(u"美元卡", "EUR", 0), // zero rows count only when nothing else names it

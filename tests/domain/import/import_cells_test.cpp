@@ -238,18 +238,18 @@ TEST(ImportCellsTest, CurrencyCodesComeFromAliasesCodesAndTheCatalogue)
 TEST(ImportCellsTest, FlagsTagsAndImageNames)
 {
     for (const char* yes : {"1", " 是 ", "TRUE", "Yes", "y"})
-        EXPECT_TRUE(_parseImportBool(QString::fromUtf8(yes))) << yes;
+        EXPECT_TRUE(parseImportBool(QString::fromUtf8(yes))) << yes;
     for (const char* no : {"", "0", "否", "no", "t", "yes!", "truE1", "ｙ", "是的"})
-        EXPECT_FALSE(_parseImportBool(QString::fromUtf8(no))) << no;
+        EXPECT_FALSE(parseImportBool(QString::fromUtf8(no))) << no;
 
-    EXPECT_EQ(_parseImportTags(QStringLiteral("#日常, #日常 ,午餐,,# ")), (QStringList{"日常", "午餐"}));
-    EXPECT_EQ(_parseImportTags(QStringLiteral("a,b,c,d,e,f,g,h,i")),
+    EXPECT_EQ(parseImportTags(QStringLiteral("#日常, #日常 ,午餐,,# ")), (QStringList{"日常", "午餐"}));
+    EXPECT_EQ(parseImportTags(QStringLiteral("a,b,c,d,e,f,g,h,i")),
               (QStringList{"a", "b", "c", "d", "e", "f", "g", "h"}));
     const QString long25 = QString(25, QChar(u'标'));
-    EXPECT_EQ(_parseImportTags(long25), QStringList{QString(20, QChar(u'标'))});
+    EXPECT_EQ(parseImportTags(long25), QStringList{QString(20, QChar(u'标'))});
 
-    EXPECT_EQ(_parseImportImages(QStringLiteral("a.png;b.png")), QStringList{"a.png;b.png"});
-    EXPECT_EQ(_parseImportImages(QStringLiteral(" a.png , ,b.png,c.png,d.png")),
+    EXPECT_EQ(parseImportImages(QStringLiteral("a.png;b.png")), QStringList{"a.png;b.png"});
+    EXPECT_EQ(parseImportImages(QStringLiteral(" a.png , ,b.png,c.png,d.png")),
               (QStringList{"a.png", "b.png", "c.png"}));
 }
 

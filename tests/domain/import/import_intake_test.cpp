@@ -83,9 +83,9 @@ TEST(ImportIntakeTest, DisguisedWebPagesAreRefused)
     };
     for (const Case& c : cases) {
         if (c.refused)
-            expectFailure([&] { _guardHtmlDisguisedTable(c.bytes, c.extension); }, FailureCode::validation, kDisguised);
+            expectFailure([&] { guardHtmlDisguisedTable(c.bytes, c.extension); }, FailureCode::validation, kDisguised);
         else
-            EXPECT_NO_THROW(_guardHtmlDisguisedTable(c.bytes, c.extension)) << c.bytes.toStdString();
+            EXPECT_NO_THROW(guardHtmlDisguisedTable(c.bytes, c.extension)) << c.bytes.toStdString();
     }
 }
 

@@ -18,7 +18,7 @@ SheetRow cells(std::initializer_list<const char16_t*> texts)
 
 QString labelOf(const QList<SheetRow>& rows)
 {
-    const auto binding = _matchSheetConverter(rows);
+    const auto binding = matchSheetConverter(rows);
     return binding ? binding->label : QStringLiteral("-");
 }
 
@@ -41,7 +41,7 @@ TEST(SheetRecognitionTest, TheTemplateIsUtf8WithMarkAndReadsBackAsV3)
     ASSERT_EQ(rows.size(), 4);
     for (const SheetRowView row : rows)
         EXPECT_EQ(row.size(), 13);
-    const auto binding = _matchSheetConverter(rows);
+    const auto binding = matchSheetConverter(rows);
     ASSERT_TRUE(binding);
     EXPECT_EQ(binding->label, kLabelTemplateV3);
     EXPECT_EQ(binding->headerRowIndex, 0);
@@ -77,13 +77,13 @@ TEST(SheetRecognitionTest, OwnHeadersMatchOnTheirFirstNonEmptyRowOnly)
     };
     for (const auto& c : cases)
         EXPECT_EQ(labelOf(c.rows), c.label) << c.what;
-    const auto own = _matchSheetConverter({ownExportHeader()});
+    const auto own = matchSheetConverter({ownExportHeader()});
     ASSERT_TRUE(own);
     EXPECT_TRUE(own->hasBookColumn());
     EXPECT_EQ(own->currencyColumn, 6);
     EXPECT_EQ(own->excludeExInColumn, 14);
     EXPECT_TRUE(own->restoresFormulaText);
-    const auto noCurrency = _matchSheetConverter({ownExportNoCurrencyHeader()});
+    const auto noCurrency = matchSheetConverter({ownExportNoCurrencyHeader()});
     EXPECT_EQ(noCurrency->currencyColumn, kNoColumn);
     EXPECT_EQ(noCurrency->accountColumn, 6);
     EXPECT_EQ(noCurrency->excludeExInColumn, 13);
@@ -95,7 +95,7 @@ TEST(SheetRecognitionTest, WeChatIsFoundWithinTheFirst36Rows)
     for (int i = 0; i < 16; ++i)
         rows.append(SheetRow{QStringLiteral("微信支付账单明细 %1").arg(i)});
     rows.append(weChatHeader());
-    const auto binding = _matchSheetConverter(rows);
+    const auto binding = matchSheetConverter(rows);
     ASSERT_TRUE(binding);
     EXPECT_EQ(binding->label, kLabelWeChat);
     EXPECT_EQ(binding->headerRowIndex, 16);
@@ -121,7 +121,7 @@ TEST(SheetRecognitionTest, AlipayVariantsNeedTheirMarkers)
 {
     const SheetRow current = cells({u"交易时间", u"交易分类", u"交易对方", u"对方账号", u"商品说明", u"收/支", u"金额",
                                     u"收/付款方式", u"交易状态", u"备注"});
-    auto b = _matchSheetConverter({current});
+    auto b = matchSheetConverter({current});
     ASSERT_TRUE(b);
     EXPECT_EQ(b->label, kLabelAlipay);
     EXPECT_EQ(b->categoryColumn, 1);
@@ -130,14 +130,14 @@ TEST(SheetRecognitionTest, AlipayVariantsNeedTheirMarkers)
 
     const SheetRow noCategory = cells({u"交易时间", u"交易对方", u"商品说明", u"收/支", u"金额"});
     EXPECT_EQ(labelOf({noCategory}), QStringLiteral("-"));
-    b = _matchSheetConverter({SheetRow{QStringLiteral("支付宝交易记录明细查询")}, noCategory});
+    b = matchSheetConverter({SheetRow{QStringLiteral("支付宝交易记录明细查询")}, noCategory});
     ASSERT_TRUE(b);
     EXPECT_EQ(b->categoryColumn, 2);
     EXPECT_EQ(b->headerRowIndex, 1);
 
     const SheetRow older =
         cells({u"交易号", u"交易创建时间", u"付款时间", u"类型", u"交易对方", u"商品名称", u"金额（元）", u"收/支"});
-    b = _matchSheetConverter({older});
+    b = matchSheetConverter({older});
     ASSERT_TRUE(b);
     EXPECT_EQ(b->dateColumns, (QList<int>{1, 2}));
     EXPECT_EQ(b->categoryColumn, 3);
