@@ -3,14 +3,10 @@
 
 #include "core/failure.h"
 #include "data/import/spreadsheet_decode.h"
-#include "data/import/xlsx_images.h"
-#include "data/import/zip_bundle.h"
 #include "domain/import/import_amounts.h"
 #include "domain/import/import_intake.h"
 
 #include <QSet>
-
-#include <memory>
 
 namespace zm::imports {
 
@@ -69,29 +65,15 @@ CsvImportPreview CsvExcelService::previewImportIn(db::Connection& c, bool autoCr
                                                   const QString& fileName, std::optional<qint64> bookId)
 {
     guardImportFileBytes(bytes);
-    const QString extension = extractFileExtension(fileName);
-    if (extension != QLatin1String("csv") && extension != QLatin1String("xlsx") && extension != QLatin1String("xls")
-        && extension != QLatin1String("zip"))
-        throwValidation(QStringLiteral("不支持的文件格式，仅支持 .csv、.xlsx、.xls、.zip"));
+    const ImportFileFormat* format = importFileFormatFor(bytes, fileName, true);
+    if (!format)
+        refuseImportFileFormat(true);
     const QList<ImportAccountRef> accounts = readImportAccounts(c);
     CsvImportPreview preview;
     preview.fileName = fileName;
-    if (extension == QLatin1String("zip")) {
-        const auto bundle = std::make_shared<ZipSpreadsheetBundle>(extractZipSpreadsheetBundle(bytes));
-        const DecodedSpreadsheet sheets = decodeSpreadsheetFile(bundle->bytes, bundle->fileName);
-        const EmbeddedImagesBySheet pictures = bundle->extension == QLatin1String("xlsx")
-            ? extractXlsxEmbeddedImagesBySheetAndRow(bundle->bytes)
-            : EmbeddedImagesBySheet();
-        const ImportImageResolver resolver = [bundle](const QString& name) { return bundle->resolveImage(name); };
-        preview.analysis = analyzeSpreadsheetImport(autoCreateAccounts, accounts, sheets, pictures, resolver);
-    } else if (extension == QLatin1String("xlsx")) {
-        const DecodedSpreadsheet sheets = decodeSpreadsheetFile(bytes, fileName);
-        preview.analysis = analyzeSpreadsheetImport(autoCreateAccounts, accounts, sheets,
-                                                    extractXlsxEmbeddedImagesBySheetAndRow(bytes));
-    } else {
-        preview.analysis =
-            analyzeSpreadsheetImport(autoCreateAccounts, accounts, decodeSpreadsheetFile(bytes, fileName));
-    }
+    const ImportFileReading reading = format->read(bytes, fileName);
+    preview.analysis = analyzeSpreadsheetImport(autoCreateAccounts, accounts, reading.spreadsheet,
+                                                reading.embeddedImages, reading.imageResolver);
     preview.duplicateCount = countDuplicates(c, preview.analysis, bookId);
     preview.currencies = importRowCurrencies(preview.analysis.validRows, accounts);
     return preview;

@@ -211,4 +211,26 @@ TEST(SpreadsheetDecodeTest, TheExtensionChoosesTheReader)
                    "该文件为网页伪装表格，请用 Excel 打开后另存为标准 .xlsx 格式再导入");
 }
 
+TEST(SpreadsheetDecodeTest, EachNameFindsTheFormatOfItsExtension)
+{
+    struct Case {
+        const char* fileName;
+        const char* withBundle; // the label found, "" for none
+        const char* billFileOnly;
+    };
+    const Case cases[] = {
+        {"bill.csv", ".csv", ".csv"},     {"Bills", ".csv", ".csv"},        {"x/Bills.XLSX", ".xlsx", ".xlsx"},
+        {"r.xls", ".xls", ".xls"},        {"pack.zip", ".zip", ""},         {"a.ods", "", ""},
+        {"C:\\x\\b.Zip ", ".zip", ""},
+    };
+    for (const Case& c : cases) {
+        const ImportFileFormat* all = importFileFormatFor("x", QString::fromUtf8(c.fileName), true);
+        const ImportFileFormat* bills = importFileFormatFor("x", QString::fromUtf8(c.fileName), false);
+        EXPECT_EQ(all ? all->label : "", std::string(c.withBundle)) << c.fileName;
+        EXPECT_EQ(bills ? bills->label : "", std::string(c.billFileOnly)) << c.fileName;
+    }
+    EXPECT_FAILURE(refuseImportFileFormat(true), validation, "不支持的文件格式，仅支持 .csv、.xlsx、.xls、.zip");
+    EXPECT_FAILURE(refuseImportFileFormat(false), validation, "不支持的文件格式，仅支持 .csv、.xlsx、.xls");
+}
+
 } // namespace zm::test
