@@ -1,4 +1,4 @@
-#include "data/catalog/category_transfer_service.h"
+#include "data/category_transfer/category_transfer_service.h"
 
 #include "core/json_text.h"
 #include "data/catalog/reference_migration.h"
@@ -11,7 +11,7 @@
 #include <limits>
 #include <map>
 
-namespace zm::catalog {
+namespace zm::category_transfer {
 
 using db::Connection;
 
@@ -27,9 +27,9 @@ db::AccountBook requireBook(Connection& db, qint64 bookId, const QString& label)
 
 // Every category of the book, hidden ones included, in the order of the
 // book's index (parent, sort), then id.
-QList<ExistingCategorySnapshot> transferBookCategories(Connection& db, qint64 bookId)
+QList<catalog::ExistingCategorySnapshot> transferBookCategories(Connection& db, qint64 bookId)
 {
-    QList<ExistingCategorySnapshot> out;
+    QList<catalog::ExistingCategorySnapshot> out;
     for (const db::RecordCategory& row :
          db.selectRows(db::RecordCategoriesTable(),
                        QStringLiteral("WHERE account_book_id = ?1 ORDER BY parent_cat_id, sort, id"), {bookId}))
@@ -37,7 +37,7 @@ QList<ExistingCategorySnapshot> transferBookCategories(Connection& db, qint64 bo
     return out;
 }
 
-qint64 insertCategory(Connection& db, const CategoryNode& node, qint64 sort, qint64 parentId, qint64 bookId)
+qint64 insertCategory(Connection& db, const catalog::CategoryNode& node, qint64 sort, qint64 parentId, qint64 bookId)
 {
     return db.insert(db::RecordCategoriesTable(),
                      db::RecordCategoriesCompanion{.name = node.name(),
@@ -53,12 +53,12 @@ qint64 insertCategory(Connection& db, const CategoryNode& node, qint64 sort, qin
 
 // Merges the incoming tops into the book: creates what the plan creates and
 // leaves every matched category unchanged.
-Json executeMerge(Connection& db, const QList<CategoryNode>& incoming, qint64 bookId)
+Json executeMerge(Connection& db, const QList<catalog::CategoryNode>& incoming, qint64 bookId)
 {
-    const CategoryMergePlan plan = planCategoryMerge(incoming, transferBookCategories(db, bookId));
-    for (const PlannedTopCategory& top : plan.tops) {
+    const catalog::CategoryMergePlan plan = catalog::planCategoryMerge(incoming, transferBookCategories(db, bookId));
+    for (const catalog::PlannedTopCategory& top : plan.tops) {
         const qint64 topId = top.existingId ? *top.existingId : insertCategory(db, top.node, top.sort, -1, bookId);
-        for (const PlannedSubCategory& sub : top.children) {
+        for (const catalog::PlannedSubCategory& sub : top.children) {
             if (!sub.existingId)
                 insertCategory(db, sub.node, sub.sort, topId, bookId);
         }
@@ -73,12 +73,12 @@ Json runCopy(Connection& db, bool includeHidden, qint64 sourceBookId, const std:
         throw validationFailure(QStringLiteral("源账本与目标账本不能相同"));
     requireBook(db, sourceBookId, QStringLiteral("源账本"));
     requireBook(db, targetBookId, QStringLiteral("目标账本"));
-    const QList<CategoryNode> tree =
-        buildSelectedCategoryTree(includeHidden, selection, transferBookCategories(db, sourceBookId));
+    const QList<catalog::CategoryNode> tree =
+        catalog::buildSelectedCategoryTree(includeHidden, selection, transferBookCategories(db, sourceBookId));
     return executeMerge(db, tree, targetBookId);
 }
 
-Json runImport(Connection& db, const CategoryPack& pack, qint64 targetBookId)
+Json runImport(Connection& db, const catalog::CategoryPack& pack, qint64 targetBookId)
 {
     requireBook(db, targetBookId, QStringLiteral("目标账本"));
     if (pack.categories().isEmpty())
@@ -86,7 +86,7 @@ Json runImport(Connection& db, const CategoryPack& pack, qint64 targetBookId)
     return executeMerge(db, pack.categories(), targetBookId);
 }
 
-Json importPayload(const CategoryPack& pack, qint64 targetBookId)
+Json importPayload(const catalog::CategoryPack& pack, qint64 targetBookId)
 {
     return Json::array({kImportCategoryPackCommand, targetBookId, pack.toJson()});
 }
@@ -100,8 +100,8 @@ QString idsText(const QList<qint64>& ids) { return catalog::idList(ids); }
 
 // Merges the budgets of the migrated categories into the target's, section
 // by section; returns the number of budgets found on the migrated ids.
-qint64 mergeBudgets(Connection& db, const QList<ExistingCategorySnapshot>& categories, const QList<qint64>& migrated,
-                    const ExistingCategorySnapshot& source, const ExistingCategorySnapshot& target, bool deleteSource,
+qint64 mergeBudgets(Connection& db, const QList<catalog::ExistingCategorySnapshot>& categories, const QList<qint64>& migrated,
+                    const catalog::ExistingCategorySnapshot& source, const catalog::ExistingCategorySnapshot& target, bool deleteSource,
                     bool includeChildren)
 {
     const qint64 bookId = source.bookId;
@@ -114,7 +114,7 @@ qint64 mergeBudgets(Connection& db, const QList<ExistingCategorySnapshot>& categ
     std::map<qint64, qint64> parents;
     QList<qint64> targetChildren;
     QList<qint64> remainingChildren;
-    for (const ExistingCategorySnapshot& c : categories) {
+    for (const catalog::ExistingCategorySnapshot& c : categories) {
         if (!(deleteSource && migrated.contains(c.id)))
             parents[c.id] = c.parentId;
         if (target.parentId == -1 && c.parentId == target.id && !migrated.contains(c.id))
@@ -172,12 +172,12 @@ Json runMigration(Connection& db, bool deleteSource, bool includeChildren, qint6
             throw validationFailure(QString::fromUtf8(message));
         return CategoryTransferService::toSnapshot(rows.front());
     };
-    const ExistingCategorySnapshot source = load(sourceId, "源分类不存在");
-    const ExistingCategorySnapshot target = load(targetId, "目标分类不存在");
+    const catalog::ExistingCategorySnapshot source = load(sourceId, "源分类不存在");
+    const catalog::ExistingCategorySnapshot target = load(targetId, "目标分类不存在");
     const qint64 bookId = source.bookId;
-    const QList<ExistingCategorySnapshot> categories = transferBookCategories(db, bookId);
+    const QList<catalog::ExistingCategorySnapshot> categories = transferBookCategories(db, bookId);
     const QList<qint64> migrated =
-        validateIntraBookMigration(categories, deleteSource, includeChildren, source, target);
+        catalog::validateIntraBookMigration(categories, deleteSource, includeChildren, source, target);
     const QString ids = idsText(migrated);
 
     CategoryMigrationResult result;
@@ -242,9 +242,9 @@ CategoryMigrationResult CategoryMigrationResult::fromJson(const Json& json)
                                    jsontext::integerMemberOr0(json, "deletedCategoryCount")};
 }
 
-ExistingCategorySnapshot CategoryTransferService::toSnapshot(const db::RecordCategory& row)
+catalog::ExistingCategorySnapshot CategoryTransferService::toSnapshot(const db::RecordCategory& row)
 {
-    return ExistingCategorySnapshot{row.id,   row.name,      row.type,   row.parentCatId, row.sort,
+    return catalog::ExistingCategorySnapshot{row.id,   row.name,      row.type,   row.parentCatId, row.sort,
                                     row.icon, row.colorFill, row.isHide, row.extraInfo,   row.accountBookId};
 }
 
@@ -272,7 +272,7 @@ Command CategoryTransferService::copyCategoriesBetweenBooksCommand(qint64 source
                       });
 }
 
-Command CategoryTransferService::importCategoryPackCommand(qint64 targetBookId, const CategoryPack& pack)
+Command CategoryTransferService::importCategoryPackCommand(qint64 targetBookId, const catalog::CategoryPack& pack)
 {
     return mapCommand(importPayload(pack, targetBookId),
                       [pack, targetBookId](Connection& c, qint64) { return runImport(c, pack, targetBookId); });
@@ -287,27 +287,27 @@ Command CategoryTransferService::migrateCategoryBillsCommand(qint64 sourceCatego
                       });
 }
 
-CategoryPack CategoryTransferService::buildExportPackIn(Connection& db, qint64 nowMs, qint64 bookId, bool includeHidden)
+catalog::CategoryPack CategoryTransferService::buildExportPackIn(Connection& db, qint64 nowMs, qint64 bookId, bool includeHidden)
 {
     const db::AccountBook book = requireBook(db, bookId, QStringLiteral("账本"));
-    return buildCategoryPackFromRows(book.name, nowMs, includeHidden, transferBookCategories(db, bookId));
+    return catalog::buildCategoryPackFromRows(book.name, nowMs, includeHidden, transferBookCategories(db, bookId));
 }
 
 PickedCategoryPack CategoryTransferService::readPickedCategoryPack(const QString& fileName, const QByteArray& bytes)
 {
-    return PickedCategoryPack{fileName, CategoryPack::decodeUtf8Bytes(bytes)};
+    return PickedCategoryPack{fileName, catalog::CategoryPack::decodeUtf8Bytes(bytes)};
 }
 
-QString CategoryTransferService::exportFileName(const CategoryPack& pack)
+QString CategoryTransferService::exportFileName(const catalog::CategoryPack& pack)
 {
-    return formatCategoryPackFileName(QDateTime::fromMSecsSinceEpoch(pack.exportedAtMs()).toLocalTime());
+    return catalog::formatCategoryPackFileName(QDateTime::fromMSecsSinceEpoch(pack.exportedAtMs()).toLocalTime());
 }
 
 QCoro::Task<QString> CategoryTransferService::exportCategoriesToSaveLocation(qint64 bookId,
                                                                              std::shared_ptr<files::FileAccess> files,
                                                                              bool includeHidden)
 {
-    const CategoryPack pack = co_await buildExportPack(bookId, includeHidden);
+    const catalog::CategoryPack pack = co_await buildExportPack(bookId, includeHidden);
     const QString name = exportFileName(pack);
     co_await files->saveBytes(name, pack.encodeUtf8Bytes());
     co_return name;
@@ -317,7 +317,7 @@ QCoro::Task<QString> CategoryTransferService::shareCategoriesPack(qint64 bookId,
                                                                   std::shared_ptr<files::FileAccess> files,
                                                                   bool includeHidden)
 {
-    const CategoryPack pack = co_await buildExportPack(bookId, includeHidden);
+    const catalog::CategoryPack pack = co_await buildExportPack(bookId, includeHidden);
     const QString name = exportFileName(pack);
     co_await files->shareBytes(name, pack.encodeUtf8Bytes(),
                                QStringLiteral("Brisaleth分类方案（%1）").arg(pack.bookName()),
@@ -343,7 +343,7 @@ CategoryTransferService::copyCategoriesBetweenBooks(QString commandId, qint64 so
 }
 
 QCoro::Task<CategoryMergeResult> CategoryTransferService::importCategoryPack(QString commandId, qint64 targetBookId,
-                                                                             CategoryPack pack)
+                                                                             catalog::CategoryPack pack)
 {
     const QString result =
         co_await awaitCommand(m_db, std::move(commandId), importCategoryPackCommand(targetBookId, pack));
@@ -359,14 +359,14 @@ CategoryTransferService::migrateCategoryBills(QString commandId, qint64 sourceCa
     co_return CategoryMigrationResult::fromJson(mapResultOf(result));
 }
 
-QCoro::Task<CategoryPack> CategoryTransferService::buildExportPack(qint64 bookId, bool includeHidden)
+QCoro::Task<catalog::CategoryPack> CategoryTransferService::buildExportPack(qint64 bookId, bool includeHidden)
 {
     const qint64 nowMs = m_db->clock();
     auto body = [bookId, includeHidden, nowMs](Connection& c) {
         return buildExportPackIn(c, nowMs, bookId, includeHidden);
     };
-    CategoryPack pack = co_await m_db->read(std::move(body));
+    catalog::CategoryPack pack = co_await m_db->read(std::move(body));
     co_return pack;
 }
 
-} // namespace zm::catalog
+} // namespace zm::category_transfer

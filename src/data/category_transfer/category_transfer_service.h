@@ -21,7 +21,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm::catalog {
+namespace zm::category_transfer {
 
 inline const char* const kCopyCategoriesCommand = "cat-copy-between-books-v1";
 inline const char* const kImportCategoryPackCommand = "cat-import-pack-v1";
@@ -55,7 +55,7 @@ struct CategoryMigrationResult {
 // A pack file the user picked, decoded.
 struct PickedCategoryPack {
     QString fileName;
-    CategoryPack pack;
+    catalog::CategoryPack pack;
 };
 
 class CategoryTransferService {
@@ -72,7 +72,7 @@ public:
                                                                 bool includeHidden);
     // Merges the pack's categories into the book. Fails with validation
     // "目标账本不存在" / "分类导入文件不包含有效分类" and the command's failures.
-    QCoro::Task<CategoryMergeResult> importCategoryPack(QString commandId, qint64 targetBookId, CategoryPack pack);
+    QCoro::Task<CategoryMergeResult> importCategoryPack(QString commandId, qint64 targetBookId, catalog::CategoryPack pack);
     // Moves records, budgets, periodic rules, templates, instalment plans,
     // remarks and auto-bill rules of the source (and its subs when included)
     // to the target, optionally deleting the source categories. Fails with
@@ -82,7 +82,7 @@ public:
                                                               bool deleteSource);
     // The book's pack at the database clock's time. Fails with validation
     // "账本不存在" and the node checks of a damaged stored category.
-    QCoro::Task<CategoryPack> buildExportPack(qint64 bookId, bool includeHidden);
+    QCoro::Task<catalog::CategoryPack> buildExportPack(qint64 bookId, bool includeHidden);
 
     // Builds the book's pack, encodes it as UTF-8 JSON and saves it through
     // the save dialog under exportFileName; returns that name. Fails with
@@ -107,10 +107,10 @@ public:
     // decoding failures.
     static PickedCategoryPack readPickedCategoryPack(const QString& fileName, const QByteArray& bytes);
     // The name an exported pack file gets: its export time in local time.
-    static QString exportFileName(const CategoryPack& pack);
+    static QString exportFileName(const catalog::CategoryPack& pack);
 
     // ---- the same work on a connection ----
-    static ExistingCategorySnapshot toSnapshot(const db::RecordCategory& row);
+    static catalog::ExistingCategorySnapshot toSnapshot(const db::RecordCategory& row);
     static Json copyPayload(bool includeHidden, qint64 sourceBookId, const std::optional<QSet<qint64>>& selection,
                             qint64 targetBookId);
     // The commands as values (run awaited above, or with runCommandIn inside
@@ -118,13 +118,13 @@ public:
     // the result's fromJson.
     static Command copyCategoriesBetweenBooksCommand(qint64 sourceBookId, qint64 targetBookId,
                                                      const std::optional<QSet<qint64>>& selection, bool includeHidden);
-    static Command importCategoryPackCommand(qint64 targetBookId, const CategoryPack& pack);
+    static Command importCategoryPackCommand(qint64 targetBookId, const catalog::CategoryPack& pack);
     static Command migrateCategoryBillsCommand(qint64 sourceCategoryId, qint64 targetCategoryId, bool includeChildren,
                                                bool deleteSource);
-    static CategoryPack buildExportPackIn(db::Connection& db, qint64 nowMs, qint64 bookId, bool includeHidden);
+    static catalog::CategoryPack buildExportPackIn(db::Connection& db, qint64 nowMs, qint64 bookId, bool includeHidden);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;
 };
 
-} // namespace zm::catalog
+} // namespace zm::category_transfer

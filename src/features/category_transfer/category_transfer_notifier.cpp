@@ -3,7 +3,7 @@
 #include "core/carried_error.h"
 #include "core/failure.h"
 #include "core/json_text.h"
-#include "data/catalog/category_transfer_service.h"
+#include "data/category_transfer/category_transfer_service.h"
 #include "features/category_transfer/category_transfer_providers.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/provider_container.h"
@@ -33,7 +33,7 @@ QList<catalog::CategoryRef> transferRefsOf(const std::vector<db::RecordCategory>
     return out;
 }
 
-QString mergeResultText(const catalog::CategoryMergeResult& r, const QString& head)
+QString mergeResultText(const CategoryMergeResult& r, const QString& head)
 {
     return QStringLiteral("%1：新增一级 %2 个、二级 %3 个，跳过同名 %4 个")
         .arg(head)
@@ -459,9 +459,9 @@ void CategoryTransferNotifier::submitCopy()
     const QString commandId = m_ids.forPayload(Json::array({"ui-copy-cats", source, target, ids, hidden}));
     fw::ProviderContainer* c = container();
     runOperation([this, c, commandId, source, target, selection, hidden]() -> QCoro::Task<QString> {
-        std::shared_ptr<catalog::CategoryTransferService> service =
+        std::shared_ptr<CategoryTransferService> service =
             co_await m_action.step(c->read(categoryTransferServiceProvider));
-        const catalog::CategoryMergeResult r =
+        const CategoryMergeResult r =
             co_await m_action.step(service->copyCategoriesBetweenBooks(commandId, source, target, selection, hidden));
         co_return mergeResultText(r, QStringLiteral("复制完成"));
     });
@@ -480,7 +480,7 @@ void CategoryTransferNotifier::exportWith(bool share)
     fw::ProviderContainer* c = container();
     std::shared_ptr<files::FileAccess> files = m_files;
     runOperation([this, c, book, hidden, share, files]() -> QCoro::Task<QString> {
-        std::shared_ptr<catalog::CategoryTransferService> service =
+        std::shared_ptr<CategoryTransferService> service =
             co_await m_action.step(c->read(categoryTransferServiceProvider));
         if (share) {
             const QString name = co_await m_action.step(service->shareCategoriesPack(book, files, hidden));
@@ -505,8 +505,8 @@ QCoro::Task<> CategoryTransferNotifier::pickImportAsync()
     const QString name = m_json.bookName;
     std::shared_ptr<files::FileAccess> files = m_files;
     std::function<QCoro::Task<>()> run = [this, book, name, files]() -> QCoro::Task<> {
-        QCoro::Task<catalog::PickedCategoryPack> pick = catalog::CategoryTransferService::pickCategoryPack(files);
-        catalog::PickedCategoryPack picked = co_await m_action.step(std::move(pick));
+        QCoro::Task<PickedCategoryPack> pick = CategoryTransferService::pickCategoryPack(files);
+        PickedCategoryPack picked = co_await m_action.step(std::move(pick));
         const QString text =
             QStringLiteral(
                 "文件：%1\n来源账本：%2\n包含一级分类 %3 个、二级分类 %4 个。\n将按同名去重规则合并到「%5」。")
@@ -540,9 +540,9 @@ void CategoryTransferNotifier::confirmImport()
     const QString commandId = m_ids.forPayload(Json::array({"ui-import-cat-pack", book, pack.toJson()}));
     fw::ProviderContainer* c = container();
     runOperation([this, c, commandId, book, pack]() -> QCoro::Task<QString> {
-        std::shared_ptr<catalog::CategoryTransferService> service =
+        std::shared_ptr<CategoryTransferService> service =
             co_await m_action.step(c->read(categoryTransferServiceProvider));
-        const catalog::CategoryMergeResult r =
+        const CategoryMergeResult r =
             co_await m_action.step(service->importCategoryPack(commandId, book, pack));
         co_return mergeResultText(r, QStringLiteral("导入完成"));
     });
@@ -560,9 +560,9 @@ void CategoryTransferNotifier::submitMigration()
     const QString commandId = m_ids.forPayload(Json::array({"ui-migrate-cat-bills", source, target, children, remove}));
     fw::ProviderContainer* c = container();
     runOperation([this, c, commandId, source, target, children, remove]() -> QCoro::Task<QString> {
-        std::shared_ptr<catalog::CategoryTransferService> service =
+        std::shared_ptr<CategoryTransferService> service =
             co_await m_action.step(c->read(categoryTransferServiceProvider));
-        const catalog::CategoryMigrationResult r =
+        const CategoryMigrationResult r =
             co_await m_action.step(service->migrateCategoryBills(commandId, source, target, children, remove));
         if (remove)
             m_migrateSource.reset();

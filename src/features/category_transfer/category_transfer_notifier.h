@@ -14,7 +14,7 @@
 #pragma once
 
 #include "data/files/file_access.h"
-#include "data/catalog/category_transfer_service.h"
+#include "data/category_transfer/category_transfer_service.h"
 #include "domain/catalog/category_tree_rules.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
@@ -329,7 +329,7 @@ private:
     std::shared_ptr<files::FileAccess> m_files;
     // The pack picked and waiting for the confirmation, and its book.
     struct PendingImport {
-        catalog::PickedCategoryPack picked;
+        PickedCategoryPack picked;
         qint64 bookId = 0;
     };
     std::optional<PendingImport> m_pendingImport;

@@ -4,7 +4,7 @@
 
 namespace zm::category_transfer {
 
-const fw::Provider<std::shared_ptr<catalog::CategoryTransferService>> categoryTransferServiceProvider =
-    fw::overDatabase<catalog::CategoryTransferService>(QStringLiteral("categoryTransferService"));
+const fw::Provider<std::shared_ptr<CategoryTransferService>> categoryTransferServiceProvider =
+    fw::overDatabase<CategoryTransferService>(QStringLiteral("categoryTransferService"));
 
 } // namespace zm::category_transfer

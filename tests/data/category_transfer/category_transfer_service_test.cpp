@@ -4,10 +4,11 @@
 #include "data/db/tables/budget_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/ledger/ledger_fixture.h"
-#include "data/catalog/category_transfer_service.h"
+#include "data/category_transfer/category_transfer_service.h"
 
 namespace zm::test {
 using namespace zm::catalog;
+using namespace zm::category_transfer;
 namespace {
 
 class CategoryTransferTest : public LedgerFixture {

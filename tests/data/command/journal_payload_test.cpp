@@ -8,7 +8,7 @@
 #include "data/bank_card/bank_card_service.h"
 #include "data/batch/batch_record_service.h"
 #include "data/catalog/catalog_service.h"
-#include "data/catalog/category_transfer_service.h"
+#include "data/category_transfer/category_transfer_service.h"
 #include "data/catalog/currency_service.h"
 #include "data/command/command.h"
 #include "data/command/command_journal.h"
@@ -275,18 +275,18 @@ TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalT
             mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("batch-del"),
                                      batch::BatchRecordService::batchDeleteCommand({QStringLiteral("r2")}))));
 
-        catalog::CategoryMergeResult::fromJson(
+        category_transfer::CategoryMergeResult::fromJson(
             mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("cat-copy"),
-                                     catalog::CategoryTransferService::copyCategoriesBetweenBooksCommand(
+                                     category_transfer::CategoryTransferService::copyCategoriesBetweenBooksCommand(
                                          ledger::kDefaultBookId, travel, QSet<qint64>{other, food}, false))));
         const catalog::CategoryPack pack =
             catalog::CategoryPack::decodeUtf8Bytes(QByteArray(R"([{"name":"A","type":0}])"));
-        catalog::CategoryMergeResult::fromJson(
+        category_transfer::CategoryMergeResult::fromJson(
             mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("cat-import"),
-                                     catalog::CategoryTransferService::importCategoryPackCommand(travel, pack))));
-        catalog::CategoryMigrationResult::fromJson(mapResultOf(
+                                     category_transfer::CategoryTransferService::importCategoryPackCommand(travel, pack))));
+        category_transfer::CategoryMigrationResult::fromJson(mapResultOf(
             runCommandIn(c, kJournalNow, QStringLiteral("cat-move"),
-                         catalog::CategoryTransferService::migrateCategoryBillsCommand(other, food, false, true))));
+                         category_transfer::CategoryTransferService::migrateCategoryBillsCommand(other, food, false, true))));
         return saved;
     }));
     await(catalog::CurrencyService(database).syncOnlineRates(QStringLiteral("sync"), std::make_shared<NoFetchRates>()));

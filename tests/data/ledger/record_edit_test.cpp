@@ -6,7 +6,7 @@
 // balance equal to one rebuilt from the records.
 #include "data/attachment/bill_attachment_service.h"
 #include "data/batch/batch_record_service.h"
-#include "data/catalog/category_transfer_service.h"
+#include "data/category_transfer/category_transfer_service.h"
 #include "data/debt/debt_service.h"
 #include "data/deposit/fixed_deposit_service.h"
 #include "data/ledger/ledger_records.h"
@@ -169,7 +169,7 @@ TEST_F(RecordEditTest, EveryUpdaterRefusesABadRowAndWritesNothing)
          [&](BadEdit row) -> std::optional<Command> {
              if (row != BadEdit::deletedCategory)
                  return std::nullopt;
-             return catalog::CategoryTransferService::migrateCategoryBillsCommand(lunchCategory, goneCategory, false,
+             return category_transfer::CategoryTransferService::migrateCategoryBillsCommand(lunchCategory, goneCategory, false,
                                                                                   false);
          }},
         {"deposit remark",
@@ -343,7 +343,7 @@ TEST_F(RecordEditTest, GoodEditsKeepEveryBalanceEqualToTheRecords)
          }},
         {"category transfer of the lunch category",
          [&] {
-             run(catalog::CategoryTransferService::migrateCategoryBillsCommand(lunchCategory, dinnerCategory, false,
+             run(category_transfer::CategoryTransferService::migrateCategoryBillsCommand(lunchCategory, dinnerCategory, false,
                                                                                false));
          },
          [&] { EXPECT_EQ(stored(lunch).recordCatId, dinnerCategory); }},
