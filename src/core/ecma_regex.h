@@ -87,6 +87,13 @@ private:
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(EcmaRegex::Flags)
 
+// A named pattern as the checks against an ECMAScript engine and the
+// benchmarks walk them: its function's name and the function.
+struct NamedEcmaPattern {
+    const char* name;
+    const EcmaRegex& (*pattern)();
+};
+
 } // namespace zm
 
 // Defines `const zm::EcmaRegex& name()`: `source` (a char16_t literal)

@@ -2,6 +2,7 @@
 #include "domain/auto_bill/payment_patterns.h"
 
 #include "domain/bank_card/bank_card_rules.h"
+#include "domain/bank_card/card_tail_text.h"
 #include "domain/ledger/account_codes.h"
 
 #include <QHash>
@@ -12,18 +13,9 @@
 
 namespace zm::auto_bill {
 
-ZM_ECMA_REGEX(
-    nonCardFourDigitContextScrub,
-    uR"re((?:取餐|取件|提货|核销|排队|叫号|桌|座位|手机|电话|客服|订单|商户单|交易单|商家订单|流水|凭证|验证|动态|校验)(?:号|码|编号)?(?:\s*(?:尾号|末四位)(?:为|是)?)?\s*[*＊]*\s*\d{4})re")
-ZM_ECMA_REGEX(labelledCardTailPattern, uR"re((?:(?:尾号|末四位)(?:为|是)?|账户|卡号)\s*[*＊]*\s*(\d{4})(?!\d))re")
-ZM_ECMA_REGEX(bracketedCardTailPattern, uR"re([（(\[【]\s*[*＊]*\s*(\d{4})\s*[)）\]】])re")
-ZM_ECMA_REGEX(
-    bankWordCardTailPattern,
-    uR"re((?:银行|储蓄卡|借记卡|信用卡|贷记卡|银行卡|一卡通|卡(?=[*＊\s]*\d{4}(?!\d)))[^\n\d]{0,6}[*＊]*\s*(\d{4})(?!\d))re")
 
 namespace {
 
-ZM_ECMA_REGEX(fourDigitsPattern, uR"re(^\d{4}$)re")
 ZM_ECMA_REGEX(transitWordsPattern, uR"re(交通卡|一卡通充值|公交|地铁)re")
 ZM_ECMA_REGEX(latinKeywordPattern, uR"re(^[a-z]+$)re")
 ZM_ECMA_REGEX(pinganCardWordPattern, uR"re(银行|卡|储蓄|借记|信用|贷记)re")
@@ -89,15 +81,6 @@ const EcmaRegex& latinWordPattern(const QString& keyword)
     return patterns.at(keyword);
 }
 
-std::optional<QString> fourDigitTail(const std::optional<QString>& text)
-{
-    if (!text)
-        return std::nullopt;
-    const QString t = text->trimmed();
-    if (fourDigitsPattern().matchesIn(t))
-        return t;
-    return std::nullopt;
-}
 
 bool isEligible(const AssetTailCandidate& a)
 {
@@ -199,21 +182,6 @@ QList<TailMatch> narrowed(QList<TailMatch> matches, const std::optional<QString>
 
 } // namespace
 
-std::optional<QString> extractFourDigitCardTail(const std::optional<QString>& text)
-{
-    if (!text || text->trimmed().isEmpty())
-        return std::nullopt;
-    if (const auto whole = fourDigitTail(text))
-        return whole;
-    const QString t = nonCardFourDigitContextScrub().replaceAll(text->trimmed(), u" ");
-    for (const EcmaRegex* p : {&labelledCardTailPattern(), &bracketedCardTailPattern(), &bankWordCardTailPattern()}) {
-        const auto m = p->match(t);
-        if (m.hasMatch())
-            return m.captured(1);
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> detectCanonicalBankCode(const QString& text)
 {
     if (text.trimmed().isEmpty())
@@ -249,7 +217,7 @@ matchBankCardOrAssetByTail(const QList<AssetTailCandidate>& assets, const QList<
                            const std::optional<QString>& cardTail, const std::optional<QString>& accountHint,
                            const std::optional<QString>& rawText, const std::optional<QString>& sourceApp)
 {
-    auto tail = fourDigitTail(cardTail);
+    auto tail = bank_card::exactFourDigitTail(cardTail);
     if (!tail)
         tail = extractFourDigitCardTail(accountHint);
     if (!tail)
@@ -320,7 +288,7 @@ matchBankCardOrAssetByTail(const QList<AssetTailCandidate>& assets, const QList<
 int countDistinctAssetsWithCardTail(const QList<AssetTailCandidate>& assets, const QList<BankCardTailCandidate>& cards,
                                     const QString& tail)
 {
-    const auto t = fourDigitTail(tail);
+    const auto t = bank_card::exactFourDigitTail(tail);
     if (!t)
         return 0;
     const QList<AssetTailCandidate> eligible = eligibleAssets(assets);
@@ -342,11 +310,11 @@ int countDistinctAssetsWithCardTail(const QList<AssetTailCandidate>& assets, con
 QList<NamedPaymentPattern> cardTailPatterns()
 {
     return {
-        {"nonCardFourDigitContextScrub", &nonCardFourDigitContextScrub},
-        {"labelledCardTailPattern", &labelledCardTailPattern},
-        {"bracketedCardTailPattern", &bracketedCardTailPattern},
-        {"bankWordCardTailPattern", &bankWordCardTailPattern},
-        {"fourDigitsPattern", &fourDigitsPattern},
+        {"nonCardFourDigitContextScrub", &bank_card::nonCardFourDigitContextScrub},
+        {"labelledCardTailPattern", &bank_card::labelledCardTailPattern},
+        {"bracketedCardTailPattern", &bank_card::bracketedCardTailPattern},
+        {"bankWordCardTailPattern", &bank_card::bankWordCardTailPattern},
+        {"fourDigitsPattern", &bank_card::fourDigitsPattern},
         {"transitWordsPattern", &transitWordsPattern},
         {"latinKeywordPattern", &latinKeywordPattern},
         {"pinganCardWordPattern", &pinganCardWordPattern},

@@ -9,6 +9,7 @@
 // and memos linked to such accounts are ignored silently.
 
 #include "core/ecma_regex.h"
+#include "domain/bank_card/card_tail_text.h"
 
 #include <QList>
 #include <QString>
@@ -39,18 +40,10 @@ struct BankCardTailCandidate {
 // The card kind a text or memo names.
 enum class CardKind { credit, debit };
 
-// Pickup, queue, table, phone, order, serial and code numbers, blanked
-// before a tail is sought.
-const EcmaRegex& nonCardFourDigitContextScrub();
-// The three tail patterns in the order they are tried; group 1 the digits.
-const EcmaRegex& labelledCardTailPattern();
-const EcmaRegex& bracketedCardTailPattern();
-const EcmaRegex& bankWordCardTailPattern();
-
-// The four-digit card tail a text names, or none: the trimmed text itself
-// when it is four digits, else the first tail pattern that matches once
-// non-card numbers are blanked.
-std::optional<QString> extractFourDigitCardTail(const std::optional<QString>& text);
+// The tail readers live with the bank cards (domain/bank_card/card_tail_text.h)
+// and are named here as the payment-text readers' own.
+using bank_card::extractFourDigitCardTail;
+using bank_card::nonCardFourDigitContextScrub;
 
 // The bank code ("cmb", "icbc", …) of the first table row with a keyword
 // in the text (Latin keywords as whole words; transit words blanked

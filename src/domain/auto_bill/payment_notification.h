@@ -13,6 +13,7 @@
 
 #include "core/ecma_regex.h"
 #include "core/money.h"
+#include "domain/catalog/currency_text.h"
 #include "domain/ledger/ledger_entry.h"
 
 #include <QString>
@@ -49,9 +50,9 @@ const EcmaRegex& ecommerceCompletionPattern();
 // A bracketed bank sender such as 【招商银行】; group 1 the name.
 const EcmaRegex& bankSenderPattern();
 
-// The currency code a text names ("HKD", "USD", "EUR", "GBP", "JPY",
-// "CNY"), tested in that fixed order; none for blank text or no hit.
-std::optional<QString> detectExplicitPaymentCurrency(const std::optional<QString>& text);
+// The currency a text names is read with the currencies
+// (domain/catalog/currency_text.h) and named here as the readers' own.
+using catalog::detectExplicitPaymentCurrency;
 
 // The display name of the app a text came from: the package's name when one
 // is given (the shortcuts ids aside), else the wallet, bank or app the text

@@ -10,10 +10,7 @@
 
 namespace zm::auto_bill {
 
-struct NamedPaymentPattern {
-    const char* name;
-    const EcmaRegex& (*pattern)();
-};
+using NamedPaymentPattern = NamedEcmaPattern;
 
 QList<NamedPaymentPattern> cardTailPatterns();
 QList<NamedPaymentPattern> categoryLexiconPatterns();

@@ -1,7 +1,7 @@
 #include "domain/automation/entity_refs.h"
 
 #include "core/ecma_regex.h"
-#include "domain/auto_bill/card_tails.h"
+#include "domain/bank_card/card_tail_text.h"
 #include "domain/backup/snapshot_values.h"
 
 #include <QHash>
@@ -162,7 +162,7 @@ std::optional<FundingAssetRef> matchAssetInternal(bool byId, bool byHint, const 
     }
     if (loose.isEmpty())
         return std::nullopt;
-    if (loose.size() > 1 && auto_bill::extractFourDigitCardTail(wanted))
+    if (loose.size() > 1 && bank_card::extractFourDigitCardTail(wanted))
         return std::nullopt;
     std::stable_sort(loose.begin(), loose.end(),
                      [](const FundingAssetRef& a, const FundingAssetRef& b) { return a.name.size() > b.name.size(); });

@@ -5,7 +5,7 @@
 #include "core/failure.h"
 #include "core/utf8_bytes.h"
 #include "core/local_zone.h"
-#include "domain/auto_bill/payment_notification.h"
+#include "domain/catalog/currency_text.h"
 #include "domain/backup/snapshot_values.h"
 #include "domain/ledger/ledger_entry.h"
 #include "domain/settings/launch_routes.h"
@@ -205,7 +205,7 @@ std::optional<QString> sourceCurrencyOf(const UrlParameters& p, const std::optio
 {
     if (const auto code = firstNonBlank(p, {"currency", "curr", "sc", "sourcecurrency"}))
         return code->trimmed().toUpper();
-    return auto_bill::detectExplicitPaymentCurrency(amountText);
+    return catalog::detectExplicitPaymentCurrency(amountText);
 }
 
 bool typeTakesDiscount(int type) { return ledger::isBasicRecordType(ledger::recordTypeOf(type)); }
@@ -631,7 +631,7 @@ UrlParameters urlSchemeParameters(const QString& link)
     return decodeQuery(query);
 }
 
-QList<auto_bill::NamedPaymentPattern> urlSchemePatterns()
+QList<NamedEcmaPattern> urlSchemePatterns()
 {
     return {
         {"tagSeparatorPattern", tagSeparatorPattern},

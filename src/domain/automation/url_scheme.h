@@ -17,7 +17,7 @@
 #pragma once
 
 #include "core/money.h"
-#include "domain/auto_bill/payment_patterns.h"
+#include "core/ecma_regex.h"
 #include "domain/automation/url_scheme_limits.h"
 #include "domain/entry/keypad.h"
 
@@ -111,7 +111,7 @@ using UrlParameters = QList<std::pair<QString, QString>>;
 // well-formed UTF-8 throw Failure(validation, "URL 链接包含无效的 UTF-8 编码").
 UrlParameters urlSchemeParameters(const QString& link);
 // Every pattern of the grammar, for the engine check.
-QList<auto_bill::NamedPaymentPattern> urlSchemePatterns();
+QList<NamedEcmaPattern> urlSchemePatterns();
 
 // The command of a link; throws Failure(validation), first
 // urlLinkTooLongMessage() for a link of more than kLongestUrlSchemeLinkBytes
