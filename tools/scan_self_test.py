@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Runs the screen-interface scans (view_model_values.py,
 qml_enum_numbers.py, qml_plain_text.py), the record-write scan (record_writes.py), the
-record-type number scan (record_type_numbers.py), the
-catch-all scan (catch_all.py) and the
-feature-area scan (feature_includes.py) over a small tree written here and checks that each names the offending file and
+record-type number scan (record_type_numbers.py), the network-access scan
+(network_access.py), the catch-all scan (catch_all.py), the
+feature-area scan (feature_includes.py) and the lower floors' include scan (data_includes.py) over a small tree written here and checks that each names the offending file and
 line, keeps quiet about what is typed, allowed or inside the ledger, and
 reports an allow-list entry that matches nothing. Exits 1 on the first
 mismatch."""
@@ -11,6 +11,7 @@ import os, sys, tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import catch_all  # noqa: E402
+import data_includes  # noqa: E402
 import feature_includes  # noqa: E402
 import network_access  # noqa: E402
 import qml_enum_numbers  # noqa: E402
@@ -134,6 +135,33 @@ def check_record_type_numbers(root):
     ], 'record_type_numbers problems')
 
 
+def check_data_includes(root):
+    write(root, 'src/data/catalog/category_copy.cpp',
+          '#include "data/catalog/catalog_queries.h"\n#include "data/ledger/record_edit.h"\n')
+    write(root, 'src/data/ledger/record_list.cpp',
+          '#include "data/catalog/catalog_queries.h"\n'
+          '#include "data/category_transfer/category_transfer_service.h"\n')
+    write(root, 'src/domain/automation/links.cpp',
+          '// #include "domain/auto_bill/card_tails.h"\n#include "domain/bank_card/card_tail_text.h"\n'
+          '#include "domain/auto_bill/card_tails.h"\n')
+    write(root, 'src/domain/auto_bill/quick.cpp', '#include "domain/automation/entity_refs.h"\n')
+    write(root, 'src/domain/catalog/currency.cpp', '#include "domain/automation/url_scheme.h"\n')
+    write(root, 'src/features/area/page.cpp', '#include "data/catalog/category_transfer_service.h"\n')
+    found = data_includes.findings(root)
+    expect([(f[0], f[1], f[2]) for f in found], [
+        ('src/data/catalog/category_copy.cpp', 2, 'data/ledger'),
+        ('src/data/ledger/record_list.cpp', 2, 'data/category_transfer'),
+        ('src/domain/automation/links.cpp', 3, 'domain/auto_bill'),
+        ('src/domain/catalog/currency.cpp', 1, 'domain/automation'),
+    ], 'data_includes findings')
+    allowed = {('src/data/catalog/category_copy.cpp', 'data/ledger'), ('src/data/gone/gone.cpp', 'data/debt')}
+    expect(data_includes.stale(found, allowed), [('src/data/gone/gone.cpp', 'data/debt')],
+           'data_includes stale entries')
+    expect([(f[0], f[1], f[2]) for f in data_includes.moved_findings(root)], [
+        ('src/features/area/page.cpp', 1, 'data/category_transfer/category_transfer_service.h'),
+    ], 'data_includes moved headers')
+
+
 CATCHES = '''void f() {
     try { g(); } catch (const Failure&) {}
     try { g(); } catch (...) { h(); }
@@ -226,6 +254,8 @@ def main():
         check_record_writes(root)
     with tempfile.TemporaryDirectory() as root:
         check_feature_includes(root)
+    with tempfile.TemporaryDirectory() as root:
+        check_data_includes(root)
     with tempfile.TemporaryDirectory() as root:
         check_catch_all(root)
     with tempfile.TemporaryDirectory() as root:
