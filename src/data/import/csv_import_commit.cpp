@@ -15,7 +15,6 @@
 #include "domain/import/import_amounts.h"
 #include "domain/ledger/record_images.h"
 #include "domain/ledger/record_relations.h"
-#include "domain/ledger/transfer_fee_time.h"
 
 #include <QHash>
 #include <QSet>
@@ -462,30 +461,13 @@ CsvImportCommitResult runCommit(Connection& c, qint64 now, bool autoCreate, cons
             record.discountMinor = amounts.discountMinor;
             record.extraInfo = extraOf(amounts.snapshot);
             if (amounts.feeMinor) {
-                const bool repays = to->type == 6;
-                const ledger::TransferFeeTimes times = ledger::computeTransferWithFeeTimestamps(row.recordTime);
-                record.recordTime = times.recordTimeMs;
                 ledger::RecordRelations transferLinks;
-                transferLinks.setTransferFee(ledger::TransferFeeLink{false, repays, QString()});
-                record.relInfo = transferLinks.encode();
-                ledger::RecordRelations feeLinks;
-                feeLinks.setTransferFee(ledger::TransferFeeLink{false, repays, record.recordId});
-                fee.emplace();
-                fee->recordId = ledger::newRecordId();
-                fee->type = RecordType::fee;
-                fee->subType = ledger::RecordSubType::outgoing;
-                fee->moneyMinor = *amounts.feeMinor;
-                fee->remark = row.remark;
-                fee->recordTime = times.feeTimeMs;
-                fee->assetId = from->id;
-                fee->bookId = record.bookId;
-                fee->excludeBudget = row.excludeBudget;
-                fee->excludeExIn = row.excludeExIn;
-                fee->platformId = batchId;
-                fee->relInfo = feeLinks.encode();
-                fee->extraInfo = extraOf(amounts.feeSnapshot);
-                fee->createDate = now;
-                fee->tagIds = record.tagIds;
+                fee = ledger::pairTransferWithFee(record, transferLinks,
+                                                  ledger::TransferFee{.recordId = ledger::newRecordId(),
+                                                                      .moneyMinor = *amounts.feeMinor,
+                                                                      .fromTarget = false,
+                                                                      .repays = to->type == 6,
+                                                                      .extraInfo = extraOf(amounts.feeSnapshot)});
             }
         } else {
             const auto account = accounts.resolveFundingOrNull(row.accountName);

@@ -10,6 +10,7 @@
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/record_text_limits.h"
 #include "domain/ledger/record_types.h"
+#include "domain/ledger/transfer_fee_time.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -46,6 +47,34 @@ QString newRecordId()
     bytes[6] = char((uchar(bytes[6]) & 0x0F) | 0x40); // version 4
     bytes[8] = char((uchar(bytes[8]) & 0x3F) | 0x80); // RFC 4122 variant
     return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
+}
+
+NewRecord pairTransferWithFee(NewRecord& transfer, RecordRelations& relations, const TransferFee& fee)
+{
+    const TransferFeeTimes times = computeTransferWithFeeTimestamps(transfer.recordTime);
+    transfer.recordTime = times.recordTimeMs;
+    relations.setTransferFee(TransferFeeLink{fee.fromTarget, fee.repays, QString()});
+    transfer.relInfo = relations.encode();
+
+    RecordRelations feeRelations;
+    feeRelations.setTransferFee(TransferFeeLink{fee.fromTarget, fee.repays, transfer.recordId});
+    NewRecord out;
+    out.recordId = fee.recordId;
+    out.type = RecordType::fee;
+    out.subType = RecordSubType::outgoing;
+    out.moneyMinor = fee.moneyMinor;
+    out.remark = transfer.remark;
+    out.recordTime = times.feeTimeMs;
+    out.assetId = fee.fromTarget ? transfer.toAssetId : transfer.fromAssetId;
+    out.bookId = transfer.bookId;
+    out.excludeBudget = transfer.excludeBudget;
+    out.excludeExIn = transfer.excludeExIn;
+    out.tagIds = transfer.tagIds;
+    out.platformId = transfer.platformId;
+    out.relInfo = feeRelations.encode();
+    out.extraInfo = fee.extraInfo;
+    out.createDate = transfer.createDate;
+    return out;
 }
 
 // ---- the poster -------------------------------------------------------------------

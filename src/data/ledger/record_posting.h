@@ -23,6 +23,7 @@
 #include "data/db/tables/record_table.h"
 #include "data/ledger/ledger_records.h"
 #include "domain/ledger/new_record.h"
+#include "domain/ledger/record_relations.h"
 #include "domain/ledger/record_types.h"
 
 #include <QHash>
@@ -47,6 +48,24 @@ void validateRecordRow(db::Connection& c, const NewRecord& record, std::span<con
 // processor's entropy instruction per id (a catch-up of thousands of records
 // spent a twentieth of its time there).
 QString newRecordId();
+
+// The fee of a transfer with a fee, as its writer knows it.
+struct TransferFee {
+    QString recordId; // the fee record's id (a kept one, or newRecordId())
+    BigInt moneyMinor;
+    bool fromTarget = false; // paid from the target account, else from the source
+    bool repays = false; // the transfer repays a credit account
+    std::optional<QString> extraInfo; // the fee's side data (its currency snapshot)
+};
+
+// Makes `transfer` the first record of a transfer-with-fee pair and returns
+// the second, its fee record. The transfer moves to the pair's time
+// (computeTransferWithFeeTimestamps) and `relations`, its relations, get the
+// fee link, encoded into its rel_info. The fee is an outgoing fee record at
+// the fee time on the account that pays it, linked to the transfer's id,
+// with the transfer's book, remark, flags, tags, import batch and creation
+// time; owner links (a periodic rule, an instalment) are the caller's.
+NewRecord pairTransferWithFee(NewRecord& transfer, RecordRelations& relations, const TransferFee& fee);
 
 // The stored row of a record as the door writes it (record id included).
 db::RecordsCompanion recordRowOf(const NewRecord& record);

@@ -10,7 +10,6 @@
 #include "data/ledger/record_children.h"
 #include "data/ledger/record_deletion.h"
 #include "data/ledger/record_facts.h"
-#include "domain/ledger/transfer_fee_time.h"
 #include "domain/batch/batch_edit.h"
 #include "domain/entry/keypad.h"
 #include "domain/ledger/record_images.h"
@@ -508,10 +507,11 @@ SaveFacts readSaveFacts(RecordPoster& poster, Connection& db, const SaveContext&
     return f;
 }
 
-// The fee record of a transfer with a fee: one id while the transfer keeps a
-// fee, its stored snapshot kept while amount and currency stay.
+// Pairs the planned transfer `r` with its fee record: one id while the
+// transfer keeps a fee, its stored snapshot kept while amount and currency
+// stay.
 NewRecord feeRecordOf(Connection& db, const SaveContext& context, const RecordDraft& draft, const SaveFacts& facts,
-                      qint64 feeTime)
+                      NewRecord& r, RecordRelations& relations)
 {
     const BigInt feeMoney = draft.fee->storageMinor();
     const qint64 feeAccount = draft.feeFromTarget ? draft.toAssetId : draft.fromAssetId;
@@ -532,23 +532,14 @@ NewRecord feeRecordOf(Connection& db, const SaveContext& context, const RecordDr
             feeExtra.setCurrency(billSnapshot(feeCurrency, feeMoney, rates, feeCurrency, feeMoney, std::nullopt, true));
         }
     }
-    RecordRelations feeRelations;
-    feeRelations.setTransferFee(TransferFeeLink{draft.feeFromTarget, false, facts.id});
-    NewRecord fee;
-    fee.recordId = existingFee ? existingFee->recordId : newRecordIdOf(context);
-    fee.type = RecordType::fee;
-    fee.subType = 0;
-    fee.moneyMinor = feeMoney;
-    fee.remark = draft.remark;
-    fee.recordTime = feeTime;
-    fee.assetId = feeAccount;
-    fee.bookId = draft.bookId;
-    fee.excludeBudget = draft.excludeBudget;
-    fee.excludeExIn = draft.excludeExIn;
-    fee.relInfo = feeRelations.encode();
-    fee.extraInfo = feeExtra.encode();
+    const QString feeId = existingFee ? existingFee->recordId : newRecordIdOf(context);
+    NewRecord fee = pairTransferWithFee(r, relations,
+                                        TransferFee{.recordId = feeId,
+                                                    .moneyMinor = feeMoney,
+                                                    .fromTarget = draft.feeFromTarget,
+                                                    .repays = false,
+                                                    .extraInfo = feeExtra.encode()});
     fee.createDate = existingFee ? existingFee->createDate.value_or(context.nowMs) : context.nowMs;
-    fee.tagIds = distinctTrimmedTags(draft.tagIds);
     return fee;
 }
 
@@ -576,15 +567,8 @@ SavePlan planSave(Connection& db, const SaveContext& context, const RecordDraft&
     }
     const auto workingSnapshot = validSnapshot(extra);
 
-    // Fee and times.
+    // A transfer with a fee is paired with its fee record last.
     const bool hasFee = draft.type == RecordType::transfer && draft.fee && !draft.fee->storageMinor().is_zero();
-    qint64 recordTime = draft.recordTime;
-    qint64 feeTime = 0;
-    if (hasFee) {
-        const TransferFeeTimes times = computeTransferWithFeeTimestamps(draft.recordTime);
-        recordTime = times.recordTimeMs;
-        feeTime = times.feeTimeMs;
-    }
 
     // Working relations.
     SavePlan plan;
@@ -592,12 +576,8 @@ SavePlan planSave(Connection& db, const SaveContext& context, const RecordDraft&
     takeStoredChildLinks(plan.relations, facts.storedRelations);
     if (stored && !childIds(*facts.storedRelations).isEmpty())
         plan.childChanges = reanchorLinkedChildrenIfParentChanged(db, money, workingSnapshot, *stored, plan.relations);
-    if (draft.type == RecordType::transfer) {
-        if (hasFee)
-            plan.relations.setTransferFee(TransferFeeLink{draft.feeFromTarget, false, QString()});
-        else
-            plan.relations.setTransferFee(std::nullopt);
-    }
+    if (draft.type == RecordType::transfer && !hasFee)
+        plan.relations.setTransferFee(std::nullopt);
 
     // The record.
     NewRecord& r = plan.record;
@@ -607,7 +587,7 @@ SavePlan planSave(Connection& db, const SaveContext& context, const RecordDraft&
     r.moneyMinor = money;
     r.discountMinor = discount;
     r.remark = draft.remark;
-    r.recordTime = recordTime;
+    r.recordTime = draft.recordTime;
     r.categoryId = draft.categoryId;
     r.assetId = accounts.assetId;
     r.fromAssetId = accounts.fromAssetId;
@@ -626,7 +606,7 @@ SavePlan planSave(Connection& db, const SaveContext& context, const RecordDraft&
     r.createDate = stored ? stored->createDate.value_or(context.nowMs) : context.nowMs;
     r.tagIds = distinctTrimmedTags(draft.tagIds);
     if (hasFee)
-        plan.fee = feeRecordOf(db, context, draft, facts, feeTime);
+        plan.fee = feeRecordOf(db, context, draft, facts, r, plan.relations);
     return plan;
 }
 

@@ -27,7 +27,6 @@
 #include "domain/ledger/record_extra.h"
 #include "domain/ledger/record_relations.h"
 #include "domain/ledger/record_types.h"
-#include "domain/ledger/transfer_fee_time.h"
 #include "domain/periodic/periodic_records.h"
 
 #include <QHash>
@@ -46,7 +45,6 @@ using db::Connection;
 
 constexpr qint64 kCatchUpMaxAmountMinor = 8888888888800;
 constexpr qint64 kRuleActiveState = 0;
-constexpr qint64 kFeeSubType = 0;
 
 // What one run reads once.
 struct CatchUpCatalog {
@@ -265,8 +263,6 @@ QString generateTransfer(const CatchUpCatalog& k, const db::RecordPeriod& rule, 
         snapshot = ledger::transferSnapshot(rule.moneyMinor, k.rates, from, to, converted);
     }
     const bool hasFee = rule.feeMinor > 0;
-    const ledger::TransferFeeTimes times =
-        hasFee ? ledger::computeTransferWithFeeTimestamps(t) : ledger::TransferFeeTimes{t, t};
     const bool feeFromTarget = extra.feeFromTarget();
     const auto target = k.accounts.find(rule.assetId2);
     const bool repay = target != k.accounts.end() && target->second.type == ledger::kCreditAccountType;
@@ -275,33 +271,32 @@ QString generateTransfer(const CatchUpCatalog& k, const db::RecordPeriod& rule, 
     const QString transferId = transfer.recordId;
     transfer.type = ledger::RecordType::transfer;
     transfer.moneyMinor = rule.moneyMinor;
-    transfer.recordTime = times.recordTimeMs;
+    transfer.recordTime = t;
     transfer.fromAssetId = rule.assetId;
     transfer.toAssetId = rule.assetId2;
     transfer.images = rule.images;
     transfer.extraInfo = extraWithSnapshot(snapshot);
     ledger::RecordRelations relations;
-    if (hasFee)
-        relations.setTransferFee(ledger::TransferFeeLink{feeFromTarget, repay, QString()});
-    transfer.relInfo = relations.encode();
-    postGenerated(std::move(transfer), tagIds, w);
-    if (!hasFee)
+    if (!hasFee) {
+        transfer.relInfo = relations.encode();
+        postGenerated(std::move(transfer), tagIds, w);
         return transferId;
+    }
 
     const qint64 feeAccount = feeFromTarget ? rule.assetId2 : rule.assetId;
     const QString feeCurrency = recordCurrencyOf(k, feeAccount);
-    ledger::NewRecord fee = baseRecord(rule, nowMs);
-    fee.type = ledger::RecordType::fee;
-    fee.subType = kFeeSubType;
-    fee.moneyMinor = rule.feeMinor;
-    fee.recordTime = times.feeTimeMs;
-    fee.assetId = feeAccount;
+    std::optional<QString> feeExtra;
     if (feeCurrency != ledger::kAnchorCurrency)
-        fee.extraInfo =
+        feeExtra =
             extraWithSnapshot(ledger::billSnapshot(feeCurrency, rule.feeMinor, k.rates, feeCurrency, rule.feeMinor));
-    ledger::RecordRelations feeRelations;
-    feeRelations.setTransferFee(ledger::TransferFeeLink{feeFromTarget, repay, transferId});
-    fee.relInfo = feeRelations.encode();
+    ledger::NewRecord fee = ledger::pairTransferWithFee(transfer, relations,
+                                                        ledger::TransferFee{.recordId = ledger::newRecordId(),
+                                                                            .moneyMinor = rule.feeMinor,
+                                                                            .fromTarget = feeFromTarget,
+                                                                            .repays = repay,
+                                                                            .extraInfo = feeExtra});
+    fee.periodId = rule.id;
+    postGenerated(std::move(transfer), tagIds, w);
     postGenerated(std::move(fee), tagIds, w);
     return transferId;
 }

@@ -5,6 +5,7 @@
 #include "data/ledger/record_list_sql.h"
 #include "data/ledger/record_posting.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QUuid>
 
@@ -376,6 +377,67 @@ TEST_F(RecordPostingTest, TextArrayParametersReadBackAsTheirTexts)
     EXPECT_EQ(readBack,
               (std::vector<qint64>{std::numeric_limits<qint64>::min(), -7, 0, 42, std::numeric_limits<qint64>::max()}));
     EXPECT_EQ(sqlIntegerArrayParam({}), QStringLiteral("[]"));
+}
+
+TEST(TransferFeePairTest, TheFeeFollowsItsTransferOnThePayingAccount)
+{
+    const qint64 noon = QDateTime(QDate(2024, 3, 1), QTime(12, 0)).toMSecsSinceEpoch();
+    const qint64 lastOfDay = QDateTime(QDate(2024, 3, 1), QTime(23, 59, 59, 999)).toMSecsSinceEpoch();
+    struct Case {
+        bool fromTarget;
+        bool repays;
+        qint64 time;
+        qint64 transferTime; // after the pairing
+        qint64 feeTime;
+        qint64 feeAccount;
+    };
+    const Case cases[] = {
+        {false, false, noon, noon, noon + 1, 7},
+        {true, true, noon, noon, noon + 1, 9},
+        {false, true, lastOfDay, lastOfDay - 1, lastOfDay, 7},
+    };
+    for (const Case& c : cases) {
+        NewRecord transfer = newRecord(RecordType::transfer, 5000);
+        transfer.recordId = QStringLiteral("transfer-id");
+        transfer.recordTime = c.time;
+        transfer.fromAssetId = 7;
+        transfer.toAssetId = 9;
+        transfer.remark = QStringLiteral("房租");
+        transfer.bookId = 3;
+        transfer.excludeBudget = true;
+        transfer.excludeExIn = true;
+        transfer.tagIds = {QStringLiteral("t1")};
+        transfer.platformId = 12;
+        transfer.periodId = 4;
+        transfer.images = QStringLiteral("[\"a.jpg\"]");
+        RecordRelations relations;
+        const NewRecord fee =
+            pairTransferWithFee(transfer, relations,
+                                TransferFee{QStringLiteral("fee-id"), 150, c.fromTarget, c.repays, QStringLiteral("{}")});
+        const TransferFeeLink transferLink{c.fromTarget, c.repays, QString()};
+        const TransferFeeLink feeLink{c.fromTarget, c.repays, QStringLiteral("transfer-id")};
+        EXPECT_EQ(transfer.recordTime, c.transferTime);
+        EXPECT_EQ(RecordRelations::parse(transfer.relInfo).transferFee(), transferLink);
+        EXPECT_EQ(relations.transferFee(), transferLink);
+        EXPECT_EQ(fee.recordId, QStringLiteral("fee-id"));
+        EXPECT_EQ(fee.type, RecordType::fee);
+        EXPECT_EQ(fee.subType, RecordSubType::outgoing);
+        EXPECT_EQ(fee.moneyMinor, 150);
+        EXPECT_EQ(fee.recordTime, c.feeTime);
+        EXPECT_EQ(fee.assetId, c.feeAccount);
+        EXPECT_EQ(RecordRelations::parse(fee.relInfo).transferFee(), feeLink);
+        EXPECT_EQ(fee.extraInfo, QStringLiteral("{}"));
+        // What the fee shares with its transfer, and what stays the caller's.
+        EXPECT_EQ(fee.remark, transfer.remark);
+        EXPECT_EQ(fee.bookId, 3);
+        EXPECT_TRUE(fee.excludeBudget && fee.excludeExIn);
+        EXPECT_EQ(fee.tagIds, transfer.tagIds);
+        EXPECT_EQ(fee.platformId, 12);
+        EXPECT_EQ(fee.createDate, transfer.createDate);
+        EXPECT_EQ(fee.periodId, -1);
+        EXPECT_FALSE(fee.images.has_value());
+        EXPECT_EQ(fee.fromAssetId, kNoAccount);
+    }
 }
 
 TEST(RecordIdTest, NewIdsAreDistinctVersionFourUuids)
