@@ -1,6 +1,7 @@
 #include "data/batch/batch_record_service.h"
 
 #include "data/catalog/catalog_queries.h"
+#include "data/catalog/catalog_service.h"
 
 #include "core/json_text.h"
 #include "data/db/tables/account_book_table.h"
@@ -206,28 +207,18 @@ private:
         return create(source, ledger::kNoCategory);
     }
 
-    qint64 nextSort(qint64 parentId, qint64 type) const
-    {
-        std::optional<qint64> top;
-        for (const db::RecordCategory& c : m_targetList) {
-            if (c.parentCatId == parentId && c.type == type)
-                top = std::max(top.value_or(c.sort), c.sort);
-        }
-        return top ? *top + 1 : 0;
-    }
-
     qint64 create(const db::RecordCategory& source, qint64 parentId)
     {
-        const qint64 id = m_db.insert(db::RecordCategoriesTable(),
-                                      db::RecordCategoriesCompanion{.name = source.name.trimmed(),
-                                                                    .icon = source.icon,
-                                                                    .type = source.type,
-                                                                    .sort = nextSort(parentId, source.type),
-                                                                    .parentCatId = parentId,
-                                                                    .colorFill = source.colorFill,
-                                                                    .accountBookId = *m_targetBook,
-                                                                    .isHide = source.isHide,
-                                                                    .extraInfo = source.extraInfo});
+        const qint64 id = catalog::CatalogService::appendCategoryIn(m_db,
+                                                                    catalog::NewCategory{.bookId = *m_targetBook,
+                                                                                         .type = source.type,
+                                                                                         .parentId = parentId,
+                                                                                         .name = source.name.trimmed(),
+                                                                                         .icon = source.icon,
+                                                                                         .colorFill = source.colorFill,
+                                                                                         .isHide = source.isHide,
+                                                                                         .extraInfo = source.extraInfo})
+                              .id;
         auto rows = m_db.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE id = ?1"), {id});
         m_targetList.push_back(rows.front());
         m_cache[id] = rows.front();

@@ -260,13 +260,7 @@ Command CatalogService::createBookCommand(const QString& name, int startDay)
     command.payload = Json::array({"catalog-create-book-v1", jsonText(trimmed), startDay, nullptr});
     command.action = [trimmed, startDay](Connection& c, qint64 nowMs) {
         checkBookInput(trimmed, startDay);
-        const qint64 id = maxOrZero(c, QStringLiteral("SELECT MAX(id) AS m FROM account_book")) + 1;
-        const qint64 sort = maxOrZero(c, QStringLiteral("SELECT MAX(sort) AS m FROM account_book")) + 1;
-        c.insert(db::AccountBooksTable(),
-                 db::AccountBooksCompanion{
-                     .id = id, .name = trimmed, .sort = sort, .startDay = qint64(startDay), .createDate = nowMs});
-        db::insertDefaultCategories(c, id);
-        return QString::number(id);
+        return QString::number(insertBookIn(c, nowMs, trimmed, startDay));
     };
     return command;
 }
@@ -506,7 +500,7 @@ Command CatalogService::createTagCommand(const TagDraft& draft)
                 throw invalid(QStringLiteral("父标签不是标签组"));
         }
         const qint64 sort = maxOrZero(c, QStringLiteral("SELECT MAX(sort) AS m FROM tag"));
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString id = newTagId();
         db::TagsCompanion row{.tagId = id, .name = trimmed, .sort = sort + 1, .hidden = false};
         row.parentTagId = isGroup ? std::nullopt : parentGroupId;
         row.parent = isGroup ? kTagGroup : 0;
@@ -608,6 +602,64 @@ QCoro::Task<> CatalogService::reorderTags(QString commandId, QList<QString> tagI
 QCoro::Task<> CatalogService::deleteTag(QString commandId, QString tagId)
 {
     co_await awaitCommand(m_db, std::move(commandId), deleteTagCommand(tagId));
+}
+
+// ---- the bulk face ------------------------------------------------------------
+
+QString CatalogService::newTagId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+qint64 CatalogService::insertBookIn(Connection& c, qint64 nowMs, const QString& name, int startDay)
+{
+    const qint64 id = maxOrZero(c, QStringLiteral("SELECT MAX(id) AS m FROM account_book")) + 1;
+    const qint64 sort = maxOrZero(c, QStringLiteral("SELECT MAX(sort) AS m FROM account_book")) + 1;
+    c.insert(db::AccountBooksTable(),
+             db::AccountBooksCompanion{
+                 .id = id, .name = name, .sort = sort, .startDay = qint64(startDay), .createDate = nowMs});
+    db::insertDefaultCategories(c, id);
+    return id;
+}
+
+CatalogService::AppendedCategory CatalogService::appendCategoryIn(Connection& c, const NewCategory& category)
+{
+    const db::ResultRows last = c.select(QStringLiteral("SELECT MAX(sort) AS m FROM record_category WHERE "
+                                                        "account_book_id = ?1 AND parent_cat_id = ?2 AND type = ?3"),
+                                         {category.bookId, category.parentId, category.type});
+    const std::optional<qint64> largest = last.empty() ? std::nullopt : last.front().intValue(u"m");
+    const qint64 sort = largest ? *largest + 1 : 0;
+    const qint64 id = c.insert(db::RecordCategoriesTable(),
+                               db::RecordCategoriesCompanion{.name = category.name,
+                                                             .icon = category.icon,
+                                                             .type = category.type,
+                                                             .sort = sort,
+                                                             .parentCatId = category.parentId,
+                                                             .colorFill = category.colorFill,
+                                                             .accountBookId = category.bookId,
+                                                             .isHide = category.isHide,
+                                                             .extraInfo = category.extraInfo});
+    return AppendedCategory{id, sort};
+}
+
+QHash<QString, QString> CatalogService::ensureTopLevelTagsIn(Connection& c, const QStringList& names)
+{
+    QHash<QString, QString> ids;
+    if (names.isEmpty())
+        return ids;
+    qint64 maxSort = 0;
+    for (const db::ResultRow& r : c.select(QStringLiteral("SELECT tag_id, name, sort FROM tag WHERE parent = 0"))) {
+        const QString name = r.textValue(u"name").value_or(QString()).trimmed();
+        if (!ids.contains(name))
+            ids.insert(name, r.textValue(u"tag_id").value_or(QString()));
+        maxSort = std::max(maxSort, r.intValue(u"sort").value_or(0));
+    }
+    for (const QString& name : names) {
+        if (ids.contains(name))
+            continue;
+        const QString id = newTagId();
+        c.insert(db::TagsTable(),
+                 db::TagsCompanion{.tagId = id, .name = name, .sort = ++maxSort, .hidden = false, .parent = qint64(0)});
+        ids.insert(name, id);
+    }
+    return ids;
 }
 
 } // namespace zm::catalog

@@ -19,6 +19,8 @@
 #include "data/command/command.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -36,6 +38,19 @@ struct CategoryDraft {
     qint64 parentId = kTopLevelCategory; // -1: a top-level category
     std::optional<QString> icon{};
     std::optional<QString> color{};
+};
+
+// A category a writer of many rows appends (an import, a batch edit that
+// copies a category into another book).
+struct NewCategory {
+    qint64 bookId = 0;
+    qint64 type = qint64(CategoryType::expense);
+    qint64 parentId = kTopLevelCategory;
+    QString name{};
+    QString icon{};
+    std::optional<QString> colorFill{};
+    bool isHide = false;
+    std::optional<QString> extraInfo{};
 };
 
 // A tag or a tag group as the editor submits it.
@@ -127,6 +142,30 @@ public:
     static Command setTagHiddenCommand(const QString& tagId, bool hidden);
     static Command reorderTagsCommand(const QList<QString>& tagIds);
     static Command deleteTagCommand(const QString& tagId);
+
+    // ---- the bulk face: writers that make many catalog rows inside their
+    // own command (the import, the batch edit) call these on the connection
+    // they hold; no command of its own, no journal row, no input check beyond
+    // what each says. ----
+
+    // A new tag id: random UUID text without braces.
+    static QString newTagId();
+    // Creates a book named `name` as given, with the next id and sort and the
+    // default categories; returns its id.
+    static qint64 insertBookIn(db::Connection& c, qint64 nowMs, const QString& name, int startDay);
+    // Appends the category after its siblings (same book, parent and type;
+    // sort the largest of theirs + 1, 0 for the first); returns its id and
+    // sort.
+    struct AppendedCategory {
+        qint64 id = 0;
+        qint64 sort = 0;
+    };
+    static AppendedCategory appendCategoryIn(db::Connection& c, const NewCategory& category);
+    // The top-level tags named `names`, by trimmed name (the first of a name
+    // when several share it); each name without one becomes a new top-level
+    // tag after the top-level tags, in the order of `names`. Returns name ->
+    // tag id; empty for no names.
+    static QHash<QString, QString> ensureTopLevelTagsIn(db::Connection& c, const QStringList& names);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

@@ -1,15 +1,12 @@
 // The commit side of CsvExcelService: one import batch in one command.
 #include "data/import/csv_excel_service.h"
 
+#include "data/catalog/catalog_service.h"
 #include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "core/json_text.h"
-#include "data/db/seed.h"
-#include "data/db/tables/account_book_table.h"
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/import_platform_table.h"
-#include "data/db/tables/record_category_table.h"
-#include "data/db/tables/tag_table.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/record_posting.h"
 #include "domain/import/import_amounts.h"
@@ -90,13 +87,13 @@ public:
         for (qint64 id : books)
             ids.push_back(id);
         for (const db::ResultRow& r :
-             c.select(QStringLiteral("SELECT id, name, type, sort, parent_cat_id, account_book_id FROM record_category "
+             c.select(QStringLiteral("SELECT id, name, type, parent_cat_id, account_book_id FROM record_category "
                                      "WHERE account_book_id IN (SELECT value FROM json_each(?1)) ORDER BY id"),
                       {jsontext::dump(ids)})) {
             const CategoryKey key{r.intValue(u"account_book_id").value_or(0), r.intValue(u"type").value_or(0),
                                   r.intValue(u"parent_cat_id").value_or(-1),
                                   r.textValue(u"name").value_or(QString()).trimmed()};
-            register_(key, r.intValue(u"id").value_or(0), r.intValue(u"sort").value_or(0));
+            register_(key, r.intValue(u"id").value_or(0));
         }
     }
 
@@ -140,7 +137,7 @@ public:
 
 private:
     // Category ids are positive; 0 in the maps means none.
-    void register_(const CategoryKey& key, qint64 id, qint64 sort)
+    void register_(const CategoryKey& key, qint64 id)
     {
         if (!m_byKey.contains(key))
             m_byKey.insert(key, id);
@@ -149,26 +146,17 @@ private:
             if (!m_firstChild.contains(named))
                 m_firstChild.insert(named, id);
         }
-        const CategoryKey sortKey{key.book, key.type, key.parent, QString()};
-        const auto it = m_maxSort.constFind(sortKey);
-        if (it == m_maxSort.cend() || *it < sort)
-            m_maxSort.insert(sortKey, sort);
     }
 
     qint64 insert(const CategoryKey& key)
     {
-        const qint64 sort = m_maxSort.value(CategoryKey{key.book, key.type, key.parent, QString()}, -1) + 1;
-        const qint64 id = m_c.insert(db::RecordCategoriesTable(),
-                                     db::RecordCategoriesCompanion{.name = key.name,
-                                                                   .type = key.type,
-                                                                   .sort = sort,
-                                                                   .parentCatId = key.parent,
-                                                                   .platformId = qint64(-1),
-                                                                   .accountBookId = key.book});
-        register_(key, id, sort);
-        m_createdIn[CategoryKey{key.book, key.type, key.parent, QString()}].append(Created{key.name, id, sort});
+        const catalog::CatalogService::AppendedCategory made = catalog::CatalogService::appendCategoryIn(
+            m_c, catalog::NewCategory{.bookId = key.book, .type = key.type, .parentId = key.parent, .name = key.name});
+        register_(key, made.id);
+        m_createdIn[CategoryKey{key.book, key.type, key.parent, QString()}].append(
+            Created{key.name, made.id, made.sort});
         ++m_created;
-        return id;
+        return made.id;
     }
 
     struct Created {
@@ -180,7 +168,6 @@ private:
     Connection& m_c;
     QHash<CategoryKey, qint64> m_byKey;
     QHash<CategoryKey, qint64> m_firstChild; // (book, type, -1, name) → first child of that name
-    QHash<CategoryKey, qint64> m_maxSort; // (book, type, parent, "")
     QHash<CategoryKey, QList<Created>> m_createdIn; // (book, type, parent, "") → made here, in sort order
     int m_created = 0;
 };
@@ -263,14 +250,10 @@ ImportBooks resolveBooks(Connection& c, qint64 now, const CsvImportPreview& prev
                          qint64 targetBookId)
 {
     QHash<QString, qint64> byName;
-    qint64 maxId = 0;
-    qint64 maxSort = 0;
     bool targetExists = false;
-    for (const db::ResultRow& r : c.select(QStringLiteral("SELECT id, name, sort FROM account_book"))) {
+    for (const db::ResultRow& r : c.select(QStringLiteral("SELECT id, name FROM account_book"))) {
         const qint64 id = r.intValue(u"id").value_or(0);
         byName.insert(r.textValue(u"name").value_or(QString()).trimmed(), id);
-        maxId = std::max(maxId, id);
-        maxSort = std::max(maxSort, r.intValue(u"sort").value_or(0));
         targetExists = targetExists || id == targetBookId;
     }
     if (!targetExists)
@@ -286,11 +269,7 @@ ImportBooks resolveBooks(Connection& c, qint64 now, const CsvImportPreview& prev
             continue;
         auto it = byName.constFind(name);
         if (it == byName.cend()) {
-            const qint64 id = ++maxId;
-            c.insert(db::AccountBooksTable(),
-                     db::AccountBooksCompanion{
-                         .id = id, .name = name, .sort = ++maxSort, .startDay = qint64(1), .createDate = now});
-            db::insertDefaultCategories(c, id);
+            const qint64 id = catalog::CatalogService::insertBookIn(c, now, name, 1);
             ++books.created;
             it = byName.insert(name, id);
         }
@@ -313,25 +292,7 @@ QHash<QString, QString> ensureTags(Connection& c, const QList<ValidImportRow>& r
             }
         }
     }
-    QHash<QString, QString> ids;
-    if (names.isEmpty())
-        return ids;
-    qint64 maxSort = 0;
-    for (const db::ResultRow& r : c.select(QStringLiteral("SELECT tag_id, name, sort FROM tag WHERE parent = 0"))) {
-        const QString name = r.textValue(u"name").value_or(QString()).trimmed();
-        if (!ids.contains(name))
-            ids.insert(name, r.textValue(u"tag_id").value_or(QString()));
-        maxSort = std::max(maxSort, r.intValue(u"sort").value_or(0));
-    }
-    for (const QString& name : names) {
-        if (ids.contains(name))
-            continue;
-        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        c.insert(db::TagsTable(),
-                 db::TagsCompanion{.tagId = id, .name = name, .sort = ++maxSort, .hidden = false, .parent = qint64(0)});
-        ids.insert(name, id);
-    }
-    return ids;
+    return catalog::CatalogService::ensureTopLevelTagsIn(c, names);
 }
 
 // Stores a row's pictures and returns the images column: stored pictures

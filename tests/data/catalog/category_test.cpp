@@ -25,6 +25,45 @@ public:
     }
 };
 
+TEST_F(CategoryTest, BulkFaceAppendsAfterSiblingsAndReusesTopLevelTagsByName)
+{
+    // The seeded income tops of book 1 come first.
+    const qint64 lastTop = scalar(QStringLiteral(
+        "SELECT MAX(sort) FROM record_category WHERE account_book_id = 1 AND parent_cat_id = -1 AND type = 1"));
+    exec(QStringLiteral("INSERT INTO tag (tag_id, name, sort, hidden, parent) VALUES ('t-old', ' 出差 ', 5, 0, 0)"));
+    exec(QStringLiteral("INSERT INTO tag (tag_id, name, sort, hidden, parent) VALUES ('t-group', '组', 9, 0, 1)"));
+    struct Made {
+        CatalogService::AppendedCategory top, child, next;
+        QHash<QString, QString> tags;
+    };
+    const Made made = await(database->run([](db::Connection& c) {
+        Made m;
+        m.top = CatalogService::appendCategoryIn(
+            c, NewCategory{.bookId = 1, .type = 1, .parentId = -1, .name = QStringLiteral("兼职")});
+        m.child = CatalogService::appendCategoryIn(
+            c, NewCategory{.bookId = 1, .type = 1, .parentId = m.top.id, .name = QStringLiteral("家教")});
+        m.next = CatalogService::appendCategoryIn(
+            c, NewCategory{.bookId = 1, .type = 1, .parentId = -1, .name = QStringLiteral("红包")});
+        m.tags = CatalogService::ensureTopLevelTagsIn(
+            c, {QStringLiteral("出差"), QStringLiteral("新"), QStringLiteral("新")});
+        return m;
+    }));
+    EXPECT_EQ(made.top.sort, lastTop + 1);
+    EXPECT_EQ(made.child.sort, 0);
+    EXPECT_EQ(made.next.sort, lastTop + 2);
+    EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || sort || ':' || platform_id FROM record_category WHERE id IN "
+                                    "(?1, ?2, ?3) ORDER BY id"),
+                     {made.top.id, made.child.id, made.next.id}),
+              (QStringList{QStringLiteral("兼职:%1:-1").arg(lastTop + 1), QStringLiteral("家教:0:-1"),
+                           QStringLiteral("红包:%1:-1").arg(lastTop + 2)}));
+    EXPECT_EQ(made.tags.value(QStringLiteral("出差")), QStringLiteral("t-old"));
+    // The new tag goes after the top-level tags (the group's sort not counted).
+    EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || sort || ':' || parent FROM tag WHERE tag_id = ?1"),
+                     {made.tags.value(QStringLiteral("新"))}),
+              QStringList{QStringLiteral("新:6:0")});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM tag WHERE name = '新'")), 1);
+}
+
 TEST_F(CategoryTest, CreateAppendsAfterSiblingsAndChecksTheParentInOrder)
 {
     const qint64 parent = create(QStringLiteral(" 餐饮2 "));
