@@ -100,9 +100,9 @@ QString idsText(const QList<qint64>& ids) { return catalog::idList(ids); }
 
 // Merges the budgets of the migrated categories into the target's, section
 // by section; returns the number of budgets found on the migrated ids.
-qint64 mergeBudgets(Connection& db, const QList<catalog::ExistingCategorySnapshot>& categories, const QList<qint64>& migrated,
-                    const catalog::ExistingCategorySnapshot& source, const catalog::ExistingCategorySnapshot& target, bool deleteSource,
-                    bool includeChildren)
+qint64 mergeBudgets(Connection& db, const QList<catalog::ExistingCategorySnapshot>& categories,
+                    const QList<qint64>& migrated, const catalog::ExistingCategorySnapshot& source,
+                    const catalog::ExistingCategorySnapshot& target, bool deleteSource, bool includeChildren)
 {
     const qint64 bookId = source.bookId;
     const std::vector<db::Budget> budgets = db.selectRows(
@@ -245,7 +245,7 @@ CategoryMigrationResult CategoryMigrationResult::fromJson(const Json& json)
 catalog::ExistingCategorySnapshot CategoryTransferService::toSnapshot(const db::RecordCategory& row)
 {
     return catalog::ExistingCategorySnapshot{row.id,   row.name,      row.type,   row.parentCatId, row.sort,
-                                    row.icon, row.colorFill, row.isHide, row.extraInfo,   row.accountBookId};
+                                             row.icon, row.colorFill, row.isHide, row.extraInfo,   row.accountBookId};
 }
 
 Json CategoryTransferService::copyPayload(bool includeHidden, qint64 sourceBookId,
@@ -287,7 +287,8 @@ Command CategoryTransferService::migrateCategoryBillsCommand(qint64 sourceCatego
                       });
 }
 
-catalog::CategoryPack CategoryTransferService::buildExportPackIn(Connection& db, qint64 nowMs, qint64 bookId, bool includeHidden)
+catalog::CategoryPack CategoryTransferService::buildExportPackIn(Connection& db, qint64 nowMs, qint64 bookId,
+                                                                 bool includeHidden)
 {
     const db::AccountBook book = requireBook(db, bookId, QStringLiteral("账本"));
     return catalog::buildCategoryPackFromRows(book.name, nowMs, includeHidden, transferBookCategories(db, bookId));

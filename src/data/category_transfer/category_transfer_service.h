@@ -72,7 +72,8 @@ public:
                                                                 bool includeHidden);
     // Merges the pack's categories into the book. Fails with validation
     // "目标账本不存在" / "分类导入文件不包含有效分类" and the command's failures.
-    QCoro::Task<CategoryMergeResult> importCategoryPack(QString commandId, qint64 targetBookId, catalog::CategoryPack pack);
+    QCoro::Task<CategoryMergeResult> importCategoryPack(QString commandId, qint64 targetBookId,
+                                                        catalog::CategoryPack pack);
     // Moves records, budgets, periodic rules, templates, instalment plans,
     // remarks and auto-bill rules of the source (and its subs when included)
     // to the target, optionally deleting the source categories. Fails with

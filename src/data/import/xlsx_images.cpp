@@ -173,7 +173,7 @@ QHash<QString, OoxmlRelationship> parseOoxmlRelationships(QStringView relsXml, c
 }
 
 RowImages extractSheetDrawingImages(bool singleSheet, const ZipEntryMap& entries, const QString& sheetPath,
-                                     QStringView sheetXml)
+                                    QStringView sheetXml)
 {
     RowImages rows;
     const QList<QString> drawings = drawingPartsOf(singleSheet, entries, sheetPath, sheetXml);

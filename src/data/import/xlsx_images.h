@@ -33,7 +33,7 @@ SheetImages extractXlsxEmbeddedImagesBySheetAndRow(const QByteArray& bytes);
 
 // The pictures of one sheet by row.
 RowImages extractSheetDrawingImages(bool singleSheet, const ZipEntryMap& entries, const QString& sheetPath,
-                                     QStringView sheetXml);
+                                    QStringView sheetXml);
 
 // Id → resolved target and type of a relationships part; external targets
 // and targets that leave the archive are left out.

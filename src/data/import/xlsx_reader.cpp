@@ -1296,7 +1296,7 @@ SheetRows WorksheetRowStream::finish()
 } // namespace
 
 SheetRows parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
-                             const QStringList& sharedStrings, WorkbookCellBudget& budget)
+                            const QStringList& sharedStrings, WorkbookCellBudget& budget)
 {
     WorksheetRowStream stream(date1904, dateStyles, sharedStrings, budget);
     stream.read(xml, true);
@@ -1343,8 +1343,8 @@ qsizetype wholeUtf8Length(QByteArrayView bytes)
 } // namespace
 
 SheetRows streamWorksheet(const std::function<void(const WorksheetBytesSink&)>& produce, bool date1904,
-                           const QSet<int>& dateStyles, const QStringList& sharedStrings, WorkbookCellBudget& budget,
-                           bool* endsWhereItsRootCloses)
+                          const QSet<int>& dateStyles, const QStringList& sharedStrings, WorkbookCellBudget& budget,
+                          bool* endsWhereItsRootCloses)
 {
     WorksheetRowStream stream(date1904, dateStyles, sharedStrings, budget);
     // Decoded as QString::fromUtf8 decodes the whole (a byte order mark at

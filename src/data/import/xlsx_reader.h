@@ -116,7 +116,7 @@ private:
 
 // The rows of one worksheet part, from its first row element to its last.
 SheetRows parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dateStyles,
-                             const QStringList& sharedStrings, WorkbookCellBudget& budget);
+                            const QStringList& sharedStrings, WorkbookCellBudget& budget);
 
 // The rows of one worksheet part whose UTF-8 bytes `produce` hands, a slice
 // at a time, to the sink it is given: the rows parseWorksheetXml gives over
@@ -127,8 +127,8 @@ SheetRows parseWorksheetXml(QStringView xml, bool date1904, const QSet<int>& dat
 // xmlEndsWhereItsRootCloses (a part cut short does not).
 using WorksheetBytesSink = std::function<void(const char*, qsizetype)>;
 SheetRows streamWorksheet(const std::function<void(const WorksheetBytesSink&)>& produce, bool date1904,
-                           const QSet<int>& dateStyles, const QStringList& sharedStrings, WorkbookCellBudget& budget,
-                           bool* endsWhereItsRootCloses = nullptr);
+                          const QSet<int>& dateStyles, const QStringList& sharedStrings, WorkbookCellBudget& budget,
+                          bool* endsWhereItsRootCloses = nullptr);
 
 // The row numbers of a worksheet's row elements as parseWorksheetXml reads
 // them (attribute "r", else the ordinal), smallest first; none without rows.

@@ -248,7 +248,7 @@ QString decodeZipEntryName(const QByteArray& nameBytes, quint16 flags)
 }
 
 ZipEntryMap readZipEntries(const QByteArray& bytes, const QString& label,
-                            const std::function<bool(const QString&)>& defer)
+                           const std::function<bool(const QString&)>& defer)
 {
     const char* data = bytes.constData();
     const qint64 size = bytes.size();

@@ -87,7 +87,7 @@ private:
 // An entry whose name `defer` accepts is checked as far as its local header
 // and listed as deferred, not inflated.
 ZipEntryMap readZipEntries(const QByteArray& bytes, const QString& containerLabel = QStringLiteral(".xlsx"),
-                            const std::function<bool(const QString&)>& defer = {});
+                           const std::function<bool(const QString&)>& defer = {});
 
 // Inflates the deferred entry `name` of `entries` (read from `bytes`),
 // handing its output to `consume` a slice of at most 64 KiB at a time,

@@ -13,7 +13,6 @@
 
 namespace zm::auto_bill {
 
-
 namespace {
 
 ZM_ECMA_REGEX(transitWordsPattern, uR"re(交通卡|一卡通充值|公交|地铁)re")
@@ -80,7 +79,6 @@ const EcmaRegex& latinWordPattern(const QString& keyword)
     }();
     return patterns.at(keyword);
 }
-
 
 bool isEligible(const AssetTailCandidate& a)
 {

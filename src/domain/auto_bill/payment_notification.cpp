@@ -21,7 +21,6 @@ ZM_ECMA_REGEX(
     uR"re(支付成功|付款成功|成功付款|交易成功|扣款成功|消费成功|免密支付|自动扣款|月付[^\n]{0,16}(?:成功|扣款|已付|支付)|白条[^\n]{0,16}(?:成功|扣款|已付|支付)|极速付|先用后付[^\n]{0,16}(?:扣款|成功|支付)|退款成功|退款到账|已全额退款|已退款|已原路退回)re")
 ZM_ECMA_REGEX(bankSenderPattern, uR"re(【([^】]{0,12}(?:银行|农信|信用社|信用卡|邮储))】)re")
 
-
 QString detectSourceApp(const QString& rawText, const std::optional<QString>& packageOrApp)
 {
     const QString id = packageOrApp.value_or(QString()).trimmed();
@@ -50,12 +49,12 @@ QString detectSourceApp(const QString& rawText, const std::optional<QString>& pa
 QList<NamedPaymentPattern> paymentNotificationPatterns()
 {
     return QList<NamedPaymentPattern>{
-        {"wechatOfficialChannelPattern", &wechatOfficialChannelPattern},
-        {"bankChannelHeaderOrAccountPattern", &bankChannelHeaderOrAccountPattern},
-        {"ecommerceCompletionPattern", &ecommerceCompletionPattern},
-        {"bankSenderPattern", &bankSenderPattern},
+               {"wechatOfficialChannelPattern", &wechatOfficialChannelPattern},
+               {"bankChannelHeaderOrAccountPattern", &bankChannelHeaderOrAccountPattern},
+               {"ecommerceCompletionPattern", &ecommerceCompletionPattern},
+               {"bankSenderPattern", &bankSenderPattern},
            }
-        + catalog::explicitCurrencyPatterns();
+    + catalog::explicitCurrencyPatterns();
 }
 
 } // namespace zm::auto_bill

@@ -55,14 +55,10 @@ std::optional<QString> detectExplicitPaymentCurrency(const std::optional<QString
 QList<NamedEcmaPattern> explicitCurrencyPatterns()
 {
     return {
-        {"hkdCurrencyPattern", &hkdCurrencyPattern},
-        {"usdCurrencyPattern", &usdCurrencyPattern},
-        {"bareDollarAmountPattern", &bareDollarAmountPattern},
-        {"eurCurrencyPattern", &eurCurrencyPattern},
-        {"gbpCurrencyPattern", &gbpCurrencyPattern},
-        {"jpyCurrencyPattern", &jpyCurrencyPattern},
-        {"cnyCurrencyPattern", &cnyCurrencyPattern},
-        {"yuanSignAmountPattern", &yuanSignAmountPattern},
+        {"hkdCurrencyPattern", &hkdCurrencyPattern},           {"usdCurrencyPattern", &usdCurrencyPattern},
+        {"bareDollarAmountPattern", &bareDollarAmountPattern}, {"eurCurrencyPattern", &eurCurrencyPattern},
+        {"gbpCurrencyPattern", &gbpCurrencyPattern},           {"jpyCurrencyPattern", &jpyCurrencyPattern},
+        {"cnyCurrencyPattern", &cnyCurrencyPattern},           {"yuanSignAmountPattern", &yuanSignAmountPattern},
         {"yuanUnitAmountPattern", &yuanUnitAmountPattern},
     };
 }

@@ -211,7 +211,7 @@ std::optional<ResolvedSheetBinding> tryMatchWeChatHeader(const QStringList& cell
 }
 
 std::optional<ResolvedSheetBinding> tryMatchAlipayHeader(const QStringList& cells, int rowIndex,
-                                                          const QString& preamble)
+                                                         const QString& preamble)
 {
     const int direction = int(cells.indexOf(QStringLiteral("收/支")));
     const int amount =

@@ -85,7 +85,7 @@ bool isSheetCompletelyEmpty(const SheetRows& rows);
 // after a line feed, its cells joined with ",".
 std::optional<ResolvedSheetBinding> tryMatchWeChatHeader(const QStringList& cells, int rowIndex);
 std::optional<ResolvedSheetBinding> tryMatchAlipayHeader(const QStringList& cells, int rowIndex,
-                                                          const QString& preamble);
+                                                         const QString& preamble);
 
 // The row's cells trimmed, without the empty cells at its end.
 QStringList trimmedNonTrailingEmpty(const SheetRowView& row);

@@ -542,8 +542,7 @@ void CategoryTransferNotifier::confirmImport()
     runOperation([this, c, commandId, book, pack]() -> QCoro::Task<QString> {
         std::shared_ptr<CategoryTransferService> service =
             co_await m_action.step(c->read(categoryTransferServiceProvider));
-        const CategoryMergeResult r =
-            co_await m_action.step(service->importCategoryPack(commandId, book, pack));
+        const CategoryMergeResult r = co_await m_action.step(service->importCategoryPack(commandId, book, pack));
         co_return mergeResultText(r, QStringLiteral("导入完成"));
     });
 }

@@ -281,12 +281,12 @@ TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalT
                                          ledger::kDefaultBookId, travel, QSet<qint64>{other, food}, false))));
         const catalog::CategoryPack pack =
             catalog::CategoryPack::decodeUtf8Bytes(QByteArray(R"([{"name":"A","type":0}])"));
-        category_transfer::CategoryMergeResult::fromJson(
-            mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("cat-import"),
-                                     category_transfer::CategoryTransferService::importCategoryPackCommand(travel, pack))));
-        category_transfer::CategoryMigrationResult::fromJson(mapResultOf(
-            runCommandIn(c, kJournalNow, QStringLiteral("cat-move"),
-                         category_transfer::CategoryTransferService::migrateCategoryBillsCommand(other, food, false, true))));
+        category_transfer::CategoryMergeResult::fromJson(mapResultOf(
+            runCommandIn(c, kJournalNow, QStringLiteral("cat-import"),
+                         category_transfer::CategoryTransferService::importCategoryPackCommand(travel, pack))));
+        category_transfer::CategoryMigrationResult::fromJson(mapResultOf(runCommandIn(
+            c, kJournalNow, QStringLiteral("cat-move"),
+            category_transfer::CategoryTransferService::migrateCategoryBillsCommand(other, food, false, true))));
         return saved;
     }));
     await(catalog::CurrencyService(database).syncOnlineRates(QStringLiteral("sync"), std::make_shared<NoFetchRates>()));

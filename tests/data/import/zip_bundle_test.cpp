@@ -219,8 +219,8 @@ TEST(SpreadsheetDecodeTest, EachNameFindsTheFormatOfItsExtension)
         const char* billFileOnly;
     };
     const Case cases[] = {
-        {"bill.csv", ".csv", ".csv"},     {"Bills", ".csv", ".csv"},        {"x/Bills.XLSX", ".xlsx", ".xlsx"},
-        {"r.xls", ".xls", ".xls"},        {"pack.zip", ".zip", ""},         {"a.ods", "", ""},
+        {"bill.csv", ".csv", ".csv"},  {"Bills", ".csv", ".csv"}, {"x/Bills.XLSX", ".xlsx", ".xlsx"},
+        {"r.xls", ".xls", ".xls"},     {"pack.zip", ".zip", ""},  {"a.ods", "", ""},
         {"C:\\x\\b.Zip ", ".zip", ""},
     };
     for (const Case& c : cases) {

@@ -169,8 +169,8 @@ TEST_F(RecordEditTest, EveryUpdaterRefusesABadRowAndWritesNothing)
          [&](BadEdit row) -> std::optional<Command> {
              if (row != BadEdit::deletedCategory)
                  return std::nullopt;
-             return category_transfer::CategoryTransferService::migrateCategoryBillsCommand(lunchCategory, goneCategory, false,
-                                                                                  false);
+             return category_transfer::CategoryTransferService::migrateCategoryBillsCommand(lunchCategory, goneCategory,
+                                                                                            false, false);
          }},
         {"deposit remark",
          [&](BadEdit row) -> std::optional<Command> {
@@ -343,8 +343,8 @@ TEST_F(RecordEditTest, GoodEditsKeepEveryBalanceEqualToTheRecords)
          }},
         {"category transfer of the lunch category",
          [&] {
-             run(category_transfer::CategoryTransferService::migrateCategoryBillsCommand(lunchCategory, dinnerCategory, false,
-                                                                               false));
+             run(category_transfer::CategoryTransferService::migrateCategoryBillsCommand(lunchCategory, dinnerCategory,
+                                                                                         false, false));
          },
          [&] { EXPECT_EQ(stored(lunch).recordCatId, dinnerCategory); }},
         {"deposit remark",

@@ -411,9 +411,9 @@ TEST(TransferFeePairTest, TheFeeFollowsItsTransferOnThePayingAccount)
         transfer.periodId = 4;
         transfer.images = QStringLiteral("[\"a.jpg\"]");
         RecordRelations relations;
-        const NewRecord fee =
-            pairTransferWithFee(transfer, relations,
-                                TransferFee{QStringLiteral("fee-id"), 150, c.fromTarget, c.repays, QStringLiteral("{}")});
+        const NewRecord fee = pairTransferWithFee(
+            transfer, relations,
+            TransferFee{QStringLiteral("fee-id"), 150, c.fromTarget, c.repays, QStringLiteral("{}")});
         const TransferFeeLink transferLink{c.fromTarget, c.repays, QString()};
         const TransferFeeLink feeLink{c.fromTarget, c.repays, QStringLiteral("transfer-id")};
         EXPECT_EQ(transfer.recordTime, c.transferTime);
