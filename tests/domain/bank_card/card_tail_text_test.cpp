@@ -7,7 +7,10 @@ using namespace zm::bank_card;
 
 namespace {
 
-std::optional<QString> t(const char* s) { return s ? std::optional<QString>(QString::fromUtf8(s)) : std::nullopt; }
+std::optional<QString> optionalText(const char* s)
+{
+    return s ? std::optional<QString>(QString::fromUtf8(s)) : std::nullopt;
+}
 
 } // namespace
 
@@ -32,6 +35,6 @@ TEST(CardTailTextTest, ExtractsFourDigitTails)
         {"卡号 12", nullptr},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(extractFourDigitCardTail(t(c.text)), t(c.tail)) << c.text;
+        EXPECT_EQ(extractFourDigitCardTail(optionalText(c.text)), optionalText(c.tail)) << c.text;
     EXPECT_FALSE(extractFourDigitCardTail(std::nullopt).has_value());
 }
