@@ -1,3 +1,4 @@
+#include "core/dropped.h"
 #include "data/backup/backup_service.h"
 #include "data/db/errors.h"
 #include "data/db/awaited_error.h"
@@ -320,8 +321,10 @@ QCoro::Task<> ZorvelBackupService::runSelfHeal()
     } catch (const SelfHealStageFailed&) {
         // Dropped: ends stages 1 and 2 for this run; the next service object
         // looks again.
+        countDropped(DropReason::backgroundChore);
     } catch (const Failure&) {
         // Dropped, as above (no attachments directory).
+        countDropped(DropReason::backgroundChore);
     }
     try {
         const QString backups = cleanPathOf(co_await backupsDirectory());
@@ -332,8 +335,10 @@ QCoro::Task<> ZorvelBackupService::runSelfHeal()
         co_await runRootIo<void>(std::move(stage));
     } catch (const SelfHealStageFailed&) {
         // Dropped: the self-heal never fails; the next service object looks again.
+        countDropped(DropReason::backgroundChore);
     } catch (const Failure&) {
         // Dropped, as above (no backups directory).
+        countDropped(DropReason::backgroundChore);
     }
     // Restore staging that an earlier version left in the shared temporary
     // folder: this user's, an hour old.
@@ -352,11 +357,11 @@ QCoro::Task<> ZorvelBackupService::pruneExpiredWriteCommandsBestEffort(qint64 no
         co_await m_database->write(std::move(prune));
     } catch (const Failure&) {
         // Dropped: this never fails; the rows go with the next prune.
-    } catch (const ProgrammingError&) {
+        countDropped(DropReason::backgroundChore);
+    } catch (const DatabaseClosed&) {
         // Dropped too when a replacement closed the database, which then
         // refuses the write; any other programming error passes.
-        if (!m_database->isClosed())
-            throw;
+        countDropped(DropReason::databaseClosed);
     }
 }
 

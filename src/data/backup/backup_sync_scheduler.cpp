@@ -1,3 +1,4 @@
+#include "core/dropped.h"
 #include "data/backup/backup_sync_scheduler.h"
 #include "data/db/errors.h"
 
@@ -182,8 +183,10 @@ QCoro::Task<> BackupSyncScheduler::runStart()
     } catch (const Failure&) {
         // Dropped: the streams deliver the values once they can be read, and
         // the start must end, or every caller waits on it for ever.
-    } catch (const ProgrammingError&) {
+        countDropped(DropReason::backgroundChore);
+    } catch (const DatabaseClosed&) {
         // Dropped, as above: a database closed by a replacement.
+        countDropped(DropReason::databaseClosed);
     }
     if (!m_disposed) {
         m_initialLoadDone = true;
@@ -498,8 +501,10 @@ void BackupSyncScheduler::launchCloudTrigger(AutoTriggerSource source)
         } catch (const Failure&) {
             // Dropped: nothing waits for a launched trigger's outcome (its
             // backoff was applied inside).
-        } catch (const ProgrammingError&) {
+            countDropped(DropReason::backgroundChore);
+        } catch (const DatabaseClosed&) {
             // Dropped, as above: a database closed by a replacement.
+            countDropped(DropReason::databaseClosed);
         }
         if (--self->m_launchedCloudTriggers == 0)
             self->m_launchedCloudTriggersEnded.notifyAll();
@@ -515,8 +520,9 @@ QCoro::Task<std::optional<BackupFileMetadata>> BackupSyncScheduler::triggerLocal
     } catch (const Failure&) {
         // Dropped: local failures never touch the backoff.
         made.reset();
-    } catch (const ProgrammingError&) {
+    } catch (const DatabaseClosed&) {
         // Dropped, as above: a database closed by a replacement.
+        countDropped(DropReason::databaseClosed);
         made.reset();
     }
     if (made && !m_disposed && m_callbacks.onLocalBackupCreated)
@@ -542,8 +548,9 @@ QCoro::Task<std::optional<sync::CloudSyncOutcome>> BackupSyncScheduler::triggerC
             // Dropped: without the digest the idle trigger waits for the next
             // change.
             co_return Result();
-        } catch (const ProgrammingError&) {
+        } catch (const DatabaseClosed&) {
             // Dropped, as above: a database closed by a replacement.
+            countDropped(DropReason::databaseClosed);
             co_return Result();
         }
         if (digest.toLower() == conflictDigest)
@@ -563,8 +570,9 @@ QCoro::Task<std::optional<sync::CloudSyncOutcome>> BackupSyncScheduler::triggerC
         if (!m_disposed)
             applyFailureBackoff(failure);
         co_return Result();
-    } catch (const ProgrammingError&) {
+    } catch (const DatabaseClosed&) {
         // Dropped: a database closed by a replacement; no backoff.
+        countDropped(DropReason::databaseClosed);
         co_return Result();
     }
     if (outcome && !m_disposed) {
@@ -589,8 +597,9 @@ QCoro::Task<> BackupSyncScheduler::triggerSilentCloudAutoBackup()
         if (!m_disposed)
             applyFailureBackoff(failure);
         co_return;
-    } catch (const ProgrammingError&) {
+    } catch (const DatabaseClosed&) {
         // Dropped: a database closed by a replacement; no backoff.
+        countDropped(DropReason::databaseClosed);
         co_return;
     }
     if (written && !m_disposed) {

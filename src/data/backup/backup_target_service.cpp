@@ -2,6 +2,7 @@
 // its needs-rebind flag, the choice of the active local target, binding and
 // opening a directory, moving sandbox archives into it, the write with
 // fallback to the sandbox, and the listings the history screens show.
+#include "core/dropped.h"
 #include "data/backup/backup_service.h"
 #include "data/db/errors.h"
 #include "data/backup/backup_targets.h"
@@ -168,10 +169,10 @@ QCoro::Task<ActiveLocalTarget> BackupTargets::resolveActiveLocalTarget(bool migr
         } catch (const Failure&) {
             // Dropped: the refreshed locator is used now and looked up again
             // next time.
-        } catch (const ProgrammingError&) {
+            countDropped(DropReason::backgroundChore);
+        } catch (const DatabaseClosed&) {
             // Dropped too when a replacement closed the database.
-            if (!m_service.database()->isClosed())
-                throw;
+            countDropped(DropReason::databaseClosed);
         }
     }
 
@@ -185,6 +186,7 @@ QCoro::Task<ActiveLocalTarget> BackupTargets::resolveActiveLocalTarget(bool migr
             } catch (const Failure&) {
                 // Dropped: the sandbox archives stay where they are until the
                 // next resolution.
+                countDropped(DropReason::backgroundChore);
             }
             m_sandboxMigrationRunning = false;
         };
@@ -240,6 +242,7 @@ QCoro::Task<> BackupTargets::migrateSandboxBackupsIntoExternal(files::ExternalBa
         } catch (const Failure&) {
             // Dropped: this archive stays in the sandbox; the next one is
             // tried.
+            countDropped(DropReason::backgroundChore);
         }
     }
 }
@@ -288,10 +291,12 @@ QCoro::Task<> copyPreviousArchives(ZorvelBackupService* service, std::shared_ptr
                 target.add(chosen);
             } catch (const Failure&) {
                 // Dropped: skips this archive.
+                countDropped(DropReason::backgroundChore);
             }
         }
     } catch (const Failure&) {
         // Dropped: ends the copy; the binding goes on.
+        countDropped(DropReason::backgroundChore);
     }
 }
 

@@ -4,6 +4,7 @@
 // one kept until then and put back on failure), and for data-only archives
 // the images fetched from the cloud store or the unreferenced local ones
 // removed.
+#include "core/dropped.h"
 #include "data/backup/backup_service.h"
 #include "data/db/errors.h"
 #include "core/carried_error.h"
@@ -193,11 +194,11 @@ QCoro::Task<> RestoreJob::completeInterruptedRestoreSwap()
     } catch (const Failure&) {
         // Dropped, kept for the next start: the record stays until a swap
         // ends.
-    } catch (const ProgrammingError&) {
+        countDropped(DropReason::backgroundChore);
+    } catch (const DatabaseClosed&) {
         // Dropped too when a replacement closed the database under a start
         // that was still coming up; any other programming error passes.
-        if (!m_service.database()->isClosed())
-            throw;
+        countDropped(DropReason::databaseClosed);
     }
 }
 
@@ -233,14 +234,9 @@ QCoro::Task<> RestoreJob::swapStagedAttachmentsAtomically(QString backupDir, QSt
             }
             // A storage failure keeps its own message; any other (a file
             // system error) is reported as the rolled-back swap.
-            try {
+            if (const std::optional<Failure> failure = errorAs<Failure>(error);
+                failure && failure->code() == FailureCode::storageUnavailable)
                 std::rethrow_exception(error);
-            } catch (const Failure& failure) {
-                if (failure.code() == FailureCode::storageUnavailable)
-                    throw;
-            } catch (const std::exception&) {
-                // The file system's own error: reported below.
-            }
             throw Failure(FailureCode::storageUnavailable, kSwapFailedMessage);
         }
         if (moved)
@@ -318,6 +314,7 @@ RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackup
                         objectNameByDigest.insert(parsed.sha256, name);
                 } catch (const Failure&) {
                     // A name that does not parse is skipped.
+                    countDropped(DropReason::damagedData);
                 }
             }
         };

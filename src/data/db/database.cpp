@@ -310,7 +310,7 @@ std::unique_ptr<Subscription> AppDatabase::refuseWatchWhenClosed(std::function<v
             this,
             [live, onError = std::move(onError)] {
                 if (*live)
-                    onError(std::make_exception_ptr(ProgrammingError("the database is closed", nullptr)));
+                    onError(std::make_exception_ptr(DatabaseClosed()));
             },
             Qt::QueuedConnection);
     }
@@ -332,7 +332,7 @@ void AppDatabase::executeWatch(UnitNode& node, Connection* c)
     w.reads.clear();
     w.error = errorThrownBy([&] {
         if (!c)
-            throw ProgrammingError("the database is closed", nullptr);
+            throw DatabaseClosed();
         c->ensureOpen();
         c->startReadCapture();
         c->readTransaction([&] { w.spec.query(*c); });

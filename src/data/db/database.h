@@ -204,7 +204,7 @@ public:
     // statements read. Re-runs are coalesced. A failed run hands `onError`
     // the Failure (or ProgrammingError) a unit would throw. Ends when the
     // returned subscription is destroyed. On a closed database the query
-    // never runs: `onError` gets ProgrammingError "the database is closed"
+    // never runs: `onError` gets DatabaseClosed ("the database is closed")
     // later on this thread, as a read would throw it. With
     // WatchStart::afterChange the query does not run now, only after a write
     // to one of `tables` (which must then be given; throws ProgrammingError
@@ -375,7 +375,7 @@ private:
             auto& u = static_cast<Unit&>(node);
             u.m_error = errorThrownBy([&] {
                 if (!c)
-                    throw ProgrammingError("the database is closed", nullptr);
+                    throw DatabaseClosed();
                 if constexpr (std::is_void_v<R>)
                     runBody(*u.m_body, *c, u.m_kind);
                 else
@@ -409,7 +409,7 @@ private:
         ZM_ASSERT_OWNER_THREAD(this, "AppDatabase unit");
         const std::shared_ptr<AppDatabase> self = shared_from_this();
         if (m_closed && kind != UnitKind::close)
-            throw ProgrammingError("the database is closed", nullptr);
+            throw DatabaseClosed();
         Unit<F> unit(this, std::move(body), kind, target);
         if constexpr (std::is_void_v<R>) {
             co_await unit;

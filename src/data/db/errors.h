@@ -29,8 +29,8 @@ private:
 };
 
 // The one error of a database unit that is not a Failure: a programming error
-// (a write the table layer refused, a unit after close(), an exception of
-// another library). `what()` is the original error's text; `cause()` the
+// (a write the table layer refused, a unit after close() (DatabaseClosed), an
+// exception of another library). `what()` is the original error's text; `cause()` the
 // original error itself, for diagnostics.
 class ProgrammingError : public std::logic_error {
 public:
@@ -41,6 +41,15 @@ public:
 
 private:
     std::exception_ptr m_cause;
+};
+
+// The error of a unit or a watch asked of a closed database: a kind of its
+// own, so that a step a replacement or the exit may overtake drops exactly
+// this (`catch (const DatabaseClosed&)`) and lets every other programming
+// error pass. Still a ProgrammingError to those who catch that.
+class DatabaseClosed : public ProgrammingError {
+public:
+    DatabaseClosed() : ProgrammingError("the database is closed", nullptr) {}
 };
 
 // A transaction whose action failed and whose ROLLBACK failed too.

@@ -4,6 +4,7 @@
 // temporary objects, unreferenced attachment objects past their grace
 // period, expired conflict locks and the local command journal. Nothing
 // here fails a run or reaches the user.
+#include "core/dropped.h"
 #include "data/sync/sync_engine.h"
 #include "data/db/errors.h"
 
@@ -47,6 +48,7 @@ QCoro::Task<> SyncEngine::pruneSupersededRemoteRevisionsBestEffort(qint64 newRev
     } catch (const Failure&) {
         // Dropped: the first failure ends the pruning; the next push tries
         // again.
+        countDropped(DropReason::backgroundChore);
     }
 }
 
@@ -58,10 +60,10 @@ QCoro::Task<> SyncEngine::runLowFrequencyRemoteMaintenanceIfNeeded(sync::CloudSy
     } catch (const Failure&) {
         // Dropped, interrupted: the time is not stored, so the next push
         // retries.
-    } catch (const ProgrammingError&) {
+        countDropped(DropReason::backgroundChore);
+    } catch (const DatabaseClosed&) {
         // Dropped too when a replacement closed the database.
-        if (!m_database->isClosed())
-            throw;
+        countDropped(DropReason::databaseClosed);
     }
 }
 
@@ -94,6 +96,7 @@ QCoro::Task<> SyncEngine::runRemoteMaintenance(sync::CloudSyncHead head, qint64 
                 co_await store->deleteObject(keyIn(sync::kSyncRevisionsDir, name));
             } catch (const Failure&) {
                 // Dropped: a later maintenance deletes it.
+                countDropped(DropReason::backgroundChore);
             }
         }
     }
@@ -118,6 +121,7 @@ QCoro::Task<> SyncEngine::runRemoteMaintenance(sync::CloudSyncHead head, qint64 
                 co_await store->deleteObject(keyIn(directory, entry.name));
             } catch (const Failure&) {
                 // Dropped: a later maintenance deletes it.
+                countDropped(DropReason::backgroundChore);
             }
         }
     }
@@ -177,6 +181,7 @@ SyncEngine::collectUnreferencedAttachments(sync::CloudSyncHead head, std::vector
                     co_await store->deleteObject(keyIn(sync::kSyncAttachmentsDir, name));
                 } catch (const Failure&) {
                     // Dropped: a later maintenance deletes it.
+                    countDropped(DropReason::backgroundChore);
                 }
             }
         }
@@ -186,6 +191,7 @@ SyncEngine::collectUnreferencedAttachments(sync::CloudSyncHead head, std::vector
             co_await store->deleteObject(keyIn(sync::kSyncConflictRefsDir, name));
         } catch (const Failure&) {
             // Dropped: a later maintenance deletes it.
+            countDropped(DropReason::backgroundChore);
         }
     }
 

@@ -6,6 +6,7 @@
 // write generation; a local write restarts the attempt (at most three
 // restarts), so data decided on before a write never overwrites it.
 #include "data/sync/sync_engine.h"
+#include "core/dropped.h"
 #include "data/db/errors.h"
 #include "data/db/awaited_error.h"
 
@@ -911,10 +912,10 @@ public:
         } catch (const Failure&) {
             // Dropped, best effort: the next run decides on what the remote
             // holds.
-        } catch (const ProgrammingError&) {
+            countDropped(DropReason::backgroundChore);
+        } catch (const DatabaseClosed&) {
             // Dropped too when a replacement closed the database.
-            if (!s.database()->isClosed())
-                throw;
+            countDropped(DropReason::databaseClosed);
         }
     }
 

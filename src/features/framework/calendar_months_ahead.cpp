@@ -1,5 +1,6 @@
 #include "features/framework/calendar_months_ahead.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "data/db/errors.h"
 #include "data/ledger/ledger_queries.h"
@@ -72,8 +73,10 @@ QCoro::Task<> readMonthAhead(std::shared_ptr<CalendarMonthsAhead::State> state, 
         days = co_await database->read(std::move(read));
     } catch (const Failure&) {
         // Dropped: the month's own provider reads it again and reports it.
-    } catch (const ProgrammingError&) {
+        countDropped(DropReason::displayFallback);
+    } catch (const DatabaseClosed&) {
         // Dropped: a replacement or the exit closed the database meanwhile.
+        countDropped(DropReason::databaseClosed);
     }
     const auto it = std::find_if(state->months.begin(), state->months.end(), [&](const auto& m) {
         return m.bookId == bookId && m.startMs == month.startMs && m.generation == generation && !m.days;

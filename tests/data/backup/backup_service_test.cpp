@@ -1,5 +1,6 @@
 #include "data/backup/backup_service.h"
 
+#include "core/dropped.h"
 #include "data/attachment/bill_attachment_service.h"
 #include "data/backup/backup_test_tools.h"
 #include "data/backup/scripted_fault_points.h"
@@ -428,6 +429,17 @@ TEST(BackupSelfHealTest, TwoFirstCallersShareOneRun)
     EXPECT_EQ(journal, 0u);
     test::await(std::move(first));
     EXPECT_EQ(directoryQueries, 1);
+}
+
+// The journal prune a replacement overtakes drops the closed-database error
+// and counts it; the caller never sees it.
+TEST(BackupSelfHealTest, APruneOnAClosedDatabaseIsDroppedAndCounted)
+{
+    ServiceFixture f;
+    test::await(f.database->close());
+    const std::uint64_t before = droppedCount(DropReason::databaseClosed);
+    EXPECT_NO_THROW(test::await(f.service->pruneExpiredWriteCommandsBestEffort(kT)));
+    EXPECT_EQ(droppedCount(DropReason::databaseClosed), before + 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The database object on real files: lazy opening and the schema check
 // through the worker, failures crossing the worker, the write generation,
 // table-change notifications, watch queries and the replace stream.
+#include "core/carried_error.h"
 #include "core/failure.h"
 #include "data/db/database.h"
 #include "data/db/schema_check.h"
@@ -464,6 +465,19 @@ TEST_F(DatabaseTest, ReplaceNotificationsAndClose)
     ASSERT_TRUE(test::waitUntil([&] { return flushed; }));
     EXPECT_EQ(events.size(), 2u);
     EXPECT_THROW(test::await(db->read([](Connection&) { return 1; })), ProgrammingError);
+}
+
+// What a closed database refuses fails with DatabaseClosed, the one error a
+// step overtaken by a replacement drops: a read, a write and a watch alike.
+TEST_F(DatabaseTest, AClosedDatabaseRefusesReadsWritesAndWatchesWithDatabaseClosed)
+{
+    test::await(db->close());
+    EXPECT_THROW(test::await(db->read([](Connection&) { return 1; })), DatabaseClosed);
+    EXPECT_THROW(test::await(db->write([](Connection&) {})), DatabaseClosed);
+    std::exception_ptr watchError;
+    auto sub = db->watch([](Connection&) { return 1; }, [](int) {}, [&](std::exception_ptr e) { watchError = e; });
+    ASSERT_TRUE(test::waitUntil([&] { return bool(watchError); }));
+    EXPECT_TRUE(errorAs<DatabaseClosed>(watchError).has_value());
 }
 
 // The number of gadget rows in the file at `path` opened alone, -1 when it
