@@ -1,5 +1,6 @@
 #include "app/app_root.h"
 
+#include "core/dropped.h"
 #include "features/framework/app_lock_probe.h"
 #include "features/framework/database_replace_refresh.h"
 
@@ -445,6 +446,7 @@ QCoro::Task<> AppRoot::attachAutomation()
     } catch (const Failure&) {
         // Without the capture service no event is taken live; the host keeps
         // the events for the next drain.
+        countDropped(DropReason::backgroundChore);
     }
 }
 
@@ -512,6 +514,7 @@ QCoro::Task<> AppRoot::drainAutomation()
                 co_await capture->ingestCapturedEvent(event, n, options);
             } catch (const Failure&) {
                 // One failing event does not stop the others; the capture keeps it for a later pull.
+                countDropped(DropReason::backgroundChore);
             }
             if (!alive)
                 co_return;
@@ -536,8 +539,10 @@ QCoro::Task<> AppRoot::drainAutomation()
     } catch (const Failure&) {
         // A drain that fails leaves the rest queued on the host side for the
         // next resume.
+        countDropped(DropReason::backgroundChore);
     } catch (const fw::ContainerDisposed&) {
         // The scope went meanwhile: nothing is left to drain into.
+        countDropped(DropReason::scopeGone);
     }
 }
 
@@ -588,6 +593,7 @@ QCoro::Task<> AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generat
     } catch (const Failure&) {
         // The values that could not be refreshed fail on their own next
         // read; the replacement stands and is still announced.
+        countDropped(DropReason::teardown);
     }
     if (self)
         emit self->refreshedAfterReplace(g);
@@ -604,8 +610,10 @@ QCoro::Task<> AppRoot::resyncReminders()
     } catch (const Failure&) {
         // The reminders keep their last schedule; the next start or
         // replacement aligns them again.
+        countDropped(DropReason::backgroundChore);
     } catch (const fw::ContainerDisposed&) {
         // The scope went meanwhile: no reminder is left to align.
+        countDropped(DropReason::scopeGone);
     }
 }
 
@@ -709,8 +717,10 @@ void AppRoot::onAppLockUnlocked()
                 co_await service->flushDeferredSyncIfNeeded();
         } catch (const Failure&) {
             // Best effort: the previous snapshot stays on the platform side.
+            countDropped(DropReason::backgroundChore);
         } catch (const fw::ContainerDisposed&) {
             // The scope went meanwhile: there is nothing left to snapshot.
+            countDropped(DropReason::scopeGone);
         }
     }(container);
 }
@@ -791,6 +801,7 @@ QCoro::Task<> AppRoot::runExit()
         } catch (const Failure&) {
             // The exit never fails: a failed step still lets the ones after
             // it run and the application quit.
+            countDropped(DropReason::teardown);
         }
         if (!alive)
             co_return;

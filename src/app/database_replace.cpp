@@ -1,5 +1,6 @@
 #include "app/database_replace.h"
 
+#include "core/dropped.h"
 #include "data/db/tables/row_rules.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/route_location.h"
@@ -151,6 +152,7 @@ DatabaseReplaceWatcher::DatabaseReplaceWatcher(fw::AppScope* scope, std::functio
             } catch (const Failure&) {
                 // The reminders keep their last schedule; the next start or
                 // replacement aligns them again.
+                countDropped(DropReason::backgroundChore);
             }
         }(m_resync);
     });
@@ -199,6 +201,7 @@ void DatabaseReplaceWatcher::onReplaced(db::DatabaseReplacedEvent event)
         } catch (const Failure&) {
             // The values that could not be refreshed fail on their own next
             // read; the dangling routes are still evicted.
+            countDropped(DropReason::teardown);
         }
     }
     if (std::shared_ptr<db::AppDatabase> database = m_database.lock())

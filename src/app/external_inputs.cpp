@@ -1,5 +1,6 @@
 #include "app/external_inputs.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "data/db/failures.h"
 #include "domain/automation/url_scheme.h"
@@ -202,6 +203,7 @@ QCoro::Task<bool> ExternalInputs::drainHostLaunchRoute()
         route = settings::sanitizeExternalLaunchRoute(co_await source());
     } catch (const Failure&) {
         // No route this time: the host keeps it for the next drain.
+        countDropped(DropReason::backgroundChore);
     }
     if (!alive || !m_scope || !route)
         co_return false;

@@ -1,5 +1,7 @@
 #include "app/lifecycle_sync.h"
 
+#include "core/dropped.h"
+
 #include <qcoro/qcorosignal.h>
 
 #include <algorithm>
@@ -55,6 +57,7 @@ QCoro::Task<> LifecycleSync::runPhase(ChorePhase phase, bool initialStartup)
         } catch (const Failure&) {
             // A failing chore never stops the chores after it; it runs again
             // at the next start or resume.
+            countDropped(DropReason::backgroundChore);
         }
         if (!alive)
             throw fw::OwnerGone{};
