@@ -1,6 +1,7 @@
 #include "features/attachment/bill_attachment_strip_notifier.h"
 
 #include "core/carried_error.h"
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "data/files/file_access.h"
@@ -45,6 +46,7 @@ QCoro::Task<> dropLeftover(std::shared_ptr<BillAttachmentService> service, QStri
         co_await service->deleteUnreferencedAttachmentFiles({name});
     } catch (const Failure&) {
         // Left for the orphan-image cleanup.
+        countDropped(DropReason::backgroundChore);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "features/backup/conflict_dialog_notifier.h"
 
+#include "core/dropped.h"
 #include "features/backup/backup_providers.h"
 #include "features/backup/conflict_comparison_text.h"
 #include "features/framework/app_providers.h"
@@ -62,6 +63,7 @@ void CloudSyncConflictNotifier::loadLive()
                 m_comparison = std::move(live);
             } catch (const Failure&) {
                 // The dialog keeps what it shows.
+                countDropped(DropReason::displayFallback);
             }
         }
         m_loadingLive = false;

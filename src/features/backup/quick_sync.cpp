@@ -1,5 +1,6 @@
 #include "features/backup/quick_sync.h"
 
+#include "core/dropped.h"
 #include "features/backup/backup_formats.h"
 #include "features/backup/backup_page_view.h"
 #include "features/backup/backup_providers.h"
@@ -33,6 +34,7 @@ QCoro::Task<std::optional<T>> watchQuickInput(fw::Ref& ref, const fw::Provider<T
         throw;
     } catch (const Failure&) {
         // An input that cannot be read leaves the preview without it.
+        countDropped(DropReason::displayFallback);
     }
     co_return out;
 }

@@ -1,5 +1,6 @@
 #include "features/capture/auto_bill_capture_host.h"
 
+#include "core/dropped.h"
 #include "features/framework/app_lock_probe.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/pending_automation_inputs.h"
@@ -189,6 +190,7 @@ QCoro::Task<> AutoBillCaptureHost::pullCapturedEvents()
             throw;
         } catch (const Failure&) {
             // A pull fails quietly; the statuses are asked again anyway.
+            countDropped(DropReason::backgroundChore);
         }
         invalidatePermissionProviders();
     };
@@ -243,6 +245,7 @@ QCoro::Task<std::optional<bool>> AutoBillCaptureHost::onStreamEvent(auto_bill::C
         co_await service->ingestCapturedEvent(std::move(event), ordinal, options);
     } catch (const Failure&) {
         // Dropped, as the pull's errors are.
+        countDropped(DropReason::backgroundChore);
     }
     co_return alive ? std::optional<bool>(true) : std::nullopt;
 }
@@ -291,7 +294,10 @@ QCoro::Task<> AutoBillCaptureHost::flushDeferredAndPull()
                 service = co_await c->read(fw::autoBillServiceProvider);
         } catch (const Failure&) {
             // No service: the held events stay for the next replay.
-        } catch (const fw::ContainerDisposed&) {}
+            countDropped(DropReason::backgroundChore);
+        } catch (const fw::ContainerDisposed&) {
+            countDropped(DropReason::scopeGone);
+        }
         if (!alive)
             co_return;
         while (service && !m_replaying.isEmpty()) {
@@ -303,6 +309,7 @@ QCoro::Task<> AutoBillCaptureHost::flushDeferredAndPull()
                 co_await service->ingestCapturedEvent(event, ordinal, options);
             } catch (const Failure&) {
                 // One failing event does not cost the ones after it.
+                countDropped(DropReason::backgroundChore);
             }
             if (!alive)
                 co_return;

@@ -1,5 +1,6 @@
 #include "features/capture/auto_bill_page_notifier.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "features/framework/app_lock_probe.h"
 #include "features/framework/app_providers.h"
@@ -281,7 +282,10 @@ void AutoBillPageNotifier::syncPickListsOnChange()
             const fw::AutoBillServicePtr service = co_await c->read(fw::autoBillServiceProvider);
             co_await service->syncNativeConfig();
         } catch (const Failure&) {
-        } catch (const fw::ContainerDisposed&) {}
+            countDropped(DropReason::backgroundChore);
+        } catch (const fw::ContainerDisposed&) {
+            countDropped(DropReason::scopeGone);
+        }
     }(container());
 }
 
@@ -656,6 +660,7 @@ void AutoBillPageNotifier::deleteRule(qint64 ruleId)
                          co_await s->syncNativeConfig();
                      } catch (const Failure&) {
                          // The host learns the rules at its next configuration sync.
+                         countDropped(DropReason::backgroundChore);
                      }
                  }(service);
                  co_return QString();

@@ -1,5 +1,6 @@
 #include "features/capture/confirm_draft_notifier.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "features/framework/account_picker_entry.h"
 #include "features/framework/app_providers.h"
@@ -260,6 +261,7 @@ QCoro::Task<> ConfirmDraftNotifier::confirmAsync()
                     co_await s->syncNativeConfig();
                 } catch (const Failure&) {
                     // The host learns the rule at its next configuration sync.
+                    countDropped(DropReason::backgroundChore);
                 }
             }(service);
         m_booked = true;

@@ -1,5 +1,6 @@
 #include "features/capture/rule_editor_notifier.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "features/framework/account_picker_entry.h"
 #include "features/framework/app_providers.h"
@@ -212,6 +213,7 @@ QCoro::Task<> RuleEditorNotifier::saveAsync()
                 co_await s->syncNativeConfig();
             } catch (const Failure&) {
                 // The host learns the rules at its next configuration sync.
+                countDropped(DropReason::backgroundChore);
             }
         }(service);
         emit finished(true);

@@ -1,5 +1,6 @@
 #include "features/currencies/currencies_notifier.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "data/catalog/currency_service.h"
 #include "domain/ledger/rate_table.h"
@@ -257,6 +258,7 @@ QCoro::Task<> CurrenciesNotifier::autoSyncImpl()
             throw;
         } catch (const Failure&) {
             // The automatic synchronisation says nothing about its failures.
+            countDropped(DropReason::outsideRefusal);
         }
     };
     co_await m_action.launch(std::move(guarded), std::move(silent));

@@ -1,5 +1,6 @@
 #include "features/currencies/currency_dialog_notifier.h"
 
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "data/catalog/currency_service.h"
@@ -282,6 +283,7 @@ QCoro::Task<> CurrencyDialogNotifier::autoFetchIfEnabled(QString code)
             throw;
         } catch (const Failure&) {
             // The automatic lookup says nothing about its failures; typing a price still works.
+            countDropped(DropReason::outsideRefusal);
         }
     };
     if (!container())

@@ -1,4 +1,5 @@
 #include "features/debt/debt_detail_notifier.h"
+#include "core/dropped.h"
 #include "features/framework/backup_sync.h"
 
 #include "core/failure.h"
@@ -25,7 +26,9 @@ std::optional<ledger::CurrencySnapshot> validDebtSnapshot(const db::LedgerRecord
         auto s = ledger::RecordExtra::parse(r.extraInfo).currency();
         if (s && s->isValid())
             return s;
-    } catch (const Failure&) {}
+    } catch (const Failure&) {
+        countDropped(DropReason::damagedData);
+    }
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "features/deposit/deposit_providers.h"
 
+#include "core/dropped.h"
 #include "features/framework/after_replace.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/live_providers.h"
@@ -43,7 +44,10 @@ QCoro::Task<> settleDueDepositsChore(QPointer<fw::ProviderContainer> container)
             invalidateDepositOverviews(*container);
     } catch (const Failure&) {
         // Dropped here: the next pass or the overview settles the deposits again.
-    } catch (const fw::ContainerDisposed&) {}
+        countDropped(DropReason::backgroundChore);
+    } catch (const fw::ContainerDisposed&) {
+        countDropped(DropReason::scopeGone);
+    }
 }
 
 void resetAfterReplace(fw::ProviderContainer& c)

@@ -1,5 +1,6 @@
 #include "features/deposit/fixed_deposit_editor_notifier.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "features/framework/backup_sync.h"
 #include "domain/entry/plain_amount.h"
@@ -181,6 +182,7 @@ void FixedDepositEditorNotifier::recalculateDerived()
     } catch (const Failure&) {
         // An amount over the maximum or a rate that does not parse keeps the
         // income as it was.
+        countDropped(DropReason::unparsedInput);
     }
 }
 

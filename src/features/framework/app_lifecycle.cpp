@@ -1,5 +1,7 @@
 #include "features/framework/app_lifecycle.h"
 
+#include "core/dropped.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -136,6 +138,7 @@ QCoro::Task<> AppLifecycle::runExitHook()
             co_await m_exitHook();
         } catch (const Failure&) {
             // The exit never fails: a failed exit hook still quits.
+            countDropped(DropReason::teardown);
         }
     }
     if (alive)

@@ -1,4 +1,5 @@
 #include "features/framework/app_providers.h"
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 
 #include "features/framework/settledness.h"
@@ -135,6 +136,7 @@ QCoro::Task<bool> balanceChangeFlag(fw::Ref ref)
         throw;
     } catch (const Failure&) {
         // Settings that cannot be read keep the last flag (below).
+        countDropped(DropReason::displayFallback);
     }
     fw::ProviderContainer* container = ref.container();
     const fw::ProviderSnapshot s = container ? container->snapshot(appSettingsProvider, false) : fw::ProviderSnapshot();

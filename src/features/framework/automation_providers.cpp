@@ -1,5 +1,6 @@
 #include "features/framework/automation_providers.h"
 
+#include "core/dropped.h"
 #include "features/framework/after_replace.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/backup_sync.h"
@@ -164,6 +165,7 @@ QCoro::Task<automation::WidgetSnapshotPayload> computeWidgetSnapshot(Ref ref)
         throw;
     } catch (const Failure&) {
         // No settings value: amounts shown, as the defaults say.
+        countDropped(DropReason::displayFallback);
     }
     WidgetSnapshotServicePtr service = co_await ref.watch(widgetSnapshotServiceProvider);
     automation::WidgetSnapshotPayload payload = co_await service->computeCurrentSnapshot();
@@ -329,8 +331,10 @@ QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<ProviderContainer> c)
             co_await service->syncToPlatform();
     } catch (const Failure&) {
         // Best effort: the previous snapshot stays on the platform side.
+        countDropped(DropReason::backgroundChore);
     } catch (const ContainerDisposed&) {
         // The scope went meanwhile: there is nothing left to snapshot.
+        countDropped(DropReason::scopeGone);
     }
 }
 

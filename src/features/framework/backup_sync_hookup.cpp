@@ -1,4 +1,5 @@
 #include "features/framework/backup_sync_hookup.h"
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 
 #include "features/framework/shell_messages.h"
@@ -94,6 +95,7 @@ BackupSyncHookup::~BackupSyncHookup()
                 co_await s->cancel();
             } catch (const Failure&) {
                 // Nobody is left to tell: the root is going.
+                countDropped(DropReason::teardown);
             }
         }(subscription);
     }
@@ -103,6 +105,7 @@ BackupSyncHookup::~BackupSyncHookup()
                 co_await s->dispose();
             } catch (const Failure&) {
                 // Nobody is left to tell: the root is going.
+                countDropped(DropReason::teardown);
             }
         }(scheduler);
     }
@@ -235,6 +238,7 @@ QCoro::Task<> BackupSyncHookup::pauseScheduler()
     } catch (const Failure&) {
         // A pause never fails the caller: the scheduler's next start tries
         // again.
+        countDropped(DropReason::backgroundChore);
     }
 }
 
@@ -260,6 +264,7 @@ QCoro::Task<> BackupSyncHookup::exitScheduler(QDeadlineTimer budget)
     } catch (const Failure&) {
         // The exit never fails: a scheduler that cannot be set up or run
         // still lets the application quit.
+        countDropped(DropReason::teardown);
     }
 }
 
@@ -312,6 +317,7 @@ void BackupSyncHookup::notifyBackgroundSyncConflictSafely(const CloudSyncOutcome
     } catch (const Failure&) {
         // An outcome that cannot be shown is dropped: the backup page shows
         // the sync state itself.
+        countDropped(DropReason::displayFallback);
     }
 }
 
@@ -332,8 +338,10 @@ QCoro::Task<> BackupSyncHookup::refreshWidgetSnapshotBestEffort()
         invalidate(backup_provider_ids::widgetSnapshot);
     } catch (const Failure&) {
         // Best effort: the previous snapshot stays on the platform side.
+        countDropped(DropReason::backgroundChore);
     } catch (const fw::ContainerDisposed&) {
         // The scope went meanwhile: there is nothing left to snapshot.
+        countDropped(DropReason::scopeGone);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "features/framework/database_replace_refresh.h"
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 
 #include "features/framework/after_replace.h"
@@ -76,6 +77,7 @@ void resetAndInvalidate(ProviderContainer& c)
         } catch (const Failure&) {
             // One area's failed reset never stops the others; that area's
             // values fail on their own next read.
+            countDropped(DropReason::teardown);
         }
     }
 }
@@ -94,6 +96,7 @@ QCoro::Task<> resyncAll(QPointer<ProviderContainer> c)
         } catch (const Failure&) {
             // One area's failed re-synchronisation never stops the others;
             // that area tries again at its next start.
+            countDropped(DropReason::teardown);
         } catch (const ContainerDisposed&) {
             co_return; // the scope went: nothing is left to re-synchronise
         }

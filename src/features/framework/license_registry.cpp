@@ -1,5 +1,7 @@
 #include "features/framework/license_registry.h"
 
+#include "core/dropped.h"
+
 namespace zm::fw {
 
 LicenseRegistry& LicenseRegistry::instance()
@@ -20,6 +22,7 @@ std::vector<LicenseEntry> LicenseRegistry::collect() const
         } catch (const Failure&) {
             // A collector that cannot read its notices leaves them out; the
             // others are still listed.
+            countDropped(DropReason::displayFallback);
         }
     }
     return out;

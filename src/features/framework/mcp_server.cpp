@@ -1,5 +1,6 @@
 #include "features/framework/mcp_server.h"
 
+#include "core/dropped.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/backup_sync.h"
 
@@ -70,8 +71,10 @@ QCoro::Task<> syncMcpServerWithStoredConfig(QPointer<fw::ProviderContainer> cont
     } catch (const Failure&) {
         // The server keeps its last state; the settings page shows the
         // stored configuration and the runtime status apart.
+        countDropped(DropReason::backgroundChore);
     } catch (const fw::ContainerDisposed&) {
         // The scope went meanwhile: no server is left to align.
+        countDropped(DropReason::scopeGone);
     }
 }
 
@@ -93,8 +96,10 @@ QCoro::Task<> stopMcpServer(QPointer<fw::ProviderContainer> container)
     } catch (const Failure&) {
         // A stop that fails leaves nothing to undo: the process is ending
         // or the database is being replaced.
+        countDropped(DropReason::teardown);
     } catch (const fw::ContainerDisposed&) {
         // The scope went meanwhile: the server went with it.
+        countDropped(DropReason::scopeGone);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "features/framework/provider_container.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "core/carried_error.h"
 #include "data/db/awaited_error.h"
@@ -134,6 +135,7 @@ ProviderContainer::~ProviderContainer()
             } catch (const Failure&) {
                 // A disposer's failure never stops the others: the container
                 // is going and nobody is left to tell.
+                countDropped(DropReason::teardown);
             }
         }
     }
@@ -200,7 +202,9 @@ QCoro::Task<> ProviderContainer::runFuture(std::shared_ptr<const ProviderDef> de
         if (token->container)
             token->container->publish(token->id, token->generation, value);
     } catch (const StaleComputation&) {
+        // A newer run took its place: this outcome is nobody's.
     } catch (const ContainerDisposed&) {
+        countDropped(DropReason::scopeGone);
     } catch (...) {
         // Kept: whatever the computation threw becomes the provider's error
         // value, delivered to every reader (nothing is dropped).
@@ -218,7 +222,9 @@ QCoro::Task<> ProviderContainer::runStream(std::shared_ptr<const ProviderDef> de
         Ref ref(token);
         co_await def->subscribe(ref);
     } catch (const StaleComputation&) {
+        // A newer run took its place: this stream is nobody's.
     } catch (const ContainerDisposed&) {
+        countDropped(DropReason::scopeGone);
     } catch (...) {
         // Kept: whatever the subscription threw becomes the provider's error
         // value, delivered to every reader (nothing is dropped).
@@ -487,6 +493,7 @@ void ProviderContainer::dispose(Element& element)
         } catch (const Failure&) {
             // A disposer's failure never stops the others: the value is
             // released either way and nobody waits for it.
+            countDropped(DropReason::teardown);
         }
     }
 }

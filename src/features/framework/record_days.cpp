@@ -1,5 +1,6 @@
 #include "features/framework/record_days.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "domain/ledger/income_expense.h"
 #include "domain/ledger/ledger_entry.h"
@@ -42,6 +43,7 @@ std::vector<HomeDay> buildRecordDays(const std::vector<db::LedgerRecord>& record
             day.incomeMinor = totals.incomeSumMinor;
         } catch (const Failure&) {
             // unreadable links of a record: the day shows no totals
+            countDropped(DropReason::damagedData);
         }
         for (int i : g.indices) {
             const db::LedgerRecord& r = records[size_t(i)];

@@ -1,5 +1,6 @@
 #include "features/import/import_providers.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "features/framework/after_replace.h"
 #include "features/framework/live_providers.h"
@@ -29,7 +30,10 @@ QCoro::Task<> runPendingImportPicturesChore(QPointer<fw::ProviderContainer> cont
         co_await service->cleanupPendingImportPictures();
     } catch (const Failure&) {
         // Dropped here: the entries stay for the next start or import.
-    } catch (const fw::ContainerDisposed&) {}
+        countDropped(DropReason::backgroundChore);
+    } catch (const fw::ContainerDisposed&) {
+        countDropped(DropReason::scopeGone);
+    }
 }
 
 void resetAfterReplace(fw::ProviderContainer& c)

@@ -1,5 +1,6 @@
 #include "features/installment/installment_providers.h"
 
+#include "core/dropped.h"
 #include "features/framework/after_replace.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
@@ -94,6 +95,7 @@ QCoro::Task<> runInstallmentLifecycleCatchUp(QPointer<fw::ProviderContainer> con
         co_await service->runCatchUp();
     } catch (const Failure&) {
         // Dropped here; the next pass or the list screen runs again.
+        countDropped(DropReason::backgroundChore);
     }
 }
 

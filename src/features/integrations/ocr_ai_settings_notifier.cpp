@@ -1,5 +1,6 @@
 #include "features/integrations/ocr_ai_settings_notifier.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "features/framework/automation_providers.h"
 
@@ -452,6 +453,7 @@ void OcrAiSettingsNotifier::save()
     } catch (const Failure&) {
         // A header text that does not parse: the save itself builds the
         // drafts again and shows the message in the page banner.
+        countDropped(DropReason::unparsedInput);
     }
     runSave();
 }

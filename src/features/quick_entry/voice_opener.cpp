@@ -1,6 +1,7 @@
 #include "features/quick_entry/voice_opener.h"
 
 #include "core/carried_error.h"
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 #include "domain/auto_bill/quick_entry_accounts.h"
 #include "data/recognition/speech_bridge.h"
@@ -766,8 +767,10 @@ QCoro::Task<> VoiceEntryOpener::runAndRelease(QPointer<VoiceHoldSessionControlle
         throw;
     } catch (const Failure&) {
         // The add button does not show the opener's errors.
+        countDropped(DropReason::outsideRefusal);
     } catch (const recognition::SpeechChannelError&) {
         // Nor a host answer out of its protocol.
+        countDropped(DropReason::outsideRefusal);
     }
     if (controller) {
         emit holdReleased(controller);

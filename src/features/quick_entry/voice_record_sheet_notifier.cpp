@@ -1,6 +1,7 @@
 #include "features/quick_entry/voice_record_sheet_notifier.h"
 
 #include "core/carried_error.h"
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 #include "data/recognition/speech_bridge.h"
 #include "data/auto_bill/auto_bill_queries.h"
@@ -307,8 +308,10 @@ QCoro::Task<> VoiceRecordSheetNotifier::preflight(bool clearStaleError)
         throw;
     } catch (const Failure&) {
         // The preflight only explains; its own failures change nothing.
+        countDropped(DropReason::outsideRefusal);
     } catch (const recognition::SpeechChannelError&) {
         // Nor does a host answer out of its protocol.
+        countDropped(DropReason::outsideRefusal);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "features/record_detail/picker_style_writer.h"
 
+#include "core/dropped.h"
 #include "data/settings/settings_service.h"
 
 namespace zm::record_detail {
@@ -49,6 +50,7 @@ QCoro::Task<> PickerStyleWriter::drain(std::shared_ptr<Queue> state)
             co_await std::move(save);
         } catch (const Failure&) {
             // A failed style save is silent; the dialog keeps its own styles.
+            countDropped(DropReason::backgroundChore);
         }
     }
     state->running = false;

@@ -1,5 +1,6 @@
 #include "features/record_detail/record_detail_view.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "core/money.h"
 #include "domain/ledger/record_types.h"
@@ -402,7 +403,9 @@ void locationAndImageRows(const db::LedgerRecord& r, const SideData& side, QList
                 rows << textRow(QStringLiteral("地点"), text, QStringLiteral("detail-location-tile"));
             }
         }
-    } catch (const Failure&) {}
+    } catch (const Failure&) {
+        countDropped(DropReason::damagedData);
+    }
     try {
         const QStringList images = ledger::parseRecordImages(r.images);
         if (!images.isEmpty()) {
@@ -414,7 +417,9 @@ void locationAndImageRows(const db::LedgerRecord& r, const SideData& side, QList
             row.images = images;
             rows << row;
         }
-    } catch (const Failure&) {}
+    } catch (const Failure&) {
+        countDropped(DropReason::damagedData);
+    }
 }
 
 // The field rows, top to bottom.

@@ -1,5 +1,6 @@
 #include "features/record_detail/record_receipt_notifier.h"
 
+#include "core/dropped.h"
 #include "platform/file_access.h"
 
 #include "core/failure.h"
@@ -47,7 +48,9 @@ std::optional<ledger::CurrencySnapshot> snapshotOf(const ledger::RecordExtra& ex
         auto s = extra.currency();
         if (s && s->isValid())
             return s;
-    } catch (const Failure&) {}
+    } catch (const Failure&) {
+        countDropped(DropReason::damagedData);
+    }
     return std::nullopt;
 }
 
@@ -160,7 +163,9 @@ ledger::ReceiptInputs receiptInputsOf(const db::LedgerRecord& r, const std::vect
         std::optional<ledger::TransferFeeLink> link;
         try {
             link = in.relations.transferFee();
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::damagedData);
+        }
         if (link) {
             in.feeFromTarget = link->feeFromTarget;
             if (feeRecord) {

@@ -1,6 +1,7 @@
 // The record editor's loads of stored records, its save, its keyboard model,
 // the type switch and the live reconciliation with the catalog.
 #include "features/record_editor/record_editor_notifier.h"
+#include "core/dropped.h"
 #include "features/record_editor/record_editor_support.h"
 
 #include "core/failure.h"
@@ -759,6 +760,7 @@ void RecordEditorNotifier::refreshAccounts()
             throw;
         } catch (const Failure&) {
             // The editor keeps the catalog it shows; the live watch brings the next one.
+            countDropped(DropReason::displayFallback);
         }
     });
 }

@@ -2,6 +2,7 @@
 // follows a successful save (images, remark usage, desktop widgets) and the
 // smart quick prefill.
 #include "features/record_editor/record_editor_notifier.h"
+#include "core/dropped.h"
 #include "features/record_editor/record_editor_support.h"
 
 #include "core/failure.h"
@@ -24,7 +25,9 @@ QCoro::Task<> deleteUnreferenced(attachment::BillAttachmentService service, QStr
 {
     try {
         co_await service.deleteUnreferencedAttachmentFiles(names);
-    } catch (const Failure&) {}
+    } catch (const Failure&) {
+        countDropped(DropReason::backgroundChore);
+    }
     --*pending;
 }
 

@@ -1,4 +1,5 @@
 #include "features/record_editor/record_editor_notifier.h"
+#include "core/dropped.h"
 #include "domain/settings/app_settings.h"
 #include "features/framework/account_picker_entry.h"
 #include "features/record_editor/record_editor_support.h"
@@ -353,7 +354,9 @@ void RecordEditorNotifier::takeOpeningTargetAmount()
                         const Money target = parseAmount(m_targetAmountText);
                         if (target.units() > 0)
                             setAmountTextAtEnd(ui::formatMinor(rates.convert(target.units(), t, s)));
-                    } catch (const Failure&) {}
+                    } catch (const Failure&) {
+                        countDropped(DropReason::unparsedInput);
+                    }
                 } else {
                     setAmountTextAtEnd(QString());
                 }
@@ -371,7 +374,9 @@ std::optional<int> RecordEditorNotifier::storedDefaultType() const
                 return int(t);
             return int(ledger::recordTypeCode(ledger::RecordType::expense));
         }
-    } catch (const Failure&) {}
+    } catch (const Failure&) {
+        countDropped(DropReason::damagedData);
+    }
     return std::nullopt;
 }
 
@@ -776,7 +781,9 @@ QString RecordEditorNotifier::discountSummary() const
             if (!r.dividedByZero && !r.belowZero && !r.aboveMax)
                 gross = r.clampedMinor;
         }
-    } catch (const Failure&) {}
+    } catch (const Failure&) {
+        countDropped(DropReason::unparsedInput);
+    }
     if (gross && *gross > 0 && d > *gross)
         return kDiscountAboveTransfer;
     const BigInt g = gross.value_or(0);
@@ -1090,7 +1097,9 @@ QString RecordEditorNotifier::checkDiscount(const QString& text) const
                 if (!r.dividedByZero && !r.belowZero)
                     amount = r.clampedMinor;
             }
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::unparsedInput);
+        }
         if (amount && *amount > 0 && d.units() > *amount)
             return kDiscountAboveAmount;
         return QString();
@@ -1106,7 +1115,9 @@ void RecordEditorNotifier::applyDiscount(const QString& text)
         try {
             const Money d = parseAmount(value);
             value = d.isZero() ? QString() : d.decimal();
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::unparsedInput);
+        }
     }
     m_discountText = value;
     m_action.markError(QString());

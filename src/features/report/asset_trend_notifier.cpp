@@ -1,5 +1,6 @@
 #include "features/report/asset_trend_notifier.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "data/settings/settings_service.h"
 #include "features/framework/shown_groups.h"
@@ -277,6 +278,7 @@ QCoro::Task<> AssetTrendNotifier::restoreYearMode()
             throw;
         } catch (const Failure&) {
             // A failed read changes nothing and shows nothing.
+            countDropped(DropReason::displayFallback);
         }
     };
     co_await m_action.launch(std::move(body));
@@ -297,6 +299,7 @@ void AssetTrendNotifier::writeMode(const QString& mode)
             throw;
         } catch (const Failure&) {
             // Not reported: the next choice writes it again.
+            countDropped(DropReason::backgroundChore);
         }
     };
     QCoro::Task<bool> run = m_action.launch(std::move(body));

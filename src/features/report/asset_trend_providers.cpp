@@ -1,5 +1,6 @@
 #include "features/report/asset_trend_providers.h"
 
+#include "core/dropped.h"
 #include "features/framework/live_providers.h"
 
 #include "data/db/background_work.h"
@@ -48,6 +49,7 @@ QCoro::Task<std::optional<T>> optionalLatestOf(fw::Ref ref, fw::Provider<T> inpu
         throw;
     } catch (const Failure&) {
         // An input that never had a value is none.
+        countDropped(DropReason::displayFallback);
     }
     co_return std::nullopt;
 }

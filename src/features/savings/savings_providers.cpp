@@ -1,5 +1,6 @@
 #include "features/savings/savings_providers.h"
 
+#include "core/dropped.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
@@ -207,7 +208,10 @@ QCoro::Task<> runSavingsAutoSaveChore(QPointer<fw::ProviderContainer> container)
         co_await service->runAutoSave();
     } catch (const Failure&) {
         // Dropped here: the next pass or the plan screen saves again.
-    } catch (const fw::ContainerDisposed&) {}
+        countDropped(DropReason::backgroundChore);
+    } catch (const fw::ContainerDisposed&) {
+        countDropped(DropReason::scopeGone);
+    }
 }
 
 } // namespace zm::savings

@@ -1,5 +1,6 @@
 #include "features/security/app_lock_providers.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/provider_streams.h"
@@ -382,6 +383,7 @@ QCoro::Task<BiometricAuthResult> AppLockSessionController::unlockWithBiometrics(
         result = co_await service->authenticateWithBiometrics();
     } catch (const Failure&) {
         // No result: reported as a broken biometric check below.
+        countDropped(DropReason::outsideRefusal);
     }
     if (!*alive)
         co_return result.value_or(BiometricAuthResult{BiometricAuthOutcome::unavailable, kBiometricBrokenMessage});
@@ -436,6 +438,7 @@ void AppLockSessionController::notifyUnlocked()
                 (*held)();
             } catch (const Failure&) {
                 // A listener's failure never stops the others; the unlock stands.
+                countDropped(DropReason::backgroundChore);
             }
         });
     }

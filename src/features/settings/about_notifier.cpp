@@ -1,5 +1,6 @@
 #include "features/settings/about_notifier.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/backup_sync.h"
@@ -51,6 +52,7 @@ void AboutNotifier::openFeedbackMail()
             }
         } catch (const Failure&) {
             // Not opened: the address goes to the clipboard instead (below).
+            countDropped(DropReason::outsideRefusal);
         }
         if (!*alive || opened)
             co_return;

@@ -1,5 +1,6 @@
 #include "features/stats/category_stats_providers.h"
 
+#include "core/dropped.h"
 #include "features/framework/after_replace.h"
 #include "data/ledger/ledger_queries.h"
 #include "features/framework/live_providers.h"
@@ -33,6 +34,7 @@ QCoro::Task<T> watchOr(fw::Ref ref, fw::Provider<T> p, T fallback)
         throw;
     } catch (const Failure&) {
         // An input that fails gives the fallback.
+        countDropped(DropReason::displayFallback);
     }
     co_return fallback;
 }
@@ -50,6 +52,7 @@ QCoro::Task<std::optional<ledger::RateTable>> watchRates(fw::Ref ref)
         throw;
     } catch (const Failure&) {
         // No rate table while it fails.
+        countDropped(DropReason::displayFallback);
     }
     co_return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "features/record_editor/screen/editor_toolbar_notifier.h"
 
+#include "core/dropped.h"
 #include "data/settings/settings_service.h"
 #include "features/framework/app_providers.h"
 
@@ -140,6 +141,7 @@ QCoro::Task<> EditorToolbarNotifier::runStyleWrites(std::shared_ptr<Writer> writ
         } catch (const Failure&) {
             // A failed style write is dropped; the next editor starts with
             // the styles last stored.
+            countDropped(DropReason::backgroundChore);
         }
         --writer->pending;
         writer->announce();

@@ -1,5 +1,6 @@
 #include "features/record_editor/screen/toolbar_pills.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "domain/ledger/ledger_entry.h"
 #include "features/record_editor/editor_rules.h"
@@ -28,7 +29,9 @@ QString discountLabel(const QString& text, const QString& symbol)
     QString shown = trimmed;
     try {
         shown = parseAmount(trimmed).decimal();
-    } catch (const Failure&) {}
+    } catch (const Failure&) {
+        countDropped(DropReason::unparsedInput);
+    }
     return QStringLiteral("优惠 ") + symbol + shown;
 }
 
