@@ -1,5 +1,6 @@
 #include "data/archive/preference_repair.h"
 
+#include "core/dropped.h"
 #include "data/catalog/currency_service.h"
 #include "data/db/connection.h"
 #include "data/db/preferences.h"
@@ -83,6 +84,7 @@ void alignOnlineRateCooldownInTransaction(db::Connection& c, const std::vector<d
     } catch (const Failure&) {
         // Dropped: an unreadable document or a failed write keeps the
         // stored value; the replacement goes on.
+        countDropped(DropReason::damagedData);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "data/auto_bill/auto_bill_bridge.h"
 
 #include "core/carried_error.h"
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "embedding/channel_call.h"
@@ -143,6 +144,7 @@ QCoro::Task<> resumeAfter(std::weak_ptr<CapturedEventHub::Subscription> subscrip
     } catch (const Failure&) {
         // The subscription resumes however the signal ended: a paused
         // listener never stays paused.
+        countDropped(DropReason::outsideRefusal);
     }
     if (auto s = subscription.lock())
         s->resume();
@@ -562,7 +564,9 @@ MethodChannelAutoBillBridge::consumeList(QString method, std::function<std::opti
         try {
             if (std::optional<T> item = decode(element))
                 items.append(std::move(*item));
-        } catch (const BridgeDecodeError&) {}
+        } catch (const BridgeDecodeError&) {
+            countDropped(DropReason::unparsedInput);
+        }
     }
     co_return items;
 }

@@ -1,5 +1,6 @@
 #include "data/auto_bill/auto_bill_queries.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "data/auto_bill/capture_log.h"
 #include "data/db/column_subset.h"
@@ -115,7 +116,9 @@ QList<AutoBillDraft> AutoBillQueries::readDraftsIn(db::Connection& c, qint64 now
          c.selectRows(db::AutoMapsTable(), QStringLiteral("WHERE key = 'KEY_DRAFT' ORDER BY id DESC"))) {
         try {
             drafts.append(AutoBillDraft::parse(row.draft, nowMs, row.id));
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::damagedData);
+        }
     }
     return drafts;
 }

@@ -1,5 +1,6 @@
 #include "data/auto_bill/auto_bill_service.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "data/auto_bill/bill_reading_service.h"
 #include "data/db/preferences.h"
@@ -107,7 +108,9 @@ QCoro::Task<AiBillParserConfig> AutoBillService::resolveAiParserConfig(std::shar
                 const QString before = stored.value_or(QString());
                 co_await database->run(
                     [before, rewritten](db::Connection& c) { rewriteWithoutTraceIn(c, before, rewritten); });
-            } catch (const Failure&) {}
+            } catch (const Failure&) {
+                countDropped(DropReason::secretStoreAway);
+            }
         }
         co_return doc.config;
     }
@@ -137,6 +140,7 @@ QCoro::Task<> AutoBillService::notifyChanged()
     } catch (const Failure&) {
         // A listener that fails never fails the write that changed the
         // drafts; it reads them again at its next change.
+        countDropped(DropReason::backgroundChore);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "data/auto_bill/capture_duplicates.h"
 
 #include "core/calendar.h"
+#include "core/dropped.h"
 #include "core/ecma_regex.h"
 #include "core/failure.h"
 #include "core/sha256.h"
@@ -257,7 +258,9 @@ std::vector<ParsedDraft> readDraftsIn(db::Connection& c, qint64 nowMs, const Ing
         try {
             out.push_back(
                 ParsedDraft{id, AutoBillDraft::parse(QString::fromUtf8(bytes), nowMs, id), std::nullopt, std::nullopt});
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::damagedData);
+        }
     });
     return out;
 }
@@ -668,14 +671,18 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
         try {
             if (repeatsDraft(f, d))
                 return onDraftRepeat(d);
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::damagedData);
+        }
     }
     // Pass 2: accessibility repeats of drafts.
     for (const ParsedDraft& d : drafts) {
         try {
             if (repeatsDraftOnScreen(f, d))
                 return onDraftRepeat(d);
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::damagedData);
+        }
     }
     // Pass 3: records booked a moment ago, for an accessibility capture.
     if (capture.channel == kAccessibility) {

@@ -7,6 +7,7 @@
 #include "data/auto_bill/auto_bill_service.h"
 
 #include "core/carried_error.h"
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "core/sha256.h"
@@ -405,7 +406,9 @@ QString undoRecordIn(db::Connection& c, qint64 nowMs, const QString& commandId, 
             const Json* undone = jsontext::presentMember(draft.raw, "undoneRecordId");
             if (undone && undone->is_string() && jsontext::stringOf(*undone) == recordId)
                 return QString::number(row.id);
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::damagedData);
+        }
     }
 
     // The record and its log entry.

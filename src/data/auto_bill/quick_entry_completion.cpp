@@ -1,5 +1,6 @@
 #include "data/auto_bill/quick_entry_completion.h"
 
+#include "core/dropped.h"
 #include "core/json_text.h"
 #include "data/db/tables/currency_table.h"
 #include "domain/auto_bill/auto_map_keys.h"
@@ -113,12 +114,15 @@ QCoro::Task<> maybeSaveLearnedRule(LearnedRuleStep step, LearnedRuleInput input)
                 co_await s->syncNativeConfig();
             } catch (const Failure&) {
                 // The host learns the rule at its next configuration sync.
+                countDropped(DropReason::backgroundChore);
             }
         }(step.service);
     } catch (const Failure&) {
         // A rule that cannot be learned leaves the booking as it is.
+        countDropped(DropReason::backgroundChore);
     } catch (const jsontext::Json::exception&) {
         // Nor does a stored rule value of the wrong shape.
+        countDropped(DropReason::damagedData);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "data/automation/url_scheme_service.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "core/sha256.h"
 #include "data/auto_bill/capture_prefill.h"
@@ -305,7 +306,9 @@ QString UrlSchemeService::resolveNewBillRouteRefsIn(db::Connection& c, const QSt
     if (!book) {
         try {
             book = resolveBookOrThrowIn(c, std::nullopt);
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::displayFallback);
+        }
     }
     const auto removeAt = [&](qsizetype i) {
         if (i >= 0)

@@ -3,6 +3,7 @@
 // the cloud, the automatic backups and the state that says one is due.
 #include "data/backup/archive_writer.h"
 
+#include "core/dropped.h"
 #include "data/archive/attachment_files.h"
 #include "data/backup/backup_service.h"
 #include "data/backup/backup_targets.h"
@@ -426,6 +427,7 @@ QCoro::Task<BackupFileMetadata> ArchiveWriter::createLocalBackupUnlocked()
         co_await m_service.targets().pruneBackupsOnTargetIfNeeded(written.saved.fileName, written.targetUsed);
     } catch (const Failure&) {
         // Dropped: the backup stands; the next one prunes again.
+        countDropped(DropReason::backgroundChore);
     }
     BackupFileMetadata saved = written.saved;
     co_return saved;

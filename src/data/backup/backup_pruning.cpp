@@ -3,6 +3,7 @@
 // archives, the deletions the user chooses, and what the cloud half asks of
 // the local history (names, presence, size of the local images).
 #include "data/backup/backup_service.h"
+#include "core/dropped.h"
 #include "data/archive/attachment_files.h"
 #include "data/backup/backup_targets.h"
 #include "data/db/preferences.h"
@@ -75,6 +76,7 @@ QCoro::Task<> BackupTargets::cleanupZeroByteBrokenBackupsBestEffort(std::shared_
                     co_await access->deleteExternalDirectoryFile(binding, entry.fileName);
                 } catch (const Failure&) {
                     // Dropped: an empty file that stays is removed next time.
+                    countDropped(DropReason::backgroundChore);
                 }
             }
         } else if (auto* local = dynamic_cast<LocalDirectoryBackupTarget*>(target.get())) {
@@ -91,6 +93,7 @@ QCoro::Task<> BackupTargets::cleanupZeroByteBrokenBackupsBestEffort(std::shared_
         }
     } catch (const Failure&) {
         // Dropped: no backups directory; the clean-up never fails its caller.
+        countDropped(DropReason::backgroundChore);
     }
 }
 
@@ -244,6 +247,7 @@ QCoro::Task<> BackupTargets::markCloudConflictRefLockDeletedBestEffort(sync::Clo
     } catch (const Failure&) {
         // Dropped: the mark is an optimisation of the attachment collection;
         // never fails.
+        countDropped(DropReason::backgroundChore);
     }
 }
 
@@ -264,6 +268,7 @@ QCoro::Task<QSet<QString>> BackupTargets::collectExistingConflictAndBackupFileNa
     } catch (const std::exception&) {
         // Dropped: a place that cannot be listed (or lists what it should
         // not) names no file.
+        countDropped(DropReason::backgroundChore);
     }
     try {
         const std::shared_ptr<LocalDirectoryBackupTarget> local = m_localTarget;
@@ -272,6 +277,7 @@ QCoro::Task<QSet<QString>> BackupTargets::collectExistingConflictAndBackupFileNa
             names.insert(item.fileName);
     } catch (const std::exception&) {
         // Dropped, as above.
+        countDropped(DropReason::backgroundChore);
     }
     if (store) {
         try {
@@ -280,6 +286,7 @@ QCoro::Task<QSet<QString>> BackupTargets::collectExistingConflictAndBackupFileNa
                 names.insert(item.fileName);
         } catch (const std::exception&) {
             // Dropped, as above.
+            countDropped(DropReason::backgroundChore);
         }
     }
     co_return names;

@@ -2,6 +2,7 @@
 // and S3 configurations with their secrets, the cloud backup options, the
 // local policy and the cached targets (see cloud_settings.h).
 #include "data/backup/cloud_settings.h"
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 
 #include "data/command/command_journal.h"
@@ -92,7 +93,9 @@ QCoro::Task<WebDavConfig> resolveWebDavText(std::shared_ptr<platform::Credential
                         db::writePreference(c, db::prefs::backupWebDavConfig, rewritten);
                 };
                 co_await database->write(std::move(rewrite));
-            } catch (const Failure&) {}
+            } catch (const Failure&) {
+                countDropped(DropReason::secretStoreAway);
+            }
         }
         WebDavConfig config = doc.config;
         co_return config;
@@ -124,7 +127,9 @@ QCoro::Task<sync::S3Config> resolveS3Text(std::shared_ptr<platform::CredentialSt
                         db::writePreference(c, db::prefs::backupS3Config, rewritten);
                 };
                 co_await database->write(std::move(rewrite));
-            } catch (const Failure&) {}
+            } catch (const Failure&) {
+                countDropped(DropReason::secretStoreAway);
+            }
         }
         sync::S3Config config = doc.config;
         co_return config;
@@ -366,7 +371,9 @@ QCoro::Task<> CloudSettings::commitConfigDocument(std::function<void(db::Connect
         if (!newReference.isEmpty() && newReference != keptReference) {
             try {
                 co_await m_credentialStore->deleteSecret(newReference);
-            } catch (const Failure&) {}
+            } catch (const Failure&) {
+                countDropped(DropReason::secretStoreAway);
+            }
         }
         std::rethrow_exception(failed);
     }
@@ -399,7 +406,9 @@ QCoro::Task<> CloudSettings::saveWebDavConfig(WebDavConfig config)
     } else if (!stored.passwordRef.isEmpty() && m_credentialStore) {
         try {
             co_await m_credentialStore->deleteSecret(stored.passwordRef);
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::secretStoreAway);
+        }
     }
 
     const QString document = jsontext::dump(config.toJson(reference));
@@ -448,6 +457,7 @@ QCoro::Task<> CloudSettings::clearWebDavConfig()
             co_await m_credentialStore->deleteSecret(reference);
         } catch (const Failure&) {
             // The document names it no more; the keyring entry is orphaned.
+            countDropped(DropReason::secretStoreAway);
         }
     }
     dropCloudTargets();
@@ -558,7 +568,9 @@ QCoro::Task<> CloudSettings::saveS3Config(sync::S3Config config)
     } else if (!stored.secretRef.isEmpty() && m_credentialStore) {
         try {
             co_await m_credentialStore->deleteSecret(stored.secretRef);
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::secretStoreAway);
+        }
     }
 
     const QString document = jsontext::dump(config.toJson(reference));
@@ -613,6 +625,7 @@ QCoro::Task<> CloudSettings::clearS3Config()
             co_await m_credentialStore->deleteSecret(reference);
         } catch (const Failure&) {
             // The document names it no more; the keyring entry is orphaned.
+            countDropped(DropReason::secretStoreAway);
         }
     }
     dropCloudTargets();
@@ -687,11 +700,13 @@ QCoro::Task<> settleStoredSecrets(CloudSettings* settings)
         co_await settings->getWebDavConfig();
     } catch (const std::exception&) {
         // Dropped: the rewrite keeps the secret where it is.
+        countDropped(DropReason::secretStoreAway);
     }
     try {
         co_await settings->getS3Config();
     } catch (const std::exception&) {
         // Dropped, as above.
+        countDropped(DropReason::secretStoreAway);
     }
 }
 
@@ -774,6 +789,7 @@ void CloudSettings::abortActiveRemoteSessions()
             target->abortActiveSessions();
         } catch (const Failure&) {
             // Dropped: closing a client that is already gone is no error here.
+            countDropped(DropReason::teardown);
         }
     }
     // The aborted stores stay closed for the work that holds them; whatever

@@ -6,6 +6,7 @@
 // and a reference lock keeps them from garbage collection.
 #include "data/backup/backup_service.h"
 
+#include "core/dropped.h"
 #include "domain/backup/archive_paths.h"
 #include "domain/backup/conflict_names.h"
 #include "domain/sync/attachment_objects.h"
@@ -109,6 +110,7 @@ QCoro::Task<QString> RestoreJob::archiveLocalSnapshotAsConflictProtection(
         } catch (const Failure&) {
             // Dropped: the local archive is the protection; the cloud copy is
             // extra.
+            countDropped(DropReason::backgroundChore);
         }
     }
     co_return name;
@@ -208,6 +210,7 @@ RestoreJob::preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> st
             co_await reuploadConflictArchiveIfMissing(store, archiveName);
         } catch (const Failure&) {
             // Dropped: the cloud copy is retried by the next report.
+            countDropped(DropReason::backgroundChore);
         }
     }
     sync::CloudSyncOutcome outcome;

@@ -1,5 +1,6 @@
 #include "data/catalog/currency_service.h"
 
+#include "core/dropped.h"
 #include "data/catalog/command_values.h"
 #include "data/db/preferences.h"
 #include "data/db/tables/currency_table.h"
@@ -144,7 +145,9 @@ std::optional<FetchedRateSuggestion> CurrencyService::lookupFetchedRate(const Fe
         const QString price = displayPriceFromRateToAnchor(rate);
         if (price != QLatin1String("0"))
             return FetchedRateSuggestion{price, rate, rates.sourceLabel};
-    } catch (const Failure&) {}
+    } catch (const Failure&) {
+        countDropped(DropReason::unparsedInput);
+    }
     return std::nullopt;
 }
 
@@ -237,7 +240,9 @@ OnlineRateSyncResult applyFetchedRates(Connection& c, qint64 nowMs, const Fetche
         if (entry != fetched.rates.constEnd()) {
             try {
                 rate = DecimalValue::parse(*entry);
-            } catch (const Failure&) {}
+            } catch (const Failure&) {
+                countDropped(DropReason::unparsedInput);
+            }
         }
         if (!rate || rate->sign() <= 0) {
             result.skippedCodes << code;

@@ -1,6 +1,7 @@
 // The commit side of CsvExcelService: one import batch in one command.
 #include "data/import/csv_excel_service.h"
 
+#include "core/dropped.h"
 #include "data/catalog/catalog_service.h"
 #include "data/db/awaited_error.h"
 #include "core/failure.h"
@@ -321,7 +322,9 @@ std::optional<QString> persistRowImages(const ValidImportRow& row,
             const QString name = ledger::validateAttachmentFileName(raw);
             if (!kept.contains(name))
                 kept.append(name);
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::unparsedInput);
+        }
     }
     return ledger::encodeRecordImages(kept);
 }

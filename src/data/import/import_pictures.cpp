@@ -2,6 +2,7 @@
 // cut short leaves behind, listed before it can be left and settled after.
 #include "data/import/csv_excel_service.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "data/db/preferences.h"
@@ -140,6 +141,7 @@ QCoro::Task<> CsvExcelService::settlePendingPictures(QString operation, QStringL
         co_await std::move(settle);
     } catch (const Failure&) {
         // The entry stays: the next start or import settles it.
+        countDropped(DropReason::backgroundChore);
     }
     m_runningPictureOperations.remove(operation);
 }

@@ -1,5 +1,6 @@
 #include "data/installment/installment_record_owner.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "data/db/live_query.h"
 #include "data/db/tables/installment_table.h"
@@ -50,6 +51,7 @@ void readEarlySettledPlans(db::Connection& c, const QSet<qint64>* onlyPlanIds, l
                 out.earlySettledInstallments.insert(row.integer(0), extra.settledPeriod());
         } catch (const Failure&) {
             // a plan whose data cannot be read is left out
+            countDropped(DropReason::damagedData);
         }
     };
     if (!onlyPlanIds) {
@@ -84,6 +86,7 @@ void syncCreditEntriesOfPlansOf(db::Connection& db, std::span<const db::LedgerRe
             syncCreditEntryByLiveRecords(db, plan, parseCreditedPeriods(plan.credited, plan.periods));
         } catch (const Failure&) {
             // this plan is passed over
+            countDropped(DropReason::damagedData);
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "data/ledger/account_commands.h"
+#include "core/dropped.h"
 #include "domain/ledger/account_text_limits.h"
 #include "data/ledger/record_posting.h"
 #include "domain/ledger/rate_table.h"
@@ -146,6 +147,7 @@ void cleanTemplates(Connection& db, qint64 assetId)
             exi = extra.encode();
         } catch (const Failure&) {
             // An unreadable exi stays as it is.
+            countDropped(DropReason::damagedData);
         }
         db::RecordTemplatesCompanion changes{
             .assetId = t.assetId == assetId ? kNoAccount : t.assetId,
@@ -274,6 +276,7 @@ std::optional<QString> findAssetReferenceReason(Connection& db, qint64 assetId, 
             holdsDeposits = !deposit::decodeFixedDepositList(asset.fixedDepositInfo).isEmpty();
         } catch (const Failure&) {
             // A list that cannot be read may hold deposits.
+            countDropped(DropReason::damagedData);
         }
         if (holdsDeposits)
             return QStringLiteral("该账户下存在定期存款记录，不能删除；请先删除对应定期存款，或改为“隐藏”");

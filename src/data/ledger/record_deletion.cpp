@@ -1,4 +1,5 @@
 #include "data/ledger/record_deletion.h"
+#include "core/dropped.h"
 #include "data/ledger/record_posting.h"
 
 #include "data/db/tables/tag_table.h"
@@ -104,6 +105,7 @@ void detachSettlementsOfDeletedAdvance(Connection& db, const LedgerRecord& advan
             ids << *settled;
     } catch (const Failure&) {
         // an unreadable advance has no settled id
+        countDropped(DropReason::damagedData);
     }
     for (const QString& id : ids) {
         if (deletedIds.contains(id))
@@ -125,6 +127,7 @@ void detachSettlementsOfDeletedAdvance(Connection& db, const LedgerRecord& advan
                 writeExtra(db, record->recordId, extra);
         } catch (const Failure&) {
             // this record stays as it was
+            countDropped(DropReason::damagedData);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "data/ledger/record_facts.h"
 
+#include "core/dropped.h"
 #include "core/json_text.h"
 #include "data/db/live_query.h"
 #include "data/ledger/record_owner.h"
@@ -66,6 +67,7 @@ void collectSettledAdvances(const std::vector<db::LedgerRecord>& listed, RecordL
                 out.settledAdvanceIds.insert(r.recordId.trimmed());
         } catch (const Failure&) {
             // unreadable side data: this record adds nothing
+            countDropped(DropReason::damagedData);
         }
     }
 }
@@ -157,8 +159,10 @@ QSet<QString> fixedDepositRecordIdsOf(const std::vector<db::Asset>& accounts)
             }
         } catch (const Failure&) {
             // an account whose deposits cannot be decoded adds nothing
+            countDropped(DropReason::damagedData);
         } catch (const jsontext::Json::exception&) {
             // nor does one whose deposits have the wrong shape
+            countDropped(DropReason::damagedData);
         }
     }
     return ids;

@@ -1,5 +1,6 @@
 #include "data/mcp/mcp_privacy.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "data/db/preferences.h"
@@ -209,7 +210,9 @@ QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<
         if (std::optional<Json> rel = sideJsonOrThrow(std::move(side.relInfo))) {
             try {
                 addRelationIds(ledger::RecordRelations(std::move(*rel)), out);
-            } catch (const Failure&) {}
+            } catch (const Failure&) {
+                countDropped(DropReason::damagedData);
+            }
         }
         if (std::optional<Json> extra = sideJsonOrThrow(std::move(side.extraInfo))) {
             try {
@@ -219,7 +222,9 @@ QSet<QString> collectMcpLinkedRecordIdsForAssets(db::Connection& c, const QList<
                     if (!id.isEmpty())
                         out.insert(id);
                 }
-            } catch (const Failure&) {}
+            } catch (const Failure&) {
+                countDropped(DropReason::damagedData);
+            }
         }
     }
     for (const QString& advance : advances) {

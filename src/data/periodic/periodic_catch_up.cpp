@@ -5,6 +5,7 @@
 #include "data/periodic/periodic_service.h"
 
 #include "core/carried_error.h"
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 #include "core/calendar.h"
 #include "core/decimal.h"
@@ -87,6 +88,7 @@ CatchUpCatalog loadCatalog(Connection& c)
                 k.usableCurrencies.insert(code);
         } catch (const Failure&) {
             // An unreadable rate leaves its code unusable.
+            countDropped(DropReason::damagedData);
         }
     }
     k.rates = ledger::RateTable::usable(rows);

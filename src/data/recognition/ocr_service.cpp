@@ -1,5 +1,6 @@
 #include "data/recognition/ocr_service.h"
 
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "data/command/command_journal.h"
@@ -63,7 +64,9 @@ QCoro::Task<> deleteReferences(std::shared_ptr<platform::CredentialStore> store,
             continue;
         try {
             co_await store->deleteSecret(ref);
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::secretStoreAway);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "data/reminder/method_channel_reminder_scheduler.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "domain/settings/launch_routes.h"
 #include "embedding/channel_call.h"
@@ -68,6 +69,7 @@ MethodChannelReminderScheduler::MethodChannelReminderScheduler(embedding::Method
                 result = co_await self->handleNativeCallback(std::move(call));
             } catch (const Failure&) {
                 // A delivery gate that cannot answer refuses the route (false).
+                countDropped(DropReason::outsideRefusal);
             }
             reply(std::move(result));
         }(this, call, std::move(reply));

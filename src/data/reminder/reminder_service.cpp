@@ -1,6 +1,7 @@
 #include "data/reminder/reminder_service.h"
 
 #include "core/carried_error.h"
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 #include "core/json_text.h"
 #include "data/db/exclusive_lock.h"
@@ -56,7 +57,9 @@ std::pair<bool, QSet<qint64>> amountMasks(Connection& c)
         try {
             const QList<qint64> ids = account::AssetListDisplayPrefs::parse(prefs).hiddenAmountAssetIds();
             hidden = QSet<qint64>(ids.begin(), ids.end());
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::damagedData);
+        }
     }
     return {hideAll, hidden};
 }

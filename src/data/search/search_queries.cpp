@@ -198,7 +198,9 @@ std::vector<db::LedgerRecord> withAmountBounds(Connection& c, const SearchSql& s
             if (++kept >= wanted)
                 throw PageFull{};
         });
-    } catch (const PageFull&) {}
+    } catch (const PageFull&) {
+        // The page is full: the scan ends here, no failure.
+    }
     if (kept == 0)
         return {};
     keptIds += QLatin1Char(']');

@@ -1,5 +1,6 @@
 #include "data/settings/settings_service.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "data/db/preferences.h"
@@ -154,6 +155,7 @@ SettingsService::savePickerStyles(std::function<QString(const entry::DiyToolbarC
     } catch (const Failure&) {
         // The payload is then built from the fallback; the write itself still
         // changes nothing but the styles.
+        countDropped(DropReason::damagedData);
     }
     const entry::DiyToolbarConfig next = stored.copyWithStyles(styles.date, styles.time);
     const QString commandId = commandIdFor(next);

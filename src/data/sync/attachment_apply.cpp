@@ -250,14 +250,9 @@ QCoro::Task<> SyncEngine::applyIncrementalAttachmentsAtomically(QString backupDi
                 QDir(backupDir).removeRecursively();
                 // A storage failure keeps its own message; anything else
                 // (a file system error) is reported as the rolled-back swap.
-                try {
+                if (const std::optional<Failure> failure = errorAs<Failure>(error);
+                    failure && failure->code() == FailureCode::storageUnavailable)
                     std::rethrow_exception(error);
-                } catch (const Failure& failure) {
-                    if (failure.code() == FailureCode::storageUnavailable)
-                        throw;
-                } catch (const std::exception&) {
-                    // The file system's own error: reported below.
-                }
                 throwApplyFileError(QStringLiteral("切换本地附件目录失败，已自动回滚原附件数据"));
             }
             QDir(backupDir).removeRecursively();

@@ -5,6 +5,7 @@
 // archive.
 #include "data/sync/sync_engine.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "core/json_text.h"
 
@@ -186,6 +187,7 @@ QCoro::Task<> SyncEngine::writeSyncBaseSnapshot(AttachmentDigests attachmentMani
     } catch (const Failure&) {
         // Dropped: a device without a base merges against the store's
         // revision archive instead.
+        countDropped(DropReason::backgroundChore);
     }
 }
 
@@ -247,6 +249,7 @@ QCoro::Task<std::optional<SyncEngine::SyncBaseSnapshot>> SyncEngine::loadSyncBas
                 co_return local->base;
         } catch (const Failure&) {
             // A damaged base falls through to the store's revision archive.
+            countDropped(DropReason::damagedData);
         }
     }
 

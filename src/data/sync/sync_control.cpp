@@ -4,6 +4,7 @@
 // dialog's comparison.
 #include "data/sync/sync_engine.h"
 
+#include "core/dropped.h"
 #include "domain/backup/etag_rules.h"
 
 #include <QTimer>
@@ -173,6 +174,7 @@ SyncEngine::inspectCurrentConflictComparison(std::optional<sync::CloudSyncOutcom
         } catch (const Failure&) {
             // Dropped: what was obtained before the failure stays, the rest
             // falls back to the stored summary.
+            countDropped(DropReason::displayFallback);
         }
     }
     if (*remoteTables)
@@ -189,8 +191,10 @@ SyncEngine::inspectCurrentConflictComparison(std::optional<sync::CloudSyncOutcom
             }
         } catch (const Failure&) {
             // An unreadable summary is passed over.
+            countDropped(DropReason::damagedData);
         } catch (const jsontext::Json::exception&) {
             // A summary of the wrong shape too.
+            countDropped(DropReason::damagedData);
         }
     }
     co_return sync::computeSyncConflictComparison(settings.deviceName(), local, *head, std::nullopt);

@@ -3,6 +3,7 @@
 // checksums, the pending remote attachments, the conflict locks and the
 // cursor. The incremental attachment apply is in attachment_apply.cpp.
 #include "data/sync/sync_engine.h"
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 
 #include "core/sha256.h"
@@ -168,6 +169,7 @@ QCoro::Task<CommittedSyncHead> SyncEngine::commitSyncHeadSafely(CloudSyncHead he
         co_await store->deleteObject(revisionPath);
     } catch (const Failure&) {
         // Dropped: the maintenance removes an archive no head names.
+        countDropped(DropReason::backgroundChore);
     }
     std::rethrow_exception(writeError);
 }
@@ -572,7 +574,9 @@ QCoro::Task<> SyncEngine::tryHydratePendingRemoteAttachmentsInSession(SyncStore*
                             const sync::ParsedAttachmentObjectName parsed = sync::parseAttachmentObjectName(name);
                             if (!objectNameByDigest.contains(parsed.sha256))
                                 objectNameByDigest.insert(parsed.sha256, name);
-                        } catch (const Failure&) {}
+                        } catch (const Failure&) {
+                            countDropped(DropReason::damagedData);
+                        }
                     }
                 }
             }

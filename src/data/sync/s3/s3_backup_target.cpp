@@ -1,5 +1,6 @@
 #include "data/sync/s3/s3_backup_target.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "domain/sync/webdav_listing.h"
 
@@ -160,7 +161,9 @@ QCoro::Task<backup::BackupFileMetadata> S3BackupTarget::writeBackup(QString file
         // is pruned by the next write.
         try {
             co_await pruneOldBackups();
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::backgroundChore);
+        }
     }
     co_return item;
 }

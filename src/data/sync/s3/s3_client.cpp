@@ -1,4 +1,5 @@
 #include "data/sync/s3/s3_client.h"
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 
 #include "core/failure.h"
@@ -795,6 +796,7 @@ QCoro::Task<> S3Client::testConnection()
             co_await deleteIn(s, kS3ProbeName);
         } catch (const Failure&) {
             // Dropped: the probe's clean-up never decides the test.
+            countDropped(DropReason::backgroundChore);
         }
         if (failed)
             std::rethrow_exception(failed);

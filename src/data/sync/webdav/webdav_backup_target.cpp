@@ -1,4 +1,5 @@
 #include "data/sync/webdav/webdav_backup_target.h"
+#include "core/dropped.h"
 #include "data/db/awaited_error.h"
 
 #include "core/failure.h"
@@ -217,7 +218,9 @@ QCoro::Task<> WebDavBackupTarget::atomicPut(Session s, QByteArray bytes, QUrl fi
     // Best effort: the temporary file goes, whatever that delete says.
     try {
         co_await deleteUri(s, tempUrl);
-    } catch (const Failure&) {}
+    } catch (const Failure&) {
+        countDropped(DropReason::backgroundChore);
+    }
     if (status == 400 || status == 405 || status == 409 || status == 412 || status == 501 || status == 502) {
         co_await putBytes(s, finalUrl, bytes, contentType, QString(), onProgress, parentExtra, true);
         co_await verifyHeadContentLength(s, finalUrl, bytes);
@@ -593,7 +596,9 @@ QCoro::Task<backup::BackupFileMetadata> WebDavBackupTarget::writeBackup(QString 
         // retried by the next write.
         try {
             co_await pruneOldBackups();
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::backgroundChore);
+        }
     }
     co_return item;
 }
