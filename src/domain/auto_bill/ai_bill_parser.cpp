@@ -1,5 +1,6 @@
 #include "domain/auto_bill/ai_bill_parser.h"
 
+#include "core/dropped.h"
 #include "core/ecma_regex.h"
 #include "core/failure.h"
 #include "domain/auto_bill/payment_notification.h"
@@ -658,7 +659,9 @@ std::optional<SmartBillParseResult> readAiBillItem(const Json& item, qint64 fall
                 const Money discount = automation::parseUrlMoney(*d.digits, QStringLiteral("优惠"), true);
                 if (!discount.isZero() && discount.units() <= r.amount.units())
                     r.discount = discount;
-            } catch (const Failure&) {}
+            } catch (const Failure&) {
+                countDropped(DropReason::unparsedInput);
+            }
         }
     }
 
@@ -674,7 +677,9 @@ std::optional<SmartBillParseResult> readAiBillItem(const Json& item, qint64 fall
     if (const std::optional<QString> timeText = fieldText(item, {"time", "datetime", "date"})) {
         try {
             r.timeMs = automation::parseUrlDateTimeMs(*timeText).value_or(fallbackTimeMs);
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::unparsedInput);
+        }
     }
 
     r.assetName = fieldText(item, {"account", "asset", "from", "fromAccount"});

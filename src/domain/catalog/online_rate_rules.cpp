@@ -1,5 +1,6 @@
 #include "domain/catalog/online_rate_rules.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "domain/catalog/currency_catalog.h"
@@ -355,6 +356,7 @@ ParsedOnlineRates parseOnlineRatesPayload(const QString& text, const QString& ba
             out.rates.insert(code, convertOnlineQuoteToRateToAnchor(it.value(), amount));
         } catch (const Failure&) {
             // an unusable quote is left out
+            countDropped(DropReason::unparsedInput);
         }
     }
     if (out.rates.isEmpty())

@@ -1,5 +1,6 @@
 #include "domain/health/data_health.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "domain/account/account_overview.h"
@@ -332,15 +333,21 @@ std::vector<qint64> HealthPass::recordAccountList(const HealthRecordRow& record,
         try {
             const auto refunds = relations->refunds();
             linked.push_back(refunds ? refunds->originId : std::nullopt);
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::damagedData);
+        }
         try {
             const auto reimbursements = relations->reimbursements();
             linked.push_back(reimbursements ? reimbursements->originId : std::nullopt);
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::damagedData);
+        }
         try {
             const auto fee = relations->transferFee();
             linked.push_back(fee ? std::optional<QString>(fee->tfobid) : std::nullopt);
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::damagedData);
+        }
     }
     for (const auto& id : linked) {
         if (isBlankText(id))

@@ -239,7 +239,9 @@ DecodedCsvText decodeNonUtf8Text(const QByteArray& bytes)
     if (!utf16Mark && !hasZeroByte(data, size)) {
         try {
             return {GbkCodec::decode(data, size), CsvTextEncoding::gbk};
-        } catch (const GbkDecodeError&) {}
+        } catch (const GbkDecodeError&) {
+            // Not GBK: read as UTF-16 below.
+        }
     }
     return {decodeUtf16LeStrict(bytes), CsvTextEncoding::utf16le};
 }

@@ -1,4 +1,5 @@
 #include "domain/ledger/receipt_rules.h"
+#include "core/dropped.h"
 #include "domain/ledger/rate_table.h"
 
 #include "core/failure.h"
@@ -23,7 +24,9 @@ std::optional<CurrencySnapshot> readSnapshot(const RecordExtra& extra)
         auto s = extra.currency();
         if (s && s->isValid())
             return s;
-    } catch (const Failure&) {}
+    } catch (const Failure&) {
+        countDropped(DropReason::damagedData);
+    }
     return std::nullopt;
 }
 

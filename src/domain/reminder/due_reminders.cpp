@@ -1,4 +1,5 @@
 #include "domain/reminder/due_reminders.h"
+#include "core/dropped.h"
 #include "core/local_zone.h"
 
 #include "core/money.h"
@@ -293,7 +294,9 @@ ReminderTime ruleTimeOfDay(const DueReminderPeriodicInput& r, const ReminderTime
             if (const auto hm = periodic::parseHourMinute(text))
                 return ReminderTime(hm->first, hm->second);
         }
-    } catch (const Failure&) {}
+    } catch (const Failure&) {
+        countDropped(DropReason::damagedData);
+    }
     return fallback;
 }
 
@@ -499,7 +502,9 @@ DueReminderCounts computeDueReminderCounts(const DueReminderInputs& inputs, cons
             const periodic::PeriodScheduleSpec schedule = dueScheduleOf(r, 0);
             if (!periodic::shouldRuleEnd(schedule) && computeNextDueDate(schedule))
                 ++counts.periodicRuleCount;
-        } catch (const Failure&) {}
+        } catch (const Failure&) {
+            countDropped(DropReason::damagedData);
+        }
     }
     return counts;
 }

@@ -1,5 +1,6 @@
 #include "domain/sync/conflict_comparison.h"
 
+#include "core/dropped.h"
 #include "domain/backup/snapshot_values.h"
 #include "domain/ledger/rate_table.h"
 #include "domain/ledger/record_extra.h"
@@ -156,6 +157,7 @@ SyncConflictSampleBill comparisonSampleOf(const Json& row, const ComparisonSide&
                     parents << *id;
         } catch (const std::exception&) {
             // Unreadable side data contributes nothing.
+            countDropped(DropReason::damagedData);
         }
     }
     const Json& relValue = comparisonMember(row, "rel_info");
@@ -170,6 +172,7 @@ SyncConflictSampleBill comparisonSampleOf(const Json& row, const ComparisonSide&
                     parents << fee->tfobid.trimmed();
         } catch (const std::exception&) {
             // Unreadable relations contribute nothing.
+            countDropped(DropReason::damagedData);
         }
     }
 
