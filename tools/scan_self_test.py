@@ -2,7 +2,7 @@
 """Runs the screen-interface scans (view_model_values.py,
 qml_enum_numbers.py, qml_plain_text.py), the record-write scan (record_writes.py), the
 record-type number scan (record_type_numbers.py), the network-access scan
-(network_access.py), the catch-all scan (catch_all.py), the
+(network_access.py), the catch-all and empty-handler scan (catch_all.py), the
 feature-area scan (feature_includes.py) and the lower floors' include scan (data_includes.py) over a small tree written here and checks that each names the offending file and
 line, keeps quiet about what is typed, allowed or inside the ledger, and
 reports an allow-list entry that matches nothing. Exits 1 on the first
@@ -193,10 +193,41 @@ def check_network_access(root):
     expect(network_access.stale(found, allowed), ['src/data/gone/gone.cpp'], 'network_access stale entries')
 
 
+EMPTY_HANDLERS = '''void f() {
+    try { g(); } catch (const Failure&) {}
+    try {
+        g();
+    } catch (const Failure&) {
+        // Dropped: a comment is no reason in code.
+    } catch (const fw::ContainerDisposed&) {
+        countDropped(DropReason::scopeGone);
+    }
+    try { g(); } catch (const PageFull&) { /* ends the scan */ }
+    const char* text = "catch (const Failure&) {}"; // catch (const Failure&) {}
+    const qint64 big = 1'900'000'000;
+    try { g('}'); } catch (const Failure& e) { throw; }
+}
+'''
+
+
 def check_catch_all(root):
     write(root, 'src/core/carrier.cpp', CATCHES)
     expect(catch_all.findings(root), [('src/core/carrier.cpp', 3, 'try { g(); } catch (...) { h(); }')],
            'catch_all findings')
+    write(root, 'src/data/area/steps.cpp', EMPTY_HANDLERS)
+    expect(catch_all.empty_handlers(root), [
+        ('src/core/carrier.cpp', 2, 'Failure'),
+        ('src/data/area/steps.cpp', 2, 'Failure'),
+        ('src/data/area/steps.cpp', 5, 'Failure'),
+        ('src/data/area/steps.cpp', 10, 'PageFull'),
+    ], 'catch_all empty handlers')
+    allow = write(root, 'allow', '# signals\nsrc/data/area/steps.cpp PageFull  # ends the scan\n'
+                  'src/core/carrier.cpp Failure\nsrc/data/gone.cpp StaleComputation  # gone\n')
+    expect(catch_all.empty_problems(root, allow), [
+        'src/data/area/steps.cpp:2: empty catch (Failure) handler: call countDropped with its reason or pass it on',
+        'src/data/area/steps.cpp:5: empty catch (Failure) handler: call countDropped with its reason or pass it on',
+        'tools/catch_all.allow:4: src/data/gone.cpp StaleComputation matches nothing any more; remove it',
+    ], 'catch_all empty handlers with allow-list')
 
 
 LABELS = '''import QtQuick
