@@ -14,6 +14,7 @@
 #include "data/ledger/record_edit.h"
 #include "domain/auto_bill/auto_map_keys.h"
 #include "domain/auto_bill/learned_rules.h"
+#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/rate_table.h"
 
 #include <QDateTime>
@@ -619,7 +620,7 @@ IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCand
     const BigInt& max = ledger::maxStrictBillAmountMinor();
     // Limits.
     if (candidate.amount.units() <= 0 || candidate.amount.units() > max)
-        throwValidation(QStringLiteral("入账金额须大于 0 且不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("入账金额须大于 0 且不能超过 " ZM_MAX_AMOUNT_TEXT));
     if (candidate.discount && (candidate.discount->units() < 0 || candidate.discount->units() > max))
         throwValidation(QStringLiteral("优惠金额无效"));
 

@@ -19,6 +19,7 @@
 #include "data/db/tables/record_table.h"
 #include "domain/auto_bill/auto_map_keys.h"
 #include "domain/auto_bill/learned_rules.h"
+#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/rate_table.h"
 
 #include <QHash>
@@ -42,13 +43,13 @@ Json optionalJson(const std::optional<Money>& v) { return v ? Json(v->toJson()) 
 
 bool overLimit(const BigInt& units) { return units > ledger::maxStrictBillAmountMinor(); }
 
-constexpr qint64 kMaxDraftMinor = 8888888888800;
+constexpr qint64 kMaxDraftMinor = ledger::kMaxStrictBillAmountMinor;
 
 // The amount and discount limits of a draft about to be stored.
 void checkDraftAmounts(const AutoBillDraft& draft)
 {
     if (draft.money.units() <= 0 || draft.money.storageMinor() > kMaxDraftMinor)
-        throwValidation(QStringLiteral("待确认账单金额须大于 0 且不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("待确认账单金额须大于 0 且不能超过 " ZM_MAX_AMOUNT_TEXT));
     if (!draft.discount)
         return;
     if (draft.discount->units() < 0 || draft.discount->storageMinor() > kMaxDraftMinor)
@@ -258,7 +259,7 @@ QString confirmDraftIn(db::Connection& c, qint64 nowMs, const QString& commandId
     const int type = o.recordType ? *o.recordType : match.recordType.value_or(draft.billType);
     const Money amount = o.money.value_or(draft.money);
     if (amount.units() <= 0 || overLimit(amount.units()))
-        throwValidation(QStringLiteral("入账金额须大于 0 且不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("入账金额须大于 0 且不能超过 " ZM_MAX_AMOUNT_TEXT));
     std::optional<Money> discount = o.discount;
     if (!discount && !o.clearDiscount)
         discount = draft.discount;

@@ -2,6 +2,7 @@
 
 #include "data/debt/debt_record_owner.h"
 #include "domain/debt/debt_text_limits.h"
+#include "domain/ledger/amount_limit.h"
 
 #include "core/calendar.h"
 #include "core/failure.h"
@@ -31,8 +32,8 @@ using ledger::factsOf;
 using ledger::factsOfCompanion;
 using ledger::touchAssets;
 
-const QString kMaxAmountMessage = QStringLiteral("金额不能超过 88888888888.00");
-constexpr qint64 kMaxAmountMinor = 8888888888800;
+const QString kMaxAmountMessage = QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT);
+constexpr qint64 kMaxAmountMinor = ledger::kMaxStrictBillAmountMinor;
 const QString kTypeInvalid = QStringLiteral("借贷类型无效");
 const QString kOperateDateLabel = QStringLiteral("操作日期");
 

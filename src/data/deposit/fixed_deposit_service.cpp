@@ -3,6 +3,7 @@
 #include "core/carried_error.h"
 #include "data/db/awaited_error.h"
 #include "data/deposit/deposit_record_owner.h"
+#include "domain/ledger/amount_limit.h"
 
 #include "core/calendar.h"
 #include "core/failure.h"
@@ -25,9 +26,9 @@ namespace {
 
 using db::Connection;
 
-constexpr qint64 kMaxMinor = 8888888888800;
-const QString kMaxMessage = QStringLiteral("金额不能超过 88888888888.00");
-const QString kConvertedMaxMessage = QStringLiteral("折算金额不能超过 88888888888.00");
+constexpr qint64 kMaxMinor = ledger::kMaxStrictBillAmountMinor;
+const QString kMaxMessage = QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT);
+const QString kConvertedMaxMessage = QStringLiteral("折算金额不能超过 " ZM_MAX_AMOUNT_TEXT);
 const QString kBookMissingMessage = QStringLiteral("账本不存在");
 constexpr qint64 kUnitMonths = 1;
 constexpr qint64 kUnitYears = 2;
@@ -248,7 +249,7 @@ PreparedDeposit prepareDraft(Connection& c, const FixedDepositDraft& draft, cons
         throwValidation(QStringLiteral("预期收益不能为负数"));
     // The settlement books the income as a record: it must fit an amount.
     if (draft.expectedIncomeMinor > kMaxMinor)
-        throwValidation(QStringLiteral("预期收益不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("预期收益不能超过 " ZM_MAX_AMOUNT_TEXT));
     p.expectedIncomeMinor = draft.expectedIncomeMinor;
     p.baseCurrency = rates.anchor();
     p.hostCurrency = hostCurrencyOf(host.currency, rates);

@@ -4,6 +4,7 @@
 #include "data/db/awaited_error.h"
 #include "data/installment/installment_record_owner.h"
 #include "domain/installment/installment_text_limits.h"
+#include "domain/ledger/amount_limit.h"
 
 #include "core/calendar.h"
 #include "core/failure.h"
@@ -28,10 +29,10 @@ namespace {
 using db::Connection;
 
 const QString kPlanMissingMessage = QStringLiteral("分期计划不存在或已删除");
-const QString kMaxAmountMessage = QStringLiteral("金额不能超过 88888888888.00");
+const QString kMaxAmountMessage = QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT);
 const QString kAllPostedMessage = QStringLiteral("该分期已全部入账");
 const QString kSettledRemark = QStringLiteral("（提前结清）");
-constexpr qint64 kMaxKeypadAmountMinor = 8888888888800;
+constexpr qint64 kMaxKeypadAmountMinor = ledger::kMaxStrictBillAmountMinor;
 constexpr qint64 kExpenseCategoryType = 0; // record_category.type of expense categories
 
 // ---- plan columns ----------------------------------------------------------------

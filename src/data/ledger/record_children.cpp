@@ -1,4 +1,5 @@
 #include "data/ledger/record_children.h"
+#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/rate_table.h"
 
 #include "data/db/tables/tag_table.h"
@@ -39,7 +40,7 @@ BigInt childAmountOf(const Money& amount, const QString& notPositiveMessage)
         throwValidation(notPositiveMessage);
     const BigInt minor = amount.storageMinor();
     if (minor > entry::maxKeypadAmountMinor())
-        throwValidation(QStringLiteral("金额不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT));
     return minor;
 }
 

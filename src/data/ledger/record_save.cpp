@@ -3,6 +3,7 @@
 #include "data/ledger/record_owner.h"
 #include "data/ledger/record_posting.h"
 #include "core/text_limit.h"
+#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/currency_snapshot.h"
 #include "domain/ledger/rate_table.h"
 
@@ -58,7 +59,7 @@ Json RecordDraft::payload() const
 
 namespace {
 
-const QString kAmountLimitMessage = QStringLiteral("金额不能超过 88888888888.00");
+const QString kAmountLimitMessage = QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT);
 constexpr qint64 kTimeLimitMs = 8640000000000000;
 
 bool aboveLimit(const BigInt& v) { return v > entry::maxKeypadAmountMinor(); }
@@ -287,7 +288,7 @@ void validateDraftWith(RecordPoster& poster, Connection& db, const RecordDraft& 
         if (fee && *fee < 0)
             throwValidation(QStringLiteral("手续费不能为负数"));
         if (fee && aboveLimit(*fee))
-            throwValidation(QStringLiteral("手续费不能超过 88888888888.00"));
+            throwValidation(QStringLiteral("手续费不能超过 " ZM_MAX_AMOUNT_TEXT));
         return;
     }
     case RecordType::reimbursableExpense:

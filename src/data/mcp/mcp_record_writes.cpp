@@ -16,6 +16,7 @@
 #include "data/mcp/mcp_write_tool.h"
 #include "domain/auto_bill/auto_map_keys.h"
 #include "domain/ledger/account_codes.h"
+#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/record_types.h"
 #include "domain/mcp/mcp_arguments.h"
 
@@ -29,7 +30,7 @@ using ledger::RecordType;
 using ledger::recordTypeOf;
 
 const QString kWriteCny = QStringLiteral("CNY");
-constexpr qint64 kMaxWriteAmountMinor = 8888888888800;
+constexpr qint64 kMaxWriteAmountMinor = ledger::kMaxStrictBillAmountMinor;
 
 bool isGiven(const Json& arguments, const char* key) { return !mcpArgumentOf(arguments, key).is_null(); }
 
@@ -546,7 +547,7 @@ BigInt convertWithin(const ledger::RateTable& rates, const BigInt& minor, const 
     rates.requireValidRate(to);
     const BigInt out = rates.convertStrict(minor, from, to);
     if (out > kMaxWriteAmountMinor)
-        throwValidation(QStringLiteral("折算后金额不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("折算后金额不能超过 " ZM_MAX_AMOUNT_TEXT));
     return out;
 }
 
@@ -609,14 +610,14 @@ void checkEditLimits(const StoredRecord& stored, const EditPlan& plan, const Mon
         if (stored.snapshot->sourceMinor <= 0)
             throwValidation(QStringLiteral("金额须大于 0"));
         if (stored.snapshot->sourceMinor > kMaxWriteAmountMinor || amount.units() > kMaxWriteAmountMinor)
-            throwValidation(QStringLiteral("金额不能超过 88888888888.00"));
+            throwValidation(QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT));
         return;
     }
     const BigInt gross = amount.units() + (discount ? discount->units() : BigInt(0));
     if (gross <= 0)
         throwValidation(QStringLiteral("金额须大于 0"));
     if (gross > kMaxWriteAmountMinor)
-        throwValidation(QStringLiteral("金额不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT));
 }
 
 // The fee and who bears it.
@@ -888,7 +889,7 @@ Json mcpCreateRecordInTx(db::Connection& c, const Json& arguments, const QString
         if (gross <= 0)
             throwValidation(QStringLiteral("金额须大于 0"));
         if (gross > kMaxWriteAmountMinor)
-            throwValidation(QStringLiteral("金额不能超过 88888888888.00"));
+            throwValidation(QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT));
     } else if (amount <= 0) {
         throwValidation(QStringLiteral("金额须大于 0"));
     }
@@ -975,7 +976,7 @@ Json mcpCreateRecordDraftInTx(db::Connection& c, const Json& arguments, const QS
     if (gross <= 0)
         throwValidation(QStringLiteral("待确认账单金额须大于 0"));
     if (gross > kMaxWriteAmountMinor)
-        throwValidation(QStringLiteral("待确认账单金额不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("待确认账单金额不能超过 " ZM_MAX_AMOUNT_TEXT));
     checkDraftConversions(c, type, currency, targetCurrency, amount, gross);
 
     const std::optional<QString> remark =

@@ -22,6 +22,7 @@
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/record_posting.h"
+#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/record_text_limits.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/rate_table.h"
@@ -44,7 +45,7 @@ namespace {
 
 using db::Connection;
 
-constexpr qint64 kCatchUpMaxAmountMinor = 8888888888800;
+constexpr qint64 kCatchUpMaxAmountMinor = ledger::kMaxStrictBillAmountMinor;
 constexpr qint64 kRuleActiveState = 0;
 
 // What one run reads once.

@@ -13,6 +13,7 @@
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/record_posting.h"
+#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/record_text_limits.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/rate_table.h"
@@ -26,7 +27,7 @@ namespace {
 
 using db::Connection;
 
-constexpr qint64 kPeriodMaxAmountMinor = 8888888888800;
+constexpr qint64 kPeriodMaxAmountMinor = ledger::kMaxStrictBillAmountMinor;
 constexpr qint64 kRuleActive = 0;
 constexpr qint64 kRuleEnded = 1;
 constexpr qint64 kRulePaused = 2;
@@ -44,7 +45,7 @@ BigInt periodAmountMinor(const Money& amount)
         throwValidation(QStringLiteral("金额须大于 0"));
     BigInt minor = amount.storageMinor();
     if (minor > kPeriodMaxAmountMinor)
-        throwValidation(QStringLiteral("金额不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT));
     return minor;
 }
 
@@ -55,7 +56,7 @@ BigInt periodFeeMinor(const Money& fee)
         throwValidation(QStringLiteral("手续费不能为负数"));
     BigInt minor = fee.storageMinor();
     if (minor > kPeriodMaxAmountMinor)
-        throwValidation(QStringLiteral("手续费不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("手续费不能超过 " ZM_MAX_AMOUNT_TEXT));
     return minor;
 }
 

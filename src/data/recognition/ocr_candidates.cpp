@@ -16,6 +16,7 @@
 #include "domain/automation/entity_refs.h"
 #include "domain/entry/keypad.h"
 #include "core/json_text.h"
+#include "domain/ledger/amount_limit.h"
 
 #include <limits>
 
@@ -220,7 +221,7 @@ ledger::RecordDraft draftOfCandidateIn(db::Connection& db, const CandidateBook& 
     if (gross > BigInt(std::numeric_limits<qint64>::max()))
         throwValidation(QStringLiteral("金额超出可存储范围"));
     if (gross > entry::maxKeypadAmountMinor())
-        failAt(n, QStringLiteral("金额不能超过 88888888888.00"));
+        failAt(n, QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT));
 
     // The type and the category.
     const bool income = ledger::recordTypeOf(c.type) == ledger::RecordType::income;

@@ -1,6 +1,7 @@
 #include "data/savings/savings_service.h"
 
 #include "data/savings/savings_record_owner.h"
+#include "domain/ledger/amount_limit.h"
 
 #include "core/calendar.h"
 #include "core/failure.h"
@@ -30,7 +31,7 @@ namespace {
 using db::Connection;
 namespace extra = savingsextra;
 
-const QString kAmountMaxMessage = QStringLiteral("金额不能超过 88888888888.00");
+const QString kAmountMaxMessage = QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT);
 const QString kRemarkMaxMessage = QStringLiteral("备注不能超过 500 字");
 constexpr qsizetype kRemarkMaxLength = 500;
 const QString kStartDateLabel = QStringLiteral("开始日期");
@@ -209,7 +210,7 @@ bool canTakePart(Connection& c, const std::optional<db::Asset>& asset, qint64 bo
 void checkSavingsConvertedMax(const BigInt& amount)
 {
     if (amount > entry::kMaxKeypadAmountMinor)
-        throwValidation(QStringLiteral("折算金额不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("折算金额不能超过 " ZM_MAX_AMOUNT_TEXT));
 }
 
 // Posts the ledger transfers of one plan's deposits. What a transfer needs

@@ -7,6 +7,7 @@
 #include "data/ledger/ledger_service.h"
 #include "data/catalog/command_values.h"
 #include "data/command/tool_commands.h"
+#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/rate_table.h"
 
 #include <QCryptographicHash>
@@ -93,7 +94,7 @@ QStringList validateDraft(Connection& db, const TemplateDraft& d)
     if (d.money.units() < 0)
         throw validationFailure(QStringLiteral("模板金额不能为负数"));
     if (d.money.units() > BigInt(entry::kMaxTemplateAmountMinor))
-        throw validationFailure(QStringLiteral("模板金额不能超过 88888888888.00"));
+        throw validationFailure(QStringLiteral("模板金额不能超过 " ZM_MAX_AMOUNT_TEXT));
     if (d.remark.trimmed().size() > 2000)
         throw validationFailure(QStringLiteral("模板备注过长"));
     if (d.name.trimmed().size() > 50)
@@ -301,7 +302,7 @@ QString runApply(Connection& db, qint64 nowMs, const QString& commandId, qint64 
             } else {
                 const BigInt converted = rates.convertStrict(amount, source, accountCurrency);
                 if (converted > BigInt(entry::kMaxTemplateAmountMinor))
-                    throw validationFailure(QStringLiteral("折算后金额不能超过 88888888888.00"));
+                    throw validationFailure(QStringLiteral("折算后金额不能超过 " ZM_MAX_AMOUNT_TEXT));
                 snapshot =
                     ledger::billSnapshot(accountCurrency, converted, rates, source, t.moneyMinor, std::nullopt, true);
                 amount = converted;

@@ -7,6 +7,7 @@
 #include "core/local_zone.h"
 #include "domain/catalog/currency_text.h"
 #include "domain/backup/snapshot_values.h"
+#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/ledger_entry.h"
 #include "domain/settings/launch_routes.h"
 
@@ -460,7 +461,7 @@ Money parseUrlMoney(const QString& text, const QString& label, bool allowZero)
     if (units == 0 && !allowZero)
         refuse(label + QStringLiteral("须大于 0"));
     if (units > maxUrlSchemeAmountMinor)
-        refuse(label + QStringLiteral("不能超过 88888888888.00"));
+        refuse(label + QStringLiteral("不能超过 " ZM_MAX_AMOUNT_TEXT));
     return Money::minor(units);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/money.h"
+#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/rate_table.h"
 
 #include <QString>
@@ -14,7 +15,7 @@
 namespace zm::debt {
 
 // The largest debt amount, 88888888888.00, in minor units of any currency.
-inline constexpr qint64 kMaxDebtAmountMinor = 8888888888800;
+inline constexpr qint64 kMaxDebtAmountMinor = ledger::kMaxStrictBillAmountMinor;
 
 // The text as a Money in `currency`: blank gives zero, "5." 5.00, ".5" 0.50;
 // fails with validation "请输入十进制金额" for text that is not a plain

@@ -1,6 +1,7 @@
 #include "domain/entry/keypad.h"
 
 #include "core/failure.h"
+#include "domain/ledger/amount_limit.h"
 
 namespace zm::entry {
 
@@ -331,7 +332,7 @@ Money confirmKeypadAmount(const QString& expression)
     if (r.belowZero)
         throw Failure(FailureCode::validation, QStringLiteral("金额不能小于 0"));
     if (r.aboveMax)
-        throw Failure(FailureCode::validation, QStringLiteral("金额不能超过 88888888888.00"));
+        throw Failure(FailureCode::validation, QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT));
     return Money(r.roundedMinor, QStringLiteral("CNY"));
 }
 

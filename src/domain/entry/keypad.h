@@ -5,6 +5,7 @@
 
 #include "core/decimal.h"
 #include "core/money.h"
+#include "domain/ledger/amount_limit.h"
 
 #include <QString>
 
@@ -13,7 +14,7 @@
 namespace zm::entry {
 
 // The largest single amount the ledger accepts: 88888888888.00.
-inline constexpr qint64 kMaxKeypadAmountMinor = 8888888888800;
+inline constexpr qint64 kMaxKeypadAmountMinor = ledger::kMaxStrictBillAmountMinor;
 const BigInt& maxKeypadAmountMinor();
 
 // An exact fraction, always reduced: positive denominator, no common factor,

@@ -5,16 +5,17 @@
 #pragma once
 
 #include "core/money.h"
+#include "domain/ledger/amount_limit.h"
 
 #include <QString>
 
 namespace zm::entry {
 
 // The message of an amount above the limit.
-inline const QString kPlainAmountOverMaximum = QStringLiteral("金额不能超过 88888888888.00");
+inline const QString kPlainAmountOverMaximum = QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT);
 // The largest amount a plain amount field accepts: 88888888888.00, in minor
 // units, whatever the currency.
-inline constexpr qint64 kMaxPlainAmountMinor = 8888888888800;
+inline constexpr qint64 kMaxPlainAmountMinor = ledger::kMaxStrictBillAmountMinor;
 
 // Reads a plain amount as a Money in `currency`, in this order:
 // - the text is trimmed; an empty text gives zero;

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "domain/ledger/account_codes.h"
 #include "core/json_text.h"
+#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/record_types.h"
 
 #include <QRegularExpression>
@@ -205,7 +206,7 @@ Money parseTemplateMoneyText(const QString& text)
     if (money.units().sign() < 0)
         throwValidation(QStringLiteral("金额不能为负数"));
     if (money.units() > kMaxTemplateAmountMinor)
-        throwValidation(QStringLiteral("金额不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT));
     return money;
 }
 

@@ -5,6 +5,7 @@
 // typed on the template editor, and how a template prefills the record editor.
 
 #include "core/money.h"
+#include "domain/ledger/amount_limit.h"
 
 #include <QHash>
 #include <QSet>
@@ -18,7 +19,7 @@
 namespace zm::entry {
 
 // The largest template amount, fee and converted amount (88888888888.00).
-inline constexpr qint64 kMaxTemplateAmountMinor = 8888888888800;
+inline constexpr qint64 kMaxTemplateAmountMinor = ledger::kMaxStrictBillAmountMinor;
 
 // Types 0, 1, 2, 3, 9 and 16.
 bool isSupportedTemplateType(int type);

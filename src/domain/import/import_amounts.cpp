@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "domain/account/bank_icon_catalog.h"
 #include "domain/import/import_cells.h"
+#include "domain/ledger/amount_limit.h"
 
 #include <QSet>
 
@@ -13,7 +14,7 @@ namespace zm::imports {
 
 namespace {
 
-const QString kOverLimit = QStringLiteral("金额不能超过 88888888888.00");
+const QString kOverLimit = QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT);
 
 const BigInt& amountLimit()
 {

@@ -17,6 +17,7 @@
 #include "core/decimal.h"
 #include "domain/import/import_cells.h"
 #include "domain/import/import_sheet.h"
+#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/ledger_entry.h"
 
 #include <QByteArray>
@@ -31,7 +32,7 @@
 namespace zm::imports {
 
 // The amount limit of every imported amount (88,888,888,888.00).
-inline constexpr qint64 kImportAmountLimitMinor = 8888888888800;
+inline constexpr qint64 kImportAmountLimitMinor = ledger::kMaxStrictBillAmountMinor;
 
 // Text limits of imported names, in code points.
 inline constexpr int kImportCategoryNameLimit = 16;

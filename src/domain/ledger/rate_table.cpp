@@ -1,6 +1,7 @@
 #include "domain/ledger/rate_table.h"
 
 #include "core/failure.h"
+#include "domain/ledger/amount_limit.h"
 
 #include <array>
 #include <limits>
@@ -10,7 +11,7 @@ namespace zm::ledger {
 namespace {
 
 const QString kTooSmall = QStringLiteral("跨币种折算后入账金额过小（0.00），请调整金额或汇率");
-const QString kAboveLimit = QStringLiteral("金额不能超过 88888888888.00");
+const QString kAboveLimit = QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT);
 
 bool isNormalized(const QString& code)
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/record_extra.h"
 
 #include <QHash>
@@ -20,8 +21,8 @@ namespace zm::ledger {
 // The anchor currency of the ledger.
 inline const QString kAnchorCurrency = QStringLiteral("CNY");
 
-// The largest absolute amount a strict snapshot accepts (88888888888.00).
-inline constexpr qint64 kMaxStrictBillAmountMinor = 8888888888800;
+// kMaxStrictBillAmountMinor, the largest absolute amount a strict snapshot
+// accepts.
 const BigInt& maxStrictBillAmountMinor();
 
 // The code trimmed and in capital letters; none for a null, empty or blank

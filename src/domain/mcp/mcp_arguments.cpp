@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "core/money.h"
 #include "core/text_limit.h"
+#include "domain/ledger/amount_limit.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -14,7 +15,7 @@ namespace zm::mcp {
 
 namespace {
 
-constexpr qint64 kMaxAmountMinor = 8888888888800;
+constexpr qint64 kMaxAmountMinor = ledger::kMaxStrictBillAmountMinor;
 constexpr qint64 kMaxEpochMs = 7289654399999;
 
 QString argumentMessage(const QString& name, const char* tail)
@@ -255,7 +256,7 @@ qint64 mcpParseStrictMoney(const Json& value, const QString& name, const QString
         throwValidation(QStringLiteral("金额参数 ") + name + QStringLiteral(" 不能为负数"));
     const qint64 minor = money.storageMinor64();
     if (minor > kMaxAmountMinor)
-        throwValidation(QStringLiteral("金额参数 ") + name + QStringLiteral(" 不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("金额参数 ") + name + QStringLiteral(" 不能超过 " ZM_MAX_AMOUNT_TEXT));
     return minor;
 }
 

@@ -1,5 +1,7 @@
 #include "domain/mcp/mcp_tool_catalogue.h"
 
+#include "domain/ledger/amount_limit.h"
+
 #include <QHash>
 
 #include <iterator>
@@ -75,7 +77,7 @@ const McpToolPropertyRow k_list_plans_and_notes[] = {
 };
 const McpToolPropertyRow k_create_record[] = {
     {"type", "string", "账单类型：expense(支出,默认) / income(收入) / transfer(转账) / reimbursable(报销) / advance_income(预收) / advance_expense(预支)。", nullptr},
-    {"amount", "string", "精确两位小数十进制实付/实收净额或转出金额字符串（如 \"35.80\"，上限 88888888888.00；若同时传 discount，原价毛额自动按 amount + discount 计算，账户按 amount 净额入账）。", nullptr},
+    {"amount", "string", "精确两位小数十进制实付/实收净额或转出金额字符串（如 \"35.80\"，上限 " ZM_MAX_AMOUNT_TEXT "；若同时传 discount，原价毛额自动按 amount + discount 计算，账户按 amount 净额入账）。", nullptr},
     {"book", "string", "账本 ID 或名称；省略时使用当前激活账本。", nullptr},
     {"category", "string", "分类 ID、名称或 \"父分类>子分类\"（转账无需填写）。", nullptr},
     {"asset", "string", "入账/付款活跃资金或信用账户 ID 或名称（可选，须对目标账本可见；转账请用 from_asset / to_asset）。", nullptr},
@@ -83,7 +85,7 @@ const McpToolPropertyRow k_create_record[] = {
     {"to_asset", "string", "转账转入账户 ID 或名称。", nullptr},
     {"fee", "string", "可选转账手续费十进制字符串（仅转账账单有效，如 \"1.50\"）。", nullptr},
     {"fee_from_target", "boolean", "手续费是否由转入账户承担（默认 false 由转出账户承担）。", nullptr},
-    {"discount", "string", "可选优惠/立减金额十进制字符串（支出/收入/转账有效，>= 0，原价毛额或到账额 = amount + discount <= 88888888888.00；支持 amount 为 \"0.00\" 的全额立减券）。", nullptr},
+    {"discount", "string", "可选优惠/立减金额十进制字符串（支出/收入/转账有效，>= 0，原价毛额或到账额 = amount + discount <= " ZM_MAX_AMOUNT_TEXT "；支持 amount 为 \"0.00\" 的全额立减券）。", nullptr},
     {"remark", "string", "账单备注（最长 2000 字符）。", nullptr},
     {"record_time", "string", "记账时间（YYYY-MM-DD HH:mm[:ss]、ISO-8601 或 1970–2200 年毫秒时间戳；默认当前时间）。", nullptr},
     {"tags", "array", "关联标签 ID 或名称数组。", nullptr},
@@ -94,7 +96,7 @@ const McpToolPropertyRow k_create_record[] = {
 const McpToolPropertyRow k_create_record_draft[] = {
     {"type", "string", "账单类型：expense(默认) / income / transfer。", nullptr},
     {"amount", "string", "精确两位小数十进制实付/实收净额或转账金额字符串（如 \"28.50\"；若同时传 discount，待确认账单内部原价自动按 amount + discount 存储，确认入账时按 amount 净额扣款，与 create_record 一致）。", nullptr},
-    {"discount", "string", "可选优惠/立减金额十进制字符串（支出/收入/转账有效，>= 0，amount + discount <= 88888888888.00）。", nullptr},
+    {"discount", "string", "可选优惠/立减金额十进制字符串（支出/收入/转账有效，>= 0，amount + discount <= " ZM_MAX_AMOUNT_TEXT "）。", nullptr},
     {"book", "string", "目标账本 ID 或名称。", nullptr},
     {"category", "string", "预设分类 ID、名称或 \"父>子\" 提示。", nullptr},
     {"asset", "string", "预设活跃账户/转出账户 ID 或名称提示。", nullptr},
@@ -129,7 +131,7 @@ const McpToolPropertyRow k_create_category_or_tag[] = {
 const McpToolPropertyRow k_update_record[] = {
     {"record_id", "string", "待修改的账单 record_id。", nullptr},
     {"type", "string", nullptr, nullptr},
-    {"amount", "string", "修改后的实付/实收净额或转出金额字符串（上限 88888888888.00）。", nullptr},
+    {"amount", "string", "修改后的实付/实收净额或转出金额字符串（上限 " ZM_MAX_AMOUNT_TEXT "）。", nullptr},
     {"target_amount", "string", "跨币种转账时的目标转入金额字符串（仅转账账单有效）。", nullptr},
     {"currency", "string", "可选 3 位大写币种代码（须与目标账户币种一致，用于跨币种换户显式确认）。", nullptr},
     {"book", "string", nullptr, nullptr},

@@ -1,6 +1,7 @@
 #include "features/periodic/periodic_form.h"
 
 #include "domain/ledger/account_codes.h"
+#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/ledger_entry.h"
 #include "ui/kit/display_format.h"
 
@@ -10,7 +11,7 @@ namespace zm::periodic {
 
 namespace {
 
-constexpr qint64 kEditorMaxAmountMinor = 8888888888800;
+constexpr qint64 kEditorMaxAmountMinor = ledger::kMaxStrictBillAmountMinor;
 
 PeriodicDraft checkedDraft(const PeriodicForm& form, qint64 bookId)
 {
@@ -77,7 +78,7 @@ Money parsePeriodicMoney(const QString& text, bool allowZero)
         throwValidation(QStringLiteral("请输入十进制金额"));
     const Money money = Money::parse(t);
     if (money.units() > kEditorMaxAmountMinor)
-        throwValidation(QStringLiteral("金额不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("金额不能超过 " ZM_MAX_AMOUNT_TEXT));
     if (!allowZero && money.units() <= 0)
         throwValidation(QStringLiteral("金额须大于 0"));
     return money;

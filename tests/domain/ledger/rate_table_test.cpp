@@ -1,5 +1,7 @@
 #include "domain/ledger/rate_table.h"
 
+#include "core/money.h"
+#include "domain/ledger/amount_limit.h"
 #include "support/failure_expect.h"
 
 #include <gtest/gtest.h>
@@ -214,4 +216,12 @@ TEST(RateTableTest, AnchoredLinkedBaseShares)
     EXPECT_EQ(computeAnchoredLinkedBaseMinor(BigInt(10), BigInt(-5), BigInt(0), BigInt(143), BigInt(0), BigInt(0)), 0);
     EXPECT_EQ(computeAnchoredLinkedBaseMinor(BigInt(10), none, BigInt(0), BigInt(143), BigInt(0), BigInt(0)), 0);
     EXPECT_EQ(computeAnchoredLinkedBaseMinor(BigInt(10), none, BigInt(100), BigInt(0), BigInt(0), BigInt(0)), 0);
+}
+
+// The limit's text in every message is the minor limit formatted, and the
+// big-number form is the same amount.
+TEST(RateTableTest, TheAmountLimitTextIsTheMinorLimitFormatted)
+{
+    EXPECT_EQ(Money::minor(BigInt(kMaxStrictBillAmountMinor)).decimal(), QStringLiteral(ZM_MAX_AMOUNT_TEXT));
+    EXPECT_EQ(maxStrictBillAmountMinor(), BigInt(kMaxStrictBillAmountMinor));
 }
