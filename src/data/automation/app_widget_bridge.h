@@ -36,7 +36,6 @@ public:
     bool requestPinWidget(DesktopWidgetKind kind) override;
 
     const std::vector<WidgetSnapshotPayload>& pushedPayloads() const { return m_payloads; }
-    const std::vector<DesktopWidgetKind>& requestedPins() const { return m_pins; }
 
 private:
     settings::Capability m_capability;

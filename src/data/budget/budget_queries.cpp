@@ -45,13 +45,6 @@ QCoro::Task<BudgetQueries::Categories> BudgetQueries::getBookCategories(qint64 b
     return db::readOnce(m_db, [bookId](Connection& c) { return ledger::bookCategories(c, bookId); });
 }
 
-BudgetQueries::Subscription BudgetQueries::watchBookCategories(qint64 bookId, OnResult<Categories> onResult,
-                                                               OnError onError)
-{
-    return m_db->watch([bookId](Connection& c) { return ledger::bookCategories(c, bookId); }, std::move(onResult),
-                       std::move(onError));
-}
-
 QCoro::Task<BudgetQueries::Records> BudgetQueries::getBudgetPeriodRecords(qint64 bookId, qint64 startMs, qint64 endMs)
 {
     return db::readOnce(m_db, [bookId, startMs, endMs](Connection& c) {

@@ -44,7 +44,6 @@ public:
 
     // The book's categories, hidden ones included, by sort then id.
     QCoro::Task<Categories> getBookCategories(qint64 bookId);
-    Subscription watchBookCategories(qint64 bookId, OnResult<Categories> onResult, OnError onError = nullptr);
 
     // The book's records with startMs <= record_time <= endMs, neither balance
     // adjustments nor reimbursement receipts; records excluded from budgets or

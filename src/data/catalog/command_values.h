@@ -19,7 +19,4 @@ inline nlohmann::ordered_json jsonOptional(const std::optional<QString>& text)
     return text ? jsonText(*text) : nlohmann::ordered_json();
 }
 
-// The decode of commands whose caller gets nothing back.
-inline void ignoreResult(const QString&) {}
-
 } // namespace zm::catalog

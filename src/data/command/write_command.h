@@ -123,20 +123,4 @@ QCoro::Task<T> runCommand(std::shared_ptr<db::AppDatabase> database, QString com
     }
 }
 
-// The map variant of runCommand: the decoded value is made from the object.
-template <typename T>
-QCoro::Task<T> runMapCommand(std::shared_ptr<db::AppDatabase> database, QString commandId, Json payload,
-                             std::function<Json(db::Connection&, qint64 nowMs)> action,
-                             std::function<T(const Json&)> decode)
-{
-    const CommandKey key = CommandKey::of(commandId, payload);
-    const qint64 nowMs = database->clock();
-    auto body = [key, nowMs, action](db::Connection& c) {
-        return executeMapCommand(c, key, nowMs, [&](db::Connection& inner) { return action(inner, nowMs); });
-    };
-    const Json result = co_await awaitWriteUnit<Json>(database, std::move(body));
-    T value = decode(result);
-    co_return value;
-}
-
 } // namespace zm

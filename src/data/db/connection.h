@@ -161,7 +161,6 @@ public:
     // what the hook threw). The thread that opens the handle is the only one
     // that may use it until close() (asserted in builds with assertions).
     void ensureOpen();
-    bool isReadOnly() const { return m_access == Access::readOnly; }
     bool isOpen() const { return m_db != nullptr; }
     // Finalizes every statement and closes the handle; the next statement reopens.
     void close();
@@ -294,8 +293,6 @@ public:
     qint64 lastInsertRowId() const;
     // Rows changed by the last completed write statement.
     int lastChanges() const;
-    // Number of cached prepared statements.
-    int cachedStatementCount() const { return static_cast<int>(m_cache.size()); }
 
     // The stamp of `table` (its name in lower case) as of now; opens the
     // handle first. Throws SqliteError when SQLite cannot tell what other

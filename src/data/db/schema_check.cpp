@@ -135,11 +135,6 @@ const std::vector<QStringList>& schemaUpgradeSteps()
     return steps;
 }
 
-void createSchema(Connection& db, const std::function<qint64()>& clock, const SeedFunction& seed)
-{
-    db.transaction([&] { createEntities(db, clock, seed); });
-}
-
 void checkSchema(Connection& db, const std::function<qint64()>& clock, const SeedFunction& seed)
 {
     const qint64 version = storedVersion(db);

@@ -42,11 +42,4 @@ void checkSchema(Connection& db, const std::function<qint64()>& clock, const See
 // TextError("ZORVELMOOR_FAILURE:storageUnavailable").
 void checkSchemaReadOnly(Connection& db);
 
-// The creation step: in ONE transaction, every entity of allSchemaEntities()
-// in order, then the seed with `clock()` read once, then user_version =
-// kSchemaVersion.
-// When any of it fails nothing is kept: the file stays empty at version 0
-// and the next open creates it again.
-void createSchema(Connection& db, const std::function<qint64()>& clock, const SeedFunction& seed);
-
 } // namespace zm::db

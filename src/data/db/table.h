@@ -283,7 +283,6 @@ public:
     const ColumnSpec& spec() const { return *m_info->columns()[static_cast<size_t>(m_index)].spec; }
     int index() const { return m_index; }
     bool nullable() const { return spec().nullable; }
-    StorageType storageType() const { return spec().type; }
     bool isAutoIncrement() const { return spec().key == KeyRole::autoIncrement; }
     // "table"."column", for use in hand-written SQL.
     QString qualified() const;

@@ -141,13 +141,6 @@ FixedDepositOverview FixedDepositQueries::readOverview(Connection& c, std::optio
     return overview;
 }
 
-QCoro::Task<FixedDepositOverview> FixedDepositQueries::getOverview(std::optional<qint64> hostAccountId)
-{
-    FixedDepositOverview out =
-        co_await m_db->read([hostAccountId](Connection& c) { return readOverview(c, hostAccountId); });
-    co_return out;
-}
-
 std::unique_ptr<db::Subscription> FixedDepositQueries::watchOverview(std::optional<qint64> hostAccountId,
                                                                      std::function<void(FixedDepositOverview)> onResult,
                                                                      OnError onError)

@@ -57,7 +57,6 @@ public:
     // snapshot parser's failure for an income record with unreadable
     // extra_info. The stream re-runs after every write to asset, record or
     // currency; runs never overlap and arrive in order.
-    QCoro::Task<FixedDepositOverview> getOverview(std::optional<qint64> hostAccountId);
     std::unique_ptr<db::Subscription> watchOverview(std::optional<qint64> hostAccountId,
                                                     std::function<void(FixedDepositOverview)> onResult,
                                                     OnError onError = nullptr);

@@ -391,16 +391,6 @@ Q_ALWAYS_INLINE char16_t* writeDecimal(quint64 v, char16_t* p)
     return p + 8;
 }
 
-// Writes the decimal text of a whole number to `out`; its length.
-Q_ALWAYS_INLINE qsizetype writeWhole(qint64 value, char16_t* out)
-{
-    char16_t* p = out;
-    if (value < 0)
-        *p++ = u'-';
-    const quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
-    return writeDecimal(magnitude, p) - out;
-}
-
 // Writes the decimal text of a 32-bit whole number to `out`; its length.
 Q_ALWAYS_INLINE qsizetype writeWhole32(qint32 value, char16_t* out)
 {

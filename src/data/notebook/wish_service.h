@@ -45,7 +45,6 @@ public:
     QCoro::Task<> deleteWish(QString commandId, QString id);
     QCoro::Task<> setWishRealized(QString commandId, QString id, bool realized);
     QCoro::Task<> markRealized(QString commandId, QString id) { return setWishRealized(commandId, id, true); }
-    QCoro::Task<> reopenWish(QString commandId, QString id) { return setWishRealized(commandId, id, false); }
 
     QCoro::Task<std::optional<db::Wish>> getWish(QString id);
     std::unique_ptr<db::Subscription> watchWish(QString id, std::function<void(std::optional<db::Wish>)> onResult,

@@ -81,8 +81,6 @@ public:
     const std::shared_ptr<auto_bill::AiBillParserClient>& aiClient() const { return m_ai; }
     const std::shared_ptr<auto_bill::AutoBillBridge>& bridge() const { return m_bridge; }
     const net::HttpClientFactory& httpClientFactory() const { return m_httpClientFactory; }
-    // The engines' parts, the bridge and the AI client included.
-    const OcrEngineParts& engineParts() const { return m_engines; }
 
     // The stored document with its secrets (the defaults without a row).
     // Storage errors fail as the database's units map them.

@@ -107,12 +107,7 @@ public:
     const std::map<qint64, ScheduledReminder>& byId() const { return m_byId; }
     const std::vector<std::vector<ScheduledReminder>>& batches() const { return m_batches; }
     int syncCount() const { return m_syncCount; }
-    // Every settings page opened, and each one.
-    int settingsOpened() const { return m_settingsOpened; }
     int permissionRequests() const { return m_permissionRequests; }
-    int notificationSettingsOpened() const { return m_notificationPages; }
-    int exactAlarmSettingsOpened() const { return m_exactAlarmPages; }
-    int batterySettingsOpened() const { return m_batteryPages; }
     int autostartSettingsOpened() const { return m_autostartPages; }
 
     std::optional<QString> failNextSync; // the refusal's message

@@ -58,13 +58,6 @@ SavingsQueries::watchTopActivePlan(std::function<void(std::optional<db::MoneySav
     return m_db->watch(top, std::move(onResult), std::move(onError), {kPlanTable});
 }
 
-std::unique_ptr<db::Subscription>
-SavingsQueries::watchPlan(qint64 id, std::function<void(std::optional<db::MoneySavePlan>)> onResult, OnError onError)
-{
-    return m_db->watch([id](Connection& c) { return planOf(c, id); }, std::move(onResult), std::move(onError),
-                       {kPlanTable});
-}
-
 QCoro::Task<std::optional<db::MoneySavePlan>> SavingsQueries::getPlan(qint64 id)
 {
     std::optional<db::MoneySavePlan> out = co_await m_db->read([id](Connection& c) { return planOf(c, id); });

@@ -44,8 +44,6 @@ public:
     // The first active plan in that order; none without one.
     std::unique_ptr<db::Subscription> watchTopActivePlan(std::function<void(std::optional<db::MoneySavePlan>)> onResult,
                                                          OnError onError = nullptr);
-    std::unique_ptr<db::Subscription>
-    watchPlan(qint64 id, std::function<void(std::optional<db::MoneySavePlan>)> onResult, OnError onError = nullptr);
     QCoro::Task<std::optional<db::MoneySavePlan>> getPlan(qint64 id);
     // The plan's deposit rows, newest record_date first, then the larger id.
     std::unique_ptr<db::Subscription> watchPlanRecords(qint64 planId, std::function<void(PlanRecords)> onResult,
@@ -54,7 +52,7 @@ public:
     // exists. Live on record and money_save_plan_record.
     std::unique_ptr<db::Subscription>
     watchLiveTransferIdsForPlan(qint64 planId, std::function<void(QSet<QString>)> onResult, OnError onError = nullptr);
-    // The plan, its rows and live transfer ids as watchPlan,
+    // The plan, its rows and live transfer ids as getPlan,
     // watchPlanRecords and watchLiveTransferIdsForPlan give them, read and
     // delivered together: a check-in changes all three, and one re-run
     // reads the rows' pages once and hands the detail one value. No rows

@@ -273,14 +273,6 @@ SearchQueries::Subscription SearchQueries::watchRecords(SearchFilter filter, OnR
         std::move(onError));
 }
 
-SearchQueries::Subscription SearchQueries::watchAllRecords(SearchFilter filter, OnResult<Records> onResult,
-                                                           OnError onError)
-{
-    return watchSearch(
-        *m_db, filter, [filter](Connection& c) { return searchRecords(c, filter, false); }, std::move(onResult),
-        std::move(onError));
-}
-
 SearchQueries::Subscription SearchQueries::watchSummary(SearchFilter filter, OnResult<ledger::IncomeExpense> onResult,
                                                         OnError onError)
 {

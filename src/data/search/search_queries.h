@@ -73,7 +73,6 @@ public:
     // them; with an amount bound also after writes to asset and currency.
     QCoro::Task<Records> getRecords(SearchFilter filter, bool paginate = true);
     Subscription watchRecords(SearchFilter filter, OnResult<Records> onResult, OnError onError = nullptr);
-    Subscription watchAllRecords(SearchFilter filter, OnResult<Records> onResult, OnError onError = nullptr);
 
     // Income and expense in "CNY" over every matching record (never
     // paginated), records flagged exclude_ex_in skipped, refunds and

@@ -171,13 +171,6 @@ TagStatsQueries::Subscription TagStatsQueries::watchWindowTagRecords(StatsWindow
 }
 
 TagStatsQueries::Subscription
-TagStatsQueries::watchWindowEntries(StatsWindow window, OnResult<SharedLedgerEntries> onResult, OnError onError)
-{
-    return m_db->watch([window](db::Connection& c) { return readWindowEntries(c, window); }, std::move(onResult),
-                       std::move(onError), db::tablesOf<db::RecordsTable>());
-}
-
-TagStatsQueries::Subscription
 TagStatsQueries::watchWindowTaggedEntries(StatsWindow window, OnResult<TaggedWindowEntries> onResult, OnError onError)
 {
     return m_db->watch([window](db::Connection& c) { return readWindowTaggedEntriesAndLinks(c, window); },

@@ -59,13 +59,6 @@ public:
     Subscription watchWindowRecords(StatsWindow window, OnResult<Records> onResult, OnError onError = nullptr);
     static Records readWindowRecords(db::Connection& c, const StatsWindow& window);
 
-    // The same records as the entries the statistics compute over (each
-    // what statEntryOf gives for the row), in the same order, read straight
-    // from the statement without whole rows. Fails with corruptData when a
-    // record's extra_info or rel_info is unreadable, as statEntryOf does.
-    // Follows `record`.
-    Subscription watchWindowEntries(StatsWindow window, OnResult<SharedLedgerEntries> onResult,
-                                    OnError onError = nullptr);
     static SharedLedgerEntries readWindowEntries(db::Connection& c, const StatsWindow& window);
     // The entries of readWindowEntries that have at least one tag link, in
     // the same order, with the links of those records, read in one pass

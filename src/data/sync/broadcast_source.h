@@ -44,7 +44,6 @@ public:
         for (const Listener& listener : now)
             listener(args...);
     }
-    int listenerCount() const { return static_cast<int>(m_listeners->size()); }
 
 private:
     std::shared_ptr<std::list<Listener>> m_listeners = std::make_shared<std::list<Listener>>();

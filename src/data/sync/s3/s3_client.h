@@ -96,7 +96,6 @@ public:
     // ---- state learned from answers ----
     std::optional<qint64> lastServerTimeMs() const { return m_lastServerTimeMs; }
     std::optional<QString> regionOverride() const { return m_regionOverride; }
-    std::optional<QString> lastSigningRegion() const { return m_lastSigningRegion; }
     std::optional<QString>& lastEtag() { return m_lastEtag; }
     // The override when known, else the configuration's effective region.
     QString signingRegion() const;
