@@ -43,17 +43,6 @@ jsontext::Json encodeMinorJson(const BigInt& units)
     return jsontext::Json(std::to_string(value));
 }
 
-void appendMinorJson(QByteArray& out, qint64 units)
-{
-    if (units >= -kMaxSafeJsInteger && units <= kMaxSafeJsInteger) {
-        jsontext::appendCanonicalInteger(out, units);
-        return;
-    }
-    out.append('"');
-    jsontext::appendCanonicalInteger(out, units);
-    out.append('"');
-}
-
 const QRegularExpression& strictIntPattern()
 {
     static const QRegularExpression pattern(QStringLiteral("^-?(?:0|[1-9][0-9]*)\\z"));

@@ -23,9 +23,6 @@ const BigInt& maxSafeJsInteger();
 // else the decimal text (a leading minus when negative, nothing else).
 // Fails with validation "金额超出可存储范围" outside the signed 64-bit range.
 jsontext::Json encodeMinorJson(const BigInt& units);
-// The same for an amount already in the 64-bit range, appended as canonical
-// JSON text.
-void appendMinorJson(QByteArray& out, qint64 units);
 
 // "^-?(?:0|[1-9][0-9]*)\z": the only money texts a document may hold (no
 // final line break either).

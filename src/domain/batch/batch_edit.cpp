@@ -42,12 +42,6 @@ bool isTransferFeeChildRecord(const ledger::RecordRelations& relations, ledger::
     return link && !link->tfobid.trimmed().isEmpty();
 }
 
-bool isSettledAdvanceRecord(const ledger::RecordExtra& extra, ledger::RecordType type)
-{
-    return (type == ledger::RecordType::advanceIncome || type == ledger::RecordType::advanceExpense)
-        && extra.advance().has_value();
-}
-
 BatchAssetSlot batchEditableAssetSlot(const ledger::RecordRelations& relations, ledger::RecordType type,
                                       const std::optional<QString>& installment,
                                       const std::optional<ledger::RecordExtra>& extra)

@@ -33,8 +33,6 @@ bool isAdvanceSettlementChildRecord(const ledger::RecordExtra& extra);
 bool isLinkedChildRecord(const ledger::RecordRelations& relations, ledger::RecordType type);
 // A fee record (type 12) whose transfer link names a parent transfer.
 bool isTransferFeeChildRecord(const ledger::RecordRelations& relations, ledger::RecordType type);
-// An advance income or expense (9, 16) that carries settlement data.
-bool isSettledAdvanceRecord(const ledger::RecordExtra& extra, ledger::RecordType type);
 
 // The column an account change writes on this record, or unsupported.
 BatchAssetSlot batchEditableAssetSlot(const ledger::RecordRelations& relations, ledger::RecordType type,

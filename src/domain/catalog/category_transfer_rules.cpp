@@ -356,8 +356,6 @@ Json CategoryPack::toJson() const
     return out;
 }
 
-QString CategoryPack::encodeJson() const { return QString::fromStdString(jsontext::dumpText(toJson(), 2)); }
-
 QByteArray CategoryPack::encodeUtf8Bytes() const
 {
     const std::string text = jsontext::dumpText(toJson(), 2);

@@ -71,8 +71,6 @@ public:
     CategoryPack(const QString& bookName, QList<CategoryNode> categories, qint64 exportedAtMs, qint64 version = 1);
 
     nlohmann::ordered_json toJson() const;
-    // The JSON text with two-space indentation.
-    QString encodeJson() const;
     QByteArray encodeUtf8Bytes() const;
 
     // Reads a pack file: the pack object, a bare array of tree nodes, or a

@@ -287,9 +287,6 @@ std::optional<BigInt> InstallmentExtra::readMinor(const char* key) const
 bool InstallmentExtra::principalCounted() const { return readBool("cb").value_or(true); }
 bool InstallmentExtra::interestCounted() const { return readBool("ci").value_or(false); }
 bool InstallmentExtra::settledEarly() const { return readBool("settled_early").value_or(false); }
-std::optional<bool> InstallmentExtra::principalCountedValue() const { return readBool("cb"); }
-std::optional<bool> InstallmentExtra::interestCountedValue() const { return readBool("ci"); }
-std::optional<bool> InstallmentExtra::settledEarlyValue() const { return readBool("settled_early"); }
 std::optional<qint64> InstallmentExtra::settledAt() const { return readInt("settled_at"); }
 std::optional<qint64> InstallmentExtra::settledPeriod() const { return readInt("settled_period"); }
 std::optional<BigInt> InstallmentExtra::settledPrincipalMinor() const { return readMinor("settled_principal"); }

@@ -158,9 +158,6 @@ public:
     bool principalCounted() const; // "cb", true when absent
     bool interestCounted() const; // "ci", false when absent
     bool settledEarly() const; // "settled_early", false when absent
-    std::optional<bool> principalCountedValue() const; // none when absent
-    std::optional<bool> interestCountedValue() const;
-    std::optional<bool> settledEarlyValue() const;
     std::optional<qint64> settledAt() const;
     std::optional<qint64> settledPeriod() const;
     std::optional<BigInt> settledPrincipalMinor() const;

@@ -172,8 +172,6 @@ int BillingPeriod::elapsedDays(qint64 nowMs) const
     return static_cast<int>(s.daysTo(upTo)) + 1;
 }
 
-BudgetMode budgetModeFromValue(int value) { return value == 1 ? BudgetMode::yearly : BudgetMode::monthly; }
-
 BudgetMode budgetModeFromStored(const QString* stored)
 {
     if (stored == nullptr)

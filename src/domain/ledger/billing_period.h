@@ -124,7 +124,6 @@ inline int budgetModeValue(BudgetMode mode) { return static_cast<int>(mode); }
 // The mode of a stored preference text: a text that parses as the integer 1
 // is yearly, everything else (a missing row included) monthly.
 BudgetMode budgetModeFromStored(const QString* stored);
-BudgetMode budgetModeFromValue(int value);
 // "BudgetMode.monthly" / "BudgetMode.yearly".
 QString budgetModeText(BudgetMode mode);
 // The budget section key of a period: the yearly section for `yearly`, the

@@ -132,11 +132,6 @@ public:
     const CurrencySnapshot& operator*() const { return *m_held; }
     const CurrencySnapshot* operator->() const { return m_held.get(); }
     void reset() { m_held.reset(); }
-    // A copy as an optional value (none when empty).
-    std::optional<CurrencySnapshot> toOptional() const
-    {
-        return m_held ? std::optional<CurrencySnapshot>(*m_held) : std::nullopt;
-    }
 
 private:
     std::shared_ptr<const CurrencySnapshot> m_held;

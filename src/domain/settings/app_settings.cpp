@@ -79,16 +79,6 @@ QString recordBudgetHintModeStorageValue(RecordBudgetHintMode mode)
     return QStringLiteral("auto");
 }
 
-QString recordBudgetHintModeLabel(RecordBudgetHintMode mode)
-{
-    switch (mode) {
-    case RecordBudgetHintMode::monthly: return QStringLiteral("月预算");
-    case RecordBudgetHintMode::yearly: return QStringLiteral("年预算");
-    case RecordBudgetHintMode::automatic: break;
-    }
-    return QStringLiteral("自动");
-}
-
 QString appThemeModeStorageValue(AppThemeModePreference mode)
 {
     switch (mode) {

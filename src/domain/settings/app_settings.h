@@ -14,7 +14,6 @@ namespace zm::settings {
 // Which budget the record editor's hint uses. `automatic` is stored as "auto".
 enum class RecordBudgetHintMode { automatic, monthly, yearly };
 QString recordBudgetHintModeStorageValue(RecordBudgetHintMode mode);
-QString recordBudgetHintModeLabel(RecordBudgetHintMode mode);
 
 enum class AppThemeModePreference { system, light, dark };
 QString appThemeModeStorageValue(AppThemeModePreference mode);

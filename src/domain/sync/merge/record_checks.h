@@ -99,8 +99,6 @@ public:
     // The inspection of one side's records (by key) and accounts (by key).
     SideRecordChanges inspectSideRecordChanges(const RowRefs& records, const SyncRowIndex& accounts) const;
 
-    const QSet<QString>& recordDrops() const { return m_recordDrops; }
-    const QSet<QString>& tagLinkDrops() const { return m_tagLinkDrops; }
     // Account id -> occurrence key (fixedDepositOccurrenceKey) -> deposit.
     const CarriedFixedDeposits& carriedDeposits() const { return m_carried; }
     // In the order they were found, each once.
