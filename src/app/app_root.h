@@ -41,13 +41,10 @@ public:
     LifecycleSync& lifecycleSync() { return m_sync; }
     LocalDateTicker& localDate() { return m_localDate; }
     ExternalInputs& externalInputs() { return m_inputs; }
-    DatabaseReplaceWatcher& databaseReplace() { return m_replace; }
-    BackupSyncHookup& backupSync() { return m_backup; }
     // Where the lifecycle sync's exchange-rate chore reads its services and
     // source; replaced by tests before the start-up.
     ExchangeRateSyncSources& exchangeRateSources() { return m_rateSources; }
     ShellMessages* messages() const { return m_messages; }
-    qint64 backgroundGeneration() const { return m_backgroundGeneration; }
 
     // Follows the window's lifecycle and starts the start-up sequence once
     // its first frame is drawn.

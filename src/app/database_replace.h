@@ -63,7 +63,6 @@ public:
     bool reminderResyncPending() const { return m_timer.isActive(); }
     // Cancels a pending resync (the lifecycle sync's reminders step).
     void cancelReminderResync() { m_timer.stop(); }
-    int reminderResyncCount() const { return m_resyncCount; }
 
 private:
     void onReplaced(db::DatabaseReplacedEvent event);

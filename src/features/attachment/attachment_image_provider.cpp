@@ -307,8 +307,6 @@ QQuickImageResponse* AttachmentImageProvider::requestImageResponse(const QString
     return response;
 }
 
-qint64 AttachmentImageProvider::cacheLimitBytes() { return kDecodedCacheBytes; }
-
 qint64 AttachmentImageProvider::cachedBytes()
 {
     DecodeWorks& works = decodeWorks();

@@ -30,8 +30,7 @@ public:
     explicit AttachmentImageProvider(fw::ProviderContainer* container);
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
 
-    // The cache's bound in bytes, and what it holds now (tests, benchmarks).
-    static qint64 cacheLimitBytes();
+    // What the cache holds now, in bytes (tests, benchmarks).
     static qint64 cachedBytes();
 
 private:

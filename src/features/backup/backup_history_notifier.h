@@ -167,8 +167,6 @@ public:
     BackupHistoryView view() const { return m_view; }
     BackupHistoryBusy busyState() const { return m_busy; }
     BackupHistoryRowModel* rows() const { return m_rows; }
-    // The local archives deleted while the dialog was open (tests).
-    QSet<QString> deletedNames() const { return m_deleted; }
     const BackupHistorySelection& selection() const { return m_selection; }
 
     Q_INVOKABLE void setFilter(zm::backup::backuphistorycodes::BackupHistoryFilter filter);

@@ -26,9 +26,6 @@ extern const fw::StreamFamily<qint64, std::vector<db::BankCard>> bankCardsProvid
 // The live memo, none once it is gone.
 extern const fw::StreamFamily<qint64, std::optional<db::BankCard>> bankCardByIdProvider;
 
-// The family key of a filter (none: every memo).
-inline qint64 bankCardTypeKey(std::optional<qint64> type) { return type.value_or(kAllBankCardTypes); }
-
 // Whether card numbers are hidden by default, and the cards shown the other
 // way round.
 struct BankCardMaskState {

@@ -110,7 +110,6 @@ public:
     // generation.
     int deferredCount() const { return int(m_deferred.size()); }
     int sequence() const { return m_sequence; }
-    qint64 backgroundGeneration() const { return m_backgroundGeneration; }
 
 private:
     void invalidatePermissionProviders();

@@ -181,7 +181,6 @@ public:
     Q_INVOKABLE int beginDialog(qint64 draftId);
     Q_INVOKABLE void dialogClosed(int generation);
     Q_INVOKABLE void forgetDialog();
-    int dialogGeneration() const { return m_generation; }
     // ---- capture hosting (auto_bill_capture_host.h) ----
     QQuickItem* hostItem() const { return m_hostItem; }
     void setHostItem(QQuickItem* item);
@@ -217,7 +216,6 @@ public:
     void setOhos(bool on);
     QString platformName() const { return m_platformFacts.platform; }
     void setPlatformName(const QString& name);
-    const AutoBillPlatformFlags& platformFlags() const { return m_platformFlags; }
     AutoBillHeaderKind headerKind() const { return m_platformFlags.header; }
     bool androidOptions() const { return m_platformFlags.androidOptions; }
     bool overlayWarning() const { return m_platformFlags.overlayWarning; }

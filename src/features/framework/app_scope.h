@@ -32,8 +32,6 @@ public:
     // Whether the application is settled; follows the container's work.
     Settledness* settledness() { return m_settledness.get(); }
 
-    // The UI kit's scope (theme, adaptive, popup tracking), when installed.
-    QObject* uiScope() const { return m_uiScope; }
     void setUiScope(QObject* scope) { m_uiScope = scope; }
 
     // Stores `scope` on the engine; the scope must outlive the engine's

@@ -157,14 +157,6 @@ QCoro::Task<> invalidateAllAfterDatabaseReplace(ProviderContainer* container,
         std::rethrow_exception(error);
 }
 
-QStringList databaseReplaceRefreshLines()
-{
-    QStringList out;
-    for (const AfterReplaceStep& step : afterReplaceSteps())
-        out << QString::fromUtf8(step.area);
-    return out;
-}
-
 void runDatabaseReplaceRefreshTable(ProviderContainer& container) { resetAndInvalidate(container); }
 
 qint64 attachmentImageGeneration() { return s_imageGeneration.load(); }

@@ -63,8 +63,6 @@ extern const Provider<std::shared_ptr<DatabaseReplaceRefreshMemo>> databaseRepla
 QCoro::Task<> invalidateAllAfterDatabaseReplace(ProviderContainer* container,
                                                 std::optional<qint64> forReplaceGeneration = std::nullopt);
 
-// The areas of the list's steps, in the order they run (tests).
-QStringList databaseReplaceRefreshLines();
 // Runs the list's resets alone (no memo, no re-synchronisation): the
 // baseline of the refresh's benchmark. Never fails.
 void runDatabaseReplaceRefreshTable(ProviderContainer& container);

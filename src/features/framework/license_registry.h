@@ -23,7 +23,6 @@ public:
     static LicenseRegistry& instance();
 
     void addCollector(LicenseCollector collector);
-    int collectorCount() const { return int(m_collectors.size()); }
     // Every collector's entries in registration order; a collector that
     // throws contributes nothing.
     std::vector<LicenseEntry> collect() const;

@@ -81,14 +81,6 @@ const QString kSmartCardKeyPrefix = QStringLiteral("smart_quick");
 
 } // namespace
 
-CandidateCardView candidateCardView(const OcrBillCandidate& candidate, const QList<catalog::CategoryRef>& categories,
-                                    const QList<CandidateAccount>& accounts, std::optional<qint64> batchDefaultAssetId,
-                                    const QString& keyPrefix)
-{
-    return smartCardViewOver(candidate, smartCardEligible(candidate, categories), accounts, batchDefaultAssetId,
-                             keyPrefix);
-}
-
 OcrBillCandidate candidateTicked(const OcrBillCandidate& candidate, bool selected)
 {
     OcrBillCandidate out = candidate;
@@ -231,13 +223,6 @@ QString SmartCandidateListModel::batchButtonText() const
 std::optional<qint64> SmartCandidateListModel::usableDefault() const
 {
     return usableBatchDefault(m_batchDefault, m_accounts);
-}
-
-std::optional<CandidateCardView> SmartCandidateListModel::cardAt(int row) const
-{
-    if (row < 0 || row >= m_rows.size())
-        return std::nullopt;
-    return m_rows[row].view;
 }
 
 SmartCandidateListModel::ShownRow SmartCandidateListModel::shownRowOf(const OcrBillCandidate& candidate) const

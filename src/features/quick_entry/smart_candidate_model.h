@@ -54,14 +54,6 @@ struct CandidateCardView {
     QString fillKey; // prefix + "_candidate_fill_" + index
 };
 
-// The card of `candidate` among the book's `categories` (hidden ones
-// included) and the candidate accounts; `batchDefaultAssetId` is the
-// default account as a booking would use it (usableBatchDefault).
-CandidateCardView candidateCardView(const recognition::OcrBillCandidate& candidate,
-                                    const QList<catalog::CategoryRef>& categories,
-                                    const QList<CandidateAccount>& accounts, std::optional<qint64> batchDefaultAssetId,
-                                    const QString& keyPrefix);
-
 // The changes a card sends, each a copy of `candidate`:
 // the tick (an unset value counts as false).
 recognition::OcrBillCandidate candidateTicked(const recognition::OcrBillCandidate& candidate, bool selected);
@@ -177,8 +169,6 @@ public:
     // The default account a booking uses: the stored one while it is a
     // candidate account, else none.
     std::optional<qint64> usableDefault() const;
-    // The card of row `row`; none outside the list.
-    std::optional<CandidateCardView> cardAt(int row) const;
 
     // A new list (a parse, an image recognition): the generation moves on;
     // an empty list ends the section.

@@ -36,7 +36,6 @@ namespace zm::quick_entry {
 // whoever waits for it (the overlay, then the sheet it was handed to).
 class VoicePendingOutcome {
 public:
-    bool isComplete() const { return m_value.has_value(); }
     // Completes with `outcome` and runs the waiters; later calls do nothing.
     void complete(VoicePromotedOutcome outcome);
     // Runs `onOutcome` once the outcome is there, at once when it is.

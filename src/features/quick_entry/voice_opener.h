@@ -3,7 +3,7 @@
 // (`VoiceHoldOverlayNotifier`).
 //
 // `showVoiceRecordSheet` makes sure that at most one overlay or voice sheet
-// is on screen (the one marker `activeSheetId`, the counter numbering the
+// is on screen (the one marker `m_activeSheetId`, the counter numbering the
 // openings) and chooses the presentation: a hold that is still down and no
 // draft to restore gets the overlay, which records while the finger stays on
 // the button and on release books a complete bill at once or hands its
@@ -184,7 +184,6 @@ public:
     VoiceHoldOverlayNotifier* overlay() const { return m_overlay; }
     VoiceRecordSheetNotifier* sheet() const { return m_sheet; }
     bool active() const { return m_activeSheetId.has_value(); }
-    std::optional<int> activeSheetId() const { return m_activeSheetId; }
     int openings() const { return m_counter; }
 
     // The single entry: none at once while an overlay or sheet shows;

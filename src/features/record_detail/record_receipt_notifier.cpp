@@ -348,13 +348,6 @@ void RecordReceiptNotifier::readInputs()
         m_categories = std::move(*rows);
 }
 
-void RecordReceiptNotifier::setRecordAtHand(const std::optional<db::LedgerRecord>& record)
-{
-    m_recordAtHand = record;
-    readInputs();
-    rebuild();
-}
-
 void RecordReceiptNotifier::setRecordId(const QString& id)
 {
     if (id == m_recordId)

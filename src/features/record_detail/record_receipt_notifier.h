@@ -72,9 +72,6 @@ public:
 
     // Replaces the FileAccess over the page's save panel (tests).
     void setFileAccess(std::shared_ptr<files::FileAccess> files);
-    // The record at hand when the dialog opened; shown while the record
-    // cannot be read.
-    void setRecordAtHand(const std::optional<db::LedgerRecord>& record);
 
     QString recordId() const { return m_recordId; }
     void setRecordId(const QString& id);

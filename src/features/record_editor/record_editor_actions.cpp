@@ -424,8 +424,6 @@ void RecordEditorNotifier::save() { runSave(false); }
 
 void RecordEditorNotifier::saveAndAgain() { runSave(true); }
 
-QCoro::Task<> RecordEditorNotifier::saveTask(bool again) { return runSave(again); }
-
 std::optional<qint64> RecordEditorNotifier::saveBook() const
 {
     if (m_existing)

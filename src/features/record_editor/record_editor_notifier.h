@@ -153,8 +153,6 @@ public:
     // question (nothing waits for an answer): `confirmationRequested` is
     // emitted and `answerConfirmation(true)` saves again without asking.
     void setConfirmHandler(std::function<QCoro::Task<bool>(QString title, QString message)> handler);
-    // Whether the platform is macOS (primary modifier Command or Control).
-    void setMacOS(bool macOS) { m_macOS = macOS; }
 
     // QQmlParserStatus
     void classBegin() override {}
@@ -261,7 +259,6 @@ public:
 
     // ---- C++ access (tests, the benchmark) ----
     QCoro::Task<> loaded();
-    QCoro::Task<> saveTask(bool again);
     const RecordEditorParams& parameters() const { return m_params; }
     // How many times the live catalog has been delivered after the load.
     int liveRuns() const { return m_liveRuns; }
@@ -294,7 +291,6 @@ public:
     bool hasPendingOperatorNow() const;
     QString targetAmountText() const { return m_targetAmountText; }
     bool targetAmountManual() const { return m_targetAmountManual; }
-    bool targetAmountLoaded() const { return m_targetAmountLoaded; }
     QString convertedPreview() const;
     bool rateMissing() const;
     QString discountText() const { return m_discountText; }

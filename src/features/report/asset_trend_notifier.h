@@ -234,7 +234,6 @@ private:
     account::AmountMask amountMask() const;
     bool hideMoney() const;
     account::AssetListDisplayPrefs displayPrefs() const;
-    void scheduleOpening();
     void computeOwnResults();
     void refreshRecordYears();
     QCoro::Task<> restoreYearMode();

@@ -146,8 +146,6 @@ public:
     SavingsPlanDraft buildDraft() const;
     // The id of the last save sent (tests).
     QString lastCommandId() const { return m_lastCommandId; }
-    // Today's local date as the form sees it (tests move it).
-    void setToday(const LocalCalendarDate& today) { m_today = today; }
 
 signals:
     void progressChanged();

@@ -103,8 +103,6 @@ class CategoryDonutPainter : public QQuickPaintedItem {
 public:
     explicit CategoryDonutPainter(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
-    // The sweeps drawn last, in basis points (tests).
-    const std::vector<int>& drawnBasisPoints() const { return m_drawn; }
 
 signals:
     void lookChanged();

@@ -80,7 +80,6 @@ public:
     void panStart() { m_panDx = 0; }
     void panEnd() { m_panDx = 0; }
     bool panUpdate(double pdx, double pdy, qint64 nowMs);
-    double panSum() const { return m_panDx; }
 
     // Horizontal drag across the day grid; the end decides with the summed
     // distance and the release velocity in pixels per second.
