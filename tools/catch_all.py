@@ -115,6 +115,8 @@ def empty_handlers(root=ROOT):
             path = os.path.join(base, name)
             with open(path, encoding='utf-8') as f:
                 text = f.read()
+            if 'catch' not in text:
+                continue
             code = code_only(text)
             for m in CATCH.finditer(code):
                 end = closing(code, m.end() - 1, '(', ')')
