@@ -8,6 +8,7 @@
 
 #include "core/carried_error.h"
 #include "data/db/awaited_error.h"
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "core/sha256.h"
 #include "data/auto_bill/bill_reading_service.h"
@@ -312,6 +313,7 @@ AutoBillService::ingestPaymentTextWithOutcome(bool allowAutoConfirm, QString com
                 co_await m_bridge->showAutoBillPrompt(*run->prompt);
             } catch (const Failure&) {
                 // A prompt the host cannot show never fails the ingest.
+                countDropped(DropReason::outsideRefusal);
             }
         }
         co_await notifyChanged();

@@ -1,5 +1,6 @@
 #include "domain/auto_bill/bill_reader.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "domain/auto_bill/noise_gates.h"
 #include "domain/auto_bill/payment_parser.h"
@@ -117,6 +118,7 @@ QCoro::Task<BillReading> readBill(QString text, BillReadInputs inputs, BillReadP
         }
     } catch (const Failure&) {
         // The AI reader's refusal leaves the colloquial bill.
+        countDropped(DropReason::outsideRefusal);
     }
     co_return r;
 }
