@@ -1,7 +1,6 @@
 #include "data/auto_bill/capture_duplicates.h"
 
 #include "core/calendar.h"
-#include "core/dropped.h"
 #include "core/ecma_regex.h"
 #include "core/failure.h"
 #include "core/sha256.h"
@@ -14,7 +13,6 @@
 #include "data/ledger/record_edit.h"
 #include "domain/auto_bill/auto_map_keys.h"
 #include "domain/auto_bill/learned_rules.h"
-#include "domain/ledger/amount_limit.h"
 #include "domain/ledger/rate_table.h"
 
 #include <QDateTime>
@@ -59,47 +57,21 @@ std::optional<qint64> extraTime(const Json& raw, const char* key)
     return at;
 }
 
-const Failure& storableFailure()
+// The draft's net amount, none when its amount does not fit storage.
+std::optional<BigInt> storableNetOf(const AutoBillDraft& draft)
 {
-    static const Failure f(FailureCode::validation, QStringLiteral("金额超出可存储范围"));
-    return f;
-}
-
-BigInt draftNet(const AutoBillDraft& draft)
-{
-    const BigInt net = draft.netMoney().units();
     if (!fitsStorageMinor(draft.money.units()))
-        throw storableFailure();
-    return net;
+        return std::nullopt;
+    return draft.netMoney().units();
 }
-
-// The values computed once per ingest.
-struct IngestFacts {
-    IngestFacts(const IngestCandidate& cand, const IngestCapture& cap) : candidate(cand), capture(cap) {}
-    const IngestCandidate& candidate;
-    const IngestCapture& capture;
-    int type = 0;
-    BigInt amount;
-    BigInt net;
-    QString merchant;
-    QString fingerprint;
-    QString crossFingerprint;
-    qint64 bookId = 0;
-    std::optional<qint64> ruleCategory;
-    std::optional<qint64> categoryId;
-    AccountChoice funding;
-    AccountChoice target;
-    bool ruleGaveAsset = false;
-    // The candidate's side of the merchant rules, computed once: the
-    // merchant as the twin rules compare it, and whether its text is a
-    // goods-only detail screen (first asked).
-    QString twinMerchant;
-    mutable std::optional<bool> itemOnlyText;
-};
 
 struct ParsedDraft {
     qint64 rowId = 0;
     AutoBillDraft draft;
+    // The draft's net amount; none when its amount is beyond what a record
+    // can store (a draft written by hand or by an older version), which no
+    // amount can then repeat.
+    std::optional<BigInt> net;
     // The draft's side of the merchant rules, computed when first asked
     // (passes 1 and 2 both ask).
     mutable std::optional<QString> twinMerchant;
@@ -257,10 +229,12 @@ std::vector<ParsedDraft> readDraftsIn(db::Connection& c, qint64 nowMs, const Ing
             return;
         const qint64 id = row.integer(0);
         try {
-            out.push_back(
-                ParsedDraft{id, AutoBillDraft::parse(QString::fromUtf8(bytes), nowMs, id), std::nullopt, std::nullopt});
+            AutoBillDraft draft = AutoBillDraft::parse(QString::fromUtf8(bytes), nowMs, id);
+            const std::optional<BigInt> net = storableNetOf(draft);
+            out.push_back(ParsedDraft{id, std::move(draft), net, std::nullopt, std::nullopt});
         } catch (const Failure&) {
-            countDropped(DropReason::damagedData);
+            // A draft the strict reader refuses is damaged: it takes no part
+            // in the search, so that one damaged row never refuses a capture.
         }
     });
     return out;
@@ -271,9 +245,9 @@ bool repeatsDraft(const IngestFacts& f, const ParsedDraft& parsed)
     const AutoBillDraft& draft = parsed.draft;
     if (draft.fingerprint && *draft.fingerprint == f.fingerprint)
         return true;
-    if (!merchantsCompatibleWith(f, parsed))
+    if (!parsed.net || !merchantsCompatibleWith(f, parsed))
         return false;
-    const BigInt otherNet = draftNet(draft);
+    const BigInt& otherNet = *parsed.net;
     return isCrossChannelTwin(f.crossFingerprint, f.capture.channel, f.capture.capturedAtMs, f.net,
                               extraText(draft.raw, "xcfp"), extraText(draft.raw, "channel"),
                               extraTime(draft.raw, "capturedAtMs"), otherNet)
@@ -289,7 +263,7 @@ bool repeatsDraftOnScreen(const IngestFacts& f, const ParsedDraft& parsed)
         return false;
     return draft.billType == f.type && isSameDayWithin90s(f.candidate.occurredAtMs, draft.date)
         && areSourcesCompatibleFor90sDetail(f.candidate.sourceApp, draft.app) && merchantsCompatibleWith(f, parsed)
-        && draftNet(draft) == f.net;
+        && parsed.net && *parsed.net == f.net;
 }
 
 const QStringList& walletHints()
@@ -375,25 +349,12 @@ void maybeEnrichExistingDraftIn(db::Connection& c, const AutoBillDraft& draft, q
              QStringLiteral("id = ?"), {draftId});
 }
 
-void writeLogIn(db::Connection& c, const RecentCaptureLog& log)
+// Traces the capture id to the draft in the log and writes the log when
+// that changed it.
+void bindCaptureIdIn(db::Connection& c, const IngestFacts& f, RecentCaptureLog& log, qint64 draftId)
 {
-    AutoBillService::writePreferenceIn(c, db::prefs::autoBillRecentCaptures, log.encode());
-}
-
-IngestResult duplicateOfDraft(qint64 draftId)
-{
-    AutoBillIngestOutcome o;
-    o.kind = AutoBillIngestKind::duplicate;
-    o.draftId = draftId;
-    return IngestResult{o, std::nullopt};
-}
-
-IngestResult duplicateOfRecord(const QString& recordId)
-{
-    AutoBillIngestOutcome o;
-    o.kind = AutoBillIngestKind::duplicate;
-    o.recordId = recordId;
-    return IngestResult{o, std::nullopt};
+    if (f.capture.captureId && log.bindCaptureIdToDraft(*f.capture.captureId, draftId))
+        AutoBillService::writePreferenceIn(c, db::prefs::autoBillRecentCaptures, log.encode());
 }
 
 // Fills the empty remark of a record a capture booked with the merchant,
@@ -405,8 +366,7 @@ void fillRecordRemarkIn(db::Connection& c, qint64 nowMs, const db::LedgerRecord&
         return;
     ledger::RecordEdit change;
     change.remark = f.merchant;
-    if (f.ruleCategory && ledger::recordTypeOf(record.type) != ledger::RecordType::transfer
-        && record.accountBookId == f.bookId)
+    if (f.ruleCategory && record.type != 2 && record.accountBookId == f.bookId)
         change.categoryId = *f.ruleCategory;
     const ledger::EditedRecord edit{record, std::move(change), std::nullopt};
     ledger::editRecords(c, std::span(&edit, 1), ledger::RecordEditOptions{ledger::RecordWriter{QString(), nowMs}});
@@ -443,422 +403,115 @@ const RecentCaptureEntry* newestEntryOfRecord(const RecentCaptureLog& log, const
     return nullptr;
 }
 
-std::optional<QString> categoryNameIn(db::Connection& c, std::optional<qint64> id)
+// Pass 1 and 2: the pending draft the candidate repeats, by fingerprint or
+// twin rules, else (for a screen capture on either side) by day, amount and
+// merchant.
+const ParsedDraft* repeatedDraftOf(const IngestFacts& f, const std::vector<ParsedDraft>& drafts)
 {
-    if (!id)
-        return std::nullopt;
-    const auto rows = c.select(QStringLiteral("SELECT name FROM record_category WHERE id = ?1"), {*id});
-    if (rows.empty())
-        return std::nullopt;
-    return rows.front().textValue(u"name");
+    for (const ParsedDraft& d : drafts)
+        if (repeatsDraft(f, d))
+            return &d;
+    for (const ParsedDraft& d : drafts)
+        if (repeatsDraftOnScreen(f, d))
+            return &d;
+    return nullptr;
 }
 
-// The result of a new draft or a booked record (`kind`) of `amount`: the
-// outcome with the bill's type, merchant, accounts and parse source, and
-// the prompt of that kind showing `category` (none: no category shown).
-IngestResult newBillResult(db::Connection& c, AutoBillIngestKind kind, const IngestFacts& f, const Money& amount,
-                           std::optional<qint64> category, std::optional<qint64> toAssetId,
-                           AutoBillPromptRequest prompt, const QString& symbol)
+// Pass 3: a record booked within 90 s of the same day that a screen
+// capture repeats, with the newest log entry of that record when it has
+// one.
+std::optional<db::LedgerRecord> repeatedNearRecordIn(db::Connection& c, const IngestFacts& f,
+                                                     const RecentCaptureLog& log, bool& logged)
 {
-    IngestResult result;
-    AutoBillIngestOutcome& o = result.outcome;
-    o.kind = kind;
-    o.recordType = f.type;
-    o.amount = amount;
-    o.merchant = f.merchant;
-    o.categoryId = category;
-    o.assetId = f.funding.id;
-    o.toAssetId = toAssetId;
-    o.parseSource = f.candidate.parseSource;
-    prompt.promptKind =
-        kind == AutoBillIngestKind::autoConfirmed ? QStringLiteral("auto_confirmed") : QStringLiteral("draft");
-    prompt.amountFormatted = amount.decimal();
-    prompt.currencySymbol = symbol;
-    if (category) {
-        prompt.categoryId = category;
-        prompt.categoryName = categoryNameIn(c, category);
-    }
-    result.prompt = std::move(prompt);
-    return result;
-}
-
-RecentCaptureEntry logEntryOf(const IngestFacts& f)
-{
-    RecentCaptureEntry e;
-    e.fingerprint = f.fingerprint;
-    e.crossChannelFingerprint = f.crossFingerprint;
-    e.channel = f.capture.channel;
-    e.captureId = f.capture.captureId;
-    e.capturedAtMs = f.capture.capturedAtMs;
-    e.sourceApp = f.candidate.sourceApp;
-    e.recordType = f.type;
-    e.moneyMinor = f.amount;
-    e.netMinor = f.net;
-    e.merchant = f.merchant;
-    return e;
-}
-
-} // namespace
-
-// ---- outcome ----
-
-QString ingestKindName(AutoBillIngestKind kind)
-{
-    switch (kind) {
-    case AutoBillIngestKind::draftQueued: return QStringLiteral("draftQueued");
-    case AutoBillIngestKind::autoConfirmed: return QStringLiteral("autoConfirmed");
-    case AutoBillIngestKind::duplicate: return QStringLiteral("duplicate");
-    case AutoBillIngestKind::skipped: break;
-    }
-    return QStringLiteral("skipped");
-}
-
-const AutoBillIngestOutcome& AutoBillIngestOutcome::skippedOutcome()
-{
-    static const AutoBillIngestOutcome o;
-    return o;
-}
-
-namespace {
-
-template <typename T>
-Json orNull(const std::optional<T>& v)
-{
-    if (!v)
-        return nullptr;
-    if constexpr (std::is_same_v<T, QString>)
-        return jsontext::toStd(*v);
-    else
-        return *v;
-}
-
-const Failure& outcomeCorrupt()
-{
-    static const Failure f(FailureCode::corruptData, kCommandResultCorruptMessage);
-    return f;
-}
-
-std::optional<qint64> outcomeInteger(const Json& o, const char* key)
-{
-    const Json* v = jsontext::presentMember(o, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_number_integer())
-        throw outcomeCorrupt();
-    return v->is_number_unsigned() ? qint64(v->get<quint64>()) : v->get<qint64>();
-}
-
-std::optional<QString> outcomeText(const Json& o, const char* key)
-{
-    const Json* v = jsontext::presentMember(o, key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_string())
-        throw outcomeCorrupt();
-    return jsontext::stringOf(*v);
-}
-
-} // namespace
-
-QString AutoBillIngestOutcome::encode() const
-{
-    Json o = Json::object();
-    o["k"] = jsontext::toStd(ingestKindName(kind));
-    o["d"] = orNull(draftId);
-    o["r"] = orNull(recordId);
-    o["t"] = orNull(recordType);
-    o["m"] = amount ? Json(bigIntStdText(amount->units())) : Json(nullptr);
-    o["n"] = orNull(merchant);
-    o["c"] = orNull(categoryId);
-    o["a"] = orNull(assetId);
-    o["b"] = orNull(toAssetId);
-    o["s"] = orNull(parseSource);
-    return jsontext::dump(o);
-}
-
-AutoBillIngestOutcome AutoBillIngestOutcome::decode(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    AutoBillIngestOutcome out;
-    if (trimmed.isEmpty())
-        return out;
-    bool isInteger = false;
-    const qint64 draft = trimmed.toLongLong(&isInteger);
-    if (isInteger) {
-        out.kind = AutoBillIngestKind::duplicate;
-        out.draftId = draft;
-        return out;
-    }
-    const auto parsed = jsontext::tryParse(trimmed);
-    if (!parsed || !parsed->is_object())
-        throw outcomeCorrupt();
-    const Json& o = *parsed;
-    const std::optional<QString> kind = outcomeText(o, "k");
-    for (AutoBillIngestKind k : {AutoBillIngestKind::draftQueued, AutoBillIngestKind::autoConfirmed,
-                                 AutoBillIngestKind::duplicate, AutoBillIngestKind::skipped})
-        if (kind == ingestKindName(k))
-            out.kind = k;
-    if (const std::optional<QString> m = outcomeText(o, "m"))
-        if (const auto units = parseBigInt(*m))
-            out.amount = Money::minor(*units);
-    out.draftId = outcomeInteger(o, "d");
-    out.recordType = outcomeInteger(o, "t");
-    out.categoryId = outcomeInteger(o, "c");
-    out.assetId = outcomeInteger(o, "a");
-    out.toAssetId = outcomeInteger(o, "b");
-    out.recordId = outcomeText(o, "r");
-    out.merchant = outcomeText(o, "n");
-    out.parseSource = outcomeText(o, "s");
-    return out;
-}
-
-// ---- the ingest of one candidate ----
-
-IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCandidate& candidate,
-                               const IngestCapture& capture)
-{
-    const BigInt& max = ledger::maxStrictBillAmountMinor();
-    // Limits.
-    if (candidate.amount.units() <= 0 || candidate.amount.units() > max)
-        throwValidation(QStringLiteral("入账金额须大于 0 且不能超过 " ZM_MAX_AMOUNT_TEXT));
-    if (candidate.discount && (candidate.discount->units() < 0 || candidate.discount->units() > max))
-        throwValidation(QStringLiteral("优惠金额无效"));
-
-    // Settings and rules.
-    const AutoBillSettings settings =
-        AutoBillSettings::parse(AutoBillService::readPreferenceIn(c, db::prefs::autoBillSettings));
-    QStringList texts{candidate.merchant};
-    for (const auto& t : {candidate.accountHint1, candidate.accountHint2, candidate.categoryHint})
-        if (t)
-            texts.append(*t);
-    texts << candidate.sourceApp << candidate.rawText;
-    const AutoMapMatchResult match = matchAutoMapRules(loadRulesMatchingIn(c, texts), texts);
-
-    // Book, type, category and accounts.
-    IngestFacts f(candidate, capture);
-    f.bookId = AutoBillService::resolveBookIn(c, match.bookId).id;
-    f.type = match.recordType.value_or(candidate.type);
-    f.ruleCategory = tryPreMatchCategoryIn(c, f.bookId, match.categoryId, f.type);
-    f.categoryId = f.ruleCategory ? f.ruleCategory : inferDraftPrefillCategoryIn(c, f.bookId, candidate, f.type);
-    const PrefillAccounts accounts = PrefillAccounts::readIn(c);
-    f.funding = fundingAccountChain(accounts, f.bookId, match.assetId, candidate);
-    f.target = targetAccountChain(accounts, f.bookId, match.toAssetId, candidate);
-    f.ruleGaveAsset = match.assetId.has_value();
-
-    // Merchant, net and fingerprints.
-    f.amount = candidate.amount.units();
-    const bool discountApplies =
-        candidate.discount && candidate.discount->units() != 0 && candidate.discount->units() <= f.amount;
-    f.net = discountApplies ? f.amount - candidate.discount->units() : f.amount;
-    f.merchant = (match.remark && !match.remark->trimmed().isEmpty() ? *match.remark : candidate.merchant).trimmed();
-    f.twinMerchant = normalizeMerchantForTwin(f.merchant);
-    f.fingerprint =
-        draftFingerprint(candidate.sourceApp, f.type, f.net, f.amount, candidate.merchant, capture.capturedAtMs);
-    f.crossFingerprint = computeCrossChannelPaymentFingerprint(f.net, f.type, candidate.sourceApp);
-
-    RecentCaptureLog log =
-        RecentCaptureLog::parse(AutoBillService::readPreferenceIn(c, db::prefs::autoBillRecentCaptures));
-    const std::vector<ParsedDraft> drafts = readDraftsIn(c, nowMs, f);
-
-    const auto onDraftRepeat = [&](const ParsedDraft& d) {
-        maybeEnrichExistingDraftIn(c, d.draft, d.rowId, f);
-        if (capture.captureId && log.bindCaptureIdToDraft(*capture.captureId, d.rowId))
-            writeLogIn(c, log);
-        return duplicateOfDraft(d.rowId);
-    };
-
-    // Pass 1: pending drafts.
-    for (const ParsedDraft& d : drafts) {
-        try {
-            if (repeatsDraft(f, d))
-                return onDraftRepeat(d);
-        } catch (const Failure&) {
-            countDropped(DropReason::damagedData);
-        }
-    }
-    // Pass 2: accessibility repeats of drafts.
-    for (const ParsedDraft& d : drafts) {
-        try {
-            if (repeatsDraftOnScreen(f, d))
-                return onDraftRepeat(d);
-        } catch (const Failure&) {
-            countDropped(DropReason::damagedData);
-        }
-    }
-    // Pass 3: records booked a moment ago, for an accessibility capture.
-    if (capture.channel == kAccessibility) {
-        const qint64 at = candidate.occurredAtMs;
-        const auto near =
-            c.selectRows(db::RecordsTable(),
-                         QStringLiteral("WHERE account_book_id IN (SELECT id FROM account_book) AND type = ?1 "
-                                        "AND record_time BETWEEN ?2 AND ?3"),
-                         {qint64(f.type), at - kNearMs, at + kNearMs});
-        for (const db::LedgerRecord& record : near) {
-            if (!isSameDayWithin90s(at, record.recordTime))
-                continue;
-            const RecentCaptureEntry* entry = newestEntryOfRecord(log, record.recordId);
-            const QString app = entry ? entry->sourceApp.value_or(QString()).trimmed() : QString();
-            if (!app.isEmpty() && !areSourcesCompatibleFor90sDetail(candidate.sourceApp, app))
-                continue;
-            if (!merchantsCompatibleWith(f, QString(), record.remark, app))
-                continue;
-            if (!recordAmountMatches(record, f))
-                continue;
-            if (entry)
-                fillRecordRemarkIn(c, nowMs, record, f);
-            return duplicateOfRecord(record.recordId);
-        }
-    }
-    // Pass 4: the recent capture log.
-    for (const RecentCaptureEntry& entry : log.entries()) {
-        if (entry.undone)
+    const qint64 at = f.candidate.occurredAtMs;
+    const auto near =
+        c.selectRows(db::RecordsTable(),
+                     QStringLiteral("WHERE account_book_id IN (SELECT id FROM account_book) AND type = ?1 "
+                                    "AND record_time BETWEEN ?2 AND ?3"),
+                     {qint64(f.type), at - kNearMs, at + kNearMs});
+    for (const db::LedgerRecord& record : near) {
+        if (!isSameDayWithin90s(at, record.recordTime))
             continue;
-        bool repeats = entry.fingerprint == f.fingerprint;
-        if (!repeats
-            && merchantsCompatibleWith(f, QString(), entry.merchant.value_or(QString()),
-                                       entry.sourceApp.value_or(QString()))) {
-            const std::optional<BigInt> otherNet = entry.netMinor ? entry.netMinor : entry.moneyMinor;
-            repeats = isCrossChannelTwin(f.crossFingerprint, capture.channel, capture.capturedAtMs, f.net,
-                                         entry.crossChannelFingerprint, entry.channel, entry.capturedAtMs, otherNet)
-                || (entry.recordType && entry.moneyMinor
-                    && isCrossAppPaymentTwin(capture.capturedAtMs, capture.channel, f.net, entry.capturedAtMs,
-                                             entry.channel, *otherNet, *entry.recordType,
-                                             entry.sourceApp.value_or(QString()), f.type, candidate.sourceApp));
+        const RecentCaptureEntry* entry = newestEntryOfRecord(log, record.recordId);
+        const QString app = entry ? entry->sourceApp.value_or(QString()).trimmed() : QString();
+        if (!app.isEmpty() && !areSourcesCompatibleFor90sDetail(f.candidate.sourceApp, app))
+            continue;
+        if (!merchantsCompatibleWith(f, QString(), record.remark, app))
+            continue;
+        if (!recordAmountMatches(record, f))
+            continue;
+        logged = entry != nullptr;
+        return record;
+    }
+    return std::nullopt;
+}
+
+// Pass 4: whether the log entry reports the same payment.
+bool repeatsLogEntry(const IngestFacts& f, const RecentCaptureEntry& entry)
+{
+    if (entry.undone)
+        return false;
+    if (entry.fingerprint == f.fingerprint)
+        return true;
+    if (!merchantsCompatibleWith(f, QString(), entry.merchant.value_or(QString()), entry.sourceApp.value_or(QString())))
+        return false;
+    const IngestCapture& capture = f.capture;
+    const std::optional<BigInt> otherNet = entry.netMinor ? entry.netMinor : entry.moneyMinor;
+    return isCrossChannelTwin(f.crossFingerprint, capture.channel, capture.capturedAtMs, f.net,
+                              entry.crossChannelFingerprint, entry.channel, entry.capturedAtMs, otherNet)
+        || (entry.recordType && entry.moneyMinor
+            && isCrossAppPaymentTwin(capture.capturedAtMs, capture.channel, f.net, entry.capturedAtMs, entry.channel,
+                                     *otherNet, *entry.recordType, entry.sourceApp.value_or(QString()), f.type,
+                                     f.candidate.sourceApp));
+}
+
+} // namespace
+
+IngestFacts::IngestFacts(const IngestCandidate& cand, const IngestCapture& cap, const BillGuess& guess, qint64 book)
+    : candidate(cand), capture(cap), type(guess.type), amount(cand.amount.units()), merchant(guess.merchant),
+      bookId(book), ruleCategory(guess.ruleCategory), categoryId(guess.categoryId), funding(guess.funding),
+      target(guess.target), ruleGaveAsset(guess.ruleGaveAsset)
+{
+    const bool discountApplies = cand.discount && cand.discount->units() != 0 && cand.discount->units() <= amount;
+    net = discountApplies ? amount - cand.discount->units() : amount;
+    twinMerchant = normalizeMerchantForTwin(merchant);
+    fingerprint = draftFingerprint(cand.sourceApp, type, net, amount, cand.merchant, cap.capturedAtMs);
+    crossFingerprint = computeCrossChannelPaymentFingerprint(net, type, cand.sourceApp);
+}
+
+std::optional<RepeatOf> findRepeatIn(db::Connection& c, qint64 nowMs, const IngestFacts& f, RecentCaptureLog& log)
+{
+    const std::vector<ParsedDraft> drafts = readDraftsIn(c, nowMs, f);
+    if (const ParsedDraft* d = repeatedDraftOf(f, drafts)) {
+        maybeEnrichExistingDraftIn(c, d->draft, d->rowId, f);
+        bindCaptureIdIn(c, f, log, d->rowId);
+        return RepeatOf{d->rowId, std::nullopt};
+    }
+    if (f.capture.channel == kAccessibility) {
+        bool logged = false;
+        if (const std::optional<db::LedgerRecord> record = repeatedNearRecordIn(c, f, log, logged)) {
+            if (logged)
+                fillRecordRemarkIn(c, nowMs, *record, f);
+            return RepeatOf{std::nullopt, record->recordId};
         }
-        if (!repeats)
+    }
+    for (const RecentCaptureEntry& entry : log.entries()) {
+        if (!repeatsLogEntry(f, entry))
             continue;
         if (entry.recordId) {
             const std::optional<db::LedgerRecord> record = recordByIdIn(c, *entry.recordId);
             if (!record)
                 continue;
             fillRecordRemarkIn(c, nowMs, *record, f);
-            return duplicateOfRecord(record->recordId);
+            return RepeatOf{std::nullopt, record->recordId};
         }
         if (entry.draftId) {
             const qint64 draftId = *entry.draftId;
-            if (capture.captureId && log.bindCaptureIdToDraft(*capture.captureId, draftId))
-                writeLogIn(c, log);
-            return duplicateOfDraft(draftId);
+            bindCaptureIdIn(c, f, log, draftId);
+            return RepeatOf{draftId, std::nullopt};
         }
     }
-
-    // Decision.
-    const bool autoConfirm = capture.allowAutoConfirm
-        && match.canAutoConfirm(settings.autoConfirmMatchedRules(), f.funding.confirmable, f.type, f.ruleCategory,
-                                f.target.confirmable);
-    const db::Asset* fundingRow = f.funding.id ? accounts.find(*f.funding.id) : nullptr;
-    const db::Asset* targetRow = f.target.id ? accounts.find(*f.target.id) : nullptr;
-    const std::optional<QString> sourceCurrency =
-        candidate.sourceCurrency ? candidate.sourceCurrency : detectExplicitPaymentCurrency(candidate.rawText);
-    QString symbol = currencySymbolForIn(c, fundingRow);
-
-    AutoBillPromptRequest prompt;
-    prompt.promptMode = settings.promptMode();
-    prompt.recordType = f.type;
-    prompt.merchant = f.merchant;
-    prompt.assetId = f.funding.id;
-    if (fundingRow)
-        prompt.assetName = fundingRow->name;
-    if (ledger::recordTypeOf(f.type) == ledger::RecordType::transfer) {
-        prompt.toAssetId = f.target.id;
-        if (targetRow)
-            prompt.toAssetName = targetRow->name;
-    }
-
-    if (autoConfirm) {
-        const bool applied = candidate.discount && candidate.discount->units() != 0
-            && candidate.discount->units() <= f.amount && ledger::isBasicRecordType(ledger::recordTypeOf(f.type));
-        const std::optional<Money> discount = applied ? candidate.discount : std::nullopt;
-        const BigInt netBooked = applied ? f.amount - candidate.discount->units() : f.amount;
-        const CurrencyBooking booking =
-            buildCurrencyExtraIn(c, discount, sourceCurrency, f.amount, netBooked, fundingRow, f.type,
-                                 ledger::recordTypeOf(f.type) == ledger::RecordType::transfer ? targetRow : nullptr);
-        ledger::RecordDraft draft;
-        draft.type = ledger::RecordType(f.type);
-        draft.bookId = f.bookId;
-        draft.recordTime = candidate.occurredAtMs;
-        draft.remark = f.merchant;
-        draft.money = booking.money;
-        draft.discount = booking.discount;
-        draft.extra = booking.extra;
-        if (ledger::recordTypeOf(f.type) == ledger::RecordType::transfer) {
-            draft.fromAssetId = f.funding.id.value_or(ledger::kNoAccount);
-            draft.toAssetId = f.target.id.value_or(ledger::kNoAccount);
-        } else {
-            draft.categoryId = f.ruleCategory.value_or(-1);
-            draft.assetId = f.funding.id.value_or(ledger::kNoAccount);
-        }
-        const QString recordId =
-            runCommandIn(c, nowMs, QStringLiteral("auto-rec:") + crypto::sha256HexOfText(capture.commandId),
-                         ledger::LedgerService::createRecordCommand(draft));
-        RecentCaptureEntry entry = logEntryOf(f);
-        entry.recordId = recordId;
-        log.add(std::move(entry));
-        writeLogIn(c, log);
-
-        IngestResult result =
-            newBillResult(c, AutoBillIngestKind::autoConfirmed, f, booking.money,
-                          ledger::recordTypeOf(f.type) != ledger::RecordType::transfer ? f.ruleCategory : std::nullopt,
-                          ledger::recordTypeOf(f.type) == ledger::RecordType::transfer ? f.target.id : std::nullopt,
-                          std::move(prompt), symbol);
-        result.outcome.categoryId = f.ruleCategory;
-        result.outcome.recordId = recordId;
-        result.prompt->recordId = recordId;
-        return result;
-    }
-
-    // Draft branch.
-    if (sourceCurrency)
-        symbol = currencySymbolForCodeIn(c, sourceCurrency);
-    Json extra = Json::object();
-    extra["xcfp"] = jsontext::toStd(f.crossFingerprint);
-    if (capture.channel)
-        extra["channel"] = jsontext::toStd(*capture.channel);
-    extra["capturedAtMs"] = capture.capturedAtMs;
-    extra["parseSource"] = jsontext::toStd(candidate.parseSource);
-    if (capture.captureId)
-        extra["cids"] = Json::array({jsontext::toStd(*capture.captureId)});
-    if (sourceCurrency)
-        extra["sourceCurrency"] = jsontext::toStd(*sourceCurrency);
-    AutoBillDraft draft;
-    draft.assetId = f.funding.id;
-    draft.bookId = f.bookId;
-    draft.categoryId = f.categoryId;
-    if (candidate.discount)
-        draft.discount = Money::minor(candidate.discount->units());
-    draft.money = Money::minor(f.amount);
-    draft.date = candidate.occurredAtMs;
-    draft.billType = f.type;
-    if (!f.merchant.isEmpty())
-        draft.remark = QStringList{f.merchant};
-    draft.app = candidate.sourceApp;
-    draft.toAssetId = f.target.id;
-    draft.accountHint1 = candidate.accountHint1;
-    draft.accountHint2 = candidate.accountHint2;
-    draft.categoryHint = candidate.categoryHint;
-    draft.rawText = candidate.rawText;
-    draft.fingerprint = f.fingerprint;
-    draft.captureId = capture.captureId;
-    draft.isRefund = candidate.isRefund;
-    draft.raw = std::move(extra);
-    const qint64 draftId = insertDraftRowIn(c, draft);
-    RecentCaptureEntry entry = logEntryOf(f);
-    entry.draftId = draftId;
-    log.add(std::move(entry));
-    writeLogIn(c, log);
-
-    IngestResult result = newBillResult(c, AutoBillIngestKind::draftQueued, f, Money::minor(f.amount), f.categoryId,
-                                        f.target.id, std::move(prompt), symbol);
-    result.outcome.draftId = draftId;
-    result.prompt->draftId = draftId;
-    return result;
-}
-
-qint64 insertDraftRowIn(db::Connection& c, const AutoBillDraft& draft)
-{
-    return c.insert(db::AutoMapsTable(),
-                    db::AutoMapsCompanion{.key = QString::fromLatin1(kAutoMapDraftKey),
-                                          .draft = std::optional<QString>(draft.encode())});
+    return std::nullopt;
 }
 
 // ---- the twin rules ----

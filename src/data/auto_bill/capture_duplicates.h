@@ -1,10 +1,8 @@
 #pragma once
 
-// One parsed bill inside the ingest's unit: whether it repeats a pending
-// draft (which it then enriches), a record a capture booked a moment ago
-// (whose empty remark it may fill in) or an entry of the recent capture
-// log; else it is booked at once when the learned rules allow it, or it
-// becomes a new pending draft. One payment is often reported several
+// Whether a parsed bill repeats a pending draft (which it then enriches), a
+// record a capture booked a moment ago (whose empty remark it may fill in)
+// or an entry of the recent capture log. One payment is often reported several
 // times: the wallet's notification, the bank's text message, the
 // accessibility reader of the payment screen, the same event delivered
 // twice. The draft fingerprint matches the same app, type, amounts and
@@ -14,9 +12,10 @@
 // agree; an accessibility capture repeats what lies within 90 s of the same
 // local day.
 
-#include "data/auto_bill/auto_bill_bridge.h"
-#include "data/auto_bill/capture_prefill.h"
+#include "data/auto_bill/candidate_ingest.h"
+#include "data/auto_bill/capture_log.h"
 #include "data/db/connection.h"
+#include "domain/auto_bill/bill_guess.h"
 
 #include <QString>
 
@@ -24,64 +23,49 @@
 
 namespace zm::auto_bill {
 
-// What one ingest became; its name is its stored form.
-enum class AutoBillIngestKind { draftQueued, autoConfirmed, duplicate, skipped };
+// The values of one candidate that the repeat search and the writes
+// compare and store, worked out once per ingest from the candidate, its
+// capture and the guess.
+struct IngestFacts {
+    IngestFacts(const IngestCandidate& candidate, const IngestCapture& capture, const BillGuess& guess, qint64 bookId);
 
-QString ingestKindName(AutoBillIngestKind kind);
-
-// The result of one ingest, stored as the ingest command's result.
-struct AutoBillIngestOutcome {
-    AutoBillIngestKind kind = AutoBillIngestKind::skipped;
-    std::optional<qint64> draftId; // "d"
-    std::optional<QString> recordId; // "r"
-    std::optional<qint64> recordType; // "t"
-    std::optional<Money> amount; // "m", minor units as a decimal text
-    std::optional<QString> merchant; // "n"
-    std::optional<qint64> categoryId; // "c"
-    std::optional<qint64> assetId; // "a"
-    std::optional<qint64> toAssetId; // "b"
-    std::optional<QString> parseSource; // "s"
-
-    // The outcome of every refusal: `skipped` and nothing else.
-    static const AutoBillIngestOutcome& skippedOutcome();
-
-    // A JSON object with the ten keys in their order, absent ones null.
-    QString encode() const;
-    // Empty text: skipped; an integer text: duplicate of that draft; else the
-    // object (the amount in CNY). Throws Failure(corruptData,
-    // "提交结果格式损坏") for a key of the wrong type or text that is no
-    // object.
-    static AutoBillIngestOutcome decode(const QString& text);
-    bool operator==(const AutoBillIngestOutcome&) const = default;
+    const IngestCandidate& candidate;
+    const IngestCapture& capture;
+    int type = 0;
+    BigInt amount;
+    BigInt net; // the amount less a discount that applies
+    QString merchant;
+    QString fingerprint; // draftFingerprint of the candidate's own merchant
+    QString crossFingerprint;
+    qint64 bookId = 0;
+    std::optional<qint64> ruleCategory;
+    std::optional<qint64> categoryId;
+    AccountChoice funding;
+    AccountChoice target;
+    bool ruleGaveAsset = false;
+    // The candidate's side of the merchant rules, computed once: the
+    // merchant as the twin rules compare it, and whether its text is a
+    // goods-only detail screen (first asked).
+    QString twinMerchant;
+    mutable std::optional<bool> itemOnlyText;
 };
 
-// The capture around one candidate.
-struct IngestCapture {
-    bool allowAutoConfirm = false;
-    std::optional<QString> captureId;
-    qint64 capturedAtMs = 0; // the capture time, else the bill's time
-    std::optional<QString> channel;
-    QString commandId; // the ingest command's id
+// What an earlier report of the same payment left: a pending draft or a
+// booked record.
+struct RepeatOf {
+    std::optional<qint64> draftId;
+    std::optional<QString> recordId;
 };
 
-struct IngestResult {
-    AutoBillIngestOutcome outcome;
-    std::optional<AutoBillPromptRequest> prompt; // for a new draft or record
-};
-
-// Decides and writes one candidate inside the ingest command (see the
-// header). Fails with validation "入账金额须大于 0 且不能超过 88888888888.00",
-// "优惠金额无效", the book's "当前尚无可用账本", corruptData
-// "账单附加信息格式损坏" for a near record's extra info, and with the
-// currency booking's and the record save's Failures; the caller's command
-// rolls back every write then.
-IngestResult ingestCandidateIn(db::Connection& c, qint64 nowMs, const IngestCandidate& candidate,
-                               const IngestCapture& capture);
-
-// Inserts `draft` as a new pending draft row (key "KEY_DRAFT", the encoded
-// draft) and returns its id. Fails with the encoder's validation
-// "金额超出可存储范围" and with storage errors.
-qint64 insertDraftRowIn(db::Connection& c, const AutoBillDraft& draft);
+// The draft or record the candidate repeats, searched in four passes:
+// pending drafts by fingerprint or twin rules, screen captures of pending
+// drafts, records booked a moment ago (screen captures only), and the
+// recent capture log. The first repeat found takes what the candidate adds:
+// a draft is enriched and the capture id traced to it in `log` (written
+// back when it changed), a record's empty remark filled in. None when
+// nothing repeats. Fails with corruptData "账单附加信息格式损坏" for a near
+// record's extra info, the record edit's Failures and storage errors.
+std::optional<RepeatOf> findRepeatIn(db::Connection& c, qint64 nowMs, const IngestFacts& f, RecentCaptureLog& log);
 
 // ---- the twin rules (pure) ----
 

@@ -8,7 +8,6 @@
 #include "data/db/tables/currency_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/ledger/ledger_records.h"
-#include "domain/auto_bill/category_lexicon.h"
 #include "domain/ledger/rate_table.h"
 
 #include <algorithm>
@@ -18,18 +17,11 @@ namespace zm::auto_bill {
 namespace {
 
 const QString kCny = QStringLiteral("CNY");
-constexpr qint64 kLoanType = 4;
 
 bool isRuleKey(const QString& key)
 {
     const QString k = key.trimmed().toUpper();
     return !k.isEmpty() && k != QLatin1String("KEY_DRAFT") && k != QLatin1String("KEY_CONFIG");
-}
-
-// The book's categories of the bill's direction (income 1, anything else 0).
-QList<catalog::CategoryRef> categoriesOfIn(db::Connection& c, qint64 bookId, int type)
-{
-    return categoryRefsIn(c, bookId, ledger::recordTypeOf(type) == ledger::RecordType::income ? 1 : 0);
 }
 
 QString currencyOf(const db::Asset* asset)
@@ -71,44 +63,6 @@ QList<catalog::CategoryRef> categoryRefsIn(db::Connection& c, qint64 bookId, qin
     for (Row& row : rows)
         out.append(catalog::CategoryRef{row.id, std::move(row.name), row.type, row.parentId, row.hidden});
     return out;
-}
-
-IngestCandidate IngestCandidate::fromPayment(const ParsedPaymentNotification& payment)
-{
-    IngestCandidate c;
-    c.type = int(payment.direction);
-    c.amount = payment.amount;
-    c.discount = payment.discount;
-    c.occurredAtMs = payment.timeMs;
-    c.sourceApp = payment.sourceApp;
-    c.merchant = payment.merchant;
-    c.accountHint1 = payment.accountHint1;
-    c.accountHint2 = payment.accountHint2;
-    c.categoryHint = payment.categoryHint;
-    c.cardTail = payment.cardTail;
-    c.sourceCurrency = payment.sourceCurrency;
-    c.rawText = payment.rawText;
-    c.isRefund = payment.isRefund;
-    c.parseSource = QStringLiteral("payment");
-    return c;
-}
-
-IngestCandidate IngestCandidate::fromSmart(const SmartBillParseResult& bill, const QString& label)
-{
-    IngestCandidate c;
-    c.type = int(bill.type);
-    c.amount = bill.amount;
-    c.discount = bill.discount;
-    c.occurredAtMs = bill.timeMs;
-    c.sourceApp = label;
-    c.merchant = bill.remark;
-    c.accountHint1 = bill.assetName;
-    c.accountHint2 = bill.toAssetName;
-    c.categoryHint = bill.categoryName;
-    c.sourceCurrency = bill.currency;
-    c.rawText = bill.rawText;
-    c.parseSource = bill.source;
-    return c;
 }
 
 PrefillAccounts PrefillAccounts::readIn(db::Connection& c)
@@ -165,17 +119,8 @@ const db::Asset* PrefillAccounts::find(qint64 id) const
 
 bool PrefillAccounts::usableInBook(const db::Asset& asset, qint64 bookId) const
 {
-    if (asset.type == kLoanType || asset.status != 0)
-        return false;
-    bool bound = false;
-    for (const automation::AssetBookLink& link : links) {
-        if (link.assetId != asset.id)
-            continue;
-        if (link.bookId == bookId)
-            return true;
-        bound = true;
-    }
-    return !bound;
+    return AccountFacts::usableInBook(automation::FundingAssetRef{asset.id, QString(), asset.type, asset.status},
+                                      bookId);
 }
 
 QList<AutoMapRule> loadRulesIn(db::Connection& c)
@@ -216,148 +161,6 @@ QList<AutoMapRule> loadRulesMatchingIn(db::Connection& c, const QStringList& tex
     return rules;
 }
 
-std::optional<qint64> tryPreMatchCategoryIn(db::Connection& c, qint64 bookId, std::optional<qint64> categoryId,
-                                            int type)
-{
-    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer || !categoryId)
-        return std::nullopt;
-    for (const catalog::CategoryRef& cat : automation::filterVisibleCategories(categoriesOfIn(c, bookId, type)))
-        if (cat.id == *categoryId)
-            return cat.id;
-    return std::nullopt;
-}
-
-std::optional<qint64> inferDraftPrefillCategoryIn(db::Connection& c, qint64 bookId, const IngestCandidate& candidate,
-                                                  int type)
-{
-    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer)
-        return std::nullopt;
-    const QList<catalog::CategoryRef> all = categoriesOfIn(c, bookId, type);
-    const QList<catalog::CategoryRef> visible = automation::filterVisibleCategories(all);
-    if (visible.isEmpty())
-        return std::nullopt;
-    const QString hint = candidate.categoryHint.value_or(QString()).trimmed();
-    if (candidate.parseSource != QLatin1String("payment") && !hint.isEmpty()) {
-        const auto named = automation::matchCategoryByRef(visible, hint, false);
-        if (named && named->parentId > 0)
-            return named->id;
-    }
-    QList<CategoryLexiconItem> items;
-    items.reserve(all.size());
-    for (const catalog::CategoryRef& cat : all)
-        items.append(CategoryLexiconItem{cat.id, cat.name.trimmed(), cat.type, cat.parentId, cat.hidden});
-    const auto lexicon = matchVisibleCategoryFromLexicon(
-        candidate.merchant + QLatin1Char('\n') + candidate.rawText, items, candidate.occurredAtMs,
-        ledger::recordTypeOf(type) == ledger::RecordType::income ? ledger::RecordType::income
-                                                                 : ledger::RecordType::expense);
-    if (lexicon)
-        return lexicon;
-    if (!hint.isEmpty()) {
-        if (const auto named = automation::matchCategoryByRef(visible, hint, false))
-            return named->id;
-    }
-    return std::nullopt;
-}
-
-std::optional<qint64> verifyFundingAssetId(const PrefillAccounts& accounts, qint64 bookId,
-                                           std::optional<qint64> assetId)
-{
-    if (!assetId || *assetId <= 0)
-        return std::nullopt;
-    const db::Asset* asset = accounts.find(*assetId);
-    if (!asset || !accounts.usableInBook(*asset, bookId))
-        return std::nullopt;
-    return asset->id;
-}
-
-namespace {
-
-QList<AssetTailCandidate> tailCandidates(const PrefillAccounts& accounts, qint64 bookId)
-{
-    QList<AssetTailCandidate> out;
-    out.reserve(qsizetype(accounts.rows.size()));
-    for (const db::Asset& a : accounts.rows) {
-        bool bound = false;
-        bool inBook = false;
-        for (const automation::AssetBookLink& link : accounts.links) {
-            if (link.assetId == a.id) {
-                bound = true;
-                inBook = inBook || link.bookId == bookId;
-            }
-        }
-        out.append(AssetTailCandidate{a.id, a.name, a.type, a.status, !bound || inBook});
-    }
-    return out;
-}
-
-std::optional<qint64> hintAccount(const PrefillAccounts& accounts, qint64 bookId, const std::optional<QString>& hint)
-{
-    const auto match = automation::matchFundingAssetByHint(accounts.refs, bookId, accounts.links, hint);
-    if (!match)
-        return std::nullopt;
-    return match->id;
-}
-
-} // namespace
-
-std::optional<qint64> claimAssetByBankCardOrTail(const PrefillAccounts& accounts, qint64 bookId,
-                                                 const std::optional<QString>& tail, const std::optional<QString>& hint,
-                                                 const std::optional<QString>& rawText,
-                                                 const std::optional<QString>& sourceApp)
-{
-    return matchBankCardOrAssetByTail(tailCandidates(accounts, bookId), accounts.cards, tail, hint, rawText, sourceApp);
-}
-
-int countTailMatches(const PrefillAccounts& accounts, qint64 bookId, const QString& tail)
-{
-    return countDistinctAssetsWithCardTail(tailCandidates(accounts, bookId), accounts.cards, tail);
-}
-
-AccountChoice fundingAccountChain(const PrefillAccounts& accounts, qint64 bookId, std::optional<qint64> ruleAssetId,
-                                  const IngestCandidate& candidate)
-{
-    AccountChoice choice;
-    choice.id = verifyFundingAssetId(accounts, bookId, ruleAssetId);
-    const std::optional<QString> hintTail = extractFourDigitCardTail(candidate.accountHint1);
-    if (!choice.id && !candidate.cardTail && !hintTail) {
-        const std::optional<QString> hint =
-            candidate.accountHint1 ? candidate.accountHint1 : std::optional<QString>(candidate.sourceApp);
-        choice.id = hintAccount(accounts, bookId, hint);
-    }
-    choice.confirmable = choice.id;
-    if (choice.id)
-        return choice;
-    choice.id = claimAssetByBankCardOrTail(accounts, bookId, candidate.cardTail, candidate.accountHint1,
-                                           candidate.rawText, candidate.sourceApp);
-    if (choice.id)
-        return choice;
-    const std::optional<QString> tail = candidate.cardTail ? candidate.cardTail : hintTail;
-    if (tail && countTailMatches(accounts, bookId, *tail) == 0)
-        choice.id = hintAccount(accounts, bookId, candidate.accountHint1);
-    return choice;
-}
-
-AccountChoice targetAccountChain(const PrefillAccounts& accounts, qint64 bookId, std::optional<qint64> ruleToAssetId,
-                                 const IngestCandidate& candidate)
-{
-    AccountChoice choice;
-    choice.id = verifyFundingAssetId(accounts, bookId, ruleToAssetId);
-    const std::optional<QString> hintTail = extractFourDigitCardTail(candidate.accountHint2);
-    if (!choice.id && !hintTail)
-        choice.id = hintAccount(accounts, bookId, candidate.accountHint2);
-    choice.confirmable = choice.id;
-    if (choice.id)
-        return choice;
-    if (candidate.accountHint2)
-        choice.id = claimAssetByBankCardOrTail(accounts, bookId, std::nullopt, candidate.accountHint2, std::nullopt,
-                                               std::nullopt);
-    if (choice.id)
-        return choice;
-    if (hintTail && countTailMatches(accounts, bookId, *hintTail) == 0)
-        choice.id = hintAccount(accounts, bookId, candidate.accountHint2);
-    return choice;
-}
-
 CurrencyBooking buildCurrencyExtraIn(db::Connection& c, const std::optional<Money>& discount,
                                      const std::optional<QString>& sourceCurrency, const BigInt& gross,
                                      const BigInt& net, const db::Asset* account, int type, const db::Asset* target)
@@ -368,7 +171,7 @@ CurrencyBooking buildCurrencyExtraIn(db::Connection& c, const std::optional<Mone
     const QString source = ledger::normalizeCurrency(sourceCurrency).value_or(accountCurrency);
     CurrencyBooking out;
 
-    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer) {
+    if (type == 2) {
         const bool discountCounts = discount && discount->units() > 0;
         if (!discountCounts && source == kCny && accountCurrency == kCny && targetCurrency == kCny) {
             out.money = Money::minor(net, accountCurrency);
@@ -418,9 +221,7 @@ CurrencyBooking buildCurrencyExtraIn(db::Connection& c, const std::optional<Mone
     }
     const ledger::RateTable rates = ledger::loadRates(c);
     std::optional<BigInt> snapshotDiscount;
-    if ((ledger::recordTypeOf(type) == ledger::RecordType::expense
-         || ledger::recordTypeOf(type) == ledger::RecordType::income)
-        && discount && discount->units() > 0)
+    if ((type == 0 || type == 1) && discount && discount->units() > 0)
         snapshotDiscount = discount->units();
     BigInt accountAmount;
     if (source == accountCurrency)

@@ -128,30 +128,31 @@ TEST_F(CaptureTest, CategoryGuesses)
         return std::pair{b.category(1, QStringLiteral("杂货"), catalog::CategoryType::expense, parent),
                          b.category(1, QStringLiteral("咖啡"))};
     });
-    await(database->write([child, lexiconPick](db::Connection& c) {
-        IngestCandidate spoken = bill(QStringLiteral("口语识账"), 100, kCaptureAt, QStringLiteral("星巴克"));
-        spoken.rawText = QStringLiteral("星巴克咖啡 1 块");
-        spoken.categoryHint = QStringLiteral("日用>杂货");
-        spoken.parseSource = QStringLiteral("nlp");
-        EXPECT_EQ(inferDraftPrefillCategoryIn(c, 1, spoken, 0), child);
+    const QList<catalog::CategoryRef> expense =
+        await(database->read([](db::Connection& c) { return categoryRefsIn(c, 1, 0); }));
+    const QList<catalog::CategoryRef> income =
+        await(database->read([](db::Connection& c) { return categoryRefsIn(c, 1, 1); }));
+    IngestCandidate spoken = bill(QStringLiteral("口语识账"), 100, kCaptureAt, QStringLiteral("星巴克"));
+    spoken.rawText = QStringLiteral("星巴克咖啡 1 块");
+    spoken.categoryHint = QStringLiteral("日用>杂货");
+    spoken.parseSource = QStringLiteral("nlp");
+    EXPECT_EQ(inferDraftPrefillCategory(expense, spoken, 0), child);
 
-        IngestCandidate paid = spoken;
-        paid.parseSource = QStringLiteral("payment");
-        const auto lexicon = inferDraftPrefillCategoryIn(c, 1, paid, 0);
-        EXPECT_TRUE(lexicon);
-        EXPECT_NE(lexicon, child);
+    IngestCandidate paid = spoken;
+    paid.parseSource = QStringLiteral("payment");
+    const auto lexicon = inferDraftPrefillCategory(expense, paid, 0);
+    EXPECT_TRUE(lexicon);
+    EXPECT_NE(lexicon, child);
 
-        IngestCandidate unknown = paid;
-        unknown.merchant = QStringLiteral("zzq");
-        unknown.rawText = QStringLiteral("zzq 1.00");
-        EXPECT_EQ(inferDraftPrefillCategoryIn(c, 1, unknown, 0), child);
-        EXPECT_EQ(inferDraftPrefillCategoryIn(c, 1, unknown, 2), std::nullopt);
-        // A rule's category counts only while it is visible in the book.
-        EXPECT_EQ(tryPreMatchCategoryIn(c, 1, lexiconPick, 0), lexiconPick);
-        EXPECT_EQ(tryPreMatchCategoryIn(c, 1, lexiconPick, 1), std::nullopt);
-        EXPECT_EQ(tryPreMatchCategoryIn(c, 1, lexiconPick, 2), std::nullopt);
-        return 0;
-    }));
+    IngestCandidate unknown = paid;
+    unknown.merchant = QStringLiteral("zzq");
+    unknown.rawText = QStringLiteral("zzq 1.00");
+    EXPECT_EQ(inferDraftPrefillCategory(expense, unknown, 0), child);
+    EXPECT_EQ(inferDraftPrefillCategory(expense, unknown, 2), std::nullopt);
+    // A rule's category counts only while it is visible in the book.
+    EXPECT_EQ(preMatchCategory(expense, lexiconPick, 0), lexiconPick);
+    EXPECT_EQ(preMatchCategory(income, lexiconPick, 1), std::nullopt);
+    EXPECT_EQ(preMatchCategory(expense, lexiconPick, 2), std::nullopt);
 }
 
 } // namespace zm::test
