@@ -1,4 +1,5 @@
 #include "data/auto_bill/candidate_ingest.h"
+#include "domain/ledger/ledger_entry.h"
 
 #include "core/failure.h"
 #include "core/sha256.h"
@@ -58,8 +59,8 @@ IngestReads readIngestFactsIn(db::Connection& c, const IngestCandidate& candidat
     r.guess.match = matchAutoMapRules(loadRulesMatchingIn(c, texts), texts);
     r.guess.bookId = AutoBillService::resolveBookIn(c, r.guess.match.bookId).id;
     const int type = guessedBillType(r.guess.match, candidate);
-    if (type != 2)
-        r.guess.categories = categoryRefsIn(c, r.guess.bookId, type == 1 ? 1 : 0);
+    if (ledger::recordTypeOf(type) != ledger::RecordType::transfer)
+        r.guess.categories = categoryRefsIn(c, r.guess.bookId, ledger::recordTypeOf(type) == ledger::RecordType::income ? 1 : 0);
     r.accounts = PrefillAccounts::readIn(c);
     r.guess.accounts = r.accounts;
     return r;
@@ -145,7 +146,7 @@ AutoBillPromptRequest promptOf(const IngestFacts& f, const AutoBillSettings& set
     prompt.assetId = f.funding.id;
     if (fundingRow)
         prompt.assetName = fundingRow->name;
-    if (f.type == 2) {
+    if (ledger::recordTypeOf(f.type) == ledger::RecordType::transfer) {
         prompt.toAssetId = f.target.id;
         if (targetRow)
             prompt.toAssetName = targetRow->name;
@@ -172,11 +173,11 @@ IngestResult bookRecordIn(db::Connection& c, qint64 nowMs, const IngestFacts& f,
     const QString symbol = currencySymbolForIn(c, fundingRow);
 
     const bool applied = candidate.discount && candidate.discount->units() != 0
-        && candidate.discount->units() <= f.amount && f.type >= 0 && f.type <= 2;
+        && candidate.discount->units() <= f.amount && ledger::isBasicRecordType(ledger::recordTypeOf(f.type));
     const std::optional<Money> discount = applied ? candidate.discount : std::nullopt;
     const BigInt netBooked = applied ? f.amount - candidate.discount->units() : f.amount;
     const CurrencyBooking booking = buildCurrencyExtraIn(c, discount, sourceCurrencyOf(candidate), f.amount, netBooked,
-                                                         fundingRow, f.type, f.type == 2 ? targetRow : nullptr);
+                                                         fundingRow, f.type, ledger::recordTypeOf(f.type) == ledger::RecordType::transfer ? targetRow : nullptr);
     ledger::RecordDraft draft;
     draft.type = ledger::RecordType(f.type);
     draft.bookId = f.bookId;
@@ -185,7 +186,7 @@ IngestResult bookRecordIn(db::Connection& c, qint64 nowMs, const IngestFacts& f,
     draft.money = booking.money;
     draft.discount = booking.discount;
     draft.extra = booking.extra;
-    if (f.type == 2) {
+    if (ledger::recordTypeOf(f.type) == ledger::RecordType::transfer) {
         draft.fromAssetId = f.funding.id.value_or(ledger::kNoAccount);
         draft.toAssetId = f.target.id.value_or(ledger::kNoAccount);
     } else {
@@ -201,8 +202,8 @@ IngestResult bookRecordIn(db::Connection& c, qint64 nowMs, const IngestFacts& f,
     writeRecentCaptureLogIn(c, log);
 
     IngestResult result = newBillResult(c, AutoBillIngestKind::autoConfirmed, f, booking.money,
-                                        f.type != 2 ? f.ruleCategory : std::nullopt,
-                                        f.type == 2 ? f.target.id : std::nullopt, std::move(prompt), symbol);
+                                        ledger::recordTypeOf(f.type) != ledger::RecordType::transfer ? f.ruleCategory : std::nullopt,
+                                        ledger::recordTypeOf(f.type) == ledger::RecordType::transfer ? f.target.id : std::nullopt, std::move(prompt), symbol);
     result.outcome.categoryId = f.ruleCategory;
     result.outcome.recordId = recordId;
     result.prompt->recordId = recordId;

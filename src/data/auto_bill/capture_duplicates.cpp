@@ -1,7 +1,9 @@
 #include "data/auto_bill/capture_duplicates.h"
+#include "domain/ledger/ledger_entry.h"
 
 #include "core/calendar.h"
 #include "core/ecma_regex.h"
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "core/sha256.h"
 #include "data/auto_bill/auto_bill_service.h"
@@ -235,6 +237,7 @@ std::vector<ParsedDraft> readDraftsIn(db::Connection& c, qint64 nowMs, const Ing
         } catch (const Failure&) {
             // A draft the strict reader refuses is damaged: it takes no part
             // in the search, so that one damaged row never refuses a capture.
+            countDropped(DropReason::damagedData);
         }
     });
     return out;
@@ -366,7 +369,7 @@ void fillRecordRemarkIn(db::Connection& c, qint64 nowMs, const db::LedgerRecord&
         return;
     ledger::RecordEdit change;
     change.remark = f.merchant;
-    if (f.ruleCategory && record.type != 2 && record.accountBookId == f.bookId)
+    if (f.ruleCategory && ledger::recordTypeOf(record.type) != ledger::RecordType::transfer && record.accountBookId == f.bookId)
         change.categoryId = *f.ruleCategory;
     const ledger::EditedRecord edit{record, std::move(change), std::nullopt};
     ledger::editRecords(c, std::span(&edit, 1), ledger::RecordEditOptions{ledger::RecordWriter{QString(), nowMs}});

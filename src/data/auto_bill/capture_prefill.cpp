@@ -1,4 +1,5 @@
 #include "data/auto_bill/capture_prefill.h"
+#include "domain/ledger/ledger_entry.h"
 
 #include "core/failure.h"
 #include "data/db/column_subset.h"
@@ -171,7 +172,7 @@ CurrencyBooking buildCurrencyExtraIn(db::Connection& c, const std::optional<Mone
     const QString source = ledger::normalizeCurrency(sourceCurrency).value_or(accountCurrency);
     CurrencyBooking out;
 
-    if (type == 2) {
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer) {
         const bool discountCounts = discount && discount->units() > 0;
         if (!discountCounts && source == kCny && accountCurrency == kCny && targetCurrency == kCny) {
             out.money = Money::minor(net, accountCurrency);
@@ -221,7 +222,7 @@ CurrencyBooking buildCurrencyExtraIn(db::Connection& c, const std::optional<Mone
     }
     const ledger::RateTable rates = ledger::loadRates(c);
     std::optional<BigInt> snapshotDiscount;
-    if ((type == 0 || type == 1) && discount && discount->units() > 0)
+    if ((ledger::recordTypeOf(type) == ledger::RecordType::expense || ledger::recordTypeOf(type) == ledger::RecordType::income) && discount && discount->units() > 0)
         snapshotDiscount = discount->units();
     BigInt accountAmount;
     if (source == accountCurrency)

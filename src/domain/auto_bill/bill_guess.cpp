@@ -1,4 +1,5 @@
 #include "domain/auto_bill/bill_guess.h"
+#include "domain/ledger/ledger_entry.h"
 
 #include "domain/auto_bill/category_lexicon.h"
 
@@ -136,7 +137,7 @@ int guessedBillType(const AutoMapMatchResult& match, const IngestCandidate& cand
 std::optional<qint64> preMatchCategory(const QList<catalog::CategoryRef>& categories, std::optional<qint64> categoryId,
                                        int type)
 {
-    if (type == 2 || !categoryId)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer || !categoryId)
         return std::nullopt;
     for (const catalog::CategoryRef& cat : automation::filterVisibleCategories(categories))
         if (cat.id == *categoryId)
@@ -147,7 +148,7 @@ std::optional<qint64> preMatchCategory(const QList<catalog::CategoryRef>& catego
 std::optional<qint64> inferDraftPrefillCategory(const QList<catalog::CategoryRef>& categories,
                                                 const IngestCandidate& candidate, int type)
 {
-    if (type == 2)
+    if (ledger::recordTypeOf(type) == ledger::RecordType::transfer)
         return std::nullopt;
     const QList<catalog::CategoryRef> visible = automation::filterVisibleCategories(categories);
     if (visible.isEmpty())
@@ -164,7 +165,7 @@ std::optional<qint64> inferDraftPrefillCategory(const QList<catalog::CategoryRef
         items.append(CategoryLexiconItem{cat.id, cat.name.trimmed(), cat.type, cat.parentId, cat.hidden});
     const auto lexicon = matchVisibleCategoryFromLexicon(
         candidate.merchant + QLatin1Char('\n') + candidate.rawText, items, candidate.occurredAtMs,
-        type == 1 ? ledger::RecordType::income : ledger::RecordType::expense);
+        ledger::recordTypeOf(type) == ledger::RecordType::income ? ledger::RecordType::income : ledger::RecordType::expense);
     if (lexicon)
         return lexicon;
     if (!hint.isEmpty()) {
