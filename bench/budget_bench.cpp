@@ -326,17 +326,17 @@ void hintQuestionOurs(benchmark::State& state)
     fw::ScreenInputs::injectDatabase(&container, database);
     // The queries object lives as long as the editor's container does.
     bool ready = false;
-    const quint64 queries = container.listen(budgetQueriesProvider.def, [&] {
-        ready = container.snapshot(budgetQueriesProvider, false).status == fw::ProviderStatus::data;
+    const quint64 queries = container.listen(budget::budgetQueriesProvider.def, [&] {
+        ready = container.snapshot(budget::budgetQueriesProvider, false).status == fw::ProviderStatus::data;
     });
-    ready = container.snapshot(budgetQueriesProvider, false).status == fw::ProviderStatus::data;
+    ready = container.snapshot(budget::budgetQueriesProvider, false).status == fw::ProviderStatus::data;
     while (!ready)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     int serial = 0;
     bench::timeBestOf(
         state,
         [&] {
-            const auto def = resolvedRecordBudgetHintProvider(nextQuestion(++serial)).def;
+            const auto def = budget::resolvedRecordBudgetHintProvider(nextQuestion(++serial)).def;
             bool answered = false;
             const quint64 handle = container.listen(
                 def, [&] { answered = container.snapshotOf(def, false).status != fw::ProviderStatus::loading; });

@@ -123,7 +123,8 @@ void disposeTrendState() { report::AssetTrendState::invalidateInputs(g_app->cont
 void disposeAnnualReport()
 {
     for (const std::optional<qint64> book : {std::optional<qint64>(g_bookId), std::optional<qint64>()})
-        g_app->container().invalidate(annualReportDataProvider(AnnualReportKey{book, g_startDay, g_year}));
+        g_app->container().invalidate(
+            report::annualReportDataProvider(report::AnnualReportKey{book, g_startDay, g_year}));
 }
 
 // Times the opening of `location` until the frame after `ready()`; the page

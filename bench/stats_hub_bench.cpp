@@ -174,7 +174,8 @@ private:
 // of the book, cut by its start day).
 void followHub(Emissions& seen)
 {
-    seen.follow(annualReportDataProvider(AnnualReportKey{qint64(1), target().startDay, target().day.year()}));
+    seen.follow(
+        report::annualReportDataProvider(report::AnnualReportKey{qint64(1), target().startDay, target().day.year()}));
     seen.follow(stats::statsHubSummaryProvider);
     seen.follow(stats::statsHubCategoryOverviewProvider);
     seen.follow(stats::statsHubTopBillsProvider);

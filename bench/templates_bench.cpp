@@ -27,7 +27,7 @@
 #include "data/ledger/ledger_queries.h"
 #include "data/template/template_remark_service.h"
 #include "features/framework/screen_inputs.h"
-#include "features/framework/template_reads.h"
+#include "features/templates/templates_public.h"
 #include "features/record_editor/screen/template_quick_bar_notifier.h"
 #include "features/templates/templates_page_notifier.h"
 

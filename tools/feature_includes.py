@@ -3,16 +3,20 @@
 crossing that is not allowed, or on an allowed entry that no longer occurs:
 
 - C++ includes from src/features/<a>/... of "features/<b>/..." with b
-  neither a nor framework (ALLOWED below);
+  neither a nor framework, other than b's public header
+  "features/<b>/<b>_public.h" (ALLOWED below);
+- a public header that includes another header of its own area (it would
+  hand the area's private headers on), and a public header that no other
+  area includes (it is private: fold it back into the area);
 - C++ includes from src/features/framework/ of any area: none is allowed
   (the framework knows no area; the assembly in src/app/ knows them all);
 - QML uses of another area's type, by name (`Type {`) or by file
   ("Type.qml"), from the QML of an area or of the framework; the types of
   the framework and the kit are everyone's (QML_ALLOWED below).
 
-What two feature areas share belongs in domain/, features/framework/ or
-src/ui/; a screen that shows another area's piece takes it from the shell's
-slots (features/framework/shell_slots.h). Run from anywhere; it reads the
+What two feature areas share belongs in the owning area's public header, in
+domain/, features/framework/ or src/ui/; a screen that shows another area's
+piece takes it from the shell's slots (features/framework/shell_slots.h). Run from anywhere; it reads the
 checkout it sits in."""
 import os, re, sys
 
@@ -21,10 +25,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"features/([a-z_]+)/([^"]+)"')
 QML_NAME = re.compile(r'\b([A-Z][A-Za-z0-9_]*)(?:\s*\{|\.qml")')
 
 # (from area, included file) pairs that remain for a reason, each named.
-ALLOWED = {
-    # The tags page's count badges are the stats area's per-book tag counts.
-    ('tags', 'features/stats/tag_stats_providers.h'),
-}
+ALLOWED = set()
 
 # (from area, QML type of another area) pairs that remain for a reason.
 QML_ALLOWED = {
@@ -67,6 +68,33 @@ def include_crossings(root=ROOT):
                         found.append((os.path.relpath(path, root), number, area,
                                       f'features/{m.group(1)}/{m.group(2)}'))
     return found
+
+
+def is_public(target):
+    """Whether `target` ("features/<b>/<file>") is area b's public header."""
+    _, area, name = target.split('/', 2)
+    return name == f'{area}_public.h'
+
+
+def public_header_problems(found, root=ROOT):
+    """Returns (file, line number, problem) for each public header under `root`
+    that includes another header of its own area, or that no other area
+    includes (`found`: the include crossings)."""
+    included = {c[3] for c in found if c[2] != 'framework'}
+    problems = []
+    for area in areas(root):
+        path = os.path.join(features(root), area, f'{area}_public.h')
+        if not os.path.exists(path):
+            continue
+        rel = os.path.relpath(path, root)
+        with open(path, encoding='utf-8') as f:
+            for number, line in enumerate(f, 1):
+                m = INCLUDE.match(line)
+                if m and m.group(1) == area:
+                    problems.append((rel, number, f'includes features/{area}/{m.group(2)} of its own area'))
+        if f'features/{area}/{area}_public.h' not in included:
+            problems.append((rel, 1, 'no other area includes it: fold it back into the area'))
+    return problems
 
 
 def qml_types(root=ROOT):
@@ -130,12 +158,22 @@ def stale(found, allowed):
     return sorted(allowed - seen)
 
 
+def passes(crossing, allowed):
+    """Whether a crossing is allowed: listed, or an area's include of another
+    area's public header."""
+    area, target = crossing[2], crossing[3]
+    if (area, target) in allowed:
+        return True
+    return len(crossing) == 4 and area != 'framework' and is_public(target)
+
+
 def report(found, allowed, label):
     """Prints the crossings; returns the number of those not allowed plus the
     allowed entries that no longer occur."""
-    bad = [c for c in found if (c[2], c[3]) not in allowed]
-    for path, number, area, target, *_ in found:
-        mark = 'allowed' if (area, target) in allowed else 'NOT ALLOWED'
+    bad = [c for c in found if not passes(c, allowed)]
+    for c in found:
+        path, number, area, target = c[:4]
+        mark = 'allowed' if (area, target) in allowed else 'public' if passes(c, allowed) else 'NOT ALLOWED'
         print(f'{path}:{number}: {area} -> {target} ({mark})')
     stale_entries = stale(found, allowed)
     for area, target in stale_entries:
@@ -150,6 +188,10 @@ def main():
     framework = [c for c in includes if c[2] == 'framework']
     problems = report(includes, ALLOWED, 'cross-area include(s)')
     print(f'{len(framework)} framework -> area include(s)')
+    public = public_header_problems(includes)
+    for path, number, problem in public:
+        print(f'{path}:{number}: public header {problem}')
+    problems += len(public)
     problems += report(qml_crossings(), QML_ALLOWED, 'cross-area QML type use(s)')
     problems += slot_problems()
     return 1 if problems else 0

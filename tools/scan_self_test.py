@@ -162,6 +162,28 @@ def check_data_includes(root):
     ], 'data_includes moved headers')
 
 
+def check_public_headers(root):
+    write(root, 'src/features/home/home_notifier.cpp',
+          '#include "features/budget/budget_public.h"\n#include "features/budget/budget_providers.h"\n'
+          '#include "features/stats/budget_public.h"\n')
+    write(root, 'src/features/framework/after_replace.cpp', '#include "features/budget/budget_public.h"\n')
+    write(root, 'src/features/budget/budget_public.h',
+          '#pragma once\n#include "features/framework/provider_container.h"\n'
+          '#include "features/budget/budget_providers.h"\n')
+    write(root, 'src/features/stats/stats_public.h', '#pragma once\n')
+    write(root, 'src/features/stats/budget_public.h', '#pragma once\n')
+    includes = feature_includes.include_crossings(root)
+    expect(sorted((c[0], c[1], c[3]) for c in includes if not feature_includes.passes(c, set())), [
+        ('src/features/framework/after_replace.cpp', 1, 'features/budget/budget_public.h'),
+        ('src/features/home/home_notifier.cpp', 2, 'features/budget/budget_providers.h'),
+        ('src/features/home/home_notifier.cpp', 3, 'features/stats/budget_public.h'),
+    ], 'feature_includes crossings past the public headers')
+    expect(feature_includes.public_header_problems(includes, root), [
+        ('src/features/budget/budget_public.h', 3, 'includes features/budget/budget_providers.h of its own area'),
+        ('src/features/stats/stats_public.h', 1, 'no other area includes it: fold it back into the area'),
+    ], 'feature_includes public header problems')
+
+
 CATCHES = '''void f() {
     try { g(); } catch (const Failure&) {}
     try { g(); } catch (...) { h(); }
@@ -287,6 +309,9 @@ def main():
         check_feature_includes(root)
     with tempfile.TemporaryDirectory() as root:
         check_data_includes(root)
+
+
+        check_public_headers(root)
     with tempfile.TemporaryDirectory() as root:
         check_catch_all(root)
     with tempfile.TemporaryDirectory() as root:

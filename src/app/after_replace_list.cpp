@@ -17,9 +17,9 @@
 #include "features/framework/app_providers.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
-#include "features/framework/budget_reads.h"
+#include "features/budget/budget_public.h"
 #include "features/framework/mcp_server.h"
-#include "features/framework/template_reads.h"
+#include "features/templates/templates_public.h"
 #include "features/import/import_providers.h"
 #include "features/installment/installment_providers.h"
 #include "features/notebook/notebook_providers.h"
@@ -42,7 +42,7 @@
 #define ZM_AFTER_REPLACE(RESET, RESYNC)                                           \
     /* choices */                                                                 \
     RESET("period and calendar offsets", resetPeriodChoicesAfterReplace)          \
-    RESET("budget offset", BudgetOffset::reset)                                   \
+    RESET("budget offset", budget::BudgetOffset::reset)                           \
     RESET("statistics choices", stats::StatsState::resetAfterDatabaseReplace)     \
     RESET("asset trend choices", report::AssetTrendState::resetChoices)           \
     RESET("statement years", account::resetChoicesAfterReplace)                   \
@@ -52,7 +52,7 @@
     RESET("instalments of all books", installment::resetChoicesAfterReplace)      \
     RESET("debt scope and tab", debt::DebtScreenState::reset)                     \
     RESET("reimbursement scope", reimburse::resetChoicesAfterReplace)             \
-    RESET("template type filter", resetTemplateChoicesAfterReplace)               \
+    RESET("template type filter", templates::resetTemplateChoicesAfterReplace)    \
     /* values */                                                                  \
     RESET("backups and sync", backup::resetAfterReplace)                          \
     RESET("books and accounts", resetBooksAndAccountsAfterReplace)                \
@@ -79,7 +79,7 @@
     RESET("tag statistics", stats::resetTagStatsAfterReplace)                     \
     RESET("annual report", report::resetAnnualReportAfterReplace)                 \
     RESET("reimbursements", reimburse::resetAfterReplace)                         \
-    RESET("templates and remarks", resetTemplateReadsAfterReplace)                \
+    RESET("templates and remarks", templates::resetTemplateReadsAfterReplace)     \
     RESET("reminders", reminder::resetAfterReplace)                               \
     RESET("desktop widget", resetWidgetSnapshotAfterReplace)                      \
     RESET("automatic bill capture", fw::resetAutoBillAfterReplace)                \

@@ -4,7 +4,7 @@
 // the local date current, and provides the exit hook.
 #pragma once
 
-#include "features/framework/backup_sync_hookup.h"
+#include "app/backup_sync_hookup.h"
 #include "app/database_replace.h"
 #include "app/exchange_rate_sync.h"
 #include "app/external_inputs.h"

@@ -1,4 +1,4 @@
-#include "features/framework/backup_sync_hookup.h"
+#include "app/backup_sync_hookup.h"
 #include "core/dropped.h"
 #include "data/db/awaited_error.h"
 

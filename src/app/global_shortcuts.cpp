@@ -157,7 +157,7 @@ bool GlobalShortcuts::dispatchPeriod(const QString& path, int step)
             != stats::TagStatsPeriodMode::all)
             holder = &stats::tagStatsOffsetProvider;
     } else if (path == QLatin1String("/budget")) {
-        holder = &budgetOffsetProvider;
+        holder = &budget::budgetOffsetProvider;
     }
     if (!holder)
         return false;

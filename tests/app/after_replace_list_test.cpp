@@ -17,17 +17,17 @@
 #include "features/framework/app_providers.h"
 #include "features/framework/automation_providers.h"
 #include "features/framework/backup_sync.h"
-#include "features/framework/budget_reads.h"
+#include "features/budget/budget_public.h"
 #include "features/framework/mcp_server.h"
 #include "features/framework/database_replace_refresh.h"
-#include "features/framework/savings_plan_reads.h"
+#include "features/savings/savings_public.h"
 #include "features/framework/screen_inputs.h"
 #include "features/import/import_providers.h"
 #include "features/installment/installment_providers.h"
 #include "features/notebook/notebook_providers.h"
 #include "features/periodic/periodic_providers.h"
 #include "features/record_detail/record_detail_providers.h"
-#include "features/framework/template_reads.h"
+#include "features/templates/templates_public.h"
 #include "features/reimburse/reimburse_providers.h"
 #include "features/reminder/reminder_providers.h"
 #include "features/report/annual_report_providers.h"
@@ -171,8 +171,8 @@ std::vector<AreaRow> areaRows()
          [at](C& c) { return at(c, periodOffsetProvider) == 0 && at(c, calendarMonthOffsetProvider) == 0; },
          {}},
         {"budget offset",
-         [](C& c) { BudgetOffset::set(c, 3); },
-         [at](C& c) { return at(c, budgetOffsetProvider) == 0; },
+         [](C& c) { budget::BudgetOffset::set(c, 3); },
+         [at](C& c) { return at(c, budget::budgetOffsetProvider) == 0; },
          {}},
         {"statistics choices",
          [](C& c) {
@@ -241,8 +241,8 @@ std::vector<AreaRow> areaRows()
          [at](C& c) { return !at(c, reimburse::reimburseScopeAllBooksProvider); },
          {}},
         {"template type filter",
-         [](C& c) { TemplateTypeFilterNotifier::set(c, 2); },
-         [](C& c) { return !TemplateTypeFilterNotifier::value(c); },
+         [](C& c) { templates::TemplateTypeFilterNotifier::set(c, 2); },
+         [](C& c) { return !templates::TemplateTypeFilterNotifier::value(c); },
          {}},
         // ---- values ----
         {"backups and sync",
@@ -289,8 +289,8 @@ std::vector<AreaRow> areaRows()
         {"savings plans",
          {},
          {},
-         names(activeSavingsPlansProvider, archivedSavingsPlansProvider, savingsHistoricalAssetIdsByPlanProvider,
-               savings::savingsActiveSummaryProvider)},
+         names(savings::activeSavingsPlansProvider, savings::archivedSavingsPlansProvider,
+               savings::savingsHistoricalAssetIdsByPlanProvider, savings::savingsActiveSummaryProvider)},
         {"fixed deposits",
          {},
          {},
@@ -324,7 +324,7 @@ std::vector<AreaRow> areaRows()
                budget::budgetSectionForOffsetProvider, budget::budgetsForOffsetProvider,
                budget::budgetPeriodRecordsProvider, budget::budgetPeriodEntriesForOffsetProvider,
                budget::budgetOverviewForOffsetProvider, budget::budgetOverviewProvider,
-               resolvedRecordBudgetHintProvider, recordBudgetHintProvider)},
+               budget::resolvedRecordBudgetHintProvider, budget::recordBudgetHintProvider)},
         {"data health", {}, {}, names(settings::dataHealthReportProvider)},
         {"app settings", {}, {}, names(appSettingsProvider)},
         {"category statistics",
@@ -345,7 +345,7 @@ std::vector<AreaRow> areaRows()
          names(stats::tagStatsCategoriesProvider, stats::tagRecordCountsProvider, stats::tagRankingsViewProvider,
                stats::statsHubTagRankingsProvider)
              << QStringLiteral("tagDetailView")},
-        {"annual report", {}, {}, names(annualReportDataProvider)},
+        {"annual report", {}, {}, names(report::annualReportDataProvider)},
         {"reimbursements",
          {},
          {},
@@ -354,8 +354,8 @@ std::vector<AreaRow> areaRows()
         {"templates and remarks",
          {},
          {},
-         names(templatesQueryProvider, templatesByBookProvider, allRemarksProvider, remarksForCategoryProvider,
-               allBookCategoriesMapProvider)},
+         names(templates::templatesQueryProvider, templates::templatesByBookProvider, templates::allRemarksProvider,
+               templates::remarksForCategoryProvider, templates::allBookCategoriesMapProvider)},
         {"reminders",
          {},
          {},
@@ -469,7 +469,7 @@ TEST_F(AfterReplaceListTest, ReplacingTheFileUnderRunningProvidersOfEveryAreaRea
 {
     buildLedger(database, [](LedgerBuilder& b) { return b.account(QStringLiteral("现金"), 1000); });
     EXPECT_EQ(running(assetsProvider).size(), 1u);
-    EXPECT_TRUE(running(activeSavingsPlansProvider).empty());
+    EXPECT_TRUE(running(savings::activeSavingsPlansProvider).empty());
     EXPECT_TRUE(running(debt::scopedDebtsProvider).empty());
     EXPECT_EQ(running(report::trendAccountsProvider).size(), 1u);
     EXPECT_TRUE(running(stats::tagRecordCountsProvider).empty());
@@ -503,7 +503,7 @@ TEST_F(AfterReplaceListTest, ReplacingTheFileUnderRunningProvidersOfEveryAreaRea
     await(fw::invalidateAllAfterDatabaseReplace(&container));
 
     EXPECT_EQ(readAgain(assetsProvider).size(), 3u); // cash, the card, the loan
-    EXPECT_EQ(readAgain(activeSavingsPlansProvider).size(), 1u);
+    EXPECT_EQ(readAgain(savings::activeSavingsPlansProvider).size(), 1u);
     EXPECT_EQ(readAgain(debt::scopedDebtsProvider).size(), 1u);
     EXPECT_EQ(readAgain(report::trendAccountsProvider).size(), 3u);
     EXPECT_EQ(readAgain(stats::tagRecordCountsProvider).size(), 1u);

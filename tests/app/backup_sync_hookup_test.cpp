@@ -3,7 +3,7 @@
 // rebuild for a new service object (old subscription cancelled and old
 // scheduler disposed first), nothing reaches the providers after teardown,
 // the handling of sync outcomes and the conflict message, the widget push.
-#include "features/framework/backup_sync_hookup.h"
+#include "app/backup_sync_hookup.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/shell_messages.h"
 #include "support/test_support.h"

@@ -5,7 +5,7 @@
 // snapshot and the budget card inside the silent-maintenance scope.
 #include "features/framework/app_scope.h"
 #include "features/framework/backup_sync.h"
-#include "features/framework/backup_sync_hookup.h"
+#include "app/backup_sync_hookup.h"
 #include "features/framework/screen_inputs.h"
 #include "data/budget/budget_service.h"
 #include "data/db/preferences.h"

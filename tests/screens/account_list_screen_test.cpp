@@ -475,7 +475,7 @@ private slots:
         draft.name = QStringLiteral("房贷");
         draft.principal = Money::minor(100000);
         draft.startDateMs = QDateTime::currentMSecsSinceEpoch() - 86400000;
-        std::shared_ptr<debt::DebtService> debts = run(m_parts.scope->container()->read(debtServiceProvider));
+        std::shared_ptr<debt::DebtService> debts = run(m_parts.scope->container()->read(debt::debtServiceProvider));
         const qint64 debt = run(debts->createDebt(QStringLiteral("seed-debt"), draft));
         runVoid(debts->settleDebt(QStringLiteral("seed-settle"), debt));
         QCOMPARE(scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(debt)), ledger::kAccountSettled);

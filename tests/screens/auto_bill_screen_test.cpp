@@ -24,7 +24,7 @@
 #include "features/framework/router.h"
 #include "features/framework/shell_messages.h"
 
-#include "features/framework/edited_candidate.h"
+#include "features/quick_entry/edited_candidate.h"
 #include "features/framework/pending_automation_inputs.h"
 
 #include <QPointer>
@@ -374,7 +374,8 @@ class AutoBillScreenTest : public screens::ScreenTest {
         auto* host = qobject_cast<QQuickItem*>(made);
         host->setParentItem(m_window->contentItem());
         const auto open = [&](const recognition::OcrBillCandidate& c) {
-            QMetaObject::invokeMethod(host, "open", Q_ARG(QVariant, QVariant::fromValue(fw::OcrCandidateValue(c))));
+            QMetaObject::invokeMethod(host, "open",
+                                      Q_ARG(QVariant, QVariant::fromValue(quick_entry::OcrCandidateValue(c))));
             QTRY_VERIFY_WITH_TIMEOUT(item("ocr_edit_save_button"), 5000);
             QVERIFY(waitSettled());
         };
@@ -403,7 +404,7 @@ class AutoBillScreenTest : public screens::ScreenTest {
         click("ocr_edit_save_button");
         QTRY_VERIFY_WITH_TIMEOUT(!item("ocr_edit_save_button"), 5000);
         QVERIFY(waitSettled());
-        const fw::OcrCandidateValue edited = host->property("result").value<fw::OcrCandidateValue>();
+        const quick_entry::OcrCandidateValue edited = host->property("result").value<quick_entry::OcrCandidateValue>();
         QCOMPARE(edited.candidate().money, Money::minor(123450));
         QCOMPARE(edited.candidate().remark, QString());
         QCOMPARE(edited.candidate().currency, std::optional<QString>(QStringLiteral("USD")));

@@ -58,7 +58,7 @@ private slots:
         saveShot(QStringLiteral("budget-home-1280x800"));
 
         // The card opens the page on the current period.
-        m_parts.scope->container()->setState(budgetOffsetProvider, qint64(4));
+        m_parts.scope->container()->setState(budget::budgetOffsetProvider, qint64(4));
         click("budget_summary_card");
         QTRY_VERIFY_WITH_TIMEOUT(item("budget_page"), 10000);
         QTRY_COMPARE(offset(), 0);
@@ -110,7 +110,7 @@ private slots:
         screens::seedApplicationDatabase([](test::LedgerBuilder&) {});
         QVERIFY(start(1280, 800));
         fw::ProviderContainer& c = *m_parts.scope->container();
-        c.setState(budgetOffsetProvider, qint64(3));
+        c.setState(budget::budgetOffsetProvider, qint64(3));
         m_parts.scope->router()->push(QStringLiteral("/budget?initialOffset=abc"));
         QTRY_VERIFY_WITH_TIMEOUT(item("budget_page"), 10000);
         QTRY_COMPARE(offset(), 0);
@@ -374,7 +374,7 @@ private:
         return std::any_of(children.begin(), children.end(), [&](QQuickItem* c) { return holdsText(c, wanted); });
     }
 
-    qint64 offset() { return m_parts.scope->container()->snapshot(budgetOffsetProvider).value.toLongLong(); }
+    qint64 offset() { return m_parts.scope->container()->snapshot(budget::budgetOffsetProvider).value.toLongLong(); }
 
     QString text(const char* name)
     {

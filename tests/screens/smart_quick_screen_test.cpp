@@ -252,7 +252,7 @@ class SmartQuickScreenTest : public screens::ScreenTest {
         click("smart_quick_candidate_fill_0");
         QVERIFY(waitSettled());
         QCOMPARE(filled.size(), 1);
-        const entry::SmartQuickPrefillResult r = filled[0][0].value<fw::SmartQuickPrefillValue>().result();
+        const entry::SmartQuickPrefillResult r = filled[0][0].value<quick_entry::SmartQuickPrefillValue>().result();
         QCOMPARE(r.amount(), Money::minor(1800));
         QCOMPARE(r.assetId(), std::optional<qint64>(m_wechat));
         const qint64 before = records();

@@ -5,7 +5,7 @@
 #include "data/ledger/ledger_service.h"
 #include "domain/account/account_adjustment.h"
 #include "domain/stats/category_stats.h"
-#include "features/framework/debt_service_provider.h"
+#include "features/debt/debt_public.h"
 #include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
@@ -890,7 +890,7 @@ QCoro::Task<bool> AccountDetailNotifier::runActionAsync(Action action)
         const bool loan = account->type == ledger::kLoanAccountType;
         if (action == Action::remove) {
             if (loan) {
-                std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
+                std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debt::debtServiceProvider));
                 const QString cid = m_commandIds.forPayload(Json::array({"delete-debt", id}));
                 co_await m_action.step(debts->deleteDebt(cid, id));
             } else {
@@ -903,11 +903,11 @@ QCoro::Task<bool> AccountDetailNotifier::runActionAsync(Action action)
         }
         const qint64 seq = m_opSeq++;
         if (loan && action == Action::settle) {
-            std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
+            std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debt::debtServiceProvider));
             const QString cid = m_commandIds.forPayload(Json::array({"settle-debt", id, seq}));
             co_await m_action.step(debts->settleDebt(cid, id));
         } else if (loan && action == Action::unsettle) {
-            std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
+            std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debt::debtServiceProvider));
             const QString cid = m_commandIds.forPayload(Json::array({"reopen-debt", id, seq}));
             co_await m_action.step(debts->reopenDebt(cid, id));
         } else {

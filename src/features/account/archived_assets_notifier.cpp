@@ -7,7 +7,7 @@
 #include "domain/ledger/account_codes.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/command_ids.h"
-#include "features/framework/debt_service_provider.h"
+#include "features/debt/debt_public.h"
 #include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
@@ -161,7 +161,7 @@ QCoro::Task<bool> ArchivedAssetsNotifier::restoreAsync(qint64 id)
         if (!c)
             co_return;
         if (settledLoan) {
-            std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
+            std::shared_ptr<debt::DebtService> debts = co_await m_action.step(c->read(debt::debtServiceProvider));
             co_await m_action.step(debts->reopenDebt(fw::freshUuid(), id));
         } else {
             std::shared_ptr<ledger::LedgerService> ledger = co_await m_action.step(c->read(ledgerServiceProvider));

@@ -5,7 +5,7 @@
 #include "data/settings/settings_service.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/backup_sync.h"
-#include "features/framework/budget_reads.h"
+#include "features/budget/budget_public.h"
 #include "features/framework/provider_container.h"
 
 namespace zm::books {
@@ -70,7 +70,7 @@ QCoro::Task<> BookSwitcherModel::chooseAsync(qint64 bookId)
         co_await m_action.step(settings->setExistingCurrentBookId(bookId));
         // Only reached while the caller is still there.
         c->setState(periodOffsetProvider, qint64(0));
-        c->setState(budgetOffsetProvider, qint64(0));
+        c->setState(budget::budgetOffsetProvider, qint64(0));
         setBusy(false);
         emit switched(bookId);
     };

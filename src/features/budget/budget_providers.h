@@ -9,14 +9,14 @@
 // The period of an offset (budgetPeriodForOffset) takes today from
 // localDateProvider, so it rolls over at midnight. The queries, the offset and
 // the record-entry hint, which other screens read too, are declared in
-// features/framework/budget_reads.h.
+// features/budget/budget_public.h.
 #pragma once
 
 #include "data/budget/budget_queries.h"
 #include "domain/budget/budget_rules.h"
 #include "domain/ledger/billing_period.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/budget_reads.h"
+#include "features/budget/budget_public.h"
 
 #include <optional>
 #include <span>
@@ -69,7 +69,7 @@ ledger::BillingPeriod budgetPeriodForOffset(ledger::BudgetMode mode, qint64 offs
 
 extern const fw::Provider<std::shared_ptr<BudgetService>> budgetServiceProvider;
 // budgetQueriesProvider, budgetOffsetProvider with BudgetOffset and the
-// record-entry hint: features/framework/budget_reads.h.
+// record-entry hint: features/budget/budget_public.h.
 // The current book's mode (live).
 extern const fw::Provider<ledger::BudgetMode> budgetModeProvider;
 // The period at an offset: the current book's start day (1 without a book),

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm {
+namespace zm::budget {
 
 // A new BudgetQueries over the database (recreated with it).
 extern const fw::Provider<std::shared_ptr<budget::BudgetQueries>> budgetQueriesProvider;
@@ -48,4 +48,4 @@ struct BudgetOffset {
     static void set(fw::ProviderContainer& c, qint64 offset) { c.setState(budgetOffsetProvider, offset); }
 };
 
-} // namespace zm
+} // namespace zm::budget

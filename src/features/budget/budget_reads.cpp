@@ -1,9 +1,9 @@
-#include "features/framework/budget_reads.h"
+#include "features/budget/budget_public.h"
 
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
-namespace zm {
+namespace zm::budget {
 
 namespace {
 
@@ -76,4 +76,4 @@ const fw::Provider<qint64> budgetOffsetProvider = fw::stateProvider<qint64>(QStr
 const RecordBudgetHintFamily resolvedRecordBudgetHintProvider{};
 const RecordBudgetUsageFamily recordBudgetHintProvider{};
 
-} // namespace zm
+} // namespace zm::budget

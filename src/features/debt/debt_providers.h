@@ -12,7 +12,7 @@
 #include "data/debt/debt_service.h"
 #include "domain/debt/loan_rules.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/debt_service_provider.h"
+#include "features/debt/debt_public.h"
 
 #include <QHash>
 #include <QList>
@@ -58,7 +58,7 @@ struct DebtDetailView {
     QHash<qint64, QString> accountCurrencies; // normalised, "CNY" when blank
 };
 
-// debtServiceProvider: features/framework/debt_service_provider.h.
+// debtServiceProvider: features/debt/debt_public.h.
 extern const fw::Provider<std::shared_ptr<DebtQueries>> debtQueriesProvider;
 // The loan account, or none when no loan account has the id.
 extern const fw::StreamFamily<qint64, std::optional<db::Asset>> debtAssetStreamProvider;

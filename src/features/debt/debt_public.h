@@ -8,9 +8,9 @@
 
 #include <memory>
 
-namespace zm {
+namespace zm::debt {
 
 // A new DebtService over the database (recreated with it).
 extern const fw::Provider<std::shared_ptr<debt::DebtService>> debtServiceProvider;
 
-} // namespace zm
+} // namespace zm::debt

@@ -1,10 +1,10 @@
-#include "features/framework/debt_service_provider.h"
+#include "features/debt/debt_public.h"
 
 #include "features/framework/live_providers.h"
 
-namespace zm {
+namespace zm::debt {
 
 const fw::Provider<std::shared_ptr<debt::DebtService>> debtServiceProvider =
     fw::overDatabase<debt::DebtService>(QStringLiteral("debtService"));
 
-} // namespace zm
+} // namespace zm::debt

@@ -4,7 +4,7 @@
 #include "data/ledger/ledger_service.h"
 #include "domain/ledger/record_types.h"
 #include "features/framework/automation_providers.h"
-#include "features/framework/budget_reads.h"
+#include "features/budget/budget_public.h"
 #include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 
@@ -174,7 +174,7 @@ bool HomeNotifier::showBudgetCard() const
 void HomeNotifier::resetBudgetOffset()
 {
     if (fw::ProviderContainer* c = container())
-        BudgetOffset::reset(*c);
+        budget::BudgetOffset::reset(*c);
 }
 
 bool HomeNotifier::assetMasked() const

@@ -1,9 +1,9 @@
-#include "features/framework/edited_candidate.h"
+#include "features/quick_entry/edited_candidate.h"
 
 #include "core/failure.h"
 #include "domain/automation/url_scheme.h"
 
-namespace zm::fw {
+namespace zm::quick_entry {
 
 std::variant<recognition::OcrBillCandidate, QString>
 editedCandidate(const recognition::OcrBillCandidate& candidate, const QString& amountText, const QString& remarkText)
@@ -51,4 +51,4 @@ void EditCandidateNotifier::submit(const QString& amountText, const QString& rem
     emit submitted(OcrCandidateValue(std::get<recognition::OcrBillCandidate>(result)));
 }
 
-} // namespace zm::fw
+} // namespace zm::quick_entry

@@ -14,7 +14,7 @@
 
 #include <variant>
 
-namespace zm::fw {
+namespace zm::quick_entry {
 
 // The corrected candidate: a copy with the amount parsed by
 // parseUrlMoney(amountText, "金额") (always CNY; the named currency stays on
@@ -61,7 +61,7 @@ private:
 class EditCandidateNotifier : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(zm::fw::OcrCandidateValue candidate READ candidate WRITE setCandidate NOTIFY changed)
+    Q_PROPERTY(zm::quick_entry::OcrCandidateValue candidate READ candidate WRITE setCandidate NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
 
 public:
@@ -75,11 +75,11 @@ public:
 
 signals:
     void changed();
-    void submitted(const zm::fw::OcrCandidateValue& edited);
+    void submitted(const zm::quick_entry::OcrCandidateValue& edited);
 
 private:
     OcrCandidateValue m_candidate;
     QString m_error;
 };
 
-} // namespace zm::fw
+} // namespace zm::quick_entry

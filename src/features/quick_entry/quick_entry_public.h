@@ -10,7 +10,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm::fw {
+namespace zm::quick_entry {
 
 class SmartQuickPrefillValue {
     Q_GADGET
@@ -46,4 +46,4 @@ public:
     friend bool operator==(const SmartQuickPrefillValue&, const SmartQuickPrefillValue&) = default;
 };
 
-} // namespace zm::fw
+} // namespace zm::quick_entry

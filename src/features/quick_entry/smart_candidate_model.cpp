@@ -189,7 +189,7 @@ QVariant SmartCandidateListModel::data(const QModelIndex& index, int role) const
         OcrBillCandidate shown = r.candidate;
         if (r.view.currency != QStringLiteral("CNY"))
             shown.currency = r.view.currency;
-        return QVariant::fromValue(fw::OcrCandidateValue(shown));
+        return QVariant::fromValue(quick_entry::OcrCandidateValue(shown));
     }
     default: return {};
     }
@@ -341,7 +341,7 @@ void SmartCandidateListModel::setBatchDefaultAssetId(qint64 assetId)
     refreshAllRows(); // a card without account shows the default's currency
 }
 
-bool SmartCandidateListModel::editMultiCandidate(const fw::OcrCandidateValue& edited, int openedGeneration)
+bool SmartCandidateListModel::editMultiCandidate(const quick_entry::OcrCandidateValue& edited, int openedGeneration)
 {
     if (openedGeneration != generation())
         return false;
@@ -358,8 +358,8 @@ void SmartCandidateListModel::fill(int row)
 {
     if (!m_prefillMode || row < 0 || row >= m_rows.size())
         return;
-    emit fillRequested(
-        fw::SmartQuickPrefillValue::of(candidateFillResult(m_rows[row].candidate, m_categories, m_batchDefault)));
+    emit fillRequested(quick_entry::SmartQuickPrefillValue::of(
+        candidateFillResult(m_rows[row].candidate, m_categories, m_batchDefault)));
 }
 
 QCoro::Task<SmartBatchOutcome> SmartCandidateListModel::confirmBatch(qint64 bookId, bool hasOnCompleted,

@@ -19,8 +19,8 @@
 #include "features/quick_entry/smart_candidate_batch.h"
 #include "features/quick_entry/smart_quick_rules.h"
 #include "features/framework/async_action.h"
-#include "features/framework/edited_candidate.h"
-#include "features/framework/smart_quick_prefill_value.h"
+#include "features/quick_entry/edited_candidate.h"
+#include "features/quick_entry/quick_entry_public.h"
 #include "ui/kit/account_picker_entry.h"
 #include "ui/kit/option_value.h"
 
@@ -196,7 +196,7 @@ public:
     // `openedGeneration`: the candidate of the edited one's index takes its
     // amount and remark. Answers false (nothing changes) when the list was
     // replaced meanwhile or holds no such candidate.
-    Q_INVOKABLE bool editMultiCandidate(const zm::fw::OcrCandidateValue& edited, int openedGeneration);
+    Q_INVOKABLE bool editMultiCandidate(const zm::quick_entry::OcrCandidateValue& edited, int openedGeneration);
     // "填入": in prefill mode emits `fillRequested` with the row's bill
     // (candidateFillResult); otherwise, or outside the list, nothing.
     Q_INVOKABLE void fill(int row);
@@ -213,7 +213,7 @@ public:
 signals:
     void listChanged();
     void optionsChanged();
-    void fillRequested(const zm::fw::SmartQuickPrefillValue& result);
+    void fillRequested(const zm::quick_entry::SmartQuickPrefillValue& result);
 
 private:
     // A row as the views know it: the candidate and its card.

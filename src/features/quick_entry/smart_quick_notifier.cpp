@@ -97,7 +97,7 @@ SmartQuickNotifier::SmartQuickNotifier(QObject* parent)
         showPanel(m_panelView);
     });
     connect(m_candidates, &SmartCandidateListModel::fillRequested, this,
-            [this](const fw::SmartQuickPrefillValue& value) { emit prefilled(value); });
+            [this](const quick_entry::SmartQuickPrefillValue& value) { emit prefilled(value); });
     // The review's time starts as the panel's own (whole milliseconds).
     m_review.form.recordTime = QDateTime::currentMSecsSinceEpoch();
     coalesceInputChanges();
@@ -516,7 +516,7 @@ void SmartQuickNotifier::applySingleDraft(const SmartQuickDraft& draft, std::opt
 
 void SmartQuickNotifier::handOver(const entry::SmartQuickPrefillResult& result)
 {
-    emit prefilled(fw::SmartQuickPrefillValue::of(result));
+    emit prefilled(quick_entry::SmartQuickPrefillValue::of(result));
 }
 
 // ---- the opening and the shared payloads ----

@@ -34,10 +34,10 @@
 #include "features/quick_entry/smart_candidate_model.h"
 #include "features/quick_entry/smart_quick_review.h"
 #include "features/framework/async_action.h"
-#include "features/framework/edited_candidate.h"
+#include "features/quick_entry/edited_candidate.h"
 #include "features/framework/screen_inputs.h"
 #include "features/framework/settledness.h"
-#include "features/framework/smart_quick_prefill_value.h"
+#include "features/quick_entry/quick_entry_public.h"
 #include "ui/kit/account_picker_entry.h"
 #include "ui/kit/option_value.h"
 
@@ -298,7 +298,7 @@ signals:
     // After a booking when the host completes itself.
     void completed();
     // A bill handed back in prefill mode.
-    void prefilled(const zm::fw::SmartQuickPrefillValue& value);
+    void prefilled(const zm::quick_entry::SmartQuickPrefillValue& value);
 
 protected:
     void componentComplete() override;

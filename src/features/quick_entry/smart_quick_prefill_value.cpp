@@ -1,8 +1,8 @@
-#include "features/framework/smart_quick_prefill_value.h"
+#include "features/quick_entry/quick_entry_public.h"
 
 #include "domain/entry/plain_amount.h"
 
-namespace zm::fw {
+namespace zm::quick_entry {
 
 namespace {
 
@@ -42,4 +42,4 @@ entry::SmartQuickPrefillResult SmartQuickPrefillValue::result() const
     return entry::SmartQuickPrefillResult(std::move(f));
 }
 
-} // namespace zm::fw
+} // namespace zm::quick_entry

@@ -18,7 +18,7 @@
 #include "domain/recognition/speech_events.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/provider_container.h"
-#include "features/framework/smart_quick_prefill_value.h"
+#include "features/quick_entry/quick_entry_public.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -187,7 +187,7 @@ QCoro::Task<> RecordEditorNotifier::afterSaved(std::shared_ptr<db::AppDatabase> 
 
 // ---- smart quick prefill ---------------------------------------------------------
 
-void RecordEditorNotifier::applySmartQuickPrefill(const fw::SmartQuickPrefillValue& value)
+void RecordEditorNotifier::applySmartQuickPrefill(const quick_entry::SmartQuickPrefillValue& value)
 {
     try {
         applySmartQuickPrefill(value.result());

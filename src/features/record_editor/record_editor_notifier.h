@@ -40,7 +40,7 @@
 #include "domain/entry/template_rules.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/provider_container.h"
-#include "features/framework/smart_quick_prefill_value.h"
+#include "features/quick_entry/quick_entry_public.h"
 #include "features/framework/async_action.h"
 #include "features/record_editor/editor_rules.h"
 #include "features/record_editor/editor_state.h"
@@ -229,8 +229,8 @@ public:
     // ---- smart quick prefill ----
     // Fills the form with a quick-entry screen's confirmed bill; ignored
     // while a save runs or when editing. A QML value whose amounts do not
-    // parse (fw::SmartQuickPrefillValue::result) sets the error message.
-    Q_INVOKABLE void applySmartQuickPrefill(const zm::fw::SmartQuickPrefillValue& value);
+    // parse (quick_entry::SmartQuickPrefillValue::result) sets the error message.
+    Q_INVOKABLE void applySmartQuickPrefill(const zm::quick_entry::SmartQuickPrefillValue& value);
     void applySmartQuickPrefill(const entry::SmartQuickPrefillResult& result);
 
     // ---- desktop widgets ----

@@ -1,7 +1,7 @@
 // The record editor area's live state beyond the app-wide reads: the
 // categories of every book, which the frequent-remarks panel chooses its chips
 // with (the remarks themselves are the shared `allRemarksProvider`,
-// features/framework/template_reads.h). Released with the last editor that
+// features/templates/templates_public.h). Released with the last editor that
 // shows the panel.
 #pragma once
 

@@ -1,19 +1,19 @@
 // The annual report's app-wide state: the live report of one (book, start
-// day, year) and the years a book offers (features/framework/
-// annual_report_reads.h, which the statistics hub reads too), and the
+// day, year) and the years a book offers (features/report/report_public.h,
+// which the statistics hub reads too), and the
 // selected report year that the report screen and the desktop period keys
 // step.
 #pragma once
 
 #include "domain/report/annual_report.h"
-#include "features/framework/annual_report_reads.h"
+#include "features/report/report_public.h"
 
 #include <QDate>
 
 namespace zm::report {
 
 // The report key, the report and years families and the queries:
-// features/framework/annual_report_reads.h.
+// features/report/report_public.h.
 
 // The selected report year; the current local year when first read.
 extern const fw::Provider<int> annualReportYearProvider;

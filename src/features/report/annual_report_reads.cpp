@@ -1,9 +1,9 @@
-#include "features/framework/annual_report_reads.h"
+#include "features/report/report_public.h"
 
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
-namespace zm {
+namespace zm::report {
 
 namespace {
 
@@ -28,4 +28,4 @@ const fw::Provider<std::shared_ptr<report::AnnualReportQueries>> annualReportQue
 const fw::StreamFamily<AnnualReportKey, report::AnnualReportResult> annualReportDataProvider{
     QStringLiteral("annualReportData"), &watchReport, fw::ProviderLifetime::autoDispose};
 
-} // namespace zm
+} // namespace zm::report

@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::report {
 
 // The key of one report: the book (none: every book), the billing month's
 // start day and the year.
@@ -36,4 +36,4 @@ extern const fw::Provider<std::shared_ptr<report::AnnualReportQueries>> annualRe
 // AnnualReportQueries::watchAnnualReport of the key.
 extern const fw::StreamFamily<AnnualReportKey, report::AnnualReportResult> annualReportDataProvider;
 
-} // namespace zm
+} // namespace zm::report

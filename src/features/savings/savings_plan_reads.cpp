@@ -1,10 +1,10 @@
-#include "features/framework/savings_plan_reads.h"
+#include "features/savings/savings_public.h"
 
 #include "domain/savings/savings_plan.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
-namespace zm {
+namespace zm::savings {
 
 namespace {
 
@@ -34,4 +34,4 @@ const fw::Provider<savings::SavingsHistoricalAssetIds> savingsHistoricalAssetIds
     fw::streamProvider<savings::SavingsHistoricalAssetIds>(QStringLiteral("savingsHistoricalAssetIds"),
                                                            &watchHistoricalIds);
 
-} // namespace zm
+} // namespace zm::savings

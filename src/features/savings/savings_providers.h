@@ -17,7 +17,7 @@
 #include "data/savings/savings_reads.h"
 #include "data/savings/savings_service.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/savings_plan_reads.h"
+#include "features/savings/savings_public.h"
 
 #include <QList>
 
@@ -109,12 +109,8 @@ struct SavingsPlanDetailView {
 };
 
 extern const fw::Provider<std::shared_ptr<SavingsService>> savingsServiceProvider;
-// The plan lists and the plans' accounts live in the framework
-// (savings_plan_reads.h): the data health page masks by them too.
-using zm::activeSavingsPlansProvider;
-using zm::archivedSavingsPlansProvider;
-using zm::savingsHistoricalAssetIdsByPlanProvider;
-using zm::savingsQueriesProvider;
+// The plan lists and the plans' accounts are the area's public face
+// (savings_public.h): the data health page masks by them too.
 // Fails with "金额超出可存储范围" for a total outside the storable range.
 extern const fw::Provider<SavingsActiveSummary> savingsActiveSummaryProvider;
 // None when the plan does not exist; fails as mergeSavingsSchedule. One member

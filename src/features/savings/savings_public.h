@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace zm {
+namespace zm::savings {
 
 extern const fw::Provider<std::shared_ptr<savings::SavingsQueries>> savingsQueriesProvider;
 // The active (status 0) and archived plans, live.
@@ -19,4 +19,4 @@ extern const fw::Provider<std::vector<db::MoneySavePlan>> archivedSavingsPlansPr
 // Plan id → the accounts its deposits ever used, live.
 extern const fw::Provider<savings::SavingsHistoricalAssetIds> savingsHistoricalAssetIdsByPlanProvider;
 
-} // namespace zm
+} // namespace zm::savings

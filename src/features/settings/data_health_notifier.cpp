@@ -5,7 +5,7 @@
 #include "features/framework/app_providers.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/provider_container.h"
-#include "features/framework/savings_plan_reads.h"
+#include "features/savings/savings_public.h"
 #include "features/settings/settings_providers.h"
 #include "domain/savings/savings_plan.h"
 
@@ -120,9 +120,9 @@ void DataHealthNotifier::followInputs()
     inputs().follow(settings::dataHealthReportProvider);
     inputs().follow(assetsProvider);
     inputs().follow(assetListDisplayPrefsProvider);
-    inputs().follow(activeSavingsPlansProvider);
-    inputs().follow(archivedSavingsPlansProvider);
-    inputs().follow(savingsHistoricalAssetIdsByPlanProvider);
+    inputs().follow(savings::activeSavingsPlansProvider);
+    inputs().follow(savings::archivedSavingsPlansProvider);
+    inputs().follow(savings::savingsHistoricalAssetIdsByPlanProvider);
 }
 
 HealthMaskState DataHealthNotifier::maskState() const
@@ -138,8 +138,8 @@ HealthMaskState DataHealthNotifier::maskState() const
         accounts.push_back(overviewAccountOf(a));
     state.maskedAccountIds = account::propagateSharedCreditPoolMaskedAssetIds(accounts, mask.hiddenAccountIds);
 
-    const auto historical = inputs().valueOf(savingsHistoricalAssetIdsByPlanProvider);
-    for (const auto* plans : {&activeSavingsPlansProvider, &archivedSavingsPlansProvider}) {
+    const auto historical = inputs().valueOf(savings::savingsHistoricalAssetIdsByPlanProvider);
+    for (const auto* plans : {&savings::activeSavingsPlansProvider, &savings::archivedSavingsPlansProvider}) {
         for (const db::MoneySavePlan& plan : inputs().valueOf(*plans).value_or(std::vector<db::MoneySavePlan>{})) {
             const QSet<qint64> used = historical ? historical->value(plan.id) : QSet<qint64>{};
             if (savings::isSavingsPlanAmountMasked(plan.fromAssetId, plan.toAssetId, state.maskedAccountIds,
@@ -150,8 +150,9 @@ HealthMaskState DataHealthNotifier::maskState() const
     if (c && inputs().database()) {
         state.accountsPending = !settled(c, assetsProvider) || !settled(c, appSettingsProvider)
             || !settled(c, assetListDisplayPrefsProvider);
-        state.savingsPending = !settled(c, activeSavingsPlansProvider) || !settled(c, archivedSavingsPlansProvider)
-            || !settled(c, savingsHistoricalAssetIdsByPlanProvider);
+        state.savingsPending = !settled(c, savings::activeSavingsPlansProvider)
+            || !settled(c, savings::archivedSavingsPlansProvider)
+            || !settled(c, savings::savingsHistoricalAssetIdsByPlanProvider);
     }
     return state;
 }

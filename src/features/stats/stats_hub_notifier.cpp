@@ -390,12 +390,12 @@ void StatsHubNotifier::rebuildMonthly()
     m_monthly.title = QStringLiteral("%1年账单统计").arg(year);
     if (!container())
         return;
-    const AnnualReportKey key{inputs().currentBookId().value_or(1), startDay(), year};
+    const report::AnnualReportKey key{inputs().currentBookId().value_or(1), startDay(), year};
     if (m_annualKey != key) {
         m_annualKey = key;
-        inputs().followMember(QStringLiteral("annualReportData"), annualReportDataProvider(key));
+        inputs().followMember(QStringLiteral("annualReportData"), report::annualReportDataProvider(key));
     }
-    const fw::ProviderSnapshot s = container()->snapshot(annualReportDataProvider(key), true);
+    const fw::ProviderSnapshot s = container()->snapshot(report::annualReportDataProvider(key), true);
     if (s.status == fw::ProviderStatus::error) {
         m_monthly = hubState<StatsHubMonthly>(
             false,

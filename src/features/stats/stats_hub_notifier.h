@@ -8,7 +8,7 @@
 #pragma once
 
 #include "domain/report/annual_report.h"
-#include "features/framework/annual_report_reads.h"
+#include "features/report/report_public.h"
 #include "features/framework/period_mark.h"
 #include "features/framework/screen_inputs.h"
 #include "features/stats/category_stats_providers.h"
@@ -137,7 +137,7 @@ private:
     ledger::BillingPeriod m_period;
     StatsHubCardStates m_cards;
     std::optional<StatsHubCardInputs> m_cardInputs;
-    std::optional<AnnualReportKey> m_annualKey;
+    std::optional<report::AnnualReportKey> m_annualKey;
     std::map<qint64, db::RecordCategory> m_categories;
     StatsHubSummary m_summary;
     StatsHubOverview m_overview;

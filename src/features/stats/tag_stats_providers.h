@@ -7,6 +7,7 @@
 
 #include "data/stats/tag_stats_queries.h"
 #include "features/stats/category_stats_providers.h"
+#include "features/stats/stats_public.h"
 
 #include <QHash>
 
@@ -60,8 +61,7 @@ extern const fw::Provider<TagRankingsViewData> tagRankingsViewProvider;
 fw::Provider<TagDetailViewData> tagDetailViewProvider(const TagDetailKey& key);
 // The expense ranking of the current book's present billing month.
 extern const fw::Provider<TagRankingsResult> statsHubTagRankingsProvider;
-// Tag id → record count over all time of the current book.
-extern const fw::Provider<std::map<QString, int>> tagRecordCountsProvider;
+// The record count of every tag: features/stats/stats_public.h.
 
 // The window of a period: its first and last millisecond; all time without.
 StatsWindow statsWindowOf(qint64 bookId, const std::optional<ledger::BillingPeriod>& period);

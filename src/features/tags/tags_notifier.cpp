@@ -6,7 +6,7 @@
 #include "domain/stats/tag_stats.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/provider_container.h"
-#include "features/stats/tag_stats_providers.h"
+#include "features/stats/stats_public.h"
 
 #include <QHash>
 

@@ -13,7 +13,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
-#include "features/framework/template_reads.h"
+#include "features/templates/templates_public.h"
 #include "ui/kit/option_value.h"
 
 #include <QtQml/qqmlregistration.h>

@@ -5,7 +5,7 @@
 #include "features/framework/account_picker_entry.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/provider_container.h"
-#include "features/framework/template_reads.h"
+#include "features/templates/templates_public.h"
 
 #include <QPointer>
 

@@ -1,11 +1,11 @@
-#include "features/framework/template_reads.h"
+#include "features/templates/templates_public.h"
 
 #include "data/account/account_queries.h"
 #include "features/framework/after_replace.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 
-namespace zm {
+namespace zm::templates {
 
 namespace {
 
@@ -99,4 +99,4 @@ void resetTemplateReadsAfterReplace(fw::ProviderContainer& c)
                             remarksForCategoryProvider, allBookCategoriesMapProvider);
 }
 
-} // namespace zm
+} // namespace zm::templates

@@ -15,7 +15,7 @@
 #include "features/framework/command_ids.h"
 #include "features/framework/optimistic_order.h"
 #include "features/framework/screen_inputs.h"
-#include "features/framework/template_reads.h"
+#include "features/templates/templates_public.h"
 #include "features/templates/template_card_text.h"
 #include "ui/kit/option_value.h"
 

@@ -18,7 +18,7 @@
 #include <optional>
 #include <vector>
 
-namespace zm {
+namespace zm::templates {
 
 // A template list's restriction: none means every book, every type.
 struct TemplatesQueryKey {
@@ -74,6 +74,6 @@ struct TemplateTypeFilterNotifier {
 void resetTemplateChoicesAfterReplace(fw::ProviderContainer& c);
 void resetTemplateReadsAfterReplace(fw::ProviderContainer& c);
 
-} // namespace zm
+} // namespace zm::templates
 
-Q_DECLARE_METATYPE(zm::CategoryMap)
+Q_DECLARE_METATYPE(zm::templates::CategoryMap)

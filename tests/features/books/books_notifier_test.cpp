@@ -10,7 +10,7 @@
 #include "features/books/book_switcher.h"
 #include "features/books/books_notifier.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/budget_reads.h"
+#include "features/budget/budget_public.h"
 #include "features/framework/provider_container.h"
 #include "features/framework/screen_inputs.h"
 #include "support/failure_expect.h"
@@ -193,7 +193,7 @@ TEST_F(BooksNotifierTest, TheSwitchersChoiceOfABookDeletedMeanwhileIsRefusedAndR
 {
     const qint64 travel = buildLedger(database, [](LedgerBuilder& b) { return b.book(QStringLiteral("旅行")); });
     container.setState(periodOffsetProvider, qint64(-3));
-    container.setState(budgetOffsetProvider, qint64(-2));
+    container.setState(budget::budgetOffsetProvider, qint64(-2));
     BookSwitcherModel switcher;
     switcher.setContainer(&container);
     QSignalSpy loaded(&switcher, &BookSwitcherModel::loaded);
@@ -208,7 +208,7 @@ TEST_F(BooksNotifierTest, TheSwitchersChoiceOfABookDeletedMeanwhileIsRefusedAndR
     EXPECT_FALSE(switcher.busy());
     EXPECT_EQ(currentPreference(), QStringLiteral("1"));
     EXPECT_EQ(container.snapshot(periodOffsetProvider).value.toLongLong(), -3);
-    EXPECT_EQ(container.snapshot(budgetOffsetProvider).value.toLongLong(), -2);
+    EXPECT_EQ(container.snapshot(budget::budgetOffsetProvider).value.toLongLong(), -2);
 }
 
 } // namespace

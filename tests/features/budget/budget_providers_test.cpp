@@ -88,9 +88,9 @@ TEST_F(BudgetProvidersTest, PeriodsAndSectionsOfOffsets)
         EXPECT_EQ(valueOf(budgetSectionForOffsetProvider(c.offset)), QString::fromLatin1(c.section)) << c.offset;
 
     // The shared offset moves the current period.
-    EXPECT_EQ(BudgetOffset::next(container), 1);
+    EXPECT_EQ(budget::BudgetOffset::next(container), 1);
     EXPECT_EQ(valueOf(budgetPeriodProvider), valueOf(budgetPeriodForOffsetProvider(1)));
-    BudgetOffset::reset(container);
+    budget::BudgetOffset::reset(container);
     EXPECT_EQ(valueOf(budgetPeriodProvider), current);
 
     // Yearly with start day 1: offset -1 is the previous calendar year.
@@ -181,7 +181,8 @@ class BudgetHintProvidersTest : public BudgetProvidersTest {
 protected:
     std::optional<ResolvedRecordBudgetHint> hint(qint64 category, int incomeSide = 0, qint64 timeMs = kBudgetNow)
     {
-        return valueOf(resolvedRecordBudgetHintProvider(RecordBudgetHintQuery{1, timeMs, category, incomeSide}));
+        return valueOf(
+            budget::resolvedRecordBudgetHintProvider(RecordBudgetHintQuery{1, timeMs, category, incomeSide}));
     }
 };
 
@@ -205,27 +206,26 @@ TEST_F(BudgetHintProvidersTest, HintFollowsTheSettingAndPrefersTheMonthlyBudgets
         l.totalBudget(1, QStringLiteral("2025-1"), 300000);
     });
     const RecordBudgetHintQuery q{1, kBudgetNow, food, 0};
-    ASSERT_TRUE(
-        settlesTo<std::optional<ResolvedRecordBudgetHint>>(resolvedRecordBudgetHintProvider(q), [](const auto& r) {
-            return r && r->mode == ledger::BudgetMode::monthly;
-        }));
+    ASSERT_TRUE(settlesTo<std::optional<ResolvedRecordBudgetHint>>(
+        budget::resolvedRecordBudgetHintProvider(q),
+        [](const auto& r) { return r && r->mode == ledger::BudgetMode::monthly; }));
     EXPECT_EQ(hint(food)->usage.amountMinor, BigInt(300000));
-    EXPECT_EQ(valueOf(recordBudgetHintProvider(q))->amountMinor, BigInt(300000));
+    EXPECT_EQ(valueOf(budget::recordBudgetHintProvider(q))->amountMinor, BigInt(300000));
 
     // Income-side records: none without a category or without a savings budget.
     EXPECT_FALSE(hint(-1, 1));
     EXPECT_FALSE(hint(salary, 1));
     // Keys differing only in the side are separate entries.
     EXPECT_TRUE(hint(-1, 0));
-    EXPECT_NE(resolvedRecordBudgetHintProvider({1, kBudgetNow, -1, 0}).id(),
-              resolvedRecordBudgetHintProvider({1, kBudgetNow, -1, 1}).id());
+    EXPECT_NE(budget::resolvedRecordBudgetHintProvider({1, kBudgetNow, -1, 0}).id(),
+              budget::resolvedRecordBudgetHintProvider({1, kBudgetNow, -1, 1}).id());
 
     // Off: none; on again: recomputed.
     changeSettings({.showRecordBudgetHint = false});
-    ASSERT_TRUE(settlesTo<std::optional<ResolvedRecordBudgetHint>>(resolvedRecordBudgetHintProvider(q),
+    ASSERT_TRUE(settlesTo<std::optional<ResolvedRecordBudgetHint>>(budget::resolvedRecordBudgetHintProvider(q),
                                                                    [](const auto& r) { return !r.has_value(); }));
     changeSettings({.showRecordBudgetHint = true});
-    ASSERT_TRUE(settlesTo<std::optional<ResolvedRecordBudgetHint>>(resolvedRecordBudgetHintProvider(q),
+    ASSERT_TRUE(settlesTo<std::optional<ResolvedRecordBudgetHint>>(budget::resolvedRecordBudgetHintProvider(q),
                                                                    [](const auto& r) { return r.has_value(); }));
 }
 
@@ -237,7 +237,7 @@ TEST_F(BudgetHintProvidersTest, HintUsesTheBudgetsOfTheRecordsOwnPeriod)
         l.totalBudget(1, QStringLiteral("2024-11"), 100000);
         return f;
     });
-    BudgetOffset::set(container, -3); // the page shows another period; the hint does not care
+    budget::BudgetOffset::set(container, -3); // the page shows another period; the hint does not care
     const std::optional<ResolvedRecordBudgetHint> november = hint(food, 0, localMs(2024, 11, 20, 9));
     ASSERT_TRUE(november);
     EXPECT_EQ(november->usage.amountMinor, BigInt(100000));

@@ -5,7 +5,7 @@
 // the three starter templates at a fixed clock; the corrected candidate.
 #include "features/capture/custom_regex_rule_form.h"
 #include "features/capture/rule_editor_form.h"
-#include "features/framework/edited_candidate.h"
+#include "features/quick_entry/edited_candidate.h"
 
 #include "support/local_time.h"
 
@@ -531,7 +531,8 @@ TEST(EditCandidate, TheAmountRuleAndTheRemark)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.amount);
-        const auto result = fw::editedCandidate(candidate, QString::fromUtf8(c.amount), QString::fromUtf8(c.remark));
+        const auto result =
+            quick_entry::editedCandidate(candidate, QString::fromUtf8(c.amount), QString::fromUtf8(c.remark));
         if (!c.minor) {
             EXPECT_EQ(std::get<QString>(result), QString::fromUtf8(c.message));
             continue;
@@ -542,10 +543,11 @@ TEST(EditCandidate, TheAmountRuleAndTheRemark)
         EXPECT_EQ(edited.index, 2);
         EXPECT_EQ(edited.categoryId, 10);
     }
-    EXPECT_EQ(fw::candidateAmountLabel(candidate), QStringLiteral("金额（元）"));
+    EXPECT_EQ(quick_entry::candidateAmountLabel(candidate), QStringLiteral("金额（元）"));
     candidate.currency = QStringLiteral("USD");
-    EXPECT_EQ(fw::candidateAmountLabel(candidate), QStringLiteral("金额（USD）"));
-    const auto usd = std::get<recognition::OcrBillCandidate>(fw::editedCandidate(candidate, QStringLiteral("3"), {}));
+    EXPECT_EQ(quick_entry::candidateAmountLabel(candidate), QStringLiteral("金额（USD）"));
+    const auto usd =
+        std::get<recognition::OcrBillCandidate>(quick_entry::editedCandidate(candidate, QStringLiteral("3"), {}));
     EXPECT_EQ(usd.currency, QStringLiteral("USD"));
     EXPECT_EQ(usd.money.currency(), QStringLiteral("CNY"));
 }

@@ -19,7 +19,7 @@ using namespace zm::integrations;
 namespace {
 
 // The validation message `run` throws, or "" when it throws nothing.
-QString failureOf(const std::function<void()>& run)
+QString failureMessageOf(const std::function<void()>& run)
 {
     try {
         run();
@@ -200,13 +200,13 @@ TEST(EngineSettingsForm, ValidationMessagesOfTheDraftsAndTests)
     for (const Case& c : cases) {
         EngineSettingsForm form = httpOcrForm();
         c.edit(form);
-        EXPECT_EQ(failureOf([&] { c.run(form); }), c.message) << c.name;
+        EXPECT_EQ(failureMessageOf([&] { c.run(form); }), c.message) << c.name;
     }
 
     // Hidden sections never read their header fields.
     EngineSettingsForm hidden;
     hidden.ocrHeaders = hidden.speechHeaders = hidden.aiHeaders = QStringLiteral("X Token: a");
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(failureMessageOf([&] {
                   (void)draftOcrOf(hidden, ocrBase);
                   (void)draftSpeechOf(hidden, speechBase);
                   (void)draftAiOf(hidden, hidden.ocrMode, aiBase);

@@ -156,7 +156,7 @@ TEST_F(SmartCandidateModelTest, CardsShowTheCurrencyTheBookingTakes)
         model.setBatchDefaultAssetId(c.hkDefault ? hk : -1);
         model.replaceCandidates({b});
         EXPECT_EQ(role(0, SmartCandidateListModel::AmountTextRole).toString(), scm(c.amount)) << c.name;
-        EXPECT_EQ(role(0, SmartCandidateListModel::CandidateRole).value<fw::OcrCandidateValue>().amountLabel(),
+        EXPECT_EQ(role(0, SmartCandidateListModel::CandidateRole).value<quick_entry::OcrCandidateValue>().amountLabel(),
                   scm(c.editLabel))
             << c.name;
     }
@@ -238,12 +238,12 @@ TEST_F(SmartCandidateModelTest, AnEditReplacesAmountAndRemarkOnly)
     first.selected = false;
     model.replaceCandidates({first, bill(1, 900, "午饭")});
     const int opened = model.generation();
-    const auto edited = fw::editedCandidate(first, QStringLiteral("12.5"), QStringLiteral("  早餐  "));
+    const auto edited = quick_entry::editedCandidate(first, QStringLiteral("12.5"), QStringLiteral("  早餐  "));
     ASSERT_TRUE(std::holds_alternative<OcrBillCandidate>(edited));
     OcrBillCandidate changed = std::get<OcrBillCandidate>(edited);
     changed.selected = true; // whatever else the copy carries is not applied
     changed.assetId = std::nullopt;
-    EXPECT_TRUE(model.editMultiCandidate(fw::OcrCandidateValue(changed), opened));
+    EXPECT_TRUE(model.editMultiCandidate(quick_entry::OcrCandidateValue(changed), opened));
 
     const OcrBillCandidate after = model.candidates().items[0];
     EXPECT_EQ(after.money, Money::minor(1250));
@@ -255,7 +255,7 @@ TEST_F(SmartCandidateModelTest, AnEditReplacesAmountAndRemarkOnly)
 
     // A panel opened on a list a parse has replaced since changes nothing.
     model.replaceCandidates({bill(0, 300, "茶")});
-    EXPECT_FALSE(model.editMultiCandidate(fw::OcrCandidateValue(changed), opened));
+    EXPECT_FALSE(model.editMultiCandidate(quick_entry::OcrCandidateValue(changed), opened));
     EXPECT_EQ(model.candidates().items[0].remark, scm("茶"));
 }
 
@@ -276,7 +276,7 @@ TEST_F(SmartCandidateModelTest, FillHandsTheCardsBillInPrefillModeOnly)
     EXPECT_TRUE(model.prefillMode());
     model.fill(0);
     ASSERT_EQ(filled.count(), 1);
-    const auto value = filled[0][0].value<fw::SmartQuickPrefillValue>();
+    const auto value = filled[0][0].value<quick_entry::SmartQuickPrefillValue>();
     const entry::SmartQuickPrefillResult r = value.result();
     EXPECT_EQ(r.type(), 0);
     EXPECT_EQ(r.amount(), Money::minor(1200));
@@ -293,7 +293,7 @@ TEST_F(SmartCandidateModelTest, FillHandsTheCardsBillInPrefillModeOnly)
     model.chooseAccount(0, wechat);
     model.fill(0);
     ASSERT_EQ(filled.count(), 2);
-    EXPECT_EQ(filled[1][0].value<fw::SmartQuickPrefillValue>().result().assetId(), wechat);
+    EXPECT_EQ(filled[1][0].value<quick_entry::SmartQuickPrefillValue>().result().assetId(), wechat);
 
     // The currency a remark names is handed on as the card shows it; none
     // named, none handed (the account's).
@@ -301,8 +301,8 @@ TEST_F(SmartCandidateModelTest, FillHandsTheCardsBillInPrefillModeOnly)
     model.fill(0);
     model.fill(1);
     ASSERT_EQ(filled.count(), 4);
-    EXPECT_EQ(filled[2][0].value<fw::SmartQuickPrefillValue>().result().currency(), QStringLiteral("USD"));
-    EXPECT_EQ(filled[3][0].value<fw::SmartQuickPrefillValue>().result().currency(), std::nullopt);
+    EXPECT_EQ(filled[2][0].value<quick_entry::SmartQuickPrefillValue>().result().currency(), QStringLiteral("USD"));
+    EXPECT_EQ(filled[3][0].value<quick_entry::SmartQuickPrefillValue>().result().currency(), std::nullopt);
 }
 
 TEST_F(SmartCandidateModelTest, TheTickedAreBookedAndTheirRowsLeave)

@@ -528,7 +528,7 @@ TEST_F(SmartQuickNotifierTest, PrefillModeHandsTheBillBackAndBooksNothing)
     EXPECT_EQ(panel->review().confirmText, sqn("填入记账单"));
     await(panel->confirmSingle());
     ASSERT_EQ(handed.size(), 1);
-    const auto value = handed[0][0].value<fw::SmartQuickPrefillValue>();
+    const auto value = handed[0][0].value<quick_entry::SmartQuickPrefillValue>();
     EXPECT_EQ(value.type, 2);
     EXPECT_EQ(value.categoryId, -1);
     EXPECT_EQ(value.assetId, wechat);
@@ -543,7 +543,7 @@ TEST_F(SmartQuickNotifierTest, PrefillModeHandsTheBillBackAndBooksNothing)
     panel->candidateModel()->setBatchDefaultAssetId(alipay);
     panel->candidateModel()->fill(0);
     ASSERT_EQ(handed.size(), 2);
-    const auto filled = handed[1][0].value<fw::SmartQuickPrefillValue>();
+    const auto filled = handed[1][0].value<quick_entry::SmartQuickPrefillValue>();
     EXPECT_EQ(filled.assetId, alipay);
     EXPECT_EQ(filled.categoryId, food);
     EXPECT_EQ(filled.amount, sqn("25.50"));

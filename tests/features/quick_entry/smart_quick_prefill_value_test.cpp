@@ -2,7 +2,7 @@
 // discount apart through the round trip, a transfer keeps no category and
 // both accounts, blanks and a zero discount read as none, and amounts that
 // do not parse are refused.
-#include "features/framework/smart_quick_prefill_value.h"
+#include "features/quick_entry/quick_entry_public.h"
 
 #include "core/failure.h"
 
@@ -12,7 +12,7 @@ namespace zm::test {
 namespace {
 
 using entry::SmartQuickPrefillResult;
-using fw::SmartQuickPrefillValue;
+using quick_entry::SmartQuickPrefillValue;
 
 TEST(SmartQuickPrefill, ResultsSurviveTheQmlFormWithAmountAndDiscountApart)
 {

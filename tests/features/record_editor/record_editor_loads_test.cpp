@@ -198,7 +198,7 @@ TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
 
     // A named subcategory of the book with its account, currency, discount and time.
     m->setRemark(QStringLiteral("旧备注"));
-    fw::SmartQuickPrefillValue named;
+    quick_entry::SmartQuickPrefillValue named;
     named.type = 0;
     named.amount = QStringLiteral("12.5");
     named.discount = QStringLiteral("2");
@@ -222,7 +222,7 @@ TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
 
     // No usable category or account: the first top-level category of the
     // kind and no account; advances take no discount.
-    fw::SmartQuickPrefillValue unusable;
+    quick_entry::SmartQuickPrefillValue unusable;
     unusable.type = 16;
     unusable.amount = QStringLiteral("30");
     unusable.discount = QStringLiteral("5");
@@ -240,7 +240,7 @@ TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
 
     // A transfer whose source equals its target keeps the target and takes
     // the default account (here none) as source.
-    fw::SmartQuickPrefillValue transfer;
+    quick_entry::SmartQuickPrefillValue transfer;
     transfer.type = 2;
     transfer.amount = QStringLiteral("100");
     transfer.assetId = bank;
@@ -259,7 +259,7 @@ TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
 
     // A result that does not parse is refused with its message.
     auto fresh = open();
-    fw::SmartQuickPrefillValue unparsed;
+    quick_entry::SmartQuickPrefillValue unparsed;
     unparsed.type = 0;
     unparsed.amount = QStringLiteral("abc");
     fresh->applySmartQuickPrefill(unparsed);
@@ -272,7 +272,7 @@ TEST_F(EditorLoads, TheSmartPrefillIsNotOfferedWhileEditing)
     insertRecord("r1", 0, 500, cash, food);
     auto m = open(edit(QStringLiteral("r1")));
     EXPECT_FALSE(m->smartPrefillAvailable());
-    fw::SmartQuickPrefillValue whileEditing;
+    quick_entry::SmartQuickPrefillValue whileEditing;
     whileEditing.type = 1;
     whileEditing.amount = QStringLiteral("9");
     whileEditing.categoryId = salary;

@@ -131,11 +131,13 @@ TEST_F(ReportStateTest, ResetChoicesRestoresTheFirstValues)
 
 TEST_F(ReportStateTest, EqualReportKeysShareOneLiveRead)
 {
-    const AnnualReportKey key{1, 1, 2024};
-    EXPECT_EQ(annualReportDataProvider(key).id(), annualReportDataProvider(AnnualReportKey{1, 1, 2024}).id());
-    EXPECT_NE(annualReportDataProvider(key).id(), annualReportDataProvider(AnnualReportKey{1, 15, 2024}).id());
-    EXPECT_NE(annualReportDataProvider(key).id(),
-              annualReportDataProvider(AnnualReportKey{std::nullopt, 1, 2024}).id());
+    const report::AnnualReportKey key{1, 1, 2024};
+    EXPECT_EQ(report::annualReportDataProvider(key).id(),
+              report::annualReportDataProvider(report::AnnualReportKey{1, 1, 2024}).id());
+    EXPECT_NE(report::annualReportDataProvider(key).id(),
+              report::annualReportDataProvider(report::AnnualReportKey{1, 15, 2024}).id());
+    EXPECT_NE(report::annualReportDataProvider(key).id(),
+              report::annualReportDataProvider(report::AnnualReportKey{std::nullopt, 1, 2024}).id());
 
     buildLedger(database, [](LedgerBuilder& b) {
         const qint64 cash = b.account(QStringLiteral("现金"), 100000);
@@ -143,14 +145,14 @@ TEST_F(ReportStateTest, EqualReportKeysShareOneLiveRead)
     });
     // Two readers of one key get the one member's value while a screen
     // watches it; once none does, the member is released.
-    const quint64 watching = container.listen(annualReportDataProvider(key).def, [] {});
-    const AnnualReportResult first = valueOf(annualReportDataProvider(key));
-    const AnnualReportResult second = valueOf(annualReportDataProvider(AnnualReportKey{1, 1, 2024}));
+    const quint64 watching = container.listen(report::annualReportDataProvider(key).def, [] {});
+    const AnnualReportResult first = valueOf(report::annualReportDataProvider(key));
+    const AnnualReportResult second = valueOf(report::annualReportDataProvider(report::AnnualReportKey{1, 1, 2024}));
     EXPECT_EQ(first.totalExpenseMinor, 1200);
     EXPECT_EQ(second.totalExpenseMinor, 1200);
-    EXPECT_EQ(container.snapshot(annualReportDataProvider(key), false).status, fw::ProviderStatus::data);
+    EXPECT_EQ(container.snapshot(report::annualReportDataProvider(key), false).status, fw::ProviderStatus::data);
     container.unlisten(watching);
-    EXPECT_TRUE(waitUntil([&] { return !container.exists(annualReportDataProvider(key).id()); }));
+    EXPECT_TRUE(waitUntil([&] { return !container.exists(report::annualReportDataProvider(key).id()); }));
 }
 
 TEST_F(ReportStateTest, AllBooksKeyCoversEveryBookInTheGivenBillingMonths)
@@ -161,12 +163,13 @@ TEST_F(ReportStateTest, AllBooksKeyCoversEveryBookInTheGivenBillingMonths)
         b.expense(cash, 1000, localMs(2024, 3, 5, 12));
         b.expense(cash, 2000, localMs(2024, 3, 20, 12), {.bookId = other});
     });
-    const AnnualReportResult all = valueOf(annualReportDataProvider(AnnualReportKey{std::nullopt, 10, 2024}));
+    const AnnualReportResult all =
+        valueOf(report::annualReportDataProvider(report::AnnualReportKey{std::nullopt, 10, 2024}));
     EXPECT_EQ(all.totalExpenseMinor, 3000);
     // Day 10 starts the billing month: 5 March belongs to February's.
     EXPECT_EQ(all.months[1].expenseMinor, 1000);
     EXPECT_EQ(all.months[2].expenseMinor, 2000);
-    const AnnualReportResult one = valueOf(annualReportDataProvider(AnnualReportKey{1, 10, 2024}));
+    const AnnualReportResult one = valueOf(report::annualReportDataProvider(report::AnnualReportKey{1, 10, 2024}));
     EXPECT_EQ(one.totalExpenseMinor, 1000);
 }
 

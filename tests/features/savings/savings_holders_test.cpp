@@ -110,7 +110,7 @@ TEST_F(SavingsHoldersTest, DetailViewFollowsRowsRecordsAndDeletion)
     view = valueOf(savingsDetailViewProvider(id));
     EXPECT_TRUE(view->hasLinkedRecords);
 
-    const auto historical = valueOf(savingsHistoricalAssetIdsByPlanProvider);
+    const auto historical = valueOf(savings::savingsHistoricalAssetIdsByPlanProvider);
     EXPECT_EQ(historical.value(id), (QSet<qint64>{accounts.first, accounts.second}));
 
     run(SavingsService::deletePlanCommand(false, id));

@@ -7,7 +7,7 @@
 #include "data/savings/savings_service.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/provider_container.h"
-#include "features/framework/savings_plan_reads.h"
+#include "features/savings/savings_public.h"
 #include "features/framework/screen_inputs.h"
 #include "features/settings/data_health_notifier.h"
 #include "features/settings/settings_providers.h"
@@ -172,7 +172,7 @@ TEST_F(DataHealthNotifierTest, ASavingsFindingWaitsForThePlansAndTheirHistorical
     holdReader();
     vm.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return showsFindings() && card(QStringLiteral("现金")); }));
-    ASSERT_FALSE(container.snapshot(savingsHistoricalAssetIdsByPlanProvider, false).hasValue);
+    ASSERT_FALSE(container.snapshot(savings::savingsHistoricalAssetIdsByPlanProvider, false).hasValue);
     EXPECT_FALSE(card(QStringLiteral("现金"))->masked);
     EXPECT_TRUE(card(QStringLiteral("现金"))->detail.contains(QStringLiteral("理论余额 CNY 470.00")));
     EXPECT_TRUE(card(QStringLiteral("旅行"))->masked);

@@ -11,7 +11,7 @@
 #include "features/framework/app_providers.h"
 #include "features/framework/provider_container.h"
 #include "features/framework/screen_inputs.h"
-#include "features/framework/template_reads.h"
+#include "features/templates/templates_public.h"
 #include "features/record_editor/screen/template_quick_bar_notifier.h"
 #include "features/templates/remarks_notifier.h"
 #include "features/templates/template_editor_notifier.h"
@@ -130,7 +130,7 @@ TEST_F(TemplatesNotifiersTest, SharedReadsKeepTheTypeFilterAndOrderRemarks)
     attach(again);
     EXPECT_EQ(again.typeFilter(), 2); // leaving and reopening keeps it
     fw::ProviderContainer restarted;
-    EXPECT_FALSE(TemplateTypeFilterNotifier::value(restarted)); // a new process starts at all
+    EXPECT_FALSE(templates::TemplateTypeFilterNotifier::value(restarted)); // a new process starts at all
 
     const qint64 generic = addRemark(QStringLiteral("通用"), -1, 2);
     const qint64 own = addRemark(QStringLiteral("午饭"), 3, 5);
@@ -142,8 +142,9 @@ TEST_F(TemplatesNotifiersTest, SharedReadsKeepTheTypeFilterAndOrderRemarks)
             out << r.id;
         return out;
     };
-    EXPECT_EQ(ids(await(container.read(remarksForCategoryProvider(3)))), (QList<qint64>{own, tie, generic}));
-    EXPECT_EQ(ids(await(container.read(allRemarksProvider(RemarkCategoryKey{-1})))), QList<qint64>{generic});
+    EXPECT_EQ(ids(await(container.read(templates::remarksForCategoryProvider(3)))), (QList<qint64>{own, tie, generic}));
+    EXPECT_EQ(ids(await(container.read(templates::allRemarksProvider(templates::RemarkCategoryKey{-1})))),
+              QList<qint64>{generic});
 }
 
 TEST_F(TemplatesNotifiersTest, EditorStartsEmptyAndAChangeOfTypeOrBookClearsTheCategory)

@@ -1,7 +1,7 @@
 #include "features/record_editor/screen/frequent_remarks_notifier.h"
 
 #include "features/framework/provider_container.h"
-#include "features/framework/template_reads.h"
+#include "features/templates/templates_public.h"
 #include "features/record_editor/record_editor_providers.h"
 
 namespace zm::editor {
@@ -12,7 +12,7 @@ FrequentRemarksNotifier::~FrequentRemarksNotifier() = default;
 
 void FrequentRemarksNotifier::followInputs()
 {
-    inputs().follow(allRemarksProvider(RemarkCategoryKey{}));
+    inputs().follow(templates::allRemarksProvider(templates::RemarkCategoryKey{}));
     inputs().follow(remarkCategoriesProvider);
 }
 
@@ -20,9 +20,11 @@ void FrequentRemarksNotifier::inputsChanged()
 {
     fw::ProviderContainer* c = container();
     const bool databaseFailed = !inputs().database() && !inputs().errorMessage().isEmpty();
-    const bool remarksFailed =
-        c && c->snapshot(allRemarksProvider(RemarkCategoryKey{}), false).status == fw::ProviderStatus::error;
-    if (auto remarks = inputs().valueOf(allRemarksProvider(RemarkCategoryKey{})); remarks && !remarksFailed)
+    const bool remarksFailed = c
+        && c->snapshot(templates::allRemarksProvider(templates::RemarkCategoryKey{}), false).status
+            == fw::ProviderStatus::error;
+    if (auto remarks = inputs().valueOf(templates::allRemarksProvider(templates::RemarkCategoryKey{}));
+        remarks && !remarksFailed)
         m_remarks = std::move(*remarks);
     else if (remarksFailed || databaseFailed)
         m_remarks.reset();

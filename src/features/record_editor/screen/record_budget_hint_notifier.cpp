@@ -2,7 +2,7 @@
 
 #include "domain/ledger/ledger_entry.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/budget_reads.h"
+#include "features/budget/budget_public.h"
 #include "features/record_editor/screen/editor_screen_rules.h"
 
 namespace zm::editor {
@@ -113,7 +113,7 @@ void RecordBudgetHintNotifier::requery()
     }
     // Until the new question is answered the bar shows nothing; a question
     // another reader holds already answers at once.
-    m_hintDef = resolvedRecordBudgetHintProvider(*query).def;
+    m_hintDef = budget::resolvedRecordBudgetHintProvider(*query).def;
     m_listener = m_container->listen(m_hintDef, [this] { showProviderState(); });
     showProviderState();
 }

@@ -5,7 +5,7 @@
 #include "features/framework/app_providers.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/provider_container.h"
-#include "features/framework/template_reads.h"
+#include "features/templates/templates_public.h"
 #include "ui/kit/display_format.h"
 
 namespace zm::editor {
@@ -88,11 +88,13 @@ void TemplateQuickBarNotifier::followKeyedInputs()
 void TemplateQuickBarNotifier::inputsChanged()
 {
     if (m_bookId >= 0)
-        inputs().followMember(kTemplatesMember, templatesQueryProvider(TemplatesQueryKey{m_bookId, m_type}));
+        inputs().followMember(kTemplatesMember,
+                              templates::templatesQueryProvider(templates::TemplatesQueryKey{m_bookId, m_type}));
     if (auto config = inputs().valueOf(diyToolbarConfigProvider))
         m_actionEnabled = config->isEnabled(entry::DiyToolbarAction::templates);
     if (m_bookId >= 0) {
-        if (auto rows = inputs().valueOf(templatesQueryProvider(TemplatesQueryKey{m_bookId, m_type})))
+        if (auto rows =
+                inputs().valueOf(templates::templatesQueryProvider(templates::TemplatesQueryKey{m_bookId, m_type})))
             m_templates = std::move(*rows);
         else
             m_templates.clear();
@@ -126,7 +128,7 @@ QCoro::Task<> TemplateQuickBarNotifier::tapAsync(qint64 templateId, bool forcePr
     const QString commandId = fw::freshUuid();
     std::function<QCoro::Task<>()> body = [this, c, templateId, instant, recordTimeMs, commandId]() -> QCoro::Task<> {
         std::shared_ptr<templates::TemplateRemarkService> s =
-            co_await m_action.step(c->read(templateRemarkServiceProvider));
+            co_await m_action.step(c->read(templates::templateRemarkServiceProvider));
         if (instant) {
             std::optional<QString> failure;
             QString recordId;
