@@ -76,7 +76,7 @@ TEST_F(CaptureTest, TheReadingAsksTheAiClientOnlyWhenThereIsOneAndItIsConfigured
     EXPECT_EQ(asked.bill->amount, answer.amount);
     EXPECT_EQ(ai->calls, 1);
 
-    const BillReadingService withoutClient(database, nullptr, std::make_shared<sync::InMemoryCredentialStore>());
+    const BillReadingService withoutClient(database, nullptr, std::make_shared<platform::InMemoryCredentialStore>());
     EXPECT_EQ(await(withoutClient.read(QStringLiteral("12"), weakInputs(now), BillReadPolicy::voice())).source,
               BillReadSource::colloquial);
     EXPECT_EQ(ai->calls, 1);
