@@ -60,7 +60,8 @@ IngestReads readIngestFactsIn(db::Connection& c, const IngestCandidate& candidat
     r.guess.bookId = AutoBillService::resolveBookIn(c, r.guess.match.bookId).id;
     const int type = guessedBillType(r.guess.match, candidate);
     if (ledger::recordTypeOf(type) != ledger::RecordType::transfer)
-        r.guess.categories = categoryRefsIn(c, r.guess.bookId, ledger::recordTypeOf(type) == ledger::RecordType::income ? 1 : 0);
+        r.guess.categories =
+            categoryRefsIn(c, r.guess.bookId, ledger::recordTypeOf(type) == ledger::RecordType::income ? 1 : 0);
     r.accounts = PrefillAccounts::readIn(c);
     r.guess.accounts = r.accounts;
     return r;
@@ -176,8 +177,9 @@ IngestResult bookRecordIn(db::Connection& c, qint64 nowMs, const IngestFacts& f,
         && candidate.discount->units() <= f.amount && ledger::isBasicRecordType(ledger::recordTypeOf(f.type));
     const std::optional<Money> discount = applied ? candidate.discount : std::nullopt;
     const BigInt netBooked = applied ? f.amount - candidate.discount->units() : f.amount;
-    const CurrencyBooking booking = buildCurrencyExtraIn(c, discount, sourceCurrencyOf(candidate), f.amount, netBooked,
-                                                         fundingRow, f.type, ledger::recordTypeOf(f.type) == ledger::RecordType::transfer ? targetRow : nullptr);
+    const CurrencyBooking booking =
+        buildCurrencyExtraIn(c, discount, sourceCurrencyOf(candidate), f.amount, netBooked, fundingRow, f.type,
+                             ledger::recordTypeOf(f.type) == ledger::RecordType::transfer ? targetRow : nullptr);
     ledger::RecordDraft draft;
     draft.type = ledger::RecordType(f.type);
     draft.bookId = f.bookId;
@@ -201,9 +203,11 @@ IngestResult bookRecordIn(db::Connection& c, qint64 nowMs, const IngestFacts& f,
     log.add(std::move(entry));
     writeRecentCaptureLogIn(c, log);
 
-    IngestResult result = newBillResult(c, AutoBillIngestKind::autoConfirmed, f, booking.money,
-                                        ledger::recordTypeOf(f.type) != ledger::RecordType::transfer ? f.ruleCategory : std::nullopt,
-                                        ledger::recordTypeOf(f.type) == ledger::RecordType::transfer ? f.target.id : std::nullopt, std::move(prompt), symbol);
+    IngestResult result =
+        newBillResult(c, AutoBillIngestKind::autoConfirmed, f, booking.money,
+                      ledger::recordTypeOf(f.type) != ledger::RecordType::transfer ? f.ruleCategory : std::nullopt,
+                      ledger::recordTypeOf(f.type) == ledger::RecordType::transfer ? f.target.id : std::nullopt,
+                      std::move(prompt), symbol);
     result.outcome.categoryId = f.ruleCategory;
     result.outcome.recordId = recordId;
     result.prompt->recordId = recordId;

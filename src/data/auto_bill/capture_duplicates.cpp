@@ -369,7 +369,8 @@ void fillRecordRemarkIn(db::Connection& c, qint64 nowMs, const db::LedgerRecord&
         return;
     ledger::RecordEdit change;
     change.remark = f.merchant;
-    if (f.ruleCategory && ledger::recordTypeOf(record.type) != ledger::RecordType::transfer && record.accountBookId == f.bookId)
+    if (f.ruleCategory && ledger::recordTypeOf(record.type) != ledger::RecordType::transfer
+        && record.accountBookId == f.bookId)
         change.categoryId = *f.ruleCategory;
     const ledger::EditedRecord edit{record, std::move(change), std::nullopt};
     ledger::editRecords(c, std::span(&edit, 1), ledger::RecordEditOptions{ledger::RecordWriter{QString(), nowMs}});

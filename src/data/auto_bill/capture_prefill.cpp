@@ -222,7 +222,9 @@ CurrencyBooking buildCurrencyExtraIn(db::Connection& c, const std::optional<Mone
     }
     const ledger::RateTable rates = ledger::loadRates(c);
     std::optional<BigInt> snapshotDiscount;
-    if ((ledger::recordTypeOf(type) == ledger::RecordType::expense || ledger::recordTypeOf(type) == ledger::RecordType::income) && discount && discount->units() > 0)
+    if ((ledger::recordTypeOf(type) == ledger::RecordType::expense
+         || ledger::recordTypeOf(type) == ledger::RecordType::income)
+        && discount && discount->units() > 0)
         snapshotDiscount = discount->units();
     BigInt accountAmount;
     if (source == accountCurrency)

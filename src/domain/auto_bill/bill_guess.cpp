@@ -165,7 +165,8 @@ std::optional<qint64> inferDraftPrefillCategory(const QList<catalog::CategoryRef
         items.append(CategoryLexiconItem{cat.id, cat.name.trimmed(), cat.type, cat.parentId, cat.hidden});
     const auto lexicon = matchVisibleCategoryFromLexicon(
         candidate.merchant + QLatin1Char('\n') + candidate.rawText, items, candidate.occurredAtMs,
-        ledger::recordTypeOf(type) == ledger::RecordType::income ? ledger::RecordType::income : ledger::RecordType::expense);
+        ledger::recordTypeOf(type) == ledger::RecordType::income ? ledger::RecordType::income
+                                                                 : ledger::RecordType::expense);
     if (lexicon)
         return lexicon;
     if (!hint.isEmpty()) {

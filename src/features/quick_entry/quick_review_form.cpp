@@ -112,7 +112,8 @@ std::optional<qint64> effectiveCategory(const QuickReviewForm& form, const QList
 {
     if (ledger::recordTypeOf(form.type) == ledger::RecordType::transfer)
         return std::nullopt;
-    const QList<catalog::CategoryRef> visible = automation::filterVisibleCategories(categories, ledger::recordTypeOf(form.type) == ledger::RecordType::income ? 1 : 0);
+    const QList<catalog::CategoryRef> visible = automation::filterVisibleCategories(
+        categories, ledger::recordTypeOf(form.type) == ledger::RecordType::income ? 1 : 0);
     if (form.categoryId)
         for (const catalog::CategoryRef& c : visible)
             if (c.id == *form.categoryId)
