@@ -29,7 +29,12 @@ QCoro::Task<BackupServicePtr> makeBackupService(fw::Ref ref)
 
 std::shared_ptr<files::FileAccess> makePathModeFileAccess() { return std::make_shared<files::FileAccess>(); }
 
-QCoro::Task<> watchCloudSyncInProgress(fw::Ref ref)
+// The sync engine's flag stream that `watch` opens: emits each value it
+// reports (false while there is no backup service) until the provider goes.
+using SyncEngineFlagWatch =
+    std::unique_ptr<backup::BroadcastSource<bool>::Handle> (backup::SyncEngine::*)(std::function<void(bool)>);
+
+QCoro::Task<> followSyncEngineFlag(fw::Ref ref, SyncEngineFlagWatch watch)
 {
     BackupServicePtr service = co_await ref.watch(zorvelBackupServiceProvider);
     if (!service) {
@@ -37,26 +42,21 @@ QCoro::Task<> watchCloudSyncInProgress(fw::Ref ref)
         co_return;
     }
     auto handle = std::shared_ptr<backup::BroadcastSource<bool>::Handle>(
-        service->syncEngine().watchSyncInProgress([ref](bool active) { ref.emitValue(active); }));
+        (service->syncEngine().*watch)([ref](bool value) { ref.emitValue(value); }));
     ref.onDispose([handle, service]() mutable {
         handle.reset();
         service.reset();
     });
 }
 
+QCoro::Task<> watchCloudSyncInProgress(fw::Ref ref)
+{
+    return followSyncEngineFlag(std::move(ref), &backup::SyncEngine::watchSyncInProgress);
+}
+
 QCoro::Task<> watchManualSyncFailed(fw::Ref ref)
 {
-    BackupServicePtr service = co_await ref.watch(zorvelBackupServiceProvider);
-    if (!service) {
-        ref.emitValue(false);
-        co_return;
-    }
-    auto handle = std::shared_ptr<backup::BroadcastSource<bool>::Handle>(
-        service->syncEngine().watchManualRunFailed([ref](bool failed) { ref.emitValue(failed); }));
-    ref.onDispose([handle, service]() mutable {
-        handle.reset();
-        service.reset();
-    });
+    return followSyncEngineFlag(std::move(ref), &backup::SyncEngine::watchManualRunFailed);
 }
 
 QCoro::Task<std::shared_ptr<automation::AppWidgetBridge>> makeWidgetBridge(fw::Ref)
