@@ -15,6 +15,13 @@ namespace zm::test {
 // The zone every test runs in unless it pins another one itself.
 inline constexpr const char* kDefaultTestTimeZone = "Asia/Shanghai";
 
+// Sets TZ to the default test zone.
+inline void pinDefaultTestTimeZone()
+{
+    setenv("TZ", kDefaultTestTimeZone, 1);
+    tzset();
+}
+
 // Points HOME and the XDG directories at a fresh temporary directory that
 // lives as long as the returned object, and sets TZ to the default test
 // zone. Call it first in main, before any Qt object exists. Aborts the
@@ -33,8 +40,7 @@ public:
         setenv("XDG_DATA_HOME", (home + "/.local/share").constData(), 1);
         setenv("XDG_CONFIG_HOME", (home + "/.config").constData(), 1);
         setenv("XDG_CACHE_HOME", (home + "/.cache").constData(), 1);
-        setenv("TZ", kDefaultTestTimeZone, 1);
-        tzset();
+        pinDefaultTestTimeZone();
     }
 
 private:
