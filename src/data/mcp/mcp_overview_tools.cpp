@@ -7,7 +7,7 @@
 #include "data/ledger/ledger_queries.h"
 #include "data/ledger/ledger_records.h"
 #include "data/mcp/mcp_privacy.h"
-#include "data/mcp/mcp_write_tool.h"
+#include "data/mcp/mcp_tool.h"
 #include "domain/auto_bill/auto_map_keys.h"
 #include "domain/automation/entity_refs.h"
 #include "domain/ledger/account_codes.h"

@@ -13,7 +13,7 @@
 #include "data/ledger/ledger_records.h"
 #include "data/mcp/mcp_overview_tools.h"
 #include "data/mcp/mcp_privacy.h"
-#include "data/mcp/mcp_write_tool.h"
+#include "data/mcp/mcp_tool.h"
 #include "data/notebook/note_service.h"
 #include "data/notebook/wish_service.h"
 #include "domain/debt/loan_rules.h"

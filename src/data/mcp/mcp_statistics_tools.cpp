@@ -1,7 +1,7 @@
 #include "data/mcp/mcp_statistics_tools.h"
 
 #include "core/failure.h"
-#include "data/mcp/mcp_write_tool.h"
+#include "data/mcp/mcp_tool.h"
 #include "data/budget/budget_queries.h"
 #include "data/budget/budget_service.h"
 #include "data/command/command.h"

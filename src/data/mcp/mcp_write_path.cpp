@@ -6,7 +6,7 @@
 #include "data/command/write_command.h"
 #include "data/ledger/ledger_queries.h"
 #include "data/mcp/mcp_privacy.h"
-#include "data/mcp/mcp_write_tool.h"
+#include "data/mcp/mcp_tool.h"
 #include "domain/mcp/mcp_json_rpc.h"
 
 #include <QUuid>

@@ -13,7 +13,7 @@ namespace {
 Json goldenCatalogue()
 {
     QFile file(qEnvironmentVariable("ZM_SOURCE_DIR")
-               + QStringLiteral("/tests/domain/mcp/mcp_tool_catalogue.golden.json"));
+               + QStringLiteral("/tests/data/mcp/mcp_tool_catalogue.golden.json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return Json::parse(file.readAll().toStdString());
 }

@@ -1,4 +1,4 @@
-#include "data/mcp/mcp_write_tool.h"
+#include "data/mcp/mcp_tool.h"
 
 #include "data/ledger/ledger_queries.h"
 #include "data/ledger/ledger_records.h"

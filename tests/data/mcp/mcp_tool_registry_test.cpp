@@ -1,4 +1,4 @@
-#include "data/mcp/mcp_write_tool.h"
+#include "data/mcp/mcp_tool.h"
 
 #include "domain/mcp/mcp_tool_catalogue.h"
 
