@@ -1,4 +1,4 @@
-#include "domain/mcp/mcp_tool_catalogue.h"
+#include "data/mcp/mcp_tool.h"
 
 #include <QFile>
 #include <QRegularExpression>

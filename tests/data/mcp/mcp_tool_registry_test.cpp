@@ -1,7 +1,5 @@
 #include "data/mcp/mcp_tool.h"
 
-#include "domain/mcp/mcp_tool_catalogue.h"
-
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -32,21 +30,49 @@ TEST(McpWriteToolsTest, EveryWritingToolOfTheCatalogueHasOneBody)
 {
     for (const McpToolSpec& spec : mcpToolCatalogue()) {
         SCOPED_TRACE(spec.name.toStdString());
-        const McpWriteTool* tool = findMcpWriteTool(spec.name);
+        const McpTool* tool = findMcpWriteTool(spec.name);
         EXPECT_EQ(tool != nullptr, spec.tier != McpToolTier::read);
         if (tool)
-            EXPECT_EQ(QLatin1String(tool->name), spec.name);
+            EXPECT_EQ(QLatin1String(tool->catalogue.name), spec.name);
     }
     QSet<QString> names;
-    for (const auto family :
-         {mcpRecordWriteTools(), mcpNoteAndWishWriteTools(), mcpBudgetWriteTools(), mcpCatalogWriteTools()}) {
-        for (const McpWriteTool& tool : family) {
-            SCOPED_TRACE(tool.name);
-            EXPECT_FALSE(names.contains(QString::fromLatin1(tool.name))) << "listed twice";
-            names.insert(QString::fromLatin1(tool.name));
-            EXPECT_NE(findMcpTool(QString::fromLatin1(tool.name)), nullptr);
+    for (const auto family : {mcpOverviewTools(), mcpRecordTools(), mcpStatisticsTools(), mcpPlanTools()}) {
+        for (const McpTool& tool : family) {
+            if (!tool.writes())
+                continue;
+            SCOPED_TRACE(tool.catalogue.name);
+            EXPECT_FALSE(names.contains(QString::fromLatin1(tool.catalogue.name))) << "listed twice";
+            names.insert(QString::fromLatin1(tool.catalogue.name));
+            EXPECT_NE(findMcpTool(QString::fromLatin1(tool.catalogue.name)), nullptr);
             EXPECT_NE(tool.run, nullptr);
         }
+    }
+}
+
+// The families together hold every tool once, each at its own place in
+// tools/list, and each with exactly one body: a read body or a writing one.
+TEST(McpToolRegistryTest, EveryToolHasOnePlaceOneNameAndOneBody)
+{
+    QSet<QString> names;
+    QSet<int> places;
+    qsizetype count = 0;
+    for (const auto family : {mcpOverviewTools(), mcpRecordTools(), mcpStatisticsTools(), mcpPlanTools()}) {
+        for (const McpTool& tool : family) {
+            SCOPED_TRACE(tool.catalogue.name);
+            ++count;
+            EXPECT_FALSE(names.contains(QString::fromUtf8(tool.catalogue.name))) << "name given twice";
+            EXPECT_FALSE(places.contains(tool.listed)) << "place given twice";
+            names.insert(QString::fromUtf8(tool.catalogue.name));
+            places.insert(tool.listed);
+            EXPECT_NE(tool.read == nullptr, tool.run == nullptr);
+            EXPECT_EQ(tool.read != nullptr, tool.catalogue.tier == McpToolTier::read);
+        }
+    }
+    ASSERT_EQ(mcpTools().size(), count);
+    for (qsizetype i = 0; i < mcpTools().size(); ++i) {
+        EXPECT_EQ(mcpTools()[i]->listed, i + 1);
+        EXPECT_EQ(mcpToolCatalogue()[i].name, QString::fromUtf8(mcpTools()[i]->catalogue.name));
+        EXPECT_EQ(mcpToolNamed(mcpToolCatalogue()[i].name), mcpTools()[i]);
     }
 }
 
