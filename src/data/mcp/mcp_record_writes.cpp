@@ -13,8 +13,6 @@
 #include "data/mcp/mcp_overview_tools.h"
 #include "data/mcp/mcp_privacy.h"
 #include "data/mcp/mcp_write_resolution.h"
-#include "data/mcp/mcp_tool.h"
-#include "domain/auto_bill/auto_map_keys.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/amount_limit.h"
 #include "domain/ledger/record_types.h"
