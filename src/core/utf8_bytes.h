@@ -1,8 +1,7 @@
 #pragma once
 
-// Byte-level helpers of the hand-written JSON scanners (the snapshot reader,
-// the draft scanner, the capture log's reader): they read UTF-8 text without
-// building a document.
+// Byte-level helpers of the strict JSON scanner (core/strict_json.h) and the
+// URL scheme's reader: they read UTF-8 text without building a document.
 
 #include <cstddef>
 #include <string>

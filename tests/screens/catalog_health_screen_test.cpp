@@ -4,7 +4,8 @@
 // the row body; the categories page's fold, hide and the deletion with its
 // migration dialog; the transfer page opened on the migration tab and a
 // migration run; the data health page healthy, with a drifted balance shown
-// plain and masked, the repair's confirmation and the repair; each write
+// plain and masked, the repair's confirmation and the repair, and its list
+// of failures dropped since start counting a damaged record; each write
 // read back from the database file, at 1280×800 and 600×900.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
@@ -12,10 +13,12 @@
 #include "screens/screen_app.h"
 
 #include "app/app_root.h"
+#include "core/dropped.h"
 #include "data/catalog/catalog_service.h"
 #include "data/db/connection.h"
 #include "data/settings/data_health_service.h"
 #include "data/settings/settings_service.h"
+#include "domain/health/data_health_display.h"
 #include "features/category_transfer/category_transfer_notifier.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
@@ -314,6 +317,40 @@ private slots:
                  QStringLiteral(R"({"repairedOrdinaryCount":1,"repairedDebtCount":0,"removedOrphanTagCount":0,)"
                                 R"("remainingManualIssueCount":0,"repairedSavingsCount":0,)"
                                 R"("repairedCreditInstallmentCount":0,"removedOrphanAttachmentCount":0})"));
+    }
+
+    // A record whose fee link does not read is passed over by the check
+    // (counted as damaged data); the page lists every reason with the count
+    // since start, read again with each report.
+    void dataHealthListsTheFailuresDroppedSinceStart_data() { sizes_data(); }
+    void dataHealthListsTheFailuresDroppedSinceStart()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QVERIFY(start(width, height));
+        waitForStartupPass();
+        const std::uint64_t before = droppedCount(DropReason::damagedData);
+        execSql(QStringLiteral(R"(UPDATE record SET rel_info = '{"ltfeei":"x"}' WHERE rowid = )"
+                               R"((SELECT min(rowid) FROM record))"));
+        openRoute(QStringLiteral("/settings/data-health"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("data_health_drop_count_1"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(droppedCount(DropReason::damagedData) > before, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("data_health_drop_count_1"),
+                                  QString::number(droppedCount(DropReason::damagedData)), 10000);
+        QCOMPARE(textOf("data_health_drop_label_1"), QStringLiteral("损坏数据已跳过"));
+        for (int i = 0; i < kDropReasonCount; ++i) {
+            const QByteArray name = "data_health_drop_label_" + QByteArray::number(i);
+            QCOMPARE(textOf(name.constData()), health::dropReasonLabel(DropReason(i)));
+        }
+
+        // A recheck reads the counts again: the check passes the record over
+        // once more.
+        const std::uint64_t shown = droppedCount(DropReason::damagedData);
+        click("data_health_recheck_button");
+        QTRY_VERIFY_WITH_TIMEOUT(droppedCount(DropReason::damagedData) > shown, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("data_health_drop_count_1"),
+                                  QString::number(droppedCount(DropReason::damagedData)), 10000);
+        saveShot(QStringLiteral("data-health-drop-counts") + suffix(width, height));
     }
 
     void transferOpensOnTheMigrationTabAndMigrates_data() { sizes_data(); }

@@ -6,14 +6,9 @@
 #include "core/failure.h"
 #include "domain/sync/sync_digest.h"
 #include "core/json_text.h"
-#include "core/utf8_bytes.h"
+#include "core/strict_json.h"
 
 #include <algorithm>
-#include <clocale>
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <locale.h>
 #include <thread>
 
 namespace zm::backup {
@@ -22,366 +17,65 @@ namespace {
 
 using jsontext::Json;
 
-// Bytes that a string holds as they are: printable ASCII but the quote and
-// the backslash.
-struct PlainStringBytes {
-    std::array<bool, 256> plain{};
-    constexpr PlainStringBytes()
-    {
-        for (int c = 0x20; c < 0x80; ++c)
-            plain[static_cast<size_t>(c)] = c != '"' && c != '\\';
-    }
-};
-constexpr PlainStringBytes kPlain;
-
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-// The C locale, for reading numbers whatever the process's locale is.
-locale_t cLocale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return locale;
-}
-
-// One pass over the text with an explicit stack of open containers (so no
-// depth limit and no recursion). Every check returns false at the first
-// byte that nlohmann's strict parser refuses.
-class StrictScanner {
+// The shared scanner's events of a snapshot document: the kind of the
+// document, its top-level members with their decoded keys and spans, and the
+// element spans of the arrays `wantElements` names.
+class SnapshotIndexEvents : public strictjson::StrictJsonEvents {
 public:
-    StrictScanner(const char* data, qsizetype size, const std::function<bool(const std::string&)>& wantElements,
-                  LoneSurrogates loneSurrogates)
-        : m_begin(reinterpret_cast<const unsigned char*>(data)), m_p(m_begin), m_end(m_begin + size),
-          m_wantElements(wantElements), m_loneSurrogates(loneSurrogates)
+    explicit SnapshotIndexEvents(const std::function<bool(const std::string&)>& wantElements)
+        : m_wantElements(wantElements)
     {}
 
-    std::optional<ScannedJsonDocument> run()
+    bool key(std::string_view quoted, bool escaped, std::size_t depth)
     {
-        if (m_end - m_p >= 3 && m_p[0] == 0xEF && m_p[1] == 0xBB && m_p[2] == 0xBF)
-            return std::nullopt;
-        if (!document())
-            return std::nullopt;
-        return std::move(m_result);
-    }
-
-private:
-    // The byte at the cursor, or -1 at the end of the input (nlohmann's
-    // lexer reads a NUL byte outside a string as the end).
-    int current() const { return m_p < m_end && *m_p != 0 ? *m_p : -1; }
-    void skipWhiteSpace()
-    {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
-            ++m_p;
-    }
-
-    bool document()
-    {
-        skipWhiteSpace();
-        for (;;) {
-            // A value starts here.
-            skipWhiteSpace();
-            const int c = current();
-            if (c < 0)
-                return false;
-            valueStarts(c);
-            switch (c) {
-            case '{':
-                ++m_p;
-                m_stack.push_back('{');
-                skipWhiteSpace();
-                if (current() == '}') {
-                    ++m_p;
-                    m_stack.pop_back();
-                    break;
-                }
-                if (!memberKey())
-                    return false;
-                continue;
-            case '[':
-                ++m_p;
-                m_stack.push_back('[');
-                skipWhiteSpace();
-                if (current() == ']') {
-                    ++m_p;
-                    m_stack.pop_back();
-                    break;
-                }
-                continue;
-            case '"':
-                if (!string())
-                    return false;
-                break;
-            case 't':
-                if (!literal("true", 4))
-                    return false;
-                break;
-            case 'f':
-                if (!literal("false", 5))
-                    return false;
-                break;
-            case 'n':
-                if (!literal("null", 4))
-                    return false;
-                break;
-            default:
-                if (c != '-' && !isDigit(static_cast<unsigned char>(c)))
-                    return false;
-                if (!number())
-                    return false;
-                break;
-            }
-            // A value ended: close containers until one goes on.
-            for (;;) {
-                valueEnded();
-                if (m_stack.empty()) {
-                    skipWhiteSpace();
-                    return current() < 0;
-                }
-                skipWhiteSpace();
-                const int next = current();
-                if (next == ',') {
-                    ++m_p;
-                    if (m_stack.back() == '{' && !memberKey())
-                        return false;
-                    break;
-                }
-                if ((next == '}' && m_stack.back() == '{') || (next == ']' && m_stack.back() == '[')) {
-                    ++m_p;
-                    m_stack.pop_back();
-                    continue;
-                }
-                return false;
-            }
-        }
-    }
-
-    // A member's key and its colon; the value follows.
-    bool memberKey()
-    {
-        skipWhiteSpace();
-        if (current() != '"')
-            return false;
-        const unsigned char* keyStart = m_p;
-        bool escaped = false;
-        if (!string(&escaped))
-            return false;
-        if (m_stack.size() == 1)
-            m_key = decodedKey(keyStart, m_p, escaped);
-        skipWhiteSpace();
-        if (current() != ':')
-            return false;
-        ++m_p;
+        if (depth == 1)
+            m_key = escaped ? strictjson::decodedString(quoted) : std::string(quoted.substr(1, quoted.size() - 2));
         return true;
     }
 
-    static std::string decodedKey(const unsigned char* from, const unsigned char* to, bool escaped)
+    // Records where a value begins when it is a top-level member or an
+    // element of a wanted array.
+    bool value(JsonKind kind, qsizetype begin, std::size_t depth)
     {
-        if (!escaped)
-            return std::string(reinterpret_cast<const char*>(from) + 1, static_cast<size_t>(to - from - 2));
-        // Rare: let nlohmann decode the escapes of an already checked string.
-        return jsontext::parseOrThrow(reinterpret_cast<const char*>(from), reinterpret_cast<const char*>(to))
-            .get<std::string>();
-    }
-
-    // Records where the value starting with `c` at the cursor begins, when
-    // it is a top-level member or an element of a wanted array.
-    void valueStarts(int c)
-    {
-        if (m_stack.size() == 1 && m_stack[0] == '{') {
-            TopLevelMember& member = m_result.members.emplace_back();
+        if (depth == 1 && m_topIsObject) {
+            TopLevelMember& member = result.members.emplace_back();
             member.key = std::move(m_key);
-            member.kind = kindOf(c);
-            member.span.begin = m_p - m_begin;
-            m_inMember = true;
+            member.kind = kind;
+            member.span.begin = begin;
             m_collecting = member.kind == JsonKind::array && m_wantElements && m_wantElements(member.key);
-        } else if (m_stack.size() == 2 && m_collecting && m_stack[1] == '[') {
-            TopLevelMember& member = m_result.members.back();
-            member.elements.push_back(JsonSpan{m_p - m_begin, 0});
-            if (c != '{')
+        } else if (depth == 2 && m_collecting) {
+            TopLevelMember& member = result.members.back();
+            member.elements.push_back(JsonSpan{begin, 0});
+            if (kind != JsonKind::object)
                 member.elementsAreObjects = false;
-            m_inElement = true;
-        } else if (m_stack.empty()) {
-            m_result.kind = kindOf(c);
+        } else if (depth == 0) {
+            result.kind = kind;
+            m_topIsObject = kind == JsonKind::object;
         }
+        return true;
     }
 
-    void valueEnded()
+    bool ended(JsonKind, qsizetype end, std::size_t depth)
     {
-        if (m_stack.size() == 2 && m_inElement) {
-            m_result.members.back().elements.back().end = m_p - m_begin;
-            m_inElement = false;
-        } else if (m_stack.size() == 1 && m_inMember) {
-            m_result.members.back().span.end = m_p - m_begin;
-            m_inMember = false;
+        if (depth == 2 && m_collecting) {
+            result.members.back().elements.back().end = end;
+        } else if (depth == 1 && m_topIsObject) {
+            result.members.back().span.end = end;
             m_collecting = false;
         }
-    }
-
-    static JsonKind kindOf(int c)
-    {
-        switch (c) {
-        case '{': return JsonKind::object;
-        case '[': return JsonKind::array;
-        case '"': return JsonKind::string;
-        case 't':
-        case 'f': return JsonKind::boolean;
-        case 'n': return JsonKind::null;
-        default: return JsonKind::number;
-        }
-    }
-
-    bool literal(const char* text, qsizetype length)
-    {
-        if (m_end - m_p < length || std::memcmp(m_p, text, static_cast<size_t>(length)) != 0)
-            return false;
-        m_p += length;
         return true;
     }
 
-    // Four hex digits at the cursor as a code unit, or -1.
-    int codeUnit()
-    {
-        if (m_end - m_p < 4)
-            return -1;
-        int unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int h = utf8bytes::hexDigitValue(m_p[i]);
-            if (h < 0)
-                return -1;
-            unit = unit * 16 + h;
-        }
-        m_p += 4;
-        return unit;
-    }
+    void loneSurrogate(qsizetype at) { result.loneSurrogateEscapes.push_back(at); }
 
-    // The escape after a backslash (the cursor is on the backslash).
-    bool escape()
-    {
-        ++m_p;
-        if (m_p == m_end)
-            return false;
-        switch (*m_p++) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't': return true;
-        case 'u': {
-            const unsigned char* start = m_p - 2;
-            const int unit = codeUnit();
-            if (unit < 0)
-                return false;
-            if (unit < 0xD800 || unit > 0xDFFF)
-                return true;
-            if (unit <= 0xDBFF && m_end - m_p >= 2 && m_p[0] == '\\' && m_p[1] == 'u') {
-                const unsigned char* afterHigh = m_p;
-                m_p += 2;
-                const int low = codeUnit();
-                if (low >= 0xDC00 && low <= 0xDFFF)
-                    return true;
-                if (m_loneSurrogates == LoneSurrogates::refused)
-                    return false;
-                m_p = afterHigh; // the next escape is read on its own
-            }
-            if (m_loneSurrogates == LoneSurrogates::refused)
-                return false;
-            m_result.loneSurrogateEscapes.push_back(start - m_begin);
-            return true;
-        }
-        default: return false;
-        }
-    }
+    ScannedJsonDocument result;
 
-    // Steps over one well-formed UTF-8 sequence of two to four bytes at the
-    // cursor; false (the cursor kept) when there is none.
-    bool utf8Sequence()
-    {
-        const std::size_t length = utf8bytes::sequenceLength(m_p, m_end);
-        m_p += length;
-        return length != 0;
-    }
-
-    // A string (the cursor is on its opening quote); `escaped` learns
-    // whether it held an escape.
-    bool string(bool* escaped = nullptr)
-    {
-        ++m_p;
-        for (;;) {
-            while (m_p < m_end && kPlain.plain[*m_p])
-                ++m_p;
-            if (m_p == m_end)
-                return false;
-            const unsigned char c = *m_p;
-            if (c == '"') {
-                ++m_p;
-                return true;
-            }
-            if (c == '\\') {
-                if (escaped)
-                    *escaped = true;
-                if (!escape())
-                    return false;
-            } else if (c < 0x20 || !utf8Sequence()) {
-                return false;
-            }
-        }
-    }
-
-    // A number (the cursor is on its sign or first digit). Integers of up
-    // to 18 digits always fit; anything else must read as a finite double.
-    bool number()
-    {
-        const unsigned char* start = m_p;
-        if (*m_p == '-')
-            ++m_p;
-        if (m_p == m_end || !isDigit(*m_p))
-            return false;
-        if (*m_p == '0') {
-            ++m_p;
-        } else {
-            while (m_p < m_end && isDigit(*m_p))
-                ++m_p;
-        }
-        bool plainInteger = true;
-        if (m_p < m_end && *m_p == '.') {
-            plainInteger = false;
-            ++m_p;
-            if (m_p == m_end || !isDigit(*m_p))
-                return false;
-            while (m_p < m_end && isDigit(*m_p))
-                ++m_p;
-        }
-        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
-            plainInteger = false;
-            ++m_p;
-            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
-                ++m_p;
-            if (m_p == m_end || !isDigit(*m_p))
-                return false;
-            while (m_p < m_end && isDigit(*m_p))
-                ++m_p;
-        }
-        const qsizetype digits = (m_p - start) - (*start == '-' ? 1 : 0);
-        if (plainInteger && digits <= 18)
-            return true;
-        // An integer beyond 64 bits is read as a double, and a double that
-        // overflows is refused.
-        const std::string text(reinterpret_cast<const char*>(start), static_cast<size_t>(m_p - start));
-        return std::isfinite(strtod_l(text.c_str(), nullptr, cLocale()));
-    }
-
-    const unsigned char* m_begin;
-    const unsigned char* m_p;
-    const unsigned char* m_end;
+private:
     const std::function<bool(const std::string&)>& m_wantElements;
-    const LoneSurrogates m_loneSurrogates;
-    std::vector<char> m_stack;
-    ScannedJsonDocument m_result;
     std::string m_key;
-    bool m_inMember = false;
-    bool m_inElement = false;
+    bool m_topIsObject = false;
     bool m_collecting = false;
 };
 
@@ -484,52 +178,14 @@ private:
         }
     }
 
-    int codeUnit()
-    {
-        int unit = 0;
-        for (int i = 0; i < 4; ++i)
-            unit = unit * 16 + utf8bytes::hexDigitValue(static_cast<unsigned char>(m_p[i]));
-        m_p += 4;
-        return unit;
-    }
-
     // A string (the cursor is on its opening quote), decoded.
     std::string string()
     {
-        std::string out;
+        const char* start = m_p++;
+        while (*m_p != '"')
+            m_p += *m_p == '\\' ? 2 : 1;
         ++m_p;
-        for (;;) {
-            const char* run = m_p;
-            while (*m_p != '"' && *m_p != '\\')
-                ++m_p;
-            out.append(run, static_cast<size_t>(m_p - run));
-            if (*m_p++ == '"')
-                return out;
-            switch (*m_p++) {
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': {
-                const int unit = codeUnit();
-                if (unit >= 0xD800 && unit <= 0xDBFF && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
-                    const char* afterHigh = m_p;
-                    m_p += 2;
-                    const int low = codeUnit();
-                    if (low >= 0xDC00 && low <= 0xDFFF) {
-                        utf8bytes::appendUtf8(out,
-                                              0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(low) - 0xDC00));
-                        break;
-                    }
-                    m_p = afterHigh;
-                }
-                utf8bytes::appendUtf8(out, char32_t(unit));
-                break;
-            }
-            default: out += m_p[-1]; break; // '"', '\\', '/'
-            }
-        }
+        return strictjson::decodedString(std::string_view(start, size_t(m_p - start)));
     }
 
     const char* m_p;
@@ -559,7 +215,10 @@ std::optional<ScannedJsonDocument> scanStrictJson(const char* data, qsizetype si
                                                   const std::function<bool(const std::string&)>& wantElements,
                                                   LoneSurrogates loneSurrogates)
 {
-    return StrictScanner(data, size, wantElements, loneSurrogates).run();
+    SnapshotIndexEvents events(wantElements);
+    if (!strictjson::scanStrictJson(std::string_view(data, size_t(size)), events, {.loneSurrogates = loneSurrogates}))
+        return std::nullopt;
+    return std::move(events.result);
 }
 
 Json decodeScannedJson(const char* begin, const char* end) { return CheckedJsonDecoder(begin, end).run(); }

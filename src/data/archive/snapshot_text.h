@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/json_text.h"
+#include "core/strict_json.h"
 #include "data/archive/snapshot_document.h"
 
 #include <QByteArray>
@@ -20,7 +21,7 @@
 
 namespace zm::backup {
 
-enum class JsonKind : quint8 { null, boolean, number, string, array, object };
+using strictjson::JsonKind;
 
 // Byte offsets [begin, end) of one value in a text.
 struct JsonSpan {
@@ -49,23 +50,15 @@ struct ScannedJsonDocument {
     std::vector<qsizetype> loneSurrogateEscapes;
 };
 
-// What the scanner accepts beyond strict JSON.
-enum class LoneSurrogates : quint8 {
-    refused,
-    // A \u escape of a surrogate that is not a high one followed by a \u
-    // escape of a low one stands for that lone code unit. Our canonical
-    // writer escapes a lone surrogate of a text this way; nlohmann refuses it.
-    accepted,
-};
+// What the scanner accepts beyond strict JSON (LoneSurrogates::accepted: the
+// escapes of lone surrogates our canonical writer makes).
+using strictjson::LoneSurrogates;
 
-// Checks `size` bytes at `data` as one strict JSON text, exactly as
-// nlohmann's strict parser (the one every other reader of these documents
-// uses) accepts it: RFC 8259 grammar, strings of well-formed UTF-8 without
-// control characters, \u escapes with paired surrogates, numbers that do
-// not overflow a double, nothing but white space after the value (a NUL
-// byte outside a string ends the text, as it ends nlohmann's input), no
-// nesting limit. A leading byte-order mark is refused (nlohmann skips it).
-// Returns none when the text is not JSON. `wantElements` names the
+// Checks `size` bytes at `data` as one strict JSON text with the shared
+// strict scanner (core/strict_json.h: exactly what nlohmann's strict parser,
+// the one every other reader of these documents uses, accepts; a NUL byte
+// outside a string ends the text; no nesting limit; a leading byte-order mark
+// refused). Returns none when the text is not JSON. `wantElements` names the
 // top-level array members whose element spans are recorded. With
 // LoneSurrogates::accepted, escapes of lone surrogates are accepted too.
 std::optional<ScannedJsonDocument> scanStrictJson(const char* data, qsizetype size,

@@ -1,6 +1,6 @@
 #include "data/auto_bill/capture_log.h"
 
-#include "core/utf8_bytes.h"
+#include "core/strict_json.h"
 
 #include <array>
 #include <limits>
@@ -279,191 +279,53 @@ private:
     int m_key = -1;
 };
 
-// Feeds `reader` the events of `text` when the text is in the compact form
-// the log is written in: no blanks, an array of objects whose members are
-// texts, integers of at most 18 digits, true, false, null or arrays of texts,
-// texts holding well-formed UTF-8 and the short escapes or \u escapes of
-// characters outside the surrogates. Returns false at the first thing outside
-// that form (which may be valid JSON all the same): the caller then reads the
-// text with the full decoder's grammar. Everything this accepts is valid
-// JSON and yields the events the full decoder yields.
-class CompactLogScanner {
+// Feeds a LogReader the events of the shared strict scanner, as nlohmann's
+// event parser would feed them.
+class LogEvents : public strictjson::StrictJsonEvents {
 public:
-    CompactLogScanner(std::string_view text, LogReader& reader) : m_text(text), m_reader(reader) {}
+    explicit LogEvents(LogReader& reader) : m_reader(reader) {}
 
-    bool run()
+    bool value(strictjson::JsonKind kind, qsizetype, std::size_t)
     {
-        if (!take('[') || !m_reader.start_array(0))
-            return false;
-        if (!peek(']')) {
-            do {
-                if (!entry())
-                    return false;
-            } while (take(','));
+        if (kind == strictjson::JsonKind::object)
+            return m_reader.start_object(std::size_t(-1));
+        if (kind == strictjson::JsonKind::array)
+            return m_reader.start_array(std::size_t(-1));
+        return true;
+    }
+    bool key(std::string_view quoted, bool, std::size_t)
+    {
+        std::string text = strictjson::decodedString(quoted);
+        return m_reader.key(text);
+    }
+    bool scalar(strictjson::JsonKind kind, std::string_view text, bool, std::size_t)
+    {
+        switch (kind) {
+        case strictjson::JsonKind::string: {
+            std::string decoded = strictjson::decodedString(text);
+            return m_reader.string(decoded);
         }
-        return take(']') && m_reader.end_array() && m_at == m_text.size();
+        case strictjson::JsonKind::boolean: return m_reader.boolean(text == "true");
+        case strictjson::JsonKind::null: return m_reader.null();
+        default: break;
+        }
+        const strictjson::JsonNumber number = strictjson::numberValue(text);
+        if (const auto* u = std::get_if<std::uint64_t>(&number))
+            return m_reader.number_unsigned(*u);
+        if (const auto* i = std::get_if<std::int64_t>(&number))
+            return m_reader.number_integer(*i);
+        return m_reader.number_float(std::get<double>(number), std::string(text));
+    }
+    bool ended(strictjson::JsonKind kind, qsizetype, std::size_t)
+    {
+        if (kind == strictjson::JsonKind::object)
+            return m_reader.end_object();
+        if (kind == strictjson::JsonKind::array)
+            return m_reader.end_array();
+        return true;
     }
 
 private:
-    bool peek(char c) const { return m_at < m_text.size() && m_text[m_at] == c; }
-    bool take(char c)
-    {
-        if (!peek(c))
-            return false;
-        ++m_at;
-        return true;
-    }
-    bool entry()
-    {
-        if (!take('{'))
-            return false;
-        m_reader.start_object(0);
-        if (!peek('}')) {
-            do {
-                std::string key;
-                if (!string(key) || !take(':'))
-                    return false;
-                m_reader.key(key);
-                if (!value())
-                    return false;
-            } while (take(','));
-        }
-        return take('}') && m_reader.end_object();
-    }
-    bool value()
-    {
-        if (m_at >= m_text.size())
-            return false;
-        const char c = m_text[m_at];
-        if (c == '"') {
-            std::string text;
-            return string(text) && m_reader.string(text);
-        }
-        if (c == '[') {
-            ++m_at;
-            m_reader.start_array(0);
-            if (!peek(']')) {
-                do {
-                    std::string text;
-                    if (!string(text))
-                        return false;
-                    m_reader.string(text);
-                } while (take(','));
-            }
-            return take(']') && m_reader.end_array();
-        }
-        if (c == '-' || (c >= '0' && c <= '9'))
-            return number();
-        for (const auto& [word, event] :
-             {std::pair{std::string_view("true"), 0}, std::pair{std::string_view("false"), 1},
-              std::pair{std::string_view("null"), 2}}) {
-            if (m_text.substr(m_at, word.size()) == word) {
-                m_at += word.size();
-                return event == 2 ? m_reader.null() : m_reader.boolean(event == 0);
-            }
-        }
-        return false;
-    }
-    bool number()
-    {
-        const bool negative = take('-');
-        const size_t start = m_at;
-        while (m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '9')
-            ++m_at;
-        const size_t digits = m_at - start;
-        if (digits == 0 || digits > 18 || (digits > 1 && m_text[start] == '0'))
-            return false;
-        if (m_at < m_text.size() && (m_text[m_at] == '.' || m_text[m_at] == 'e' || m_text[m_at] == 'E'))
-            return false;
-        qint64 value = 0;
-        for (size_t i = start; i < m_at; ++i)
-            value = value * 10 + (m_text[i] - '0');
-        if (negative)
-            return m_reader.number_integer(-value);
-        return m_reader.number_unsigned(quint64(value));
-    }
-    // The length of the well-formed UTF-8 sequence at m_at that starts with
-    // a byte of 0x80 or more, or 0.
-    size_t utf8Sequence() const
-    {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(m_text.data());
-        return utf8bytes::sequenceLength(bytes + m_at, bytes + m_text.size());
-    }
-    bool string(std::string& out)
-    {
-        if (!take('"'))
-            return false;
-        while (m_at < m_text.size()) {
-            const uchar b = uchar(m_text[m_at]);
-            if (b == '"') {
-                ++m_at;
-                return true;
-            }
-            if (b < 0x20)
-                return false;
-            if (b >= 0x80) {
-                const size_t n = utf8Sequence();
-                if (n == 0)
-                    return false;
-                out.append(m_text.substr(m_at, n));
-                m_at += n;
-                continue;
-            }
-            if (b != '\\') {
-                out.push_back(char(b));
-                ++m_at;
-                continue;
-            }
-            if (m_at + 1 >= m_text.size())
-                return false;
-            const char e = m_text[m_at + 1];
-            m_at += 2;
-            switch (e) {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case '/': out.push_back('/'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
-            case 'u': {
-                if (m_at + 4 > m_text.size())
-                    return false;
-                uint code = 0;
-                for (size_t i = 0; i < 4; ++i) {
-                    const char h = m_text[m_at + i];
-                    const int digit = h >= '0' && h <= '9' ? h - '0'
-                        : h >= 'a' && h <= 'f'             ? h - 'a' + 10
-                        : h >= 'A' && h <= 'F'             ? h - 'A' + 10
-                                                           : -1;
-                    if (digit < 0)
-                        return false;
-                    code = code * 16 + uint(digit);
-                }
-                m_at += 4;
-                if (code >= 0xD800 && code <= 0xDFFF)
-                    return false;
-                if (code < 0x80) {
-                    out.push_back(char(code));
-                } else if (code < 0x800) {
-                    out.push_back(char(0xC0 | (code >> 6)));
-                    out.push_back(char(0x80 | (code & 0x3F)));
-                } else {
-                    out.push_back(char(0xE0 | (code >> 12)));
-                    out.push_back(char(0x80 | ((code >> 6) & 0x3F)));
-                    out.push_back(char(0x80 | (code & 0x3F)));
-                }
-                break;
-            }
-            default: return false;
-            }
-        }
-        return false;
-    }
-
-    std::string_view m_text;
-    size_t m_at = 0;
     LogReader& m_reader;
 };
 
@@ -534,18 +396,22 @@ RecentCaptureLog RecentCaptureLog::parse(const std::optional<QString>& text)
     if (jsontext::isBlank(text))
         return log;
     // Read as events rather than decoded: every capture reads the whole log.
-    // The log's own compact form is scanned directly; any other text is read
-    // with the full decoder's grammar.
+    // The shared strict scanner reads it; what it refuses (a leading
+    // byte-order mark, which nlohmann skips) is read with the full decoder's
+    // grammar.
     const std::string utf8 = text->toStdString();
-    LogReader compact;
-    compact.entries.reserve(kRecentCaptureLogCap + 1);
+    LogReader scanned;
+    scanned.entries.reserve(kRecentCaptureLogCap + 1);
     LogReader full;
-    LogReader* reader = &compact;
-    if (!CompactLogScanner(utf8, compact).run()) {
-        if (!Json::sax_parse(utf8, &full) || !full.topIsArray)
+    LogReader* reader = &scanned;
+    LogEvents events(scanned);
+    if (!strictjson::scanStrictJson(utf8, events)) {
+        if (!Json::sax_parse(utf8, &full))
             return log;
         reader = &full;
     }
+    if (!reader->topIsArray)
+        return log;
     for (auto& members : reader->entries) {
         if (std::optional<RecentCaptureEntry> entry = entryOf(members))
             log.m_entries.append(std::move(*entry));

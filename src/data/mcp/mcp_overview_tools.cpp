@@ -7,7 +7,7 @@
 #include "data/ledger/ledger_queries.h"
 #include "data/ledger/ledger_records.h"
 #include "data/mcp/mcp_privacy.h"
-#include "data/mcp/mcp_write_tool.h"
+#include "data/mcp/mcp_tool.h"
 #include "domain/auto_bill/auto_map_keys.h"
 #include "domain/automation/entity_refs.h"
 #include "domain/ledger/account_codes.h"
@@ -508,25 +508,69 @@ Json mcpCreateCategoryOrTagInTx(db::Connection& c, const Json& arguments, const 
     throwValidation(QStringLiteral("kind 参数须为 \"category\" 或 \"tag\"，收到：") + kind);
 }
 
-std::span<const McpWriteTool> mcpCatalogWriteTools()
+namespace {
+
+// The catalogue rows of this family: what tools/list shows.
+// clang-format off
+const McpToolArgument kGetOverviewArguments[] = {
+    {"book", "string", "可选账本 ID 或名称；省略时使用当前激活账本。", nullptr},
+};
+const McpToolCatalogueRow kGetOverviewRow = {"get_overview", McpToolTier::read, "获取账本与资产收支总览", "读取当前激活账本、全部账本列表、实时净资产/总资产/总负债（遵循应用内隐私显隐偏好）及当前账期收支概览。", true, false, true, kGetOverviewArguments, nullptr};
+const McpToolArgument kListCatalogArguments[] = {
+    {"book", "string", "可选账本 ID 或名称；省略时使用当前激活账本。", nullptr},
+    {"include_hidden", "boolean", "是否包含已隐藏分类/标签及已结清账户（默认 false；仅 read_append 与 full_access 允许开启，且永不返回已隐藏账户）。", nullptr},
+};
+const McpToolCatalogueRow kListCatalogRow = {"list_catalog", McpToolTier::read, "读取分类、账户、标签与币种目录", "读取指定账本下的一二级收支分类树、可见活跃账户（始终排除已隐藏账户并遵循金额显隐设置）、标签及币种汇率表。", true, false, true, kListCatalogArguments, nullptr};
+const McpToolArgument kCreateCategoryOrTagArguments[] = {
+    {"kind", "string", "创建类型：\"category\"（分类）或 \"tag\"（标签）。", "category,tag"},
+    {"name", "string", "分类或标签名称（1..32 字符，分类禁含 >/／-，标签禁含逗号）。", nullptr},
+    {"book", "string", "创建分类时的目标账本 ID 或名称（默认当前账本）。", nullptr},
+    {"category_type", "string", "创建分类时的收支方向：expense(支出,默认) 或 income(收入)。", nullptr},
+    {"parent_category", "string", "创建二级子分类时的一级父分类 ID 或名称。", nullptr},
+    {"is_group", "boolean", "创建标签时是否为父级标签组（默认 false）。", nullptr},
+    {"parent_tag", "string", "创建子标签时的父标签组 ID 或名称。", nullptr},
+    {"color", "string", "可选十六进制颜色（如 \"#1E88E5\"）。", nullptr},
+    {"command_id", "string", "可选幂等提交标识。", nullptr},
+};
+const McpToolCatalogueRow kCreateCategoryOrTagRow = {"create_category_or_tag", McpToolTier::append, "新建分类或标签", "在指定账本下新建一/二级收支分类，或新建全局标签/标签组（同名项自动幂等返回）。", false, false, true, kCreateCategoryOrTagArguments, "kind,name"};
+// clang-format on
+
+} // namespace
+
+std::span<const McpTool> mcpOverviewTools()
 {
-    static const McpWriteTool tools[] = {
-        {"create_category_or_tag", mcpCreateCategoryOrTagInTx,
-         [](db::Connection& c, const Json& stored, bool) {
-             const QString kind = mcpStoredText(stored, "kind");
-             if (kind == QLatin1String("category")) {
-                 const Json& id = mcpStoredMember(stored, "id");
-                 return id.is_number_integer()
-                     && mcpRowExists(c, QStringLiteral("SELECT 1 FROM record_category WHERE id = ?1"),
-                                     {id.get<qint64>()});
-             }
-             if (kind == QLatin1String("tag")) {
-                 const QString id = mcpStoredText(stored, "tag_id");
-                 return !id.isEmpty() && mcpRowExists(c, QStringLiteral("SELECT 1 FROM tag WHERE tag_id = ?1"), {id});
-             }
-             return true;
-         },
-         nullptr, McpAnonymousRepeat::none},
+    static const McpTool tools[] = {
+        {.listed = 1,
+         .catalogue = kGetOverviewRow,
+         .refreshesWidgets = false,
+         .read = [](db::Connection& c, const Json& arguments,
+                    const McpReadContext& context) { return mcpGetOverview(c, arguments, context.nowMs); }},
+        {.listed = 2,
+         .catalogue = kListCatalogRow,
+         .refreshesWidgets = false,
+         .read = [](db::Connection& c, const Json& arguments,
+                    const McpReadContext& context) { return mcpListCatalog(c, arguments, context.tier); }},
+        {.listed = 12,
+         .catalogue = kCreateCategoryOrTagRow,
+         .refreshesWidgets = true,
+         .run = mcpCreateCategoryOrTagInTx,
+         .live =
+             [](db::Connection& c, const Json& stored, bool) {
+                 const QString kind = mcpStoredText(stored, "kind");
+                 if (kind == QLatin1String("category")) {
+                     const Json& id = mcpStoredMember(stored, "id");
+                     return id.is_number_integer()
+                         && mcpRowExists(c, QStringLiteral("SELECT 1 FROM record_category WHERE id = ?1"),
+                                         {id.get<qint64>()});
+                 }
+                 if (kind == QLatin1String("tag")) {
+                     const QString id = mcpStoredText(stored, "tag_id");
+                     return !id.isEmpty()
+                         && mcpRowExists(c, QStringLiteral("SELECT 1 FROM tag WHERE tag_id = ?1"), {id});
+                 }
+                 return true;
+             },
+         .repeat = McpAnonymousRepeat::none},
     };
     return tools;
 }

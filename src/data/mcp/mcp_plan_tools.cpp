@@ -13,7 +13,7 @@
 #include "data/ledger/ledger_records.h"
 #include "data/mcp/mcp_overview_tools.h"
 #include "data/mcp/mcp_privacy.h"
-#include "data/mcp/mcp_write_tool.h"
+#include "data/mcp/mcp_tool.h"
 #include "data/notebook/note_service.h"
 #include "data/notebook/wish_service.h"
 #include "domain/debt/loan_rules.h"
@@ -509,31 +509,94 @@ Json mcpCreateWishInTx(db::Connection& c, const Json& arguments, const QString& 
     return out;
 }
 
-std::span<const McpWriteTool> mcpNoteAndWishWriteTools()
+namespace {
+
+// The catalogue rows of this family: what tools/list shows.
+// clang-format off
+const McpToolArgument kListPlansAndNotesArguments[] = {
+    {"book", "string", "可选账本 ID 或名称；省略且 all_books=false 时按当前激活账本过滤（存钱计划全局可见）。", nullptr},
+    {"all_books", "boolean", "是否跨全部账本读取（默认 false）。", nullptr},
+    {"limit", "integer", "各分组返回条数上限（1..100，默认 50）。", nullptr},
+    {"offset", "integer", "各分组分页偏移量（>= 0，默认 0）。", nullptr},
+    {"include_full_note_content", "boolean", "是否返回超过 500 字便签的完整正文（默认 false 返回前 500 字摘要）。", nullptr},
+};
+const McpToolCatalogueRow kListPlansAndNotesRow = {"list_plans_and_notes", McpToolTier::read, "获取待报销、借贷、计划、便签与心愿", "分页汇总读取待报销账单、借入/借出往来、信用卡分期、周期记账规则、全局存钱计划、活跃便签与心愿单（单类默认最多 50 条）。", true, false, true, kListPlansAndNotesArguments, nullptr};
+const McpToolArgument kCreateNoteArguments[] = {
+    {"title", "string", "可选便签标题（最长 100 字符）。", nullptr},
+    {"content", "string", "便签正文内容（最长 20000 字符）。", nullptr},
+    {"command_id", "string", "可选幂等提交标识。", nullptr},
+};
+const McpToolCatalogueRow kCreateNoteRow = {"create_note", McpToolTier::append, "新建便签", "在Brisaleth便签本中创建一条新便签。", false, false, true, kCreateNoteArguments, "content"};
+const McpToolArgument kCreateWishArguments[] = {
+    {"content", "string", "心愿名称或描述（最长 100 字符）。", nullptr},
+    {"value", "string", "心愿预计金额十进制字符串（如 \"2999.00\"）。", nullptr},
+    {"target_date", "string", "可选目标实现日期（YYYY-MM-DD 或毫秒时间戳）。", nullptr},
+    {"command_id", "string", "可选幂等提交标识。", nullptr},
+};
+const McpToolCatalogueRow kCreateWishRow = {"create_wish", McpToolTier::append, "新建心愿单目标", "在心愿单中创建一个目标心愿（纯目标跟踪，不扣减账户余额）。", false, false, true, kCreateWishArguments, "content,value"};
+const McpToolArgument kUpdateNoteArguments[] = {
+    {"id", "integer", "便签整数 ID。", nullptr},
+    {"title", "string", nullptr, nullptr},
+    {"content", "string", nullptr, nullptr},
+    {"command_id", "string", nullptr, nullptr},
+};
+const McpToolCatalogueRow kUpdateNoteRow = {"update_note", McpToolTier::full, "修改便签", "在单事务内更新活跃便签的标题与正文内容。", false, false, true, kUpdateNoteArguments, "id"};
+const McpToolArgument kTrashNoteArguments[] = {
+    {"id", "integer", "便签整数 ID。", nullptr},
+    {"command_id", "string", nullptr, nullptr},
+};
+const McpToolCatalogueRow kTrashNoteRow = {"trash_note", McpToolTier::full, "将便签移入回收站", "将指定活跃便签软删除移入回收站。", false, true, true, kTrashNoteArguments, "id"};
+// clang-format on
+
+} // namespace
+
+std::span<const McpTool> mcpPlanTools()
 {
-    static const McpWriteTool tools[] = {
-        {"create_note", mcpCreateNoteInTx,
-         [](db::Connection& c, const Json& stored, bool) {
-             const Json& id = mcpStoredMember(stored, "id");
-             return id.is_number_integer()
-                 && mcpRowExists(c, QStringLiteral("SELECT 1 FROM note WHERE id = ?1 AND trash_time < 1"),
-                                 {id.get<qint64>()});
-         },
-         nullptr, McpAnonymousRepeat::remembered},
-        {"update_note", mcpUpdateNoteInTx, nullptr, nullptr, McpAnonymousRepeat::clearsMemory},
-        {"trash_note", mcpTrashNoteInTx, nullptr, nullptr, McpAnonymousRepeat::clearsMemory},
-        {"create_wish", mcpCreateWishInTx,
-         [](db::Connection& c, const Json& stored, bool) {
-             const QString id = mcpStoredText(stored, "id");
-             return !id.isEmpty() && mcpRowExists(c, QStringLiteral("SELECT 1 FROM wish WHERE id = ?1"), {id});
-         },
-         [](db::Connection&, const Json& stored, const McpPrivacySettings& privacy) {
-             Json out = stored;
-             if (privacy.hideAssetMoney)
-                 mcpMaskAmountPair(out, "value_minor", "value_decimal");
-             return out;
-         },
-         McpAnonymousRepeat::remembered},
+    static const McpTool tools[] = {
+        {.listed = 7,
+         .catalogue = kListPlansAndNotesRow,
+         .refreshesWidgets = false,
+         .read = [](db::Connection& c, const Json& arguments,
+                    const McpReadContext&) { return mcpListPlansAndNotes(c, arguments); }},
+        {.listed = 10,
+         .catalogue = kCreateNoteRow,
+         .refreshesWidgets = false,
+         .run = mcpCreateNoteInTx,
+         .live =
+             [](db::Connection& c, const Json& stored, bool) {
+                 const Json& id = mcpStoredMember(stored, "id");
+                 return id.is_number_integer()
+                     && mcpRowExists(c, QStringLiteral("SELECT 1 FROM note WHERE id = ?1 AND trash_time < 1"),
+                                     {id.get<qint64>()});
+             },
+         .repeat = McpAnonymousRepeat::remembered},
+        {.listed = 11,
+         .catalogue = kCreateWishRow,
+         .refreshesWidgets = false,
+         .run = mcpCreateWishInTx,
+         .live =
+             [](db::Connection& c, const Json& stored, bool) {
+                 const QString id = mcpStoredText(stored, "id");
+                 return !id.isEmpty() && mcpRowExists(c, QStringLiteral("SELECT 1 FROM wish WHERE id = ?1"), {id});
+             },
+         .mask =
+             [](db::Connection&, const Json& stored, const McpPrivacySettings& privacy) {
+                 Json out = stored;
+                 if (privacy.hideAssetMoney)
+                     mcpMaskAmountPair(out, "value_minor", "value_decimal");
+                 return out;
+             },
+         .repeat = McpAnonymousRepeat::remembered},
+        {.listed = 17,
+         .catalogue = kUpdateNoteRow,
+         .refreshesWidgets = false,
+         .run = mcpUpdateNoteInTx,
+         .repeat = McpAnonymousRepeat::clearsMemory},
+        {.listed = 18,
+         .catalogue = kTrashNoteRow,
+         .refreshesWidgets = false,
+         .run = mcpTrashNoteInTx,
+         .repeat = McpAnonymousRepeat::clearsMemory},
     };
     return tools;
 }

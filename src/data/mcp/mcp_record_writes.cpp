@@ -13,8 +13,6 @@
 #include "data/mcp/mcp_overview_tools.h"
 #include "data/mcp/mcp_privacy.h"
 #include "data/mcp/mcp_write_resolution.h"
-#include "data/mcp/mcp_write_tool.h"
-#include "domain/auto_bill/auto_map_keys.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/amount_limit.h"
 #include "domain/ledger/record_types.h"
@@ -1183,55 +1181,6 @@ Json mcpUpdateRecordInTx(db::Connection& c, const Json& arguments, const QString
         out["money_hidden"] = true;
     out["remark"] = jsontext::toStd(saved ? saved->remark : remark);
     return out;
-}
-
-std::span<const McpWriteTool> mcpRecordWriteTools()
-{
-    static const McpWriteTool tools[] = {
-        {"create_record", mcpCreateRecordInTx,
-         [](db::Connection& c, const Json& stored, bool anonymous) {
-             return mcpStoredRecordLive(c, mcpStoredText(stored, "record_id"), anonymous);
-         },
-         [](db::Connection& c, const Json& stored, const McpPrivacySettings& privacy) {
-             return mcpMaskRecordWriteResult(c, stored, privacy, false);
-         },
-         McpAnonymousRepeat::remembered},
-        {"create_record_draft", mcpCreateRecordDraftInTx,
-         [](db::Connection& c, const Json& stored, bool) {
-             // The tool answers the id as a decimal text; an integer is read too.
-             const Json& id = mcpStoredMember(stored, "draft_id");
-             bool isNumber = id.is_number_integer();
-             const qint64 draftId =
-                 isNumber ? id.get<qint64>() : mcpStoredText(stored, "draft_id").toLongLong(&isNumber);
-             return isNumber
-                 && mcpRowExists(c, QStringLiteral("SELECT 1 FROM auto_map WHERE id = ?1 AND key = ?2"),
-                                 {draftId, QString::fromLatin1(auto_bill::kAutoMapDraftKey)});
-         },
-         nullptr, McpAnonymousRepeat::remembered},
-        {"update_record", mcpUpdateRecordInTx, nullptr,
-         [](db::Connection& c, const Json& stored, const McpPrivacySettings& privacy) {
-             return mcpMaskRecordWriteResult(c, stored, privacy, true);
-         },
-         McpAnonymousRepeat::clearsMemory},
-        {"record_refund", mcpRecordRefundInTx,
-         [](db::Connection& c, const Json& stored, bool anonymous) {
-             return mcpStoredRecordLive(c, mcpStoredText(stored, "refund_record_id"), anonymous);
-         },
-         [](db::Connection& c, const Json& stored, const McpPrivacySettings& privacy) {
-             return mcpMaskRecordWriteResult(c, stored, privacy, true);
-         },
-         McpAnonymousRepeat::remembered},
-        {"record_reimbursement", mcpRecordReimbursementInTx,
-         [](db::Connection& c, const Json& stored, bool anonymous) {
-             return mcpStoredRecordLive(c, mcpStoredText(stored, "receipt_record_id"), anonymous);
-         },
-         [](db::Connection& c, const Json& stored, const McpPrivacySettings& privacy) {
-             return mcpMaskRecordWriteResult(c, stored, privacy, true);
-         },
-         McpAnonymousRepeat::remembered},
-        {"delete_record", mcpDeleteRecordInTx, nullptr, nullptr, McpAnonymousRepeat::clearsMemory},
-    };
-    return tools;
 }
 
 } // namespace zm::mcp

@@ -1,7 +1,7 @@
 #include "data/mcp/mcp_statistics_tools.h"
 
 #include "core/failure.h"
-#include "data/mcp/mcp_write_tool.h"
+#include "data/mcp/mcp_tool.h"
 #include "data/budget/budget_queries.h"
 #include "data/budget/budget_service.h"
 #include "data/command/command.h"
@@ -490,17 +490,72 @@ Json mcpDeleteBudgetInTx(db::Connection& c, const Json& arguments, const QString
     return out;
 }
 
-std::span<const McpWriteTool> mcpBudgetWriteTools()
+namespace {
+
+// The catalogue rows of this family: what tools/list shows.
+// clang-format off
+const McpToolArgument kGetStatisticsArguments[] = {
+    {"book", "string", "账本 ID 或名称；省略时使用当前激活账本。", nullptr},
+    {"all_books", "boolean", "是否汇总全部账本（默认 false）。", nullptr},
+    {"start_date", "string", "起始日期 YYYY-MM-DD；省略时取当前账期起点。", nullptr},
+    {"end_date", "string", "结束日期 YYYY-MM-DD；省略时取当前账期终点。", nullptr},
+    {"include_exclude_budget", "boolean", "是否包含标记为“不计入预算”的账单（默认 true）。", nullptr},
+};
+const McpToolCatalogueRow kGetStatisticsRow = {"get_statistics", McpToolTier::read, "获取区间收支、分类与标签统计", "计算指定日期区间（缺省为当前账期）的总收入/总支出/结余、一级与二级分类排行及标签统计排行。", true, false, true, kGetStatisticsArguments, nullptr};
+const McpToolArgument kGetBudgetsArguments[] = {
+    {"book", "string", "账本 ID 或名称；省略时使用当前激活账本。", nullptr},
+    {"section", "string", "预算周期标识：月预算传 \"YYYY-M\"（如 \"2026-11\"），年预算传 \"YYYY\"（如 \"2026\"）。", nullptr},
+};
+const McpToolCatalogueRow kGetBudgetsRow = {"get_budgets", McpToolTier::read, "获取月度或年度预算执行进度", "查询指定账本在月度（YYYY-M）或年度（YYYY）的总预算及各分类预算已用、剩余与超支状态。", true, false, true, kGetBudgetsArguments, nullptr};
+const McpToolArgument kUpsertBudgetArguments[] = {
+    {"book", "string", "账本 ID 或名称（默认当前账本）。", nullptr},
+    {"section", "string", "预算周期：\"YYYY-M\"（月预算，如 \"2026-11\"）或 \"YYYY\"（年预算）；省略时按账本预算模式取当期。", nullptr},
+    {"category", "string", "分类 ID、名称或 \"父>子\"；省略时设置账本总预算。", nullptr},
+    {"budget_type", "string", "可选类型：total(0) / expense(1) / saving(2)。", nullptr},
+    {"amount", "string", "预算金额十进制字符串（>= 0，如 \"3000.00\"）。", nullptr},
+    {"auto_copy", "boolean", "是否下期自动复制（省略时保留原值，新建默认 false）。", nullptr},
+    {"forward", "boolean", "是否结余/超支自动结转（开启时自动联动启用 auto_copy）。", nullptr},
+    {"command_id", "string", nullptr, nullptr},
+};
+const McpToolCatalogueRow kUpsertBudgetRow = {"upsert_budget", McpToolTier::full, "设置或更新总预算/分类预算", "按账本与周期（YYYY-M 月预算或 YYYY 年预算）设置总预算或分类预算，未传 auto_copy/forward 时保留既有配置，支出分类预算之和超总预算时自动联动上调总预算。", false, false, true, kUpsertBudgetArguments, "amount"};
+const McpToolArgument kDeleteBudgetArguments[] = {
+    {"budget_id", "integer", "预算主键 budget_id。", nullptr},
+    {"command_id", "string", nullptr, nullptr},
+};
+const McpToolCatalogueRow kDeleteBudgetRow = {"delete_budget", McpToolTier::full, "删除预算项", "按 budget_id 物理删除一条已存在的总预算或分类预算记录。", false, true, true, kDeleteBudgetArguments, "budget_id"};
+// clang-format on
+
+} // namespace
+
+std::span<const McpTool> mcpStatisticsTools()
 {
-    static const McpWriteTool tools[] = {
-        {"upsert_budget", mcpUpsertBudgetInTx,
-         [](db::Connection& c, const Json& stored, bool) {
-             const Json& id = mcpStoredMember(stored, "budget_id");
-             return id.is_number_integer()
-                 && mcpRowExists(c, QStringLiteral("SELECT 1 FROM budget WHERE id = ?1"), {id.get<qint64>()});
-         },
-         nullptr, McpAnonymousRepeat::clearsMemory},
-        {"delete_budget", mcpDeleteBudgetInTx, nullptr, nullptr, McpAnonymousRepeat::clearsMemory},
+    static const McpTool tools[] = {
+        {.listed = 5,
+         .catalogue = kGetStatisticsRow,
+         .refreshesWidgets = false,
+         .read = [](db::Connection& c, const Json& arguments,
+                    const McpReadContext& context) { return mcpGetStatistics(c, arguments, context.nowMs); }},
+        {.listed = 6,
+         .catalogue = kGetBudgetsRow,
+         .refreshesWidgets = false,
+         .read = [](db::Connection& c, const Json& arguments,
+                    const McpReadContext& context) { return mcpGetBudgets(c, arguments, context.nowMs); }},
+        {.listed = 19,
+         .catalogue = kUpsertBudgetRow,
+         .refreshesWidgets = true,
+         .run = mcpUpsertBudgetInTx,
+         .live =
+             [](db::Connection& c, const Json& stored, bool) {
+                 const Json& id = mcpStoredMember(stored, "budget_id");
+                 return id.is_number_integer()
+                     && mcpRowExists(c, QStringLiteral("SELECT 1 FROM budget WHERE id = ?1"), {id.get<qint64>()});
+             },
+         .repeat = McpAnonymousRepeat::clearsMemory},
+        {.listed = 20,
+         .catalogue = kDeleteBudgetRow,
+         .refreshesWidgets = true,
+         .run = mcpDeleteBudgetInTx,
+         .repeat = McpAnonymousRepeat::clearsMemory},
     };
     return tools;
 }

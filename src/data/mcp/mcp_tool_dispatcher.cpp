@@ -6,12 +6,8 @@
 #include "core/failure.h"
 #include "data/db/database.h"
 #include "data/mcp/mcp_overview_tools.h"
-#include "data/mcp/mcp_plan_tools.h"
-#include "data/mcp/mcp_record_detail.h"
-#include "data/mcp/mcp_record_query.h"
-#include "data/mcp/mcp_statistics_tools.h"
+#include "data/mcp/mcp_tool.h"
 #include "data/mcp/mcp_write_path.h"
-#include "domain/mcp/mcp_tool_catalogue.h"
 #include "core/json_text.h"
 
 namespace zm::mcp {
@@ -180,18 +176,18 @@ QCoro::Task<Json> McpToolDispatcher::handleToolsCall(ValidatedJsonRpcRequest req
                                         QStringLiteral("Invalid params: arguments must be an object"));
         arguments = *argumentsIt;
     }
-    const McpToolSpec* spec = findMcpTool(name);
-    if (!spec)
+    const McpTool* tool = mcpToolNamed(name);
+    if (!tool)
         co_return buildJsonRpcError(rpc::invalidParams, request.id, QStringLiteral("Unknown tool: ") + name);
-    if (!mcpTierAllows(tier, spec->tier))
+    if (!mcpTierAllows(tier, tool->catalogue.tier))
         co_return buildJsonRpcResult(request.id,
-                                     mcpToolErrorResult(mcpPermissionDeniedMessage(name, spec->tier, tier)));
+                                     mcpToolErrorResult(mcpPermissionDeniedMessage(name, tool->catalogue.tier, tier)));
     std::optional<Json> output;
     // Whatever the tool threw becomes the tool's error result, never
     // dropped: a Failure with its message, anything else with a fixed text.
     const std::exception_ptr error =
-        co_await db::awaitedErrorOf(spec->tier == McpToolTier::read ? executeReadTool(name, std::move(arguments), tier)
-                                                                    : executeMutatingTool(name, std::move(arguments)),
+        co_await db::awaitedErrorOf(tool->writes() ? executeMutatingTool(name, std::move(arguments))
+                                                   : executeReadTool(*tool, std::move(arguments), tier),
                                     output);
     Json result;
     if (!error)
@@ -212,7 +208,8 @@ QCoro::Task<Json> McpToolDispatcher::handleResourcesRead(ValidatedJsonRpcRequest
     if (uri == QLatin1String("zorvelmoor://books"))
         payload = co_await m_database->read(readMcpBooksResource);
     else if (uri == QLatin1String("zorvelmoor://overview"))
-        payload = co_await executeReadTool(QStringLiteral("get_overview"), Json::object(), McpPermissionTier::readOnly);
+        payload = co_await m_database->read(
+            [now = m_database->clock()](db::Connection& c) { return mcpGetOverview(c, Json::object(), now); });
     else if (uri == QLatin1String("zorvelmoor://assets"))
         payload = co_await m_database->read(readMcpAssetsResource);
     else
@@ -224,50 +221,14 @@ QCoro::Task<Json> McpToolDispatcher::handleResourcesRead(ValidatedJsonRpcRequest
     co_return buildJsonRpcResult(request.id, Json::object({{"contents", Json::array({content})}}));
 }
 
-QCoro::Task<Json> McpToolDispatcher::executeReadTool(QString name, Json arguments, McpPermissionTier tier)
+QCoro::Task<Json> McpToolDispatcher::executeReadTool(const McpTool& tool, Json arguments, McpPermissionTier tier)
 {
-    if (name == QLatin1String("get_overview")) {
-        const qint64 now = m_database->clock();
-        auto unit = m_database->read(
-            [arguments = std::move(arguments), now](db::Connection& c) { return mcpGetOverview(c, arguments, now); });
-        Json out = co_await std::move(unit);
-        co_return out;
-    }
-    if (name == QLatin1String("list_catalog")) {
-        auto unit = m_database->read(
-            [arguments = std::move(arguments), tier](db::Connection& c) { return mcpListCatalog(c, arguments, tier); });
-        Json out = co_await std::move(unit);
-        co_return out;
-    }
-    if (name == QLatin1String("query_records")) {
-        const qint64 now = m_database->clock();
-        auto unit = m_database->read(
-            [arguments = std::move(arguments), now](db::Connection& c) { return mcpQueryRecords(c, arguments, now); });
-        Json out = co_await std::move(unit);
-        co_return out;
-    }
-    if (name == QLatin1String("get_record_detail")) {
-        auto unit = m_database->read(
-            [arguments = std::move(arguments)](db::Connection& c) { return mcpGetRecordDetail(c, arguments); });
-        Json out = co_await std::move(unit);
-        co_return out;
-    }
-    if (name == QLatin1String("get_statistics") || name == QLatin1String("get_budgets")) {
-        const qint64 now = m_database->clock();
-        const bool statistics = name == QLatin1String("get_statistics");
-        auto unit = m_database->read([arguments = std::move(arguments), now, statistics](db::Connection& c) {
-            return statistics ? mcpGetStatistics(c, arguments, now) : mcpGetBudgets(c, arguments, now);
-        });
-        Json out = co_await std::move(unit);
-        co_return out;
-    }
-    if (name == QLatin1String("list_plans_and_notes")) {
-        auto unit = m_database->read(
-            [arguments = std::move(arguments)](db::Connection& c) { return mcpListPlansAndNotes(c, arguments); });
-        Json out = co_await std::move(unit);
-        co_return out;
-    }
-    throwValidation(QStringLiteral("未知查询工具：") + name);
+    const McpReadContext context{m_database->clock(), tier};
+    auto unit = m_database->read([read = tool.read, arguments = std::move(arguments), context](db::Connection& c) {
+        return read(c, arguments, context);
+    });
+    Json out = co_await std::move(unit);
+    co_return out;
 }
 
 QCoro::Task<Json> McpToolDispatcher::executeMutatingTool(QString name, Json arguments)

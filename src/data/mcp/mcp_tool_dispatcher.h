@@ -32,6 +32,8 @@ class AppDatabase;
 
 namespace zm::mcp {
 
+struct McpTool;
+
 class McpToolDispatcher {
 public:
     explicit McpToolDispatcher(std::shared_ptr<db::AppDatabase> database,
@@ -47,8 +49,9 @@ private:
     QCoro::Task<Json> answer(ValidatedJsonRpcRequest request, McpPermissionTier tier);
     QCoro::Task<Json> handleToolsCall(ValidatedJsonRpcRequest request, McpPermissionTier tier);
     QCoro::Task<Json> handleResourcesRead(ValidatedJsonRpcRequest request);
-    // The payload of a read tool; throws a Failure for the tool's refusals.
-    QCoro::Task<Json> executeReadTool(QString name, Json arguments, McpPermissionTier tier);
+    // The payload of a read tool in one read unit; throws a Failure for the
+    // tool's refusals.
+    QCoro::Task<Json> executeReadTool(const McpTool& tool, Json arguments, McpPermissionTier tier);
     // The result of a writing tool through the write path; throws a Failure
     // for the tool's refusals (nothing written then).
     QCoro::Task<Json> executeMutatingTool(QString name, Json arguments);

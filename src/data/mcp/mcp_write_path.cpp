@@ -6,7 +6,7 @@
 #include "data/command/write_command.h"
 #include "data/ledger/ledger_queries.h"
 #include "data/mcp/mcp_privacy.h"
-#include "data/mcp/mcp_write_tool.h"
+#include "data/mcp/mcp_tool.h"
 #include "domain/mcp/mcp_json_rpc.h"
 
 #include <QUuid>
@@ -34,7 +34,7 @@ QString innerCommandId(const QString& toolName, const std::optional<QString>& co
 Json dispatchWriteTool(db::Connection& c, const QString& toolName, const Json& arguments, const QString& innerId,
                        qint64 nowMs)
 {
-    if (const McpWriteTool* tool = findMcpWriteTool(toolName))
+    if (const McpTool* tool = findMcpWriteTool(toolName))
         return tool->run(c, arguments, innerId, nowMs);
     throwValidation(QStringLiteral("未知写入工具：") + toolName);
 }
@@ -50,14 +50,14 @@ QString mcpWritePayloadHash(const QString& toolName, const Json& arguments)
 
 bool isMcpCachedWriteTargetLive(db::Connection& c, const QString& toolName, const Json& stored, bool anonymous)
 {
-    const McpWriteTool* tool = findMcpWriteTool(toolName);
+    const McpTool* tool = findMcpWriteTool(toolName);
     return !tool || !tool->live || tool->live(c, stored, anonymous);
 }
 
 Json applyMcpPrivacyToCachedWriteResult(db::Connection& c, const QString& toolName, const Json& stored)
 {
     const McpPrivacySettings privacy = loadMcpPrivacySettings(c);
-    const McpWriteTool* tool = findMcpWriteTool(toolName);
+    const McpTool* tool = findMcpWriteTool(toolName);
     return tool && tool->mask ? tool->mask(c, stored, privacy) : mcpMaskHiddenAssetOfResult(c, stored);
 }
 

@@ -7,7 +7,7 @@
 
 #include "core/json_text.h"
 #include "data/db/connection.h"
-#include "data/mcp/mcp_write_tool.h"
+#include "data/mcp/mcp_tool.h"
 #include "domain/mcp/mcp_write_rules.h"
 
 #include <QString>

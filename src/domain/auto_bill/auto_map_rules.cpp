@@ -4,7 +4,7 @@
 #include "core/failure.h"
 #include "domain/auto_bill/auto_map_keys.h"
 #include "core/json_text.h"
-#include "core/utf8_bytes.h"
+#include "core/strict_json.h"
 #include "domain/ledger/ledger_entry.h"
 
 #include <QHash>
@@ -288,322 +288,85 @@ bool isDraftFieldMember(std::string_view key)
     return std::find(std::begin(kMembers), std::end(kMembers), key) != std::end(kMembers);
 }
 
-// Reads a draft's JSON text as nlohmann's strict parser does, keeping only
+// The shared strict scanner's events of a draft's JSON text, keeping only
 // the members of the draft's fields (a member given twice keeps its first
-// place and its last value, as the document would). Refuses (none) what it
-// does not read itself: anything but an object of valid JSON in valid
-// UTF-8, and field members holding objects, nested arrays or numbers other
-// than 64-bit integers; the caller then parses the whole document.
-class DraftFieldScanner {
+// place and its last value, as the document would). Refuses what it does not
+// read itself: anything but an object, and field members holding objects,
+// nested arrays or numbers other than 64-bit integers; the caller then
+// parses the whole document.
+class DraftFieldEvents : public strictjson::StrictJsonEvents {
 public:
-    explicit DraftFieldScanner(std::string_view bytes) : m_p(bytes.data()), m_end(bytes.data() + bytes.size()) {}
+    Json members = Json::object();
 
-    std::optional<Json> fieldMembers()
+    bool key(std::string_view quoted, bool escaped, std::size_t depth)
     {
-        Json members = Json::object();
-        skipBlanks();
-        if (!take('{'))
-            return std::nullopt;
-        skipBlanks();
-        if (!take('}')) {
-            for (;;) {
-                std::string key;
-                if (!string(&key))
-                    return std::nullopt;
-                skipBlanks();
-                if (!take(':'))
-                    return std::nullopt;
-                skipBlanks();
-                if (isDraftFieldMember(key)) {
-                    Json value;
-                    if (!fieldValue(value))
-                        return std::nullopt;
-                    members[key] = std::move(value);
-                } else if (!skipValue()) {
-                    return std::nullopt;
-                }
-                skipBlanks();
-                if (take(','))
-                    skipBlanks();
-                else if (take('}'))
-                    break;
-                else
-                    return std::nullopt;
-            }
+        if (depth == 1) {
+            m_key = escaped ? strictjson::decodedString(quoted) : std::string(quoted.substr(1, quoted.size() - 2));
+            m_field = isDraftFieldMember(m_key);
         }
-        skipBlanks();
-        if (m_p != m_end)
-            return std::nullopt;
-        return members;
+        return true;
+    }
+    bool value(strictjson::JsonKind kind, qsizetype, std::size_t depth)
+    {
+        using strictjson::JsonKind;
+        if (depth == 0)
+            return kind == JsonKind::object;
+        if (!m_field || depth > 2)
+            return true;
+        if (kind == JsonKind::object || (depth == 2 && kind == JsonKind::array))
+            return false;
+        if (kind == JsonKind::array)
+            m_value = Json::array();
+        return true;
+    }
+    bool scalar(strictjson::JsonKind kind, std::string_view text, bool, std::size_t depth)
+    {
+        using strictjson::JsonKind;
+        if (!m_field || depth == 0 || depth > 2)
+            return true;
+        Json value;
+        switch (kind) {
+        case JsonKind::string: value = strictjson::decodedString(text); break;
+        case JsonKind::boolean: value = text == "true"; break;
+        case JsonKind::null: break;
+        default: {
+            const strictjson::JsonNumber number = strictjson::numberValue(text);
+            if (const auto* u = std::get_if<std::uint64_t>(&number))
+                value = *u;
+            else if (const auto* i = std::get_if<std::int64_t>(&number))
+                value = *i;
+            else
+                return false;
+        }
+        }
+        if (depth == 2)
+            m_value.push_back(std::move(value));
+        else
+            m_value = std::move(value);
+        return true;
+    }
+    bool ended(strictjson::JsonKind, qsizetype, std::size_t depth)
+    {
+        if (depth == 1 && m_field)
+            members[m_key] = std::move(m_value);
+        return true;
     }
 
 private:
-    bool take(char c)
-    {
-        if (m_p == m_end || *m_p != c)
-            return false;
-        ++m_p;
-        return true;
-    }
-    void skipBlanks()
-    {
-        while (m_p != m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\n' || *m_p == '\r'))
-            ++m_p;
-    }
-    bool literal(std::string_view word)
-    {
-        if (size_t(m_end - m_p) < word.size() || std::string_view(m_p, word.size()) != word)
-            return false;
-        m_p += word.size();
-        return true;
-    }
-    // Four hex digits after "\u".
-    bool hexUnit(char32_t& unit)
-    {
-        if (m_end - m_p < 4)
-            return false;
-        unit = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int d = utf8bytes::hexDigitValue(static_cast<unsigned char>(m_p[i]));
-            if (d < 0)
-                return false;
-            unit = unit * 16 + char32_t(d);
-        }
-        m_p += 4;
-        return true;
-    }
-    // Steps over one well-formed UTF-8 sequence of two to four bytes at
-    // m_p; false (m_p kept) when there is none.
-    bool multiByteSequence()
-    {
-        const std::size_t length = utf8bytes::sequenceLength(reinterpret_cast<const unsigned char*>(m_p),
-                                                             reinterpret_cast<const unsigned char*>(m_end));
-        m_p += length;
-        return length != 0;
-    }
-    // A string at m_p, decoded into `out` when given.
-    bool string(std::string* out)
-    {
-        if (!take('"'))
-            return false;
-        for (;;) {
-            const char* run = m_p;
-            while (m_p != m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20
-                   && static_cast<unsigned char>(*m_p) < 0x80)
-                ++m_p;
-            if (out)
-                out->append(run, size_t(m_p - run));
-            if (m_p == m_end)
-                return false;
-            const unsigned char c = static_cast<unsigned char>(*m_p);
-            if (c == '"') {
-                ++m_p;
-                return true;
-            }
-            if (c < 0x20)
-                return false;
-            if (c >= 0x80) {
-                const char* start = m_p;
-                if (!multiByteSequence())
-                    return false;
-                if (out)
-                    out->append(start, size_t(m_p - start));
-                continue;
-            }
-            // An escape.
-            ++m_p;
-            if (m_p == m_end)
-                return false;
-            const char e = *m_p++;
-            char plain = 0;
-            switch (e) {
-            case '"': plain = '"'; break;
-            case '\\': plain = '\\'; break;
-            case '/': plain = '/'; break;
-            case 'b': plain = '\b'; break;
-            case 'f': plain = '\f'; break;
-            case 'n': plain = '\n'; break;
-            case 'r': plain = '\r'; break;
-            case 't': plain = '\t'; break;
-            case 'u': {
-                char32_t unit = 0;
-                if (!hexUnit(unit))
-                    return false;
-                if (unit >= 0xDC00 && unit <= 0xDFFF)
-                    return false;
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    char32_t low = 0;
-                    if (!literal("\\u") || !hexUnit(low) || low < 0xDC00 || low > 0xDFFF)
-                        return false;
-                    unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-                }
-                if (out)
-                    utf8bytes::appendUtf8(*out, unit);
-                continue;
-            }
-            default: return false;
-            }
-            if (out)
-                *out += plain;
-        }
-    }
-    // A number at m_p; `integer` is set to its value when it is an integer
-    // that nlohmann keeps as one (down to INT64_MIN, up to UINT64_MAX).
-    bool number(std::optional<Json>* integer)
-    {
-        const bool negative = take('-');
-        const char* digits = m_p;
-        if (take('0')) {
-        } else if (m_p != m_end && *m_p >= '1' && *m_p <= '9') {
-            while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
-                ++m_p;
-        } else {
-            return false;
-        }
-        const char* digitsEnd = m_p;
-        bool whole = true;
-        if (take('.')) {
-            whole = false;
-            if (m_p == m_end || *m_p < '0' || *m_p > '9')
-                return false;
-            while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
-                ++m_p;
-        }
-        if (m_p != m_end && (*m_p == 'e' || *m_p == 'E')) {
-            whole = false;
-            ++m_p;
-            if (!take('+'))
-                take('-');
-            if (m_p == m_end || *m_p < '0' || *m_p > '9')
-                return false;
-            while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
-                ++m_p;
-        }
-        if (!integer || !whole)
-            return true;
-        std::uint64_t magnitude = 0;
-        for (const char* d = digits; d != digitsEnd; ++d) {
-            const std::uint64_t digit = std::uint64_t(*d - '0');
-            if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
-                return true; // beyond UINT64_MAX: a floating-point value
-            magnitude = magnitude * 10 + digit;
-        }
-        if (!negative) {
-            integer->emplace(magnitude);
-        } else if (magnitude <= std::uint64_t(std::numeric_limits<qint64>::max()) + 1) {
-            integer->emplace(magnitude == 0 ? qint64(0) : qint64(-qint64(magnitude - 1) - 1));
-        }
-        return true;
-    }
-    // A string, integer, true, false or null into `out`; none for others.
-    bool scalar(Json& out)
-    {
-        if (m_p == m_end)
-            return false;
-        switch (*m_p) {
-        case '"': {
-            std::string text;
-            if (!string(&text))
-                return false;
-            out = std::move(text);
-            return true;
-        }
-        case 't': out = true; return literal("true");
-        case 'f': out = false; return literal("false");
-        case 'n': out = nullptr; return literal("null");
-        default: {
-            std::optional<Json> integer;
-            if (!number(&integer) || !integer)
-                return false;
-            out = std::move(*integer);
-            return true;
-        }
-        }
-    }
-    // A field member's value: a scalar, or an array of scalars.
-    bool fieldValue(Json& out)
-    {
-        if (!take('['))
-            return scalar(out);
-        out = Json::array();
-        skipBlanks();
-        if (take(']'))
-            return true;
-        for (;;) {
-            Json item;
-            if (!scalar(item))
-                return false;
-            out.push_back(std::move(item));
-            skipBlanks();
-            if (take(']'))
-                return true;
-            if (!take(','))
-                return false;
-            skipBlanks();
-        }
-    }
-    // Any value, checked and skipped; nesting is kept on a stack of its own.
-    bool skipValue()
-    {
-        std::string open; // the containers entered, innermost last
-        for (;;) {
-            skipBlanks();
-            if (m_p == m_end)
-                return false;
-            const char c = *m_p;
-            bool ended = true; // a whole value has been read
-            if (c == '{' || c == '[') {
-                ++m_p;
-                skipBlanks();
-                if (!take(c == '{' ? '}' : ']')) {
-                    open += c;
-                    ended = false;
-                    if (c == '{' && !memberName())
-                        return false;
-                }
-            } else if (c == '"') {
-                if (!string(nullptr))
-                    return false;
-            } else if (c == 't') {
-                if (!literal("true"))
-                    return false;
-            } else if (c == 'f') {
-                if (!literal("false"))
-                    return false;
-            } else if (c == 'n') {
-                if (!literal("null"))
-                    return false;
-            } else if (!number(nullptr)) {
-                return false;
-            }
-            while (ended) {
-                if (open.empty())
-                    return true;
-                skipBlanks();
-                if (take(',')) {
-                    if (open.back() == '{' && !memberName())
-                        return false;
-                    break;
-                }
-                if (!take(open.back() == '{' ? '}' : ']'))
-                    return false;
-                open.pop_back();
-            }
-        }
-    }
-    // An object member's name and colon, skipped.
-    bool memberName()
-    {
-        skipBlanks();
-        if (!string(nullptr))
-            return false;
-        skipBlanks();
-        return take(':');
-    }
-
-    const char* m_p;
-    const char* m_end;
+    std::string m_key;
+    bool m_field = false;
+    Json m_value;
 };
+
+// The draft's field members of `bytes`, or none (see DraftFieldEvents; a NUL
+// byte is refused as any other stray byte).
+std::optional<Json> draftFieldMembers(std::string_view bytes)
+{
+    DraftFieldEvents events;
+    if (!strictjson::scanStrictJson(bytes, events, {.nul = strictjson::NulByte::refused}))
+        return std::nullopt;
+    return std::move(events.members);
+}
 
 AutoBillDraft draftOfDecodedDocument(Json decoded, qint64 fallbackDateMs, std::optional<qint64> rowId)
 {
@@ -678,7 +441,7 @@ AutoBillDraft AutoBillDraft::parseForBooking(std::optional<std::string_view> byt
                                              std::optional<qint64> rowId)
 {
     if (bytes)
-        if (std::optional<Json> members = DraftFieldScanner(*bytes).fieldMembers())
+        if (std::optional<Json> members = draftFieldMembers(*bytes))
             return draftOfDecodedDocument(std::move(*members), fallbackDateMs, rowId);
     return parseUtf8(bytes, fallbackDateMs, rowId);
 }

@@ -126,4 +126,20 @@ QString healthRepairDoneMessage(const DataHealthRepairResult& result)
         .arg(result.removedOrphanTagCount);
 }
 
+QString dropReasonLabel(DropReason reason)
+{
+    switch (reason) {
+    case DropReason::databaseClosed: return QStringLiteral("数据库已关闭（替换或退出）");
+    case DropReason::damagedData: return QStringLiteral("损坏数据已跳过");
+    case DropReason::unparsedInput: return QStringLiteral("无法解析的输入");
+    case DropReason::displayFallback: return QStringLiteral("显示读取失败，沿用原内容");
+    case DropReason::backgroundChore: return QStringLiteral("后台任务失败，下次重试");
+    case DropReason::secretStoreAway: return QStringLiteral("密钥存储不可用");
+    case DropReason::outsideRefusal: return QStringLiteral("外部服务拒绝");
+    case DropReason::scopeGone: return QStringLiteral("页面已关闭，步骤取消");
+    case DropReason::teardown: return QStringLiteral("退出或释放步骤失败");
+    }
+    return QString();
+}
+
 } // namespace zm::health

@@ -1,9 +1,10 @@
 // What the data health page shows of a report: the codes of its states and
 // banner styles, the masking rule of a finding, the masking of the amounts
 // in a finding's detail and the texts of the banner, the metrics and the
-// repair confirmation.
+// repair confirmation, and the labels of the dropped-failure counts.
 #pragma once
 
+#include "core/dropped.h"
 #include "domain/health/data_health.h"
 
 #include <QObject>
@@ -66,5 +67,8 @@ QString healthIssueChip(const DataHealthIssue& issue);
 QStringList healthRepairConfirmLines(const DataHealthReport& report);
 // "已完成安全修复 t 项（余额 o / 借贷 d / 孤立标签 g）".
 QString healthRepairDoneMessage(const DataHealthRepairResult& result);
+// The Chinese label of a drop reason on the page's list of dropped failures
+// ("损坏数据已跳过", …).
+QString dropReasonLabel(DropReason reason);
 
 } // namespace zm::health

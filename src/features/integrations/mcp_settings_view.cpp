@@ -1,5 +1,6 @@
 #include "features/integrations/mcp_settings_view.h"
 
+#include "data/mcp/mcp_tool.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>

@@ -215,6 +215,13 @@ void DataHealthNotifier::rebuild()
         }
     }
     m_issues->setCards(std::move(cards));
+    m_dropCounts.clear();
+    for (int i = 0; i < kDropReasonCount; ++i) {
+        DataHealthMetric line;
+        line.label = dropReasonLabel(DropReason(i));
+        line.value = QString::number(droppedCount(DropReason(i)));
+        m_dropCounts.append(std::move(line));
+    }
     emit reportChanged();
 }
 

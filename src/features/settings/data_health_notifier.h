@@ -127,6 +127,10 @@ class DataHealthNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(zm::settings::DataHealthIssueModel* issues READ issues CONSTANT)
     // The confirmation's bullet lines for the shown report.
     Q_PROPERTY(QStringList confirmLines READ confirmLines NOTIFY reportChanged)
+    // Failures dropped since the process started, one line per reason in
+    // the reasons' order: the reason's label over its count; read again with
+    // every report.
+    Q_PROPERTY(QList<zm::settings::DataHealthMetric> dropCounts READ dropCounts NOTIFY reportChanged)
     Q_PROPERTY(bool repairing READ repairing NOTIFY repairingChanged)
 
 public:
@@ -141,6 +145,7 @@ public:
     QString heading() const { return m_heading; }
     DataHealthIssueModel* issues() const { return m_issues; }
     QStringList confirmLines() const { return m_confirmLines; }
+    QList<DataHealthMetric> dropCounts() const { return m_dropCounts; }
     bool repairing() const { return m_action.busy(); }
 
     // Checks again: the report is read anew and shown when it is ready.
@@ -171,6 +176,7 @@ private:
     QList<DataHealthMetric> m_metrics;
     QString m_heading;
     QStringList m_confirmLines;
+    QList<DataHealthMetric> m_dropCounts;
     DataHealthIssueModel* m_issues;
     fw::AsyncAction m_action;
 };

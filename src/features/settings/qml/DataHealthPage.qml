@@ -7,8 +7,9 @@ import Zorvelmoor.Ui
 // The data health check ("/settings/data-health", "数据体检"): the report in
 // one of four states. With findings: the status banner (with the one-click
 // repair when anything can be corrected), four metric tiles (one row from
-// 460 pixels, else two), the heading and one card per finding in a list
-// view that builds only the cards on screen. The repair asks first; the
+// 460 pixels, else two), the failures dropped since start, the heading and
+// one card per finding in a list view that builds only the cards on screen.
+// Clean: the banner and the dropped failures. The repair asks first; the
 // view model runs it and reports the outcome as a brief message.
 FocusScope {
     id: page
@@ -100,7 +101,7 @@ FocusScope {
                     id: cleanFlick
                     anchors.fill: parent
                     visible: vm.reportState === DataHealthReportStates.clean
-                    contentHeight: cleanBanner.height + 32
+                    contentHeight: cleanDrops.y + cleanDrops.height + 16
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
 
@@ -115,6 +116,14 @@ FocusScope {
                         repairing: vm.repairing
                         showRecheck: true
                         onRecheckRequested: vm.recheck()
+                    }
+
+                    DataHealthDropCounts {
+                        id: cleanDrops
+                        y: cleanBanner.y + cleanBanner.height + 14
+                        x: cleanBanner.x
+                        width: cleanBanner.width
+                        lines: vm.dropCounts
                     }
                 }
 
@@ -171,6 +180,11 @@ FocusScope {
                                         value: modelData.value
                                     }
                                 }
+                            }
+
+                            DataHealthDropCounts {
+                                Layout.fillWidth: true
+                                lines: vm.dropCounts
                             }
 
                             Label {

@@ -1,4 +1,4 @@
-#include "domain/mcp/mcp_tool_catalogue.h"
+#include "data/mcp/mcp_tool.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -13,7 +13,7 @@ namespace {
 Json goldenCatalogue()
 {
     QFile file(qEnvironmentVariable("ZM_SOURCE_DIR")
-               + QStringLiteral("/tests/domain/mcp/mcp_tool_catalogue.golden.json"));
+               + QStringLiteral("/tests/data/mcp/mcp_tool_catalogue.golden.json"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return Json::parse(file.readAll().toStdString());
 }

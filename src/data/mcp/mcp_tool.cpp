@@ -1,8 +1,12 @@
-#include "data/mcp/mcp_write_tool.h"
+#include "data/mcp/mcp_tool.h"
 
 #include "data/ledger/ledger_queries.h"
 #include "data/ledger/ledger_records.h"
 #include "domain/ledger/account_codes.h"
+
+#include <QHash>
+
+#include <algorithm>
 
 namespace zm::mcp {
 
@@ -41,27 +45,92 @@ std::optional<db::LedgerRecord> recordNamedBy(db::Connection& c, const Json& sto
 
 } // namespace
 
-const McpWriteTool* findMcpWriteTool(const QString& name)
+namespace {
+
+struct McpToolRegistry {
+    QList<const McpTool*> tools;
+    QList<McpToolSpec> specs;
+    QHash<QString, qsizetype> byName;
+};
+
+// The families' tools ordered by their places; a place or a name given twice
+// is a fault of the lists and stops the program at first use.
+McpToolRegistry buildRegistry()
 {
-    for (const auto family :
-         {mcpRecordWriteTools(), mcpNoteAndWishWriteTools(), mcpBudgetWriteTools(), mcpCatalogWriteTools()}) {
-        for (const McpWriteTool& tool : family) {
-            if (name == QLatin1String(tool.name))
-                return &tool;
-        }
+    McpToolRegistry out;
+    for (const auto family : {mcpOverviewTools(), mcpRecordTools(), mcpStatisticsTools(), mcpPlanTools()}) {
+        for (const McpTool& tool : family)
+            out.tools.append(&tool);
     }
-    return nullptr;
+    std::sort(out.tools.begin(), out.tools.end(),
+              [](const McpTool* a, const McpTool* b) { return a->listed < b->listed; });
+    for (qsizetype i = 0; i < out.tools.size(); ++i) {
+        const McpTool& tool = *out.tools[i];
+        Q_ASSERT_X(tool.listed == i + 1, "mcpTools", tool.catalogue.name);
+        Q_ASSERT_X(!out.byName.contains(QString::fromUtf8(tool.catalogue.name)), "mcpTools", tool.catalogue.name);
+        Q_ASSERT_X((tool.read == nullptr) != (tool.run == nullptr), "mcpTools", tool.catalogue.name);
+        out.specs.append(mcpToolSpecOf(tool.catalogue));
+        out.byName.insert(out.specs.last().name, i);
+    }
+    return out;
+}
+
+const McpToolRegistry& registry()
+{
+    static const McpToolRegistry built = buildRegistry();
+    return built;
+}
+
+} // namespace
+
+const QList<const McpTool*>& mcpTools() { return registry().tools; }
+
+const McpTool* mcpToolNamed(const QString& name)
+{
+    const McpToolRegistry& r = registry();
+    const auto it = r.byName.constFind(name);
+    return it == r.byName.constEnd() ? nullptr : r.tools[*it];
+}
+
+const McpTool* findMcpWriteTool(const QString& name)
+{
+    const McpTool* tool = mcpToolNamed(name);
+    return tool && tool->writes() ? tool : nullptr;
+}
+
+const QList<McpToolSpec>& mcpToolCatalogue() { return registry().specs; }
+
+const McpToolSpec* findMcpTool(const QString& name)
+{
+    const McpToolRegistry& r = registry();
+    const auto it = r.byName.constFind(name);
+    return it == r.byName.constEnd() ? nullptr : &r.specs[*it];
+}
+
+QList<McpToolSpec> mcpToolsForPermissionTier(McpPermissionTier permission)
+{
+    QList<McpToolSpec> out;
+    for (const McpToolSpec& spec : mcpToolCatalogue())
+        if (mcpTierAllows(permission, spec.tier))
+            out.append(spec);
+    return out;
+}
+
+bool isMcpWidgetRefreshTool(const QString& toolName)
+{
+    const McpTool* tool = mcpToolNamed(toolName);
+    return tool && tool->refreshesWidgets;
 }
 
 bool isMcpDeduplicatedWriteTool(const QString& toolName)
 {
-    const McpWriteTool* tool = findMcpWriteTool(toolName);
+    const McpTool* tool = findMcpWriteTool(toolName);
     return tool && tool->repeat == McpAnonymousRepeat::remembered;
 }
 
 bool isMcpCacheClearingWriteTool(const QString& toolName)
 {
-    const McpWriteTool* tool = findMcpWriteTool(toolName);
+    const McpTool* tool = findMcpWriteTool(toolName);
     return tool && tool->repeat == McpAnonymousRepeat::clearsMemory;
 }
 
