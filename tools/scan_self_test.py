@@ -211,6 +211,14 @@ def check_public_headers(root):
         ('src/features/home/home_notifier.cpp', 2, 'features/budget/budget_providers.h'),
         ('src/features/home/home_notifier.cpp', 3, 'features/stats/budget_public.h'),
     ], 'feature_includes crossings past the public headers')
+    write(root, 'src/features/framework/app_providers.cpp',
+          '#include "data/db/database.h"\n#include "data/ledger/ledger_queries.h"\n'
+          '// #include "data/backup/backup_service.h"\n#include "data/backup/backup_service.h"\n')
+    found = feature_includes.framework_data_includes(root)
+    expect(found, [('src/features/framework/app_providers.cpp', 4, 'backup')], 'feature_includes framework data')
+    allowed = {('src/features/framework/app_providers.cpp', 'backup'),
+               ('src/features/framework/gone.cpp', 'auto_bill')}
+    expect(feature_includes.framework_data_report(found, allowed), 1, 'feature_includes framework data stale entry')
     expect(feature_includes.public_header_problems(includes, root), [
         ('src/features/budget/budget_public.h', 3, 'includes features/budget/budget_providers.h of its own area'),
         ('src/features/stats/stats_public.h', 1, 'no other area includes it: fold it back into the area'),
