@@ -24,7 +24,7 @@
 #include "data/auto_bill/auto_bill_service.h"
 #include "features/capture/custom_regex_rule_form.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 
 #include <QElapsedTimer>
 

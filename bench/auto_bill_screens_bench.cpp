@@ -28,7 +28,7 @@
 #include "data/automation/url_scheme_service.h"
 #include "data/command/command.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 
 #include <QAbstractItemModel>
 #include <QUrl>

@@ -18,8 +18,8 @@
 #include "domain/auto_bill/monitored_app_table.h"
 #include "features/capture/auto_bill_strategy_notifier.h"
 #include "features/capture/auto_bill_strategy_rules.h"
-#include "features/framework/automation_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/capture/capture_public.h"
+#include "features/backup/backup_public.h"
 
 #include <QElapsedTimer>
 

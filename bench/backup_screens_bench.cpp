@@ -49,7 +49,7 @@
 #include "features/backup/backup_page_notifier.h"
 #include "features/backup/backup_providers.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/database_replace_refresh.h"
 
 #include <QElapsedTimer>

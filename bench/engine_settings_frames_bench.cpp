@@ -20,7 +20,7 @@
 
 #include "platform/credential_store.h"
 #include "features/integrations/ocr_ai_settings_notifier.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 
 #include <QKeyEvent>
 

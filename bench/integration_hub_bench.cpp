@@ -23,9 +23,9 @@
 #include "features/integrations/mcp_settings_notifier.h"
 #include "features/integrations/url_scheme_docs.h"
 #include "features/integrations/url_scheme_notifier.h"
-#include "features/framework/automation_providers.h"
-#include "features/framework/backup_sync.h"
-#include "features/framework/mcp_server.h"
+#include "features/capture/capture_public.h"
+#include "features/backup/backup_public.h"
+#include "features/integrations/integrations_public.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>

@@ -40,7 +40,7 @@
 #include "features/quick_entry/smart_candidate_model.h"
 #include "features/quick_entry/smart_quick_enrichment.h"
 #include "features/quick_entry/smart_quick_notifier.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "features/framework/app_providers.h"
 
 namespace {

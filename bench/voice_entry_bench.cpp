@@ -38,8 +38,8 @@
 #include "features/quick_entry/voice_hold_session.h"
 #include "features/quick_entry/voice_opener.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/automation_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/capture/capture_public.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/screen_inputs.h"
 #include "features/framework/shell_messages.h"
 

@@ -10,6 +10,10 @@ crossing that is not allowed, or on an allowed entry that no longer occurs:
   area includes (it is private: fold it back into the area);
 - C++ includes from src/features/framework/ of any area: none is allowed
   (the framework knows no area; the assembly in src/app/ knows them all);
+- C++ includes from src/features/framework/ of a data area other than the
+  floors every screen shares (FRAMEWORK_DATA below), unless named in
+  FRAMEWORK_DATA_ALLOWED: the framework holds mechanism, and an area's
+  services and reads belong in that area's public header;
 - QML uses of another area's type, by name (`Type {`) or by file
   ("Type.qml"), from the QML of an area or of the framework; the types of
   the framework and the kit are everyone's (QML_ALLOWED below).
@@ -36,6 +40,18 @@ QML_ALLOWED = {
     # The auto-bill page's first tab is the quick-entry panel in its embedded
     # form, with the capture page's recognition card in its status slot.
     ('capture', 'SmartQuickContent'),
+}
+
+# The data floors the framework may include: the database, picked files, the
+# ledger's and the catalog's reads, search and the app settings.
+FRAMEWORK_DATA = {'db', 'files', 'ledger', 'catalog', 'search', 'settings'}
+DATA_INCLUDE = re.compile(r'^\s*#\s*include\s+"data/([a-z_]+)/')
+
+# (framework file, data area) pairs that remain for a reason, each named.
+FRAMEWORK_DATA_ALLOWED = {
+    # The one bill-attachment service, which the record editor, its detail,
+    # the gallery and the data health check share.
+    ('src/features/framework/app_providers.cpp', 'attachment'),
 }
 
 
@@ -123,6 +139,35 @@ def qml_crossings(root=ROOT):
     return found
 
 
+def framework_data_includes(root=ROOT):
+    """Returns (file, line number, data area) of every include under `root`
+    from src/features/framework/ of a data area outside FRAMEWORK_DATA,
+    sorted by file."""
+    found = []
+    for path in files_of('framework', ('.h', '.cpp'), root):
+        with open(path, encoding='utf-8') as f:
+            for number, line in enumerate(f, 1):
+                m = DATA_INCLUDE.match(line)
+                if m and m.group(1) not in FRAMEWORK_DATA:
+                    found.append((os.path.relpath(path, root), number, m.group(1)))
+    return found
+
+
+def framework_data_report(found, allowed):
+    """Prints the framework's data includes outside the shared floors;
+    returns the number not allowed plus the allowed entries that no longer
+    occur."""
+    bad = [c for c in found if (c[0], c[2]) not in allowed]
+    for path, number, area in found:
+        mark = 'allowed' if (path, area) in allowed else 'NOT ALLOWED'
+        print(f'{path}:{number}: framework -> data/{area} ({mark})')
+    old = sorted(allowed - {(c[0], c[2]) for c in found})
+    for path, area in old:
+        print(f'stale framework data entry: {path} -> data/{area} (no longer occurs: remove it)')
+    print(f'{len(found)} framework include(s) of an area\'s data, {len(bad)} not allowed, {len(old)} stale')
+    return len(bad) + len(old)
+
+
 SLOT_ENTRY = re.compile(r'X\("([a-z0-9-]+)", "([A-Za-z0-9_]+)\.qml"\)')
 SLOT_USE = re.compile(r'ShellSlots\.url\("([^"]*)"\)')
 
@@ -188,6 +233,7 @@ def main():
     framework = [c for c in includes if c[2] == 'framework']
     problems = report(includes, ALLOWED, 'cross-area include(s)')
     print(f'{len(framework)} framework -> area include(s)')
+    problems += framework_data_report(framework_data_includes(), FRAMEWORK_DATA_ALLOWED)
     public = public_header_problems(includes)
     for path, number, problem in public:
         print(f'{path}:{number}: public header {problem}')

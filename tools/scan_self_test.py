@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs the screen-interface scans (view_model_values.py,
 qml_enum_numbers.py, qml_plain_text.py), the record-write scan (record_writes.py), the
+catalog-write scan (catalog_writes.py), the
 record-type number scan (record_type_numbers.py), the network-access scan
 (network_access.py), the catch-all and empty-handler scan (catch_all.py), the
 feature-area scan (feature_includes.py) and the lower floors' include scan (data_includes.py) over a small tree written here and checks that each names the offending file and
@@ -10,6 +11,7 @@ mismatch."""
 import os, sys, tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import catalog_writes  # noqa: E402
 import catch_all  # noqa: E402
 import data_includes  # noqa: E402
 import feature_includes  # noqa: E402
@@ -72,6 +74,37 @@ def check_record_writes(root):
                ('src/data/gone/gone.cpp', 'SQL delete from record')}
     expect(record_writes.stale(found, allowed), [('src/data/gone/gone.cpp', 'SQL delete from record')],
            'record_writes stale entries')
+
+
+CATALOG_WRITER = '''void commit(Connection& c, qint64 id)
+{
+    c.execute(QStringLiteral("UPDATE record_category SET sort = ?1 WHERE id = ?2"), {1, id});
+    c.execute(QStringLiteral("UPDATE tag_record SET record_id = ?1"), {id});
+    const qint64 account = c.insert(db::AssetsTable(), db::AssetsCompanion{.name = name});
+    c.update(db::AssetsTable(), db::AssetsCompanion{.balanceMinor = BigInt(0)}, QStringLiteral("id = ?"), {id});
+    // c.execute(QStringLiteral("DELETE FROM tag")) in a comment
+    c.execute(QStringLiteral("INSERT INTO "
+                             "tag (tag_id) VALUES (?1)"), {id});
+    c.deleteWhere(
+        db::TagsTable(), QStringLiteral("tag_id = ?1"), {id});
+}
+'''
+
+
+def check_catalog_writes(root):
+    write(root, 'src/data/area/area_commit.cpp', CATALOG_WRITER)
+    write(root, 'src/data/catalog/catalog_service.cpp', CATALOG_WRITER)
+    found = catalog_writes.findings(root)
+    expect([(f[0], f[1], f[2]) for f in found], [
+        ('src/data/area/area_commit.cpp', 3, 'SQL update of a catalog table'),
+        ('src/data/area/area_commit.cpp', 5, 'account made by table'),
+        ('src/data/area/area_commit.cpp', 8, 'SQL insert into a catalog table'),
+        ('src/data/area/area_commit.cpp', 10, 'catalog table write'),
+    ], 'catalog_writes findings')
+    allowed = {('src/data/area/area_commit.cpp', 'account made by table'),
+               ('src/data/gone/gone.cpp', 'SQL delete from a catalog table')}
+    expect(catalog_writes.stale(found, allowed), [('src/data/gone/gone.cpp', 'SQL delete from a catalog table')],
+           'catalog_writes stale entries')
 
 
 def check_feature_includes(root):
@@ -178,6 +211,14 @@ def check_public_headers(root):
         ('src/features/home/home_notifier.cpp', 2, 'features/budget/budget_providers.h'),
         ('src/features/home/home_notifier.cpp', 3, 'features/stats/budget_public.h'),
     ], 'feature_includes crossings past the public headers')
+    write(root, 'src/features/framework/app_providers.cpp',
+          '#include "data/db/database.h"\n#include "data/ledger/ledger_queries.h"\n'
+          '// #include "data/backup/backup_service.h"\n#include "data/backup/backup_service.h"\n')
+    found = feature_includes.framework_data_includes(root)
+    expect(found, [('src/features/framework/app_providers.cpp', 4, 'backup')], 'feature_includes framework data')
+    allowed = {('src/features/framework/app_providers.cpp', 'backup'),
+               ('src/features/framework/gone.cpp', 'auto_bill')}
+    expect(feature_includes.framework_data_report(found, allowed), 1, 'feature_includes framework data stale entry')
     expect(feature_includes.public_header_problems(includes, root), [
         ('src/features/budget/budget_public.h', 3, 'includes features/budget/budget_providers.h of its own area'),
         ('src/features/stats/stats_public.h', 1, 'no other area includes it: fold it back into the area'),
@@ -305,6 +346,8 @@ def expect(got, wanted, what):
 def main():
     with tempfile.TemporaryDirectory() as root:
         check_record_writes(root)
+    with tempfile.TemporaryDirectory() as root:
+        check_catalog_writes(root)
     with tempfile.TemporaryDirectory() as root:
         check_feature_includes(root)
     with tempfile.TemporaryDirectory() as root:

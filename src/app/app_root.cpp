@@ -22,11 +22,11 @@
 #include "platform/secrets/keyring_credential_store.h"
 #include "ui/kit/app_providers.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/automation_providers.h"
-#include "features/framework/backup_sync.h"
-#include "features/framework/mcp_server.h"
-#include "features/framework/pending_automation_inputs.h"
-#include "features/framework/pending_shared_payloads.h"
+#include "features/capture/capture_public.h"
+#include "features/backup/backup_public.h"
+#include "features/integrations/integrations_public.h"
+#include "features/capture/pending_automation_inputs.h"
+#include "features/quick_entry/pending_shared_payloads.h"
 #include "features/framework/route_location.h"
 #include "features/security/app_lock_providers.h"
 
@@ -403,7 +403,7 @@ QCoro::Task<> AppRoot::attachAutomation()
                     // quick entry, which opens unless it is on top already.
                     if (!payload.isValid() || !m_scope)
                         return;
-                    fw::pendingSharedPayloads(m_scope->container())->push(payload);
+                    quick_entry::pendingSharedPayloads(m_scope->container())->push(payload);
                     const QString smartBill = QStringLiteral("/automation/smart-bill");
                     if (fw::RouteLocation::parse(m_scope->router()->location()).path != smartBill)
                         m_inputs.handleLiveLaunchRoute(smartBill);
@@ -440,7 +440,7 @@ QCoro::Task<> AppRoot::attachAutomation()
                     co_await capture->ingestCapturedEvent(event, 0, options);
                 });
                 if (alive && scope)
-                    fw::pendingAutoBillDraftOpen(scope->container())->bumpIfPending();
+                    capture::pendingAutoBillDraftOpen(scope->container())->bumpIfPending();
                 co_return true;
             });
     } catch (const Failure&) {
@@ -477,7 +477,7 @@ QCoro::Task<bool> AppRoot::handleLiveCapturedEvent(auto_bill::CapturedPaymentEve
     }
     // A request for a capture whose draft did not exist yet is tried again.
     if (alive && m_scope)
-        fw::pendingAutoBillDraftOpen(m_scope->container())->bumpIfPending();
+        capture::pendingAutoBillDraftOpen(m_scope->container())->bumpIfPending();
     co_return bool(alive);
 }
 
@@ -504,7 +504,7 @@ QCoro::Task<> AppRoot::drainAutomation()
             co_return;
         // Payments a screen held back while locked and handed over when it
         // went; one failing event does not stop the others.
-        const QList<auto_bill::CapturedPaymentEvent> heldBack = fw::pendingCapturedEvents(container)->take();
+        const QList<auto_bill::CapturedPaymentEvent> heldBack = capture::pendingCapturedEvents(container)->take();
         int ordinal = 0;
         for (const auto_bill::CapturedPaymentEvent& event : heldBack) {
             auto_bill::IngestEventOptions options;
@@ -519,7 +519,7 @@ QCoro::Task<> AppRoot::drainAutomation()
             if (!alive)
                 co_return;
         }
-        fw::pendingAutoBillDraftOpen(container)->bumpIfPending();
+        capture::pendingAutoBillDraftOpen(container)->bumpIfPending();
         // The link the host kept.
         const fw::UrlSchemeServicePtr links = co_await container->read(fw::urlSchemeServiceProvider);
         try {

@@ -5,7 +5,7 @@
 #include "app/app_root.h"
 #include "features/attachment/attachment_image_provider.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "app/global_shortcuts.h"
 #include "app/route_table.h"
 #include "ui/kit/app_providers.h"

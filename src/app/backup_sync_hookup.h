@@ -10,7 +10,7 @@
 
 #include "features/framework/shell_messages.h"
 #include "features/framework/async_action.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 
 #include <QDeadlineTimer>
 #include <QObject>

@@ -11,7 +11,7 @@
 #include "features/currencies/online_rate_providers.h"
 #include "features/framework/app_providers.h"
 #include "domain/catalog/online_rate_rules.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/provider_container.h"
 
 #include <QPointer>

@@ -10,7 +10,7 @@
 #include "domain/settings/launch_routes.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/pending_automation_inputs.h"
+#include "features/capture/pending_automation_inputs.h"
 #include "features/framework/route_location.h"
 
 #include <QVariantMap>
@@ -232,7 +232,7 @@ void ExternalInputs::handleLaunchRoute(const QString& route)
         if ((draftId && *draftId > 0) || !captureId.isEmpty()) {
             if (!captureId.isEmpty())
                 recordClickedAutoBillCaptureId(captureId);
-            fw::pendingAutoBillDraftOpen(m_scope->container())
+            capture::pendingAutoBillDraftOpen(m_scope->container())
                 ->requestOpen(captureId, draftId && *draftId > 0 ? draftId : std::nullopt);
             draftRequest = true;
         }

@@ -2,10 +2,10 @@
 
 #include "app/global_shortcuts.h"
 #include "features/backup/backup_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // providers following the service, and the carry-overs of the widget
 // snapshot and the budget card inside the silent-maintenance scope.
 #include "features/framework/app_scope.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "app/backup_sync_hookup.h"
 #include "features/framework/screen_inputs.h"
 #include "data/budget/budget_service.h"

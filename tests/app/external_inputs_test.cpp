@@ -6,7 +6,7 @@
 #include "data/db/failures.h"
 #include "domain/settings/launch_routes.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/pending_automation_inputs.h"
+#include "features/capture/pending_automation_inputs.h"
 #include "support/test_support.h"
 
 #include <QSet>
@@ -245,8 +245,8 @@ TEST_F(ExternalInputsTest, PromptTapsDuringTheCriticalPhase)
     restricted = true;
     EXPECT_FALSE(inputs->canAcceptLiveAutomationCall(QStringLiteral("onPromptAction"), prompt("confirm_draft", 12)));
     QStringList requests;
-    fw::PendingAutoBillDraftOpenNotifier* pending = fw::pendingAutoBillDraftOpen(scope->container());
-    QObject::connect(pending, &fw::PendingAutoBillDraftOpenNotifier::changed,
+    capture::PendingAutoBillDraftOpenNotifier* pending = capture::pendingAutoBillDraftOpen(scope->container());
+    QObject::connect(pending, &capture::PendingAutoBillDraftOpenNotifier::changed,
                      [&] { requests << QString::number(pending->state().draftId.value_or(0)); });
     inputs->setPromptRunner(
         [](auto_bill::AutoBillPromptActionEvent event) -> QCoro::Task<auto_bill::AutoBillPromptActionResult> {
@@ -291,9 +291,9 @@ TEST_F(ExternalInputsTest, LaunchRoutesSwitchBranchesOrStackAndSkipTheCurrentLoc
 TEST_F(ExternalInputsTest, ADraftRouteOnTheAutoBillPageOnlyRecordsTheOpenRequest)
 {
     QStringList requests;
-    fw::PendingAutoBillDraftOpenNotifier* pending = fw::pendingAutoBillDraftOpen(scope->container());
-    QObject::connect(pending, &fw::PendingAutoBillDraftOpenNotifier::changed, [&] {
-        const fw::AutoBillDraftOpenRequest r = pending->state();
+    capture::PendingAutoBillDraftOpenNotifier* pending = capture::pendingAutoBillDraftOpen(scope->container());
+    QObject::connect(pending, &capture::PendingAutoBillDraftOpenNotifier::changed, [&] {
+        const capture::AutoBillDraftOpenRequest r = pending->state();
         requests << r.captureId.value_or(QString()) + u'#' + QString::number(r.draftId.value_or(0));
     });
     router()->push(QStringLiteral("/automation/auto-bill"));

@@ -7,7 +7,7 @@
 #include "app/sidebar_pins.h"
 #include "data/db/preferences.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "support/failure_expect.h"
 #include "support/ledger_builder.h"
 #include "support/test_support.h"

@@ -17,15 +17,15 @@
 #include "features/capture/auto_bill_page_notifier.h"
 #include "data/db/preferences.h"
 #include "domain/settings/app_lock_rules.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/security/app_lock_providers.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "features/framework/router.h"
 #include "features/framework/shell_messages.h"
 
 #include "features/quick_entry/edited_candidate.h"
-#include "features/framework/pending_automation_inputs.h"
+#include "features/capture/pending_automation_inputs.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -989,12 +989,12 @@ private slots:
             e.capturedAtMs = QDateTime::currentMSecsSinceEpoch() - 60000 + minute;
             events << e;
         }
-        QCOMPARE(fw::pendingCapturedEvents(m_parts.scope->container())->push(events), 2);
+        QCOMPARE(capture::pendingCapturedEvents(m_parts.scope->container())->push(events), 2);
         QVERIFY(waitSettled());
         QCOMPARE(draftsLeft(), qint64(0));
         unlock();
         QTRY_COMPARE_WITH_TIMEOUT(draftsLeft(), qint64(2), 10000);
-        QCOMPARE(fw::pendingCapturedEvents(m_parts.scope->container())->size(), 0);
+        QCOMPARE(capture::pendingCapturedEvents(m_parts.scope->container())->size(), 0);
     }
 
     // Remarks come from outside (notifications, shared texts, links):

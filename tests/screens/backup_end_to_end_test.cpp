@@ -17,7 +17,7 @@
 #include "data/db/database.h"
 #include "domain/ledger/billing_period.h"
 #include "features/backup/backup_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/router.h"
 
 #include <QDir>

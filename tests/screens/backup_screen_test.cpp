@@ -16,7 +16,7 @@
 #include "features/backup/backup_providers.h"
 #include "features/backup/conflict_dialog_notifier.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/router.h"
 #include "support/steady_click.h"
 

@@ -11,7 +11,7 @@
 #include "screens/screen_app.h"
 
 #include "features/integrations/ocr_ai_settings_notifier.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "features/framework/router.h"
 
 using namespace zm;

@@ -10,7 +10,7 @@
 #include "screens/screen_app.h"
 
 #include "data/mcp/mcp_http_test_client.h"
-#include "features/framework/mcp_server.h"
+#include "features/integrations/integrations_public.h"
 #include "features/framework/router.h"
 #include "features/framework/shell_messages.h"
 

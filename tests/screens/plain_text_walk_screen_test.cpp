@@ -17,7 +17,7 @@
 #include "data/notebook/note_service.h"
 #include "data/notebook/wish_service.h"
 #include "data/template/template_remark_service.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 
 #include <QDateTime>
 #include <QSet>

@@ -16,7 +16,7 @@
 // screenshots there (run it under Xvfb with QT_QPA_PLATFORM=xcb).
 #include "screens/screen_app.h"
 #include "support/scripted_chooser.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "app/app_root.h"
 #include "app/app_setup.h"
 #include "data/settings/settings_service.h"

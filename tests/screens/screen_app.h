@@ -18,7 +18,7 @@
 #include "data/db/connection.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/settledness.h"
 #include "main.h"
 #include "support/isolated_environment.h"

@@ -14,7 +14,7 @@
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "features/quick_entry/smart_candidate_model.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "features/framework/shell_messages.h"
 
 #include <QQmlComponent>

@@ -26,7 +26,7 @@
 #include "features/framework/router.h"
 #include "support/scripted_chooser.h"
 #include "support/steady_click.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -16,7 +16,7 @@
 #include "data/recognition/loopback_chat_server.h"
 #include "features/quick_entry/voice_opener.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "features/framework/router.h"
 #include "features/framework/shell_messages.h"
 #include "support/scripted_speech_bridge.h"

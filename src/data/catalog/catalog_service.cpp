@@ -7,6 +7,7 @@
 #include "data/db/preferences.h"
 #include "data/db/seed.h"
 #include "data/db/tables/account_book_table.h"
+#include "data/db/tables/asset_table.h"
 #include "data/db/tables/installment_table.h"
 #include "data/db/tables/record_category_table.h"
 #include <QSet>
@@ -626,17 +627,46 @@ CatalogService::AppendedCategory CatalogService::appendCategoryIn(Connection& c,
                                          {category.bookId, category.parentId, category.type});
     const std::optional<qint64> largest = last.empty() ? std::nullopt : last.front().intValue(u"m");
     const qint64 sort = largest ? *largest + 1 : 0;
-    const qint64 id = c.insert(db::RecordCategoriesTable(),
-                               db::RecordCategoriesCompanion{.name = category.name,
-                                                             .icon = category.icon,
-                                                             .type = category.type,
-                                                             .sort = sort,
-                                                             .parentCatId = category.parentId,
-                                                             .colorFill = category.colorFill,
-                                                             .accountBookId = category.bookId,
-                                                             .isHide = category.isHide,
-                                                             .extraInfo = category.extraInfo});
-    return AppendedCategory{id, sort};
+    return AppendedCategory{insertCategoryIn(c, category, sort), sort};
+}
+
+qint64 CatalogService::insertCategoryIn(Connection& c, const NewCategory& category, qint64 sort)
+{
+    return c.insert(db::RecordCategoriesTable(),
+                    db::RecordCategoriesCompanion{.name = category.name,
+                                                  .icon = category.icon,
+                                                  .type = category.type,
+                                                  .sort = sort,
+                                                  .parentCatId = category.parentId,
+                                                  .colorFill = category.colorFill,
+                                                  .accountBookId = category.bookId,
+                                                  .isHide = category.isHide,
+                                                  .extraInfo = category.extraInfo});
+}
+
+void CatalogService::placeCategoriesIn(Connection& c, const QList<CategoryPlace>& places)
+{
+    for (const CategoryPlace& place : places)
+        c.execute(QStringLiteral("UPDATE record_category SET sort = ?1 WHERE id = ?2"), {place.sort, place.categoryId});
+}
+
+int CatalogService::deleteCategoriesIn(Connection& c, const QList<qint64>& categoryIds)
+{
+    Json ids = Json::array();
+    for (qint64 id : categoryIds)
+        ids.push_back(id);
+    return c.deleteWhere(db::RecordCategoriesTable(), QStringLiteral("id IN (SELECT value FROM json_each(?1))"),
+                         {jsontext::dump(ids)});
+}
+
+qint64 CatalogService::insertAccountIn(Connection& c, const db::AssetsCompanion& account, AccountPlace place)
+{
+    db::AssetsCompanion row = account;
+    const QString sql = place == AccountPlace::first
+        ? QStringLiteral("SELECT COALESCE(MIN(sort), 0) - 1 AS s FROM asset")
+        : QStringLiteral("SELECT MAX(COALESCE(MAX(sort), 0), 0) + 1 AS s FROM asset");
+    row.sort = c.select(sql).front().intValue(u"s").value_or(0);
+    return c.insert(db::AssetsTable(), row);
 }
 
 QHash<QString, QString> CatalogService::ensureTopLevelTagsIn(Connection& c, const QStringList& names)

@@ -1,4 +1,6 @@
-// CatalogService: the writer of account books, categories and tags. Every
+// CatalogService: the writer of account books, categories and tags, and the
+// one maker of account rows (the ledger's account commands, the loans and the
+// import create accounts through insertAccountIn). Every
 // write is one idempotent command; the service holds only the database and
 // keeps no state between calls, so any number of instances over one
 // database behave as one.
@@ -24,6 +26,10 @@
 
 #include <memory>
 #include <optional>
+
+namespace zm::db {
+struct AssetsCompanion;
+}
 
 namespace zm::catalog {
 
@@ -52,6 +58,16 @@ struct NewCategory {
     bool isHide = false;
     std::optional<QString> extraInfo{};
 };
+
+// A category and the place a writer gives it among its siblings.
+struct CategoryPlace {
+    qint64 categoryId = 0;
+    qint64 sort = 0;
+};
+
+// Where a new account goes in the account list: before every other account
+// (the editor, a new loan) or after them (an import).
+enum class AccountPlace { first, last };
 
 // A tag or a tag group as the editor submits it.
 struct TagDraft {
@@ -161,6 +177,17 @@ public:
         qint64 sort = 0;
     };
     static AppendedCategory appendCategoryIn(db::Connection& c, const NewCategory& category);
+    // Creates the category with the sort given; returns its id.
+    static qint64 insertCategoryIn(db::Connection& c, const NewCategory& category, qint64 sort);
+    // Gives each category its sort; unknown ids change nothing.
+    static void placeCategoriesIn(db::Connection& c, const QList<CategoryPlace>& places);
+    // Removes the categories of `categoryIds` (nothing else: their
+    // references are the caller's); returns how many rows went.
+    static int deleteCategoriesIn(db::Connection& c, const QList<qint64>& categoryIds);
+    // Creates the account `row` describes, its sort set by `place`: first is
+    // the smallest sort - 1 (-1 for the first account), last the largest
+    // sort, at least 0, + 1. Returns its id; the row's own sort is ignored.
+    static qint64 insertAccountIn(db::Connection& c, const db::AssetsCompanion& account, AccountPlace place);
     // The top-level tags named `names`, by trimmed name (the first of a name
     // when several share it); each name without one becomes a new top-level
     // tag after the top-level tags, in the order of `names`. Returns name ->

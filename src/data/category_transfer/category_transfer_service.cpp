@@ -1,6 +1,7 @@
 #include "data/category_transfer/category_transfer_service.h"
 
 #include "core/json_text.h"
+#include "data/catalog/catalog_service.h"
 #include "data/catalog/reference_migration.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/budget_table.h"
@@ -39,16 +40,16 @@ QList<catalog::ExistingCategorySnapshot> transferBookCategories(Connection& db, 
 
 qint64 insertCategory(Connection& db, const catalog::CategoryNode& node, qint64 sort, qint64 parentId, qint64 bookId)
 {
-    return db.insert(db::RecordCategoriesTable(),
-                     db::RecordCategoriesCompanion{.name = node.name(),
-                                                   .icon = node.icon(),
-                                                   .type = node.type(),
-                                                   .sort = sort,
-                                                   .parentCatId = parentId,
-                                                   .colorFill = node.colorFill(),
-                                                   .accountBookId = bookId,
-                                                   .isHide = node.isHide(),
-                                                   .extraInfo = node.extraInfo()});
+    return catalog::CatalogService::insertCategoryIn(db,
+                                                     catalog::NewCategory{.bookId = bookId,
+                                                                          .type = node.type(),
+                                                                          .parentId = parentId,
+                                                                          .name = node.name(),
+                                                                          .icon = node.icon(),
+                                                                          .colorFill = node.colorFill(),
+                                                                          .isHide = node.isHide(),
+                                                                          .extraInfo = node.extraInfo()},
+                                                     sort);
 }
 
 // Merges the incoming tops into the book: creates what the plan creates and
@@ -201,8 +202,7 @@ Json runMigration(Connection& db, bool deleteSource, bool includeChildren, qint6
     catalog::migrateRemarks(db, migrated, targetId);
     catalog::migrateAutoMapCategoriesAtomic(db, migrated, targetId);
     if (deleteSource)
-        result.deletedCategoryCount =
-            db.deleteWhere(db::RecordCategoriesTable(), QStringLiteral("id IN (%1)").arg(ids));
+        result.deletedCategoryCount = catalog::CatalogService::deleteCategoriesIn(db, migrated);
     return result.toJson();
 }
 

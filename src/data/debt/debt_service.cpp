@@ -8,6 +8,7 @@
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "core/text_limit.h"
+#include "data/catalog/catalog_service.h"
 #include "data/command/tool_commands.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/asset_book_table.h"
@@ -428,8 +429,6 @@ qint64 createDebtAction(Connection& c, qint64 nowMs, const DebtDraft& d)
         c, rateRows,
         DebtAmountInput{books.front(), loan, d.fundingAmount, d.fundingAccountId, true, principal, {}, false});
 
-    const auto sortRows = c.select(QStringLiteral("SELECT COALESCE(MIN(sort), 0) AS s FROM asset"));
-    const qint64 sort = sortRows.empty() ? -1 : sortRows.front().intValue(u"s").value_or(0) - 1;
     LoanInfo info;
     info.schemaVersion = 2;
     info.startDate = d.startDateMs;
@@ -437,19 +436,20 @@ qint64 createDebtAction(Connection& c, qint64 nowMs, const DebtDraft& d)
     info.totalDebtMoneyMinor = principal;
     info.positionsUpdatedAtMs = nowMs;
     info.currencyPositions = {LoanCurrencyPosition{loan, principal, principal}};
-    const qint64 id = c.insert(db::AssetsTable(),
-                               db::AssetsCompanion{.name = name,
-                                                   .balanceMinor = principal,
-                                                   .type = ledger::kLoanAccountType,
-                                                   .subType = d.subType,
-                                                   .createDate = nowMs,
-                                                   .sort = sort,
-                                                   .remark = remark.isEmpty() ? std::nullopt : std::optional(remark),
-                                                   .initMoneyMinor = principal,
-                                                   .isEffectiveAsset = qint64(d.counted ? 0 : 1),
-                                                   .status = ledger::kAccountActive,
-                                                   .loanInfo = std::optional<QString>(info.encode()),
-                                                   .currency = code});
+    const qint64 id = catalog::CatalogService::insertAccountIn(
+        c,
+        db::AssetsCompanion{.name = name,
+                            .balanceMinor = principal,
+                            .type = ledger::kLoanAccountType,
+                            .subType = d.subType,
+                            .createDate = nowMs,
+                            .remark = remark.isEmpty() ? std::nullopt : std::optional(remark),
+                            .initMoneyMinor = principal,
+                            .isEffectiveAsset = qint64(d.counted ? 0 : 1),
+                            .status = ledger::kAccountActive,
+                            .loanInfo = std::optional<QString>(info.encode()),
+                            .currency = code},
+        catalog::AccountPlace::first);
     for (qint64 book : books)
         c.upsert(db::AssetBooksTable(), db::AssetBooksCompanion{.assetId = id, .bookId = book});
     const DebtRecordRole role = roleOf(DebtRecordKind::principal, d.subType, id, d.fundingAccountId);

@@ -112,12 +112,13 @@ public:
             qint64 sort = made.first().sort;
             std::stable_sort(made.begin(), made.end(),
                              [](const Created& x, const Created& y) { return naturalNameLess(x.name, y.name); });
+            QList<catalog::CategoryPlace> moved;
             for (Created& category : made) {
                 if (category.sort != sort)
-                    m_c.execute(QStringLiteral("UPDATE record_category SET sort = ?1 WHERE id = ?2"),
-                                {sort, category.id});
+                    moved.append(catalog::CategoryPlace{category.id, sort});
                 category.sort = sort++;
             }
+            catalog::CatalogService::placeCategoriesIn(m_c, moved);
         }
     }
 
@@ -180,9 +181,8 @@ public:
         : m_c(c), m_now(now), m_autoCreate(autoCreate), m_inferred(inferNewAccountCurrencies(rows))
     {
         for (const db::ResultRow& r :
-             c.select(QStringLiteral("SELECT id, name, type, sort, currency FROM asset ORDER BY id"))) {
+             c.select(QStringLiteral("SELECT id, name, type, currency FROM asset ORDER BY id"))) {
             const qint64 type = r.intValue(u"type").value_or(0);
-            m_maxSort = std::max(m_maxSort, r.intValue(u"sort").value_or(0));
             const QString name = r.textValue(u"name").value_or(QString()).trimmed();
             if (type != 4 && !name.isEmpty() && !m_byName.contains(name))
                 m_byName.insert(name, ImportAccount{r.intValue(u"id").value_or(-1), type, r.textValue(u"currency")});
@@ -211,20 +211,18 @@ private:
         const NewImportAccount a = newImportAccountFor(name, m_inferred);
         if (const auto it = m_byName.constFind(a.name); it != m_byName.cend())
             return *it;
-        ++m_maxSort;
         db::AssetsCompanion row{.name = a.name,
                                 .balanceMinor = BigInt(0),
                                 .type = a.type,
                                 .subType = qint64(-1),
                                 .createDate = m_now,
-                                .sort = m_maxSort,
                                 .icon = a.icon,
                                 .initMoneyMinor = BigInt(0),
                                 .isEffectiveAsset = qint64(1),
                                 .status = qint64(0)};
         row.color = a.color;
         row.currency = a.currency;
-        const qint64 id = m_c.insert(db::AssetsTable(), row);
+        const qint64 id = catalog::CatalogService::insertAccountIn(m_c, row, catalog::AccountPlace::last);
         const ImportAccount account{id, a.type, a.currency};
         m_byName.insert(a.name, account);
         ++m_created;
@@ -236,7 +234,6 @@ private:
     bool m_autoCreate;
     QHash<QString, QString> m_inferred;
     QHash<QString, ImportAccount> m_byName;
-    qint64 m_maxSort = 0;
     int m_created = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "domain/ledger/rate_table.h"
 
 #include "core/text_limit.h"
+#include "data/catalog/catalog_service.h"
 #include "data/db/preferences.h"
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/auto_map_table.h"
@@ -336,28 +337,23 @@ Command createAssetCommand(const NewAsset& asset)
         const QString name = assetName(f.name);
         checkAssetTexts(name, f, asset.kind);
         refuseNegativeLimit(f.limit);
-        const qint64 sort = db.select(QStringLiteral("SELECT COALESCE(MIN(sort), 0) AS s FROM asset"))
-                                .front()
-                                .intValue(u"s")
-                                .value_or(0)
-            - 1;
         const BigInt opening = asset.openingBalance.storageMinor();
-        const qint64 id =
-            db.insert(db::AssetsTable(),
-                      db::AssetsCompanion{.name = name,
-                                          .balanceMinor = opening,
-                                          .type = asset.kind,
-                                          .subType = qint64(-1),
-                                          .createDate = nowMs,
-                                          .sort = sort,
-                                          .icon = f.icon,
-                                          .remark = f.remark,
-                                          .initMoneyMinor = f.limit ? f.limit->storageMinor() : opening,
-                                          .isEffectiveAsset = assetEffectiveValue(asset.kind, f.countedInTotals),
-                                          .color = trimmedOrNull(f.color),
-                                          .extraInfo = f.extraInfo,
-                                          .creditInfo = f.creditInfo,
-                                          .currency = normalizeCurrency(f.currency)});
+        const qint64 id = catalog::CatalogService::insertAccountIn(
+            db,
+            db::AssetsCompanion{.name = name,
+                                .balanceMinor = opening,
+                                .type = asset.kind,
+                                .subType = qint64(-1),
+                                .createDate = nowMs,
+                                .icon = f.icon,
+                                .remark = f.remark,
+                                .initMoneyMinor = f.limit ? f.limit->storageMinor() : opening,
+                                .isEffectiveAsset = assetEffectiveValue(asset.kind, f.countedInTotals),
+                                .color = trimmedOrNull(f.color),
+                                .extraInfo = f.extraInfo,
+                                .creditInfo = f.creditInfo,
+                                .currency = normalizeCurrency(f.currency)},
+            catalog::AccountPlace::first);
         if (f.setAsDefaultAccount)
             applyDefaultAccountPreference(db, id, *f.setAsDefaultAccount, kAccountActive, asset.kind);
         return QString::number(id);

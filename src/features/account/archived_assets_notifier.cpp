@@ -5,7 +5,7 @@
 #include "data/ledger/ledger_service.h"
 #include "domain/account/credit_card_summary.h"
 #include "domain/ledger/account_codes.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/command_ids.h"
 #include "features/debt/debt_public.h"
 #include "ui/kit/amount_text.h"

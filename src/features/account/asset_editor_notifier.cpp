@@ -7,7 +7,7 @@
 #include "domain/account/credit_card_summary.h"
 #include "domain/entry/plain_amount.h"
 #include "features/account/account_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "ui/icons/visual_resolution.h"
 #include "ui/kit/display_format.h"
 

@@ -6,7 +6,7 @@
 #include "data/settings/settings_service.h"
 #include "domain/ledger/account_codes.h"
 #include "features/account/account_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/command_ids.h"
 #include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"

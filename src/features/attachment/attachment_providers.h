@@ -9,7 +9,7 @@
 
 #include "data/attachment/bill_attachment_service.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/provider_container.h"
 
 #include <QObject>

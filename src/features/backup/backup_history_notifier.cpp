@@ -6,7 +6,7 @@
 #include "domain/backup/backup_names.h"
 #include "features/backup/backup_formats.h"
 #include "features/backup/backup_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/database_replace_refresh.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "features/backup/backup_formats.h"
 #include "features/backup/backup_providers.h"
 #include "features/backup/quick_sync.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/database_replace_refresh.h"
 #include "features/framework/provider_container.h"
 

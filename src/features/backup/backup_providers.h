@@ -1,6 +1,6 @@
 // The application-wide state of the backup and sync screens: the stored connection configurations, the sync settings
 // and cursor, the backup lists, the time of the last backup, the external backup folder and the local automatic-backup
-// policy, all read through the one backup service of `zorvelBackupServiceProvider` (features/framework/backup_sync.h,
+// policy, all read through the one backup service of `zorvelBackupServiceProvider` (features/backup/backup_public.h,
 // with the file access, the overrides, the in-progress flag and the back-off mirror).
 //
 // The streams follow the service's live reads and stay for the life of the container. The local list is kept; the
@@ -46,7 +46,7 @@
 #include "domain/sync/s3_config.h"
 #include "domain/sync/sync_cursor.h"
 #include "domain/sync/webdav_config.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/provider_container.h"
 
 #include <QList>

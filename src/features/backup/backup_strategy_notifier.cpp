@@ -2,7 +2,7 @@
 
 #include "features/backup/backup_page_view.h"
 #include "features/backup/backup_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 
 namespace zm::backup {
 

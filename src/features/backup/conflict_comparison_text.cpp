@@ -1,5 +1,6 @@
 #include "features/backup/conflict_comparison_text.h"
 
+#include "core/failure.h"
 #include "core/json_text.h"
 #include "ui/kit/display_format.h"
 

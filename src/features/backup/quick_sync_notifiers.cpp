@@ -4,7 +4,7 @@
 #include "data/db/awaited_error.h"
 #include "core/failure.h"
 #include "features/backup/backup_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/database_replace_refresh.h"
 
 namespace zm::backup {

@@ -4,7 +4,7 @@
 #include "data/ledger/ledger_queries.h"
 #include "data/settings/settings_service.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/budget/budget_public.h"
 #include "features/framework/provider_container.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 #include "data/budget/budget_service.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "ui/kit/display_format.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "core/dropped.h"
 #include "features/framework/app_lock_probe.h"
-#include "features/framework/automation_providers.h"
-#include "features/framework/pending_automation_inputs.h"
+#include "features/capture/capture_public.h"
+#include "features/capture/pending_automation_inputs.h"
 #include "features/framework/settledness.h"
 
 #include <QElapsedTimer>
@@ -84,7 +84,7 @@ AutoBillCaptureHost::~AutoBillCaptureHost()
     // with the page.
     const QList<auto_bill::CapturedPaymentEvent> waiting = m_replaying + m_deferred;
     if (!waiting.isEmpty()) {
-        if (fw::PendingCapturedEvents* queue = fw::pendingCapturedEvents(m_container))
+        if (capture::PendingCapturedEvents* queue = capture::pendingCapturedEvents(m_container))
             queue->push(waiting);
     }
 }
@@ -175,14 +175,14 @@ QCoro::Task<> AutoBillCaptureHost::pullCapturedEvents()
                 const QString own = m_facts.captureId ? m_facts.captureId().trimmed() : QString();
                 if (!own.isEmpty())
                     clicked.insert(own);
-                if (const fw::PendingAutoBillDraftOpenNotifier* pending = fw::pendingAutoBillDraftOpen(c)) {
+                if (const capture::PendingAutoBillDraftOpenNotifier* pending = capture::pendingAutoBillDraftOpen(c)) {
                     const QString requested = pending->state().captureId.value_or(QString()).trimmed();
                     if (!requested.isEmpty())
                         clicked.insert(requested);
                 }
                 co_await m_action.step(service->ingestCapturedEvents(
                     clicked.isEmpty() ? std::nullopt : std::optional<QSet<QString>>(clicked), background));
-                if (fw::PendingAutoBillDraftOpenNotifier* pending = fw::pendingAutoBillDraftOpen(c))
+                if (capture::PendingAutoBillDraftOpenNotifier* pending = capture::pendingAutoBillDraftOpen(c))
                     pending->bumpIfPending();
                 co_await m_action.step(service->syncNativeConfig());
             }

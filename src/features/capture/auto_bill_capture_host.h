@@ -12,7 +12,7 @@
 // events are held back, at most 64; the replay goes on past a failing event
 // (its error dropped, as pull errors are); a page that goes while events are
 // held back hands them to the shell's pending captured-event queue
-// (fw::pendingCapturedEvents), which the shell's drain ingests after the
+// (capture::pendingCapturedEvents), which the shell's drain ingests after the
 // unlock. The live handler answers false when the page is gone, not in
 // front, locked, sent to the background meanwhile or past its 1000 ms.
 //

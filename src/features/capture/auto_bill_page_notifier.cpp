@@ -4,9 +4,9 @@
 #include "core/failure.h"
 #include "features/framework/app_lock_probe.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "features/framework/keyed_rows.h"
-#include "features/framework/pending_automation_inputs.h"
+#include "features/capture/pending_automation_inputs.h"
 #include "features/framework/settledness.h"
 #include "ui/kit/display_format.h"
 
@@ -203,7 +203,8 @@ void AutoBillPageNotifier::evaluateOpenRequest()
     if (const fw::AppLockProbe* probe = fw::appLockProbe(container()); probe && probe->isLocked())
         return;
     // Only the page in front opens a requested draft.
-    const std::optional<fw::AutoBillDraftOpenRequest> pending = inputs().valueOf(fw::pendingAutoBillDraftOpenProvider);
+    const std::optional<capture::AutoBillDraftOpenRequest> pending =
+        inputs().valueOf(capture::pendingAutoBillDraftOpenProvider);
     if (!isForegroundHost(pending && pending->isPending() && pending->seq > m_handledSeq))
         return;
     const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(fw::autoBillDraftsProvider);
@@ -217,7 +218,7 @@ void AutoBillPageNotifier::followInputs()
     inputs().follow(fw::autoBillDraftsProvider);
     inputs().follow(fw::autoBillDraftCountProvider);
     inputs().follow(fw::recentAutoConfirmedBillsProvider);
-    inputs().follow(fw::pendingAutoBillDraftOpenProvider);
+    inputs().follow(capture::pendingAutoBillDraftOpenProvider);
     inputs().follow(fw::autoBillRecentCapturesSigProvider);
     inputs().follow(assetsProvider);
     inputs().follow(currentBookIdProvider);
@@ -238,8 +239,8 @@ void AutoBillPageNotifier::decideInitialTab()
     const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(fw::autoBillDraftsProvider);
     const bool loaded = list.has_value();
     if (!m_decided) {
-        const std::optional<fw::AutoBillDraftOpenRequest> pending =
-            inputs().valueOf(fw::pendingAutoBillDraftOpenProvider);
+        const std::optional<capture::AutoBillDraftOpenRequest> pending =
+            inputs().valueOf(capture::pendingAutoBillDraftOpenProvider);
         const int count = inputs().valueOf(fw::autoBillDraftCountProvider).value_or(0);
         const InitialTab initial = initialAutoBillTab(m_args, pending && pending->isPending(), count, loaded);
         m_decided = true;
@@ -291,8 +292,8 @@ void AutoBillPageNotifier::syncPickListsOnChange()
 
 std::optional<DraftOpenTarget> AutoBillPageNotifier::liveOpenTarget() const
 {
-    const fw::AutoBillDraftOpenRequest pending =
-        inputs().valueOf(fw::pendingAutoBillDraftOpenProvider).value_or(fw::AutoBillDraftOpenRequest());
+    const capture::AutoBillDraftOpenRequest pending =
+        inputs().valueOf(capture::pendingAutoBillDraftOpenProvider).value_or(capture::AutoBillDraftOpenRequest());
     return draftOpenTarget(m_args, m_argDraftHandled, pending.captureId, pending.draftId, pending.seq, m_handledSeq);
 }
 
@@ -334,7 +335,7 @@ void AutoBillPageNotifier::openTargetDraft(qint64 draftId, const DraftOpenTarget
         emit animateToTab(1);
     }
     if (target.usesPending)
-        fw::pendingAutoBillDraftOpen(container())->consume(target.seq);
+        capture::pendingAutoBillDraftOpen(container())->consume(target.seq);
     emit openDraftRequested(draftId);
 }
 

@@ -13,7 +13,7 @@
 #include "features/capture/auto_bill_platform_cards.h"
 #include "features/capture/rule_editor_notifier.h"
 #include "features/framework/async_action.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/router.h"
 #include "features/framework/screen_inputs.h"

@@ -1,7 +1,7 @@
 #include "features/capture/auto_bill_strategy_notifier.h"
 
 #include "domain/auto_bill/monitored_app_table.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 
 #include <QSet>
 

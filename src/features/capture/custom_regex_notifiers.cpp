@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 #include "features/capture/auto_bill_strategy_rules.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "features/framework/keyed_rows.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #include "core/failure.h"
 #include "features/framework/account_picker_entry.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "ui/kit/kit_rules.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "features/capture/rules_tab_notifier.h"
 
 #include "features/framework/app_providers.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "features/framework/keyed_rows.h"
 
 namespace zm::capture {

@@ -6,7 +6,7 @@
 #include "domain/ledger/rate_table.h"
 #include "features/currencies/online_rate_providers.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "features/debt/debt_detail_notifier.h"
 #include "core/dropped.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 
 #include "core/failure.h"
 #include "domain/debt/debt_amount.h"

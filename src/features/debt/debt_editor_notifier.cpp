@@ -1,5 +1,5 @@
 #include "features/debt/debt_editor_notifier.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 
 #include "core/failure.h"
 #include "features/debt/debt_form.h"

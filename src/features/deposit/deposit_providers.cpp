@@ -2,7 +2,7 @@
 
 #include "core/dropped.h"
 #include "features/framework/after_replace.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 

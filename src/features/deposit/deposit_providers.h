@@ -11,7 +11,7 @@
 #include "data/deposit/deposit_queries.h"
 #include "data/deposit/fixed_deposit_service.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 
 #include <optional>
 #include <vector>

@@ -2,11 +2,11 @@
 
 #include "core/dropped.h"
 #include "core/failure.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "domain/entry/plain_amount.h"
 #include "features/deposit/deposit_form.h"
 #include "features/framework/account_picker_entry.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "features/deposit/fixed_deposit_list_notifier.h"
 
 #include "core/failure.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "core/local_zone.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/command_ids.h"
 #include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"

@@ -12,7 +12,6 @@
 #include "data/ledger/ledger_service.h"
 #include "data/settings/settings_service.h"
 #include "features/framework/after_replace.h"
-#include "features/framework/backup_sync.h"
 #include "features/framework/calendar_months_ahead.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
@@ -333,8 +332,7 @@ QString optionalText(const std::optional<T>& value)
 QCoro::Task<std::shared_ptr<attachment::BillAttachmentService>> makeBillAttachmentService(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    backup::ZorvelBackupService::DirectoryProvider directory =
-        co_await ref.watch(backupAttachmentsDirectoryOverrideProvider);
+    AttachmentsDirectoryOverride directory = co_await ref.watch(backupAttachmentsDirectoryOverrideProvider);
     ref.throwIfStale();
     if (!directory) {
         auto service = std::make_shared<attachment::BillAttachmentService>(database);
@@ -399,6 +397,9 @@ const fw::Provider<std::shared_ptr<catalog::CurrencyService>> currencyServicePro
     fw::overDatabase<catalog::CurrencyService>(QStringLiteral("currencyService"));
 const fw::Provider<std::shared_ptr<search::SearchQueries>> searchQueriesProvider =
     fw::overDatabase<search::SearchQueries>(QStringLiteral("searchQueries"));
+const fw::Provider<AttachmentsDirectoryOverride> backupAttachmentsDirectoryOverrideProvider =
+    fw::stateProvider<AttachmentsDirectoryOverride>(QStringLiteral("backupAttachmentsDirectoryOverride"),
+                                                    AttachmentsDirectoryOverride());
 const fw::Provider<std::shared_ptr<attachment::BillAttachmentService>> billAttachmentServiceProvider =
     fw::futureProvider<std::shared_ptr<attachment::BillAttachmentService>>(QStringLiteral("billAttachmentService"),
                                                                            &makeBillAttachmentService);

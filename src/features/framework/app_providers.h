@@ -128,8 +128,13 @@ extern const fw::Provider<std::shared_ptr<catalog::CatalogQueries>> catalogQueri
 extern const fw::Provider<std::shared_ptr<catalog::CatalogService>> catalogServiceProvider;
 extern const fw::Provider<std::shared_ptr<catalog::CurrencyService>> currencyServiceProvider;
 extern const fw::Provider<std::shared_ptr<search::SearchQueries>> searchQueriesProvider;
+// The attachments directory a test or tool puts in place of the
+// application's own (none in a normal run); the bill images and the backup
+// service read it.
+using AttachmentsDirectoryOverride = std::function<QCoro::Task<QString>()>;
+extern const fw::Provider<AttachmentsDirectoryOverride> backupAttachmentsDirectoryOverrideProvider;
 // The bill images over the database and the attachments directory (the
-// backup override's when one is put in place, else the default one).
+// override's when one is put in place, else the default one).
 extern const fw::Provider<std::shared_ptr<attachment::BillAttachmentService>> billAttachmentServiceProvider;
 
 // ---- settings and the current book ------------------------------------------

@@ -3,7 +3,7 @@
 #include "core/failure.h"
 #include "data/ledger/ledger_service.h"
 #include "domain/ledger/record_types.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "features/budget/budget_public.h"
 #include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"

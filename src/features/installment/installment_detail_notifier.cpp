@@ -2,7 +2,7 @@
 #include "core/local_zone.h"
 
 #include "domain/entry/plain_amount.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/installment/installment_list_notifier.h"
 #include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"

@@ -3,7 +3,7 @@
 
 #include "domain/entry/plain_amount.h"
 #include "features/framework/account_picker_entry.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/installment/installment_form.h"
 #include "features/installment/installment_list_notifier.h"
 #include "ui/kit/display_format.h"

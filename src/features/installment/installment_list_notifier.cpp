@@ -1,6 +1,6 @@
 #include "features/installment/installment_list_notifier.h"
 #include "core/local_zone.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 
 #include "domain/ledger/rate_table.h"
 #include "domain/ledger/record_labels.h"

@@ -2,8 +2,8 @@
 
 #include "core/failure.h"
 #include "features/integrations/integration_hub_rules.h"
-#include "features/framework/automation_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/capture/capture_public.h"
+#include "features/backup/backup_public.h"
 
 namespace zm::integrations {
 

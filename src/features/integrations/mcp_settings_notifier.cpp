@@ -1,7 +1,7 @@
 #include "features/integrations/mcp_settings_notifier.h"
 
 #include "core/failure.h"
-#include "features/framework/mcp_server.h"
+#include "features/integrations/integrations_public.h"
 
 #include <QClipboard>
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "core/dropped.h"
 #include "core/failure.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 
 #include <QDateTime>
 

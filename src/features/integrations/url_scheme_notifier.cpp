@@ -1,6 +1,6 @@
 #include "features/integrations/url_scheme_notifier.h"
 
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "features/me/me_notifier.h"
 
 #include "features/framework/app_scope.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #include "features/periodic/periodic_editor_notifier.h"
 #include "features/framework/account_picker_entry.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 
 #include "core/failure.h"
 #include "domain/ledger/account_codes.h"

@@ -1,5 +1,5 @@
 #include "features/periodic/periodic_list_notifier.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/record_labels.h"

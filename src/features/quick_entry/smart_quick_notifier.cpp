@@ -14,8 +14,8 @@
 #include "features/framework/account_picker_entry.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/automation_providers.h"
-#include "features/framework/pending_shared_payloads.h"
+#include "features/capture/capture_public.h"
+#include "features/quick_entry/pending_shared_payloads.h"
 #include "features/framework/shell_messages.h"
 #include "ui/kit/display_format.h"
 #include "ui/kit/kit_rules.h"
@@ -208,7 +208,7 @@ void SmartQuickNotifier::followInputs()
     inputs().follow(fw::speechBridgeProvider);
     inputs().follow(fw::speechInputAvailableProvider);
     if (m_consumeShared)
-        inputs().follow(fw::pendingSharedPayloadProvider);
+        inputs().follow(quick_entry::pendingSharedPayloadProvider);
 }
 
 void SmartQuickNotifier::followBookCategories()
@@ -524,7 +524,7 @@ void SmartQuickNotifier::handOver(const entry::SmartQuickPrefillResult& result)
 QCoro::Task<> SmartQuickNotifier::bootstrapInitialInput()
 {
     if (m_consumeShared && container()) {
-        if (fw::PendingSharedPayloadNotifier* pending = fw::pendingSharedPayloads(container())) {
+        if (quick_entry::PendingSharedPayloadNotifier* pending = quick_entry::pendingSharedPayloads(container())) {
             if (const std::optional<auto_bill::AutoBillSharedPayload> payload = pending->consume()) {
                 co_await processSharedPayload(*payload);
                 co_return;
@@ -549,10 +549,10 @@ void SmartQuickNotifier::takePendingSharedPayload()
 {
     if (!m_consumeShared || !shown() || !container())
         return;
-    const auto head = inputs().valueOf(fw::pendingSharedPayloadProvider);
+    const auto head = inputs().valueOf(quick_entry::pendingSharedPayloadProvider);
     if (!head || !*head)
         return;
-    fw::PendingSharedPayloadNotifier* pending = fw::pendingSharedPayloads(container());
+    quick_entry::PendingSharedPayloadNotifier* pending = quick_entry::pendingSharedPayloads(container());
     if (!pending)
         return;
     // Taken in a later turn: the queue publishes its new head from inside
@@ -560,7 +560,7 @@ void SmartQuickNotifier::takePendingSharedPayload()
     QTimer::singleShot(0, this, [this] {
         if (!shown() || !container())
             return;
-        fw::PendingSharedPayloadNotifier* queue = fw::pendingSharedPayloads(container());
+        quick_entry::PendingSharedPayloadNotifier* queue = quick_entry::pendingSharedPayloads(container());
         const std::optional<auto_bill::AutoBillSharedPayload> payload = queue ? queue->consume() : std::nullopt;
         if (!payload)
             return;

@@ -9,7 +9,7 @@
 #include "domain/auto_bill/quick_entry_accounts.h"
 #include "features/framework/app_lifecycle.h"
 #include "features/framework/app_lock_probe.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "features/framework/provider_container.h"
 
 #include <QTimer>

@@ -7,7 +7,7 @@
 #include "domain/auto_bill/quick_entry_accounts.h"
 #include "domain/ledger/rate_table.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "features/framework/failure_text.h"
 #include "features/framework/shell_messages.h"
 

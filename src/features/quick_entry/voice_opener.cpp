@@ -9,7 +9,7 @@
 #include "features/framework/app_lifecycle.h"
 #include "features/framework/app_lock_probe.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "features/framework/router.h"
 #include "features/framework/shell_messages.h"
 

@@ -11,7 +11,7 @@
 #include "features/framework/app_lifecycle.h"
 #include "features/framework/app_lock_probe.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/automation_providers.h"
+#include "features/capture/capture_public.h"
 #include "features/framework/shell_messages.h"
 #include "ui/kit/display_format.h"
 #include "ui/kit/kit_rules.h"

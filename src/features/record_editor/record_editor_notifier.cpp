@@ -15,7 +15,7 @@
 #include "domain/catalog/currency_catalog.h"
 #include "domain/entry/keypad.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/screen_inputs.h"
 #include "ui/kit/display_format.h"
 

@@ -6,7 +6,7 @@
 
 #include "data/reminder/reminder_service.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/reminder_reads.h"
+#include "features/reminder/reminder_public.h"
 
 #include <memory>
 #include <vector>
@@ -16,7 +16,7 @@ namespace zm::reminder {
 using ReminderSchedulerPtr = std::shared_ptr<ReminderScheduler>;
 
 // The scheduler and the service: reminderSchedulerProvider and
-// reminderServiceProvider (features/framework/reminder_reads.h).
+// reminderServiceProvider (features/reminder/reminder_public.h).
 extern const fw::Provider<std::shared_ptr<periodic::ReminderQueries>> reminderQueriesProvider;
 // Every daily reminder, sorted by minute of day and id.
 extern const fw::Provider<std::vector<ReminderItem>> remindersProvider;

@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 #include "core/money.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/command_ids.h"
 #include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"

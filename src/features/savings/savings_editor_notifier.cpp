@@ -5,7 +5,7 @@
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/rate_table.h"
 #include "features/framework/account_picker_entry.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "features/savings/savings_list_notifier.h"
 
 #include "core/failure.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "ui/kit/amount_text.h"
 #include "ui/kit/display_format.h"
 

@@ -1,7 +1,7 @@
 #include "features/savings/savings_providers.h"
 
 #include "core/dropped.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/live_providers.h"
 #include "features/framework/provider_streams.h"
 

@@ -3,7 +3,7 @@
 #include "core/dropped.h"
 #include "core/failure.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -408,6 +408,32 @@ TEST_F(CsvImportTest, AccountsAndCurrenciesOfTheRows)
     EXPECT_EQ(text("SELECT currency AS v FROM asset WHERE name = '混合钱包'"), QStringLiteral("<null>"));
 }
 
+// The accounts a commit makes go after every account, in the order the rows
+// first name them, from sort 1 when the others sit below it (new accounts of
+// the editor go first, with negative sorts).
+TEST_F(CsvImportTest, AccountsTheCommitMakesGoAfterTheOthersInTheOrderOfTheRows)
+{
+    buildLedger(database, [](LedgerBuilder& b) {
+        b.account(QStringLiteral("老账户"));
+        b.account(QStringLiteral("次账户"));
+    });
+    exec(QStringLiteral("UPDATE asset SET sort = -3 WHERE name = '老账户'"));
+    exec(QStringLiteral("UPDATE asset SET sort = -2 WHERE name = '次账户'"));
+    const CsvImportCommitResult made = commit(preview(kV1
+                                                          + "2026-03-02,支出,餐饮,1.00,乙钱包,,\n"
+                                                            "2026-03-03,转账,,1.00,甲钱包,乙钱包,\n"
+                                                            "2026-03-04,支出,餐饮,1.00,老账户,,\n",
+                                                      true),
+                                              true);
+    EXPECT_EQ(made.createdAccountCount, 2);
+    QStringList order;
+    for (const db::ResultRow& r : rows(QStringLiteral("SELECT name, sort FROM asset ORDER BY sort, id")))
+        order << QStringLiteral("%1:%2").arg(*r.textValue(u"name")).arg(*r.intValue(u"sort"));
+    EXPECT_EQ(order,
+              (QStringList{QStringLiteral("老账户:-3"), QStringLiteral("次账户:-2"), QStringLiteral("乙钱包:1"),
+                           QStringLiteral("甲钱包:2")}));
+}
+
 TEST_F(CsvImportTest, AFeeInTheRowsCurrencyIsConvertedWithItsSnapshot)
 {
     buildLedger(database, [](LedgerBuilder& b) {

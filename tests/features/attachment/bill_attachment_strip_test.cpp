@@ -11,7 +11,7 @@
 #include "data/db/database.h"
 #include "features/attachment/attachment_providers.h"
 #include "features/attachment/bill_attachment_strip_notifier.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/provider_container.h"
 #include "features/framework/screen_inputs.h"
 #include "support/ledger_builder.h"

@@ -14,7 +14,7 @@
 #include "features/attachment/attachment_providers.h"
 #include "features/attachment/bill_images_notifier.h"
 #include "features/framework/after_replace.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/database_replace_refresh.h"
 #include "features/framework/provider_container.h"
 #include "features/framework/screen_inputs.h"

@@ -10,7 +10,7 @@
 #include "features/backup/backup_formats.h"
 #include "features/backup/backup_page_notifier.h"
 #include "features/backup/backup_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 #include "features/framework/provider_container.h"
 #include "features/framework/screen_inputs.h"
 #include "support/ledger_builder.h"

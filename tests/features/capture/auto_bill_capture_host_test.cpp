@@ -12,9 +12,9 @@
 #include "embedding/channels.h"
 #include "features/framework/app_lock_probe.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/automation_providers.h"
-#include "features/framework/backup_sync.h"
-#include "features/framework/pending_automation_inputs.h"
+#include "features/capture/capture_public.h"
+#include "features/backup/backup_public.h"
+#include "features/capture/pending_automation_inputs.h"
 #include "features/framework/screen_inputs.h"
 #include "support/ledger_builder.h"
 #include "support/test_support.h"
@@ -193,8 +193,8 @@ TEST_F(AutoBillCaptureHostTest, TheRefreshButtonPullsOnlyWhenUnlockedAndAHostErr
 
     setLocked(false);
     vm->setCaptureIdArg(QStringLiteral(" cap-page "));
-    fw::pendingAutoBillDraftOpen(c)->requestOpen(QStringLiteral("cap-pending"), std::nullopt);
-    const qint64 seq = fw::pendingAutoBillDraftOpen(c)->state().seq;
+    capture::pendingAutoBillDraftOpen(c)->requestOpen(QStringLiteral("cap-pending"), std::nullopt);
+    const qint64 seq = capture::pendingAutoBillDraftOpen(c)->state().seq;
     hostEvents = {bankEvent(QStringLiteral("星巴克"), 3500, 30, "cap-page")};
     calls.clear();
     vm->refreshStatus();
@@ -202,7 +202,7 @@ TEST_F(AutoBillCaptureHostTest, TheRefreshButtonPullsOnlyWhenUnlockedAndAHostErr
     for (const char* method : {"consumePendingPromptActions", "consumeCapturedEvents", "syncAndroidAutoBillConfig"})
         EXPECT_TRUE(calls.contains(QString::fromUtf8(method))) << method;
     EXPECT_EQ(drafts(), 1);
-    EXPECT_GT(fw::pendingAutoBillDraftOpen(c)->state().seq, seq) << "bumpIfPending";
+    EXPECT_GT(capture::pendingAutoBillDraftOpen(c)->state().seq, seq) << "bumpIfPending";
 
     QSignalSpy messages(vm.get(), &AutoBillPageNotifier::message);
     hostFails = true;
@@ -272,7 +272,7 @@ TEST_F(AutoBillCaptureHostTest, APageGoneWhileLockedHandsItsHeldBackEventsToTheS
     settle();
     vm.reset();
     EXPECT_FALSE(bridge().liveCapturedEventHandler()) << "the page's handler leaves with it";
-    const QList<CapturedPaymentEvent> waiting = fw::pendingCapturedEvents(c)->take();
+    const QList<CapturedPaymentEvent> waiting = capture::pendingCapturedEvents(c)->take();
     ASSERT_EQ(waiting.size(), 2);
     EXPECT_TRUE(waiting[0].rawText.contains(QStringLiteral("星巴克")));
     EXPECT_TRUE(waiting[1].rawText.contains(QStringLiteral("瑞幸")));

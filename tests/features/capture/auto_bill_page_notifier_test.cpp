@@ -10,9 +10,9 @@
 #include "data/db/preferences.h"
 #include "platform/credential_store.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/automation_providers.h"
-#include "features/framework/backup_sync.h"
-#include "features/framework/pending_automation_inputs.h"
+#include "features/capture/capture_public.h"
+#include "features/backup/backup_public.h"
+#include "features/capture/pending_automation_inputs.h"
 #include "features/framework/screen_inputs.h"
 #include "support/ledger_builder.h"
 #include "support/test_support.h"
@@ -113,7 +113,10 @@ protected:
         settle();
         return outcome.draftId.value_or(0);
     }
-    fw::PendingAutoBillDraftOpenNotifier* pending() { return fw::pendingAutoBillDraftOpen(scope->container()); }
+    capture::PendingAutoBillDraftOpenNotifier* pending()
+    {
+        return capture::pendingAutoBillDraftOpen(scope->container());
+    }
 
     int events = 0;
     qint64 capturedAt = 0;

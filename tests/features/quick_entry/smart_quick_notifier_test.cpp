@@ -10,9 +10,9 @@
 #include "data/recognition/loopback_chat_server.h"
 #include "platform/credential_store.h"
 #include "features/framework/app_scope.h"
-#include "features/framework/automation_providers.h"
-#include "features/framework/backup_sync.h"
-#include "features/framework/pending_shared_payloads.h"
+#include "features/capture/capture_public.h"
+#include "features/backup/backup_public.h"
+#include "features/quick_entry/pending_shared_payloads.h"
 #include "features/framework/screen_inputs.h"
 #include "support/ledger_builder.h"
 #include "support/scripted_chooser.h"
@@ -448,7 +448,7 @@ TEST_F(SmartQuickNotifierTest, ThePageOpensOnItsTextItsClipboardOrAPendingPayloa
 
     // A pending payload goes first, and one shared while the page shows is
     // taken too.
-    fw::PendingSharedPayloadNotifier* pending = fw::pendingSharedPayloads(scope->container());
+    quick_entry::PendingSharedPayloadNotifier* pending = quick_entry::pendingSharedPayloads(scope->container());
     auto_bill::AutoBillSharedPayload text;
     text.kind = auto_bill::AutoBillSharedPayloadKind::text;
     text.text = sqn("打车 23.5");

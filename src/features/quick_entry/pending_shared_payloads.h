@@ -14,16 +14,16 @@
 
 #include <optional>
 
-namespace zm::fw {
+namespace zm::quick_entry {
 
 // The head of the queue, none when it is empty.
-extern const Provider<std::optional<auto_bill::AutoBillSharedPayload>> pendingSharedPayloadProvider;
+extern const fw::Provider<std::optional<auto_bill::AutoBillSharedPayload>> pendingSharedPayloadProvider;
 
 class PendingSharedPayloadNotifier : public QObject {
     Q_OBJECT
 
 public:
-    explicit PendingSharedPayloadNotifier(ProviderContainer* container, QObject* parent = nullptr);
+    explicit PendingSharedPayloadNotifier(fw::ProviderContainer* container, QObject* parent = nullptr);
 
     // Queues the payload by the merge rules; the head is published again.
     void push(auto_bill::AutoBillSharedPayload payload);
@@ -40,11 +40,11 @@ signals:
 private:
     void publishHead();
 
-    ProviderContainer* m_container;
+    fw::ProviderContainer* m_container;
     QList<auto_bill::AutoBillSharedPayload> m_queue;
 };
 
 // The notifier of `container`, made on first use; none without a container.
-PendingSharedPayloadNotifier* pendingSharedPayloads(ProviderContainer* container);
+PendingSharedPayloadNotifier* pendingSharedPayloads(fw::ProviderContainer* container);
 
-} // namespace zm::fw
+} // namespace zm::quick_entry

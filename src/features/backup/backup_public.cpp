@@ -1,7 +1,7 @@
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 
 #include "features/framework/app_providers.h"
-#include "features/framework/reminder_reads.h"
+#include "features/reminder/reminder_public.h"
 #include "data/sync/s3/s3_backup_target.h"
 #include "data/sync/webdav/webdav_backup_target.h"
 
@@ -96,9 +96,6 @@ const fw::Provider<BackupHttpClientFactory> backupHttpClientFactoryProvider =
     fw::stateProvider<BackupHttpClientFactory>(QStringLiteral("backupHttpClientFactory"), BackupHttpClientFactory());
 const fw::Provider<BackupDirectoryOverride> backupLocalDirectoryOverrideProvider =
     fw::stateProvider<BackupDirectoryOverride>(QStringLiteral("backupLocalDirectoryOverride"),
-                                               BackupDirectoryOverride());
-const fw::Provider<BackupDirectoryOverride> backupAttachmentsDirectoryOverrideProvider =
-    fw::stateProvider<BackupDirectoryOverride>(QStringLiteral("backupAttachmentsDirectoryOverride"),
                                                BackupDirectoryOverride());
 const fw::Provider<std::shared_ptr<platform::CredentialStore>> backupCredentialStoreProvider =
     fw::stateProvider<std::shared_ptr<platform::CredentialStore>>(QStringLiteral("backupCredentialStore"),

@@ -15,7 +15,7 @@
 
 #include <optional>
 
-namespace zm::fw {
+namespace zm::capture {
 
 // One draft-open request. Pending when either id is present; the capture id
 // is trimmed and never blank, the draft id never 0 or negative.
@@ -29,13 +29,13 @@ struct AutoBillDraftOpenRequest {
 };
 
 // The request as published (initially none, none, 0).
-extern const Provider<AutoBillDraftOpenRequest> pendingAutoBillDraftOpenProvider;
+extern const fw::Provider<AutoBillDraftOpenRequest> pendingAutoBillDraftOpenProvider;
 
 class PendingAutoBillDraftOpenNotifier : public QObject {
     Q_OBJECT
 
 public:
-    explicit PendingAutoBillDraftOpenNotifier(ProviderContainer* container, QObject* parent = nullptr);
+    explicit PendingAutoBillDraftOpenNotifier(fw::ProviderContainer* container, QObject* parent = nullptr);
 
     AutoBillDraftOpenRequest state() const;
     // Publishes a request for the normalised ids with the next counter
@@ -56,12 +56,12 @@ signals:
 private:
     void publish(AutoBillDraftOpenRequest next);
 
-    ProviderContainer* m_container;
+    fw::ProviderContainer* m_container;
     qint64 m_counter = 0;
 };
 
 // The notifier of `container`, made on first use; none without a container.
-PendingAutoBillDraftOpenNotifier* pendingAutoBillDraftOpen(ProviderContainer* container);
+PendingAutoBillDraftOpenNotifier* pendingAutoBillDraftOpen(fw::ProviderContainer* container);
 
 // Captured payments a screen held back while the app was locked and could
 // not ingest itself (an auto-bill page disposed while locked hands its
@@ -86,8 +86,8 @@ private:
 };
 
 // The queue of `container`, made on first use; none without a container.
-PendingCapturedEvents* pendingCapturedEvents(ProviderContainer* container);
+PendingCapturedEvents* pendingCapturedEvents(fw::ProviderContainer* container);
 
-} // namespace zm::fw
+} // namespace zm::capture
 
-Q_DECLARE_METATYPE(zm::fw::AutoBillDraftOpenRequest)
+Q_DECLARE_METATYPE(zm::capture::AutoBillDraftOpenRequest)

@@ -1,17 +1,17 @@
-#include "features/framework/pending_automation_inputs.h"
+#include "features/capture/pending_automation_inputs.h"
 
-namespace zm::fw {
+namespace zm::capture {
 
-const Provider<AutoBillDraftOpenRequest> pendingAutoBillDraftOpenProvider =
-    stateProvider<AutoBillDraftOpenRequest>(QStringLiteral("pendingAutoBillDraftOpen"), AutoBillDraftOpenRequest());
+const fw::Provider<AutoBillDraftOpenRequest> pendingAutoBillDraftOpenProvider =
+    fw::stateProvider<AutoBillDraftOpenRequest>(QStringLiteral("pendingAutoBillDraftOpen"), AutoBillDraftOpenRequest());
 
-PendingAutoBillDraftOpenNotifier::PendingAutoBillDraftOpenNotifier(ProviderContainer* container, QObject* parent)
+PendingAutoBillDraftOpenNotifier::PendingAutoBillDraftOpenNotifier(fw::ProviderContainer* container, QObject* parent)
     : QObject(parent), m_container(container)
 {}
 
 AutoBillDraftOpenRequest PendingAutoBillDraftOpenNotifier::state() const
 {
-    const ProviderSnapshot s = m_container->snapshot(pendingAutoBillDraftOpenProvider);
+    const fw::ProviderSnapshot s = m_container->snapshot(pendingAutoBillDraftOpenProvider);
     return s.hasValue ? s.value.value<AutoBillDraftOpenRequest>() : AutoBillDraftOpenRequest();
 }
 
@@ -54,7 +54,7 @@ void PendingAutoBillDraftOpenNotifier::publish(AutoBillDraftOpenRequest next)
     emit changed();
 }
 
-PendingAutoBillDraftOpenNotifier* pendingAutoBillDraftOpen(ProviderContainer* container)
+PendingAutoBillDraftOpenNotifier* pendingAutoBillDraftOpen(fw::ProviderContainer* container)
 {
     if (!container)
         return nullptr;
@@ -83,7 +83,7 @@ QList<auto_bill::CapturedPaymentEvent> PendingCapturedEvents::take()
     return out;
 }
 
-PendingCapturedEvents* pendingCapturedEvents(ProviderContainer* container)
+PendingCapturedEvents* pendingCapturedEvents(fw::ProviderContainer* container)
 {
     if (!container)
         return nullptr;
@@ -93,4 +93,4 @@ PendingCapturedEvents* pendingCapturedEvents(ProviderContainer* container)
     return queue;
 }
 
-} // namespace zm::fw
+} // namespace zm::capture

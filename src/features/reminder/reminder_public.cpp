@@ -1,4 +1,4 @@
-#include "features/framework/reminder_reads.h"
+#include "features/reminder/reminder_public.h"
 
 #include "features/framework/app_providers.h"
 

@@ -1,6 +1,6 @@
-#include "features/framework/pending_shared_payloads.h"
+#include "features/quick_entry/pending_shared_payloads.h"
 
-namespace zm::fw {
+namespace zm::quick_entry {
 
 namespace {
 
@@ -32,10 +32,10 @@ AutoBillSharedPayload mergedPayload(const AutoBillSharedPayload& last, const Aut
 
 } // namespace
 
-const Provider<std::optional<AutoBillSharedPayload>> pendingSharedPayloadProvider =
-    stateProvider<std::optional<AutoBillSharedPayload>>(QStringLiteral("pendingSharedPayload"), std::nullopt);
+const fw::Provider<std::optional<AutoBillSharedPayload>> pendingSharedPayloadProvider =
+    fw::stateProvider<std::optional<AutoBillSharedPayload>>(QStringLiteral("pendingSharedPayload"), std::nullopt);
 
-PendingSharedPayloadNotifier::PendingSharedPayloadNotifier(ProviderContainer* container, QObject* parent)
+PendingSharedPayloadNotifier::PendingSharedPayloadNotifier(fw::ProviderContainer* container, QObject* parent)
     : QObject(parent), m_container(container)
 {}
 
@@ -79,7 +79,7 @@ void PendingSharedPayloadNotifier::publishHead()
     emit changed();
 }
 
-PendingSharedPayloadNotifier* pendingSharedPayloads(ProviderContainer* container)
+PendingSharedPayloadNotifier* pendingSharedPayloads(fw::ProviderContainer* container)
 {
     if (!container)
         return nullptr;
@@ -89,4 +89,4 @@ PendingSharedPayloadNotifier* pendingSharedPayloads(ProviderContainer* container
     return notifier;
 }
 
-} // namespace zm::fw
+} // namespace zm::quick_entry

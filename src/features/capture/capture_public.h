@@ -131,7 +131,7 @@ extern const Provider<automation::WidgetSnapshotPayload> widgetSnapshotProvider;
 extern const Provider<automation::WidgetCounts> activeWidgetCountsProvider;
 // The OCR endpoint's settings and the engine they choose, as
 // OcrService::watchConfig and watchProvider deliver them (loading until the
-// first). The agent server's status and document are in mcp_server.h.
+// first). The agent server's status and document: integrations_public.h.
 extern const Provider<recognition::OcrEndpointConfig> ocrConfigProvider;
 extern const Provider<recognition::OcrProviderPtr> ocrProviderInstanceProvider;
 // The bridge's permission answers; invalidate them to ask again.

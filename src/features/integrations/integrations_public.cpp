@@ -1,8 +1,8 @@
-#include "features/framework/mcp_server.h"
+#include "features/integrations/integrations_public.h"
 
 #include "core/dropped.h"
 #include "features/framework/app_providers.h"
-#include "features/framework/backup_sync.h"
+#include "features/backup/backup_public.h"
 
 namespace zm {
 

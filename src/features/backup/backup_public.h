@@ -60,7 +60,6 @@ using BackupHttpClientFactory = backup::ZorvelBackupService::HttpClientFactory;
 using BackupDirectoryOverride = backup::ZorvelBackupService::DirectoryProvider;
 extern const fw::Provider<BackupHttpClientFactory> backupHttpClientFactoryProvider;
 extern const fw::Provider<BackupDirectoryOverride> backupLocalDirectoryOverrideProvider;
-extern const fw::Provider<BackupDirectoryOverride> backupAttachmentsDirectoryOverrideProvider;
 // Where the store passwords and secret keys live; none until the root puts
 // in the desktop keyring (tests put in a memory store). Without one, saving
 // a credential fails with the credential store's unavailable message.

@@ -4,10 +4,10 @@
 // availability by mode against a host stand-in, and the two hand-over
 // queues.
 #include "features/framework/app_scope.h"
-#include "features/framework/automation_providers.h"
-#include "features/framework/backup_sync.h"
-#include "features/framework/pending_automation_inputs.h"
-#include "features/framework/pending_shared_payloads.h"
+#include "features/capture/capture_public.h"
+#include "features/backup/backup_public.h"
+#include "features/capture/pending_automation_inputs.h"
+#include "features/quick_entry/pending_shared_payloads.h"
 #include "features/framework/screen_inputs.h"
 #include "data/db/preferences.h"
 #include "data/settings/settings_service.h"
@@ -217,8 +217,8 @@ TEST_F(AutomationProvidersTest, SpeechInputFollowsTheModeAndAsksTheRightCapabili
 TEST(PendingDraftOpenQueue, PublishesConsumesAndCountsOnAcrossRebuilds)
 {
     fw::ProviderContainer container;
-    fw::PendingAutoBillDraftOpenNotifier* q = fw::pendingAutoBillDraftOpen(&container);
-    using R = fw::AutoBillDraftOpenRequest;
+    capture::PendingAutoBillDraftOpenNotifier* q = capture::pendingAutoBillDraftOpen(&container);
+    using R = capture::AutoBillDraftOpenRequest;
 
     q->requestOpen(QStringLiteral("   "), 0);
     EXPECT_EQ(q->state(), R());
@@ -246,8 +246,8 @@ TEST(PendingDraftOpenQueue, PublishesConsumesAndCountsOnAcrossRebuilds)
     EXPECT_EQ(q->state(), R());
     q->requestOpen(std::nullopt, 5);
     EXPECT_EQ(q->state().seq, first + 4);
-    EXPECT_EQ(fw::pendingAutoBillDraftOpen(&container), q);
-    EXPECT_EQ(test::await(container.read(fw::pendingAutoBillDraftOpenProvider)), q->state());
+    EXPECT_EQ(capture::pendingAutoBillDraftOpen(&container), q);
+    EXPECT_EQ(test::await(container.read(capture::pendingAutoBillDraftOpenProvider)), q->state());
 }
 
 TEST(PendingSharedPayloadQueue, MergesTextsAndImagesAndKeepsOthersApart)
@@ -268,10 +268,10 @@ TEST(PendingSharedPayloadQueue, MergesTextsAndImagesAndKeepsOthersApart)
         return p;
     };
     fw::ProviderContainer container;
-    fw::PendingSharedPayloadNotifier* q = fw::pendingSharedPayloads(&container);
+    quick_entry::PendingSharedPayloadNotifier* q = quick_entry::pendingSharedPayloads(&container);
 
     EXPECT_EQ(q->consume(), std::nullopt);
-    EXPECT_EQ(test::await(container.read(fw::pendingSharedPayloadProvider)), std::nullopt);
+    EXPECT_EQ(test::await(container.read(quick_entry::pendingSharedPayloadProvider)), std::nullopt);
 
     q->push(text("", "wx", 1));
     EXPECT_TRUE(q->queue().isEmpty());
@@ -281,7 +281,7 @@ TEST(PendingSharedPayloadQueue, MergesTextsAndImagesAndKeepsOthersApart)
     EXPECT_EQ(q->queue()[0].text, QStringLiteral("A\nB"));
     EXPECT_EQ(q->queue()[0].source, QStringLiteral("sms"));
     EXPECT_EQ(q->queue()[0].receivedAtMs, 2);
-    EXPECT_EQ(test::await(container.read(fw::pendingSharedPayloadProvider)), q->queue()[0]);
+    EXPECT_EQ(test::await(container.read(quick_entry::pendingSharedPayloadProvider)), q->queue()[0]);
     q->rebuild();
 
     q->push(text("A", nullptr, 1));
