@@ -137,7 +137,7 @@ void seedTo(int count)
 {
     const fw::AutoBillServicePtr service = bench::block(g_app->container().read(fw::autoBillServiceProvider));
     for (int i = g_seeded; i < count; ++i)
-        bench::block(service->saveRule(
+        bench::block(service->configuration().saveRule(
             QStringLiteral("bench-rule-%1").arg(i), std::nullopt, QStringLiteral("商户%1").arg(i),
             auto_bill::AutoMapInfo(std::nullopt, std::nullopt, 1, 0, std::nullopt, QStringLiteral("备注%1").arg(i))));
     g_seeded = count;

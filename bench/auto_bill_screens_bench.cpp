@@ -67,7 +67,7 @@ void seedTo(int count)
             d.categoryId = source.categoryId;
             d.assetId = source.assetId;
             runCommandIn(c, now, QStringLiteral("bench-draft-%1").arg(i),
-                         auto_bill::AutoBillService::saveDraftCommand(d));
+                         auto_bill::DraftCommands::saveDraftCommand(d));
         }
         return count;
     }));
@@ -277,7 +277,7 @@ void confirmBaseline(benchmark::State& state)
             const QString id = QStringLiteral("bench-confirm-%1").arg(++g_serial);
             QElapsedTimer t;
             t.start();
-            benchmark::DoNotOptimize(bench::block(capture->confirmDraft(id, draft)));
+            benchmark::DoNotOptimize(bench::block(capture->drafts().confirmDraft(id, draft)));
             if (!bench::waitUntil([before] { return watched() == before - 1; })) {
                 state.SkipWithError("the drafts watch never delivered the shorter list");
                 return;

@@ -144,8 +144,8 @@ void categoryBaseline(benchmark::State& state)
             const auto_bill::AutoBillSettings next = withShopping(before, on);
             QElapsedTimer t;
             t.start();
-            benchmark::DoNotOptimize(
-                bench::block(service->saveSettings(QStringLiteral("bench-settings-%1").arg(++g_strategySerial), next)));
+            benchmark::DoNotOptimize(bench::block(service->configuration().saveSettings(
+                QStringLiteral("bench-settings-%1").arg(++g_strategySerial), next)));
             if (!bench::waitUntil([&next] { return streamSettings() == next; })) {
                 state.SkipWithError("the settings stream never delivered the save");
                 return;

@@ -228,8 +228,9 @@ QCoro::Task<quick_entry::SmartQuickDraft> pipelineCallsOf(QString text)
     const fw::AutoBillServicePtr service = co_await c.read(fw::autoBillServiceProvider);
     const qint64 book = ledger::kDefaultBookId;
     const auto_bill::QuickEntryReads reads = co_await auto_bill::readQuickEntryInputs(db, book);
-    const QList<auto_bill::CustomRegexExtractRule> customRules = co_await service->getCustomRegexRules();
-    const auto_bill::AutoBillSettings settings = co_await service->getSettings();
+    const QList<auto_bill::CustomRegexExtractRule> customRules =
+        co_await service->configuration().getCustomRegexRules();
+    const auto_bill::AutoBillSettings settings = co_await service->configuration().getSettings();
     const QStringList excluded = auto_bill::normalizeAutoBillExcludedKeywords(settings.excludedKeywords());
     benchmark::DoNotOptimize(auto_bill::matchesAutoBillExcludedKeywords(text, excluded));
     quick_entry::SmartQuickEnrichInputs in;
@@ -251,7 +252,7 @@ QCoro::Task<quick_entry::SmartQuickDraft> pipelineCallsOf(QString text)
     benchmark::DoNotOptimize(auto_bill::isExplicitlyRejectedPaymentNoise(text, settings.captureStrictness()));
     const std::optional<auto_bill::SmartBillParseResult> offline =
         auto_bill::parseNaturalLanguageBill(text, reads.nowMs, accountNames, categoryNames);
-    const auto_bill::AiBillParserConfig config = co_await service->getAiParserConfig();
+    const auto_bill::AiBillParserConfig config = co_await service->configuration().getAiParserConfig();
     benchmark::DoNotOptimize(config.isConfigured());
     if (!offline)
         throw std::runtime_error("the colloquial reader found no bill");

@@ -153,7 +153,7 @@ void batchOurs(benchmark::State& state)
             bench::block(s.database->write([account](db::Connection& c) { return insertDrafts(c, account); }));
         const auto start = std::chrono::steady_clock::now();
         const QStringList records =
-            bench::block(s.capture->confirmDraftsBatch(QStringLiteral("batch-%1").arg(++n), ids));
+            bench::block(s.capture->drafts().confirmDraftsBatch(QStringLiteral("batch-%1").arg(++n), ids));
         const double seconds = bench::secondsSince(start);
         if (records.size() != kBatch)
             state.SkipWithError("wrong record count");
@@ -208,7 +208,7 @@ void recentOurs(benchmark::State& state)
     bench::LedgerCopy copy(recentFixture(), QStringLiteral("ours.sqlite"));
     Services s(bench::openWarm(copy.path));
     bench::timeBestOf(
-        state, [&] { return size_t(bench::block(s.capture->listRecentAutoConfirmedBills()).size()); },
+        state, [&] { return size_t(bench::block(s.capture->prompts().listRecentAutoConfirmedBills()).size()); },
         size_t(kRecentAutoConfirmedLimit));
 }
 

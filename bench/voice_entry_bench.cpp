@@ -173,9 +173,10 @@ void BM_Evaluation_Baseline(benchmark::State& state)
     bench::timeBestOf(
         state,
         [&] {
-            const auto_bill::AutoBillSettings settings = bench::block(f.service->getSettings());
+            const auto_bill::AutoBillSettings settings = bench::block(f.service->configuration().getSettings());
             const auto_bill::QuickEntryReads rows = bench::block(auto_bill::readQuickEntryInputs(f.database, 1));
-            const QList<auto_bill::CustomRegexExtractRule> custom = bench::block(f.service->getCustomRegexRules());
+            const QList<auto_bill::CustomRegexExtractRule> custom =
+                bench::block(f.service->configuration().getCustomRegexRules());
             const QStringList excluded = auto_bill::normalizeAutoBillExcludedKeywords(settings.excludedKeywords());
             QStringList categories;
             for (const catalog::CategoryRef& c : automation::filterVisibleCategories(rows.categories))
@@ -428,8 +429,8 @@ std::optional<const char*> prepareOverlay()
         auto_bill::AutoBillSettingsChanges changes;
         changes.voiceLongPressQuickRecord = true;
         changes.voiceAutoConfirmWhenComplete = false;
-        bench::block(
-            service->saveSettings(QStringLiteral("bench-settings"), auto_bill::AutoBillSettings().copyWith(changes)));
+        bench::block(service->configuration().saveSettings(QStringLiteral("bench-settings"),
+                                                           auto_bill::AutoBillSettings().copyWith(changes)));
     } catch (const Failure&) {
         return "the voice settings could not be stored";
     }

@@ -108,7 +108,7 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     m_inputs.setPromptRunner(
         [this](auto_bill::AutoBillPromptActionEvent event) -> QCoro::Task<auto_bill::AutoBillPromptActionResult> {
             const fw::AutoBillServicePtr capture = co_await m_scope->container()->read(fw::autoBillServiceProvider);
-            co_return co_await capture->executePromptAction(std::move(event));
+            co_return co_await capture->prompts().executePromptAction(std::move(event));
         });
     attachAppLock();
     m_sync.setChores({
@@ -437,7 +437,7 @@ QCoro::Task<> AppRoot::attachAutomation()
                 co_await backup->runInBackgroundCaptureScope([capture, event, background]() -> QCoro::Task<> {
                     auto_bill::IngestEventOptions options;
                     options.forceDraftOnly = background;
-                    co_await capture->ingestCapturedEvent(event, 0, options);
+                    co_await capture->ingest().ingestCapturedEvent(event, 0, options);
                 });
                 if (alive && scope)
                     capture::pendingAutoBillDraftOpen(scope->container())->bumpIfPending();
@@ -469,7 +469,7 @@ QCoro::Task<bool> AppRoot::handleLiveCapturedEvent(auto_bill::CapturedPaymentEve
             co_return false;
         auto_bill::IngestEventOptions options;
         options.suppressPrompt = event.captureId && m_inputs.takeClickedAutoBillCaptureId(*event.captureId);
-        co_await capture->ingestCapturedEvent(std::move(event), 0, options);
+        co_await capture->ingest().ingestCapturedEvent(std::move(event), 0, options);
     } catch (const Failure&) {
         co_return false; // not taken: the host keeps the event for the next drain
     } catch (const fw::ContainerDisposed&) {
@@ -494,12 +494,12 @@ QCoro::Task<> AppRoot::drainAutomation()
         const fw::AutoBillServicePtr capture = co_await container->read(fw::autoBillServiceProvider);
         // Prompt taps.
         const QList<auto_bill::AutoBillPromptActionResult> results =
-            co_await capture->consumeAndExecutePendingPromptActions();
+            co_await capture->prompts().consumeAndExecutePendingPromptActions();
         if (!alive)
             co_return;
         m_inputs.openPromptResults(results);
         // Captured payments: drafts only while in the background.
-        co_await capture->ingestCapturedEvents(std::nullopt, conditions.backgrounded());
+        co_await capture->ingest().ingestCapturedEvents(std::nullopt, conditions.backgrounded());
         if (!alive)
             co_return;
         // Payments a screen held back while locked and handed over when it
@@ -511,7 +511,7 @@ QCoro::Task<> AppRoot::drainAutomation()
             options.forceDraftOnly = conditions.backgrounded();
             const int n = ++ordinal;
             try {
-                co_await capture->ingestCapturedEvent(event, n, options);
+                co_await capture->ingest().ingestCapturedEvent(event, n, options);
             } catch (const Failure&) {
                 // One failing event does not stop the others; the capture keeps it for a later pull.
                 countDropped(DropReason::backgroundChore);
@@ -532,10 +532,12 @@ QCoro::Task<> AppRoot::drainAutomation()
                 m_messages->showShort(f.message());
         }
         // The capture configuration, when the host captures.
-        const auto_bill::AutoBillPermissionStatus listener = co_await capture->getNotificationListenerStatus();
-        const auto_bill::AccessibilityBridgeStatus accessibility = co_await capture->getAccessibilityStatus();
+        const auto_bill::AutoBillPermissionStatus listener =
+            co_await capture->configuration().getNotificationListenerStatus();
+        const auto_bill::AccessibilityBridgeStatus accessibility =
+            co_await capture->configuration().getAccessibilityStatus();
         if (listener.supported || accessibility.supported)
-            co_await capture->syncNativeConfig();
+            co_await capture->configuration().syncNativeConfig();
     } catch (const Failure&) {
         // A drain that fails leaves the rest queued on the host side for the
         // next resume.

@@ -49,7 +49,7 @@ protected:
             auto_bill::AutoBillDraft d;
             d.money = Money::minor(1000 + i);
             d.date = database->clock();
-            await(service->saveDraft(QStringLiteral("draft-%1").arg(i), d));
+            await(service->drafts().saveDraft(QStringLiteral("draft-%1").arg(i), d));
         }
         waitUntil([this] { return scope->container()->isIdle(); }, 2000);
     }
@@ -109,10 +109,10 @@ TEST_F(ShellBadgesTest, PendingDraftsBadgeTheMoreSlotOrThePinnedTile)
     EXPECT_TRUE(home.showDraftBanner());
 
     const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
-    auto_bill::AutoBillSettings capture = await(service->getSettings());
+    auto_bill::AutoBillSettings capture = await(service->configuration().getSettings());
     auto_bill::AutoBillSettingsChanges off;
     off.showHomeDraftBanner = false;
-    await(service->saveSettings(QStringLiteral("banner-off"), capture.copyWith(off)));
+    await(service->configuration().saveSettings(QStringLiteral("banner-off"), capture.copyWith(off)));
     EXPECT_TRUE(waitUntil([this] { return !home.showDraftBanner(); }));
     EXPECT_EQ(home.draftCount(), 3);
 }

@@ -45,7 +45,7 @@ QCoro::Task<> seedVoice(QStringList args, int* status)
         const zm::fw::AutoBillServicePtr service = co_await scope.container()->read(zm::fw::autoBillServiceProvider);
         const zm::fw::OcrServicePtr ocr = co_await scope.container()->read(zm::fw::ocrServiceProvider);
 
-        co_await service->saveRule(
+        co_await service->configuration().saveRule(
             QStringLiteral("seed-voice-rule"), std::nullopt, QStringLiteral("午饭"),
             zm::auto_bill::AutoMapInfo(ids.second, ids.first, 1, 0, std::nullopt, std::nullopt, true));
         zm::recognition::SpeechEngineConfig engine;
@@ -57,8 +57,8 @@ QCoro::Task<> seedVoice(QStringList args, int* status)
         zm::auto_bill::AutoBillSettingsChanges changes;
         changes.voiceLongPressQuickRecord = true;
         changes.voiceAutoConfirmWhenComplete = args.at(2) == QStringLiteral("on");
-        co_await service->saveSettings(QStringLiteral("seed-voice-settings"),
-                                       zm::auto_bill::AutoBillSettings().copyWith(changes));
+        co_await service->configuration().saveSettings(QStringLiteral("seed-voice-settings"),
+                                                       zm::auto_bill::AutoBillSettings().copyWith(changes));
         co_await database->close();
         *status = 0;
     } catch (const zm::Failure& failure) {

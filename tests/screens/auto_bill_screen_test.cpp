@@ -67,7 +67,7 @@ class AutoBillScreenTest : public screens::ScreenTest {
             d.date = QDateTime::currentMSecsSinceEpoch();
             d.app = QStringLiteral("com.tencent.mm");
             d.remark = QStringList{QString::fromUtf8(remark)};
-            ids << run(service->saveDraft(QStringLiteral("seed-%1").arg(++m_seeds), d));
+            ids << run(service->drafts().saveDraft(QStringLiteral("seed-%1").arg(++m_seeds), d));
         }
         [&] { QVERIFY(waitSettled()); }();
         return ids;
@@ -654,7 +654,7 @@ class AutoBillScreenTest : public screens::ScreenTest {
         ai.protocol = auto_bill::AiApiProtocol::ollamaChat;
         ai.model = QStringLiteral("m1");
         const fw::AutoBillServicePtr capture = run(c->read(fw::autoBillServiceProvider));
-        run(capture->saveAiParserConfig(QStringLiteral("seed-ai"), ai));
+        run(capture->configuration().saveAiParserConfig(QStringLiteral("seed-ai"), ai));
         QTRY_COMPARE_WITH_TIMEOUT(textOf("ocr_provider_status_title"), QStringLiteral("HTTP 识图"), 5000);
         QVERIFY(waitSettled());
         QCOMPARE(textOf("ocr_provider_status_badge"), QStringLiteral("已配置"));
@@ -759,7 +759,7 @@ class AutoBillScreenTest : public screens::ScreenTest {
         auto_bill::CustomRegexExtractRule rule2 = rule;
         rule2.id = QStringLiteral("r2");
         const fw::AutoBillServicePtr capture = run(m_parts.scope->container()->read(fw::autoBillServiceProvider));
-        run(capture->saveCustomRegexRules(QStringLiteral("seed-rules"), {rule, rule2}));
+        run(capture->configuration().saveCustomRegexRules(QStringLiteral("seed-rules"), {rule, rule2}));
         QTRY_COMPARE_WITH_TIMEOUT(item("auto_bill_strategy_custom_regex_button")->property("valueText").toString(),
                                   QStringLiteral("2 条"), 5000);
         QCOMPARE(item("auto_bill_strategy_custom_regex_button")->property("tone").toString(),

@@ -93,8 +93,8 @@ class EngineSettingsScreenTest : public screens::ScreenTest {
         runVoid(ocr()->clearConfig(QStringLiteral("screen-clear-ocr-") + QUuid::createUuid().toString()));
         runVoid(ocr()->clearSpeechConfig(QStringLiteral("screen-clear-speech-") + QUuid::createUuid().toString()));
         auto_bill::AiBillParserConfig defaults;
-        run(autoBill()->saveAiParserConfig(QStringLiteral("screen-clear-ai-") + QUuid::createUuid().toString(),
-                                           defaults));
+        run(autoBill()->configuration().saveAiParserConfig(
+            QStringLiteral("screen-clear-ai-") + QUuid::createUuid().toString(), defaults));
         QVERIFY(waitSettled());
     }
     void saveAndWait()
@@ -305,7 +305,7 @@ class EngineSettingsScreenTest : public screens::ScreenTest {
         saveShot(QStringLiteral("engine-settings-ai-vision") + suffix());
         saveAndWait();
         QTRY_VERIFY(!item("ocr_config_dialog"));
-        const auto_bill::AiBillParserConfig storedAi = run(autoBill()->getAiParserConfig());
+        const auto_bill::AiBillParserConfig storedAi = run(autoBill()->configuration().getAiParserConfig());
         QVERIFY(storedAi.enabled);
         QVERIFY(storedAi.useForImages);
         QCOMPARE(run(ocr()->getConfig()).mode, recognition::OcrModePreference::aiVision);

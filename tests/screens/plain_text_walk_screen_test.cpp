@@ -218,7 +218,7 @@ private:
         pending.date = now - 120000;
         pending.app = QStringLiteral("com.tencent.mm");
         pending.remark = QStringList{text("待确认")};
-        runCommandIn(c, now, nextId(), auto_bill::AutoBillService::saveDraftCommand(pending));
+        runCommandIn(c, now, nextId(), auto_bill::DraftCommands::saveDraftCommand(pending));
         m_seeding = QStringLiteral("the import");
         const QString csv =
             QStringLiteral("日期,类型,分类,金额,账户,账户2,备注\n%1,支出,%2,3.50,,,%3\n")
@@ -239,13 +239,13 @@ private:
     {
         const fw::AutoBillServicePtr capture =
             screens::awaitTask(m_parts.scope->container()->read(fw::autoBillServiceProvider));
-        m_ruleId = screens::awaitTask(
-            capture->saveRule(nextId(), std::nullopt, text("关键词"), auto_bill::AutoMapInfo(m_accountId)));
+        m_ruleId = screens::awaitTask(capture->configuration().saveRule(nextId(), std::nullopt, text("关键词"),
+                                                                        auto_bill::AutoMapInfo(m_accountId)));
         auto_bill::CustomRegexExtractRule rule;
         rule.id = QStringLiteral("markup");
         rule.name = text("正则规则");
         rule.pattern = QStringLiteral("消费(?<amount>\\d+\\.\\d{2})元");
-        screens::awaitTask(capture->saveCustomRegexRules(nextId(), {rule}));
+        screens::awaitTask(capture->configuration().saveCustomRegexRules(nextId(), {rule}));
         QVERIFY(waitSettled());
     }
 

@@ -81,14 +81,16 @@ class VoiceEntryScreenTest : public screens::ScreenTest {
         const fw::AutoBillServicePtr service = run(c->read(fw::autoBillServiceProvider));
         const qint64 wechat = scalar(QStringLiteral("SELECT id FROM asset WHERE name = '微信'"));
         const qint64 meals = scalar(QStringLiteral("SELECT id FROM record_category WHERE name = '餐饮'"));
-        run(service->saveRule(QStringLiteral("screen-rule"), std::nullopt, QStringLiteral("午饭"),
-                              auto_bill::AutoMapInfo(wechat, meals, 1, 0, std::nullopt, std::nullopt, true)));
+        run(service->configuration().saveRule(
+            QStringLiteral("screen-rule"), std::nullopt, QStringLiteral("午饭"),
+            auto_bill::AutoMapInfo(wechat, meals, 1, 0, std::nullopt, std::nullopt, true)));
         auto_bill::AutoBillSettingsChanges changes;
         changes.voiceAutoConfirmWhenComplete = autoConfirm;
         changes.voiceLongPressQuickRecord = true;
         changes.voiceLongPressMode =
             openSheetFirst ? auto_bill::VoiceLongPressMode::openSheetFirst : auto_bill::VoiceLongPressMode::holdToTalk;
-        run(service->saveSettings(QStringLiteral("screen-settings"), auto_bill::AutoBillSettings().copyWith(changes)));
+        run(service->configuration().saveSettings(QStringLiteral("screen-settings"),
+                                                  auto_bill::AutoBillSettings().copyWith(changes)));
         QTRY_VERIFY_WITH_TIMEOUT(opener()->speechInputAvailable() && opener()->longPressQuickRecord(), 10000);
         QVERIFY(waitSettled());
     }
@@ -180,7 +182,8 @@ private slots:
         const fw::AutoBillServicePtr service = run(c->read(fw::autoBillServiceProvider));
         auto_bill::AutoBillSettingsChanges changes;
         changes.voiceLongPressQuickRecord = true;
-        run(service->saveSettings(QStringLiteral("screen-settings"), auto_bill::AutoBillSettings().copyWith(changes)));
+        run(service->configuration().saveSettings(QStringLiteral("screen-settings"),
+                                                  auto_bill::AutoBillSettings().copyWith(changes)));
         QTRY_VERIFY_WITH_TIMEOUT(opener()->longPressQuickRecord() && !opener()->speechInputAvailable(), 10000);
         QVERIFY(waitSettled());
 

@@ -43,7 +43,7 @@ QCoro::Task<AiBillParserConfig> aiConfigOf(std::shared_ptr<db::AppDatabase> data
     std::optional<QString> stored = co_await database->read(
         [](db::Connection& c) { return AutoBillService::readPreferenceIn(c, db::prefs::aiBillParserConfig); });
     auto resolve =
-        AutoBillService::resolveAiParserConfig(std::move(database), std::move(credentials), std::move(stored));
+        CaptureConfiguration::resolveAiParserConfig(std::move(database), std::move(credentials), std::move(stored));
     const AiBillParserConfig config = co_await std::move(resolve);
     co_return config;
 }

@@ -1,12 +1,8 @@
-// Learned keyword rules, the capture settings, the AI reader's endpoint and
-// the custom pattern rules as idempotent commands, and the push of the
-// capture configuration to the host. The AI endpoint's key and header
-// values never reach the journal or the settings row: the payload is only
-// hashed, the result is "ok", the document names them by reference in the
-// credential store, and every older journal result that names them is
-// overwritten with "redacted" in the same transaction.
+#include "data/auto_bill/capture_configuration.h"
+
 #include "data/auto_bill/auto_bill_service.h"
 
+#include "core/dropped.h"
 #include "core/failure.h"
 #include "data/auto_bill/capture_prefill.h"
 #include "data/command/command_journal.h"
@@ -131,20 +127,96 @@ AutoBillNativeConfig nativeConfigIn(db::Connection& c, const AutoBillSettings& s
     return config;
 }
 
+QString newSecretReference(const char* kind) { return platform::newCredentialReference(QLatin1String(kind)); }
+
+void rewriteWithoutTraceIn(db::Connection& c, const QString& before, const QString& rewritten)
+{
+    db::replacePreferenceWithoutTraceIn(c, db::prefs::aiBillParserConfig, before, rewritten);
+}
+
 } // namespace
 
-QCoro::Task<qint64> AutoBillService::saveRule(QString commandId, std::optional<qint64> ruleId, QString keyword,
-                                              AutoMapInfo info)
+QCoro::Task<AutoBillSettings> CaptureConfiguration::getSettings()
+{
+    const std::optional<QString> text = co_await m_service.database()->read(
+        [](db::Connection& c) { return AutoBillService::readPreferenceIn(c, db::prefs::autoBillSettings); });
+    co_return AutoBillSettings::parse(text);
+}
+
+QCoro::Task<QList<CustomRegexExtractRule>> CaptureConfiguration::getCustomRegexRules()
+{
+    const std::optional<QString> text = co_await m_service.database()->read(
+        [](db::Connection& c) { return AutoBillService::readPreferenceIn(c, db::prefs::autoBillSettings); });
+    co_return parseCustomRegexRulesFromSettingsJson(text.value_or(QString()));
+}
+
+QCoro::Task<AiBillParserConfig> CaptureConfiguration::getAiParserConfig()
+{
+    std::optional<QString> stored = co_await m_service.database()->read(
+        [](db::Connection& c) { return AutoBillService::readPreferenceIn(c, db::prefs::aiBillParserConfig); });
+    auto resolve = resolveAiParserConfig(m_service.database(), m_service.credentials(), std::move(stored));
+    const AiBillParserConfig config = co_await std::move(resolve);
+    co_return config;
+}
+
+QCoro::Task<AiBillParserConfig>
+CaptureConfiguration::resolveAiParserConfig(std::shared_ptr<db::AppDatabase> database,
+                                            std::shared_ptr<platform::CredentialStore> store, std::optional<QString> stored)
+{
+    AiBillParserDocument doc = decodeAiBillParserDocument(stored);
+    if (doc.hasLegacySecrets()) {
+        // Move the clear values into the credential store, then rewrite the
+        // row with references unless it changed meanwhile. When the store
+        // cannot take them the document stays and the values serve from
+        // memory.
+        if (store) {
+            try {
+                QString keyRef = doc.apiKeyRef;
+                QString headersRef = doc.customHeadersRef;
+                if (doc.hasLegacyApiKey) {
+                    if (keyRef.isEmpty())
+                        keyRef = newSecretReference("ai-key");
+                    co_await store->storeSecret(keyRef, doc.config.apiKey);
+                }
+                if (doc.hasLegacyHeaders) {
+                    if (headersRef.isEmpty())
+                        headersRef = newSecretReference("ai-headers");
+                    co_await store->storeSecret(headersRef, formatHttpCustomHeadersText(doc.config.customHeaders));
+                }
+                const QString rewritten = encodeAiBillParserDocument(doc.config, keyRef, headersRef);
+                const QString before = stored.value_or(QString());
+                co_await database->run(
+                    [before, rewritten](db::Connection& c) { rewriteWithoutTraceIn(c, before, rewritten); });
+            } catch (const Failure&) {
+                countDropped(DropReason::secretStoreAway);
+            }
+        }
+        co_return doc.config;
+    }
+    if (store && !doc.apiKeyRef.isEmpty())
+        doc.config.apiKey = (co_await store->readSecret(doc.apiKeyRef)).trimmed();
+    if (store && !doc.customHeadersRef.isEmpty()) {
+        try {
+            doc.config.customHeaders = parseHttpCustomHeadersText(co_await store->readSecret(doc.customHeadersRef));
+        } catch (const Failure&) {
+            doc.config.customHeaders.clear();
+        }
+    }
+    co_return doc.config;
+}
+
+QCoro::Task<qint64> CaptureConfiguration::saveRule(QString commandId, std::optional<qint64> ruleId, QString keyword,
+                                                   AutoMapInfo info)
 {
     Command cmd;
     cmd.payload = Json::array(
         {kSaveRule, ruleId ? Json(*ruleId) : Json(nullptr), jsontext::toStd(keyword), jsontext::toStd(info.encode())});
     cmd.action = [ruleId, keyword, info](db::Connection& c, qint64) { return saveRuleIn(c, ruleId, keyword, info); };
-    const QString result = co_await command(std::move(commandId), std::move(cmd));
+    const QString result = co_await m_service.command(std::move(commandId), std::move(cmd));
     co_return result.toLongLong();
 }
 
-QCoro::Task<> AutoBillService::deleteRule(QString commandId, qint64 ruleId)
+QCoro::Task<> CaptureConfiguration::deleteRule(QString commandId, qint64 ruleId)
 {
     Command cmd;
     cmd.payload = Json::array({kDeleteRule, ruleId});
@@ -153,26 +225,26 @@ QCoro::Task<> AutoBillService::deleteRule(QString commandId, qint64 ruleId)
                       {ruleId});
         return QString::number(ruleId);
     };
-    co_await command(std::move(commandId), std::move(cmd));
+    co_await m_service.command(std::move(commandId), std::move(cmd));
 }
 
-QCoro::Task<AutoBillSettings> AutoBillService::saveSettings(QString commandId, AutoBillSettings settings)
+QCoro::Task<AutoBillSettings> CaptureConfiguration::saveSettings(QString commandId, AutoBillSettings settings)
 {
     const QString encoded = settings.encode();
     Command cmd;
     cmd.payload = Json::array({kSaveSettings, jsontext::toStd(encoded)});
     cmd.action = [encoded](db::Connection& c, qint64) {
         const QString text = settingsTextToWriteIn(c, encoded);
-        writePreferenceIn(c, db::prefs::autoBillSettings, text);
+        AutoBillService::writePreferenceIn(c, db::prefs::autoBillSettings, text);
         return text;
     };
-    const QString written = co_await command(std::move(commandId), std::move(cmd));
+    const QString written = co_await m_service.command(std::move(commandId), std::move(cmd));
     const AutoBillSettings saved = AutoBillSettings::parse(written);
     co_await syncNativeConfig(saved);
     co_return saved;
 }
 
-QCoro::Task<AiBillParserConfig> AutoBillService::saveAiParserConfig(QString commandId, AiBillParserConfig config)
+QCoro::Task<AiBillParserConfig> CaptureConfiguration::saveAiParserConfig(QString commandId, AiBillParserConfig config)
 {
     const AiBillParserConfig valid = config.validated();
     const bool isDefault = valid == AiBillParserConfig();
@@ -181,21 +253,21 @@ QCoro::Task<AiBillParserConfig> AutoBillService::saveAiParserConfig(QString comm
     QString keyRef;
     QString headersRef;
     if (!isDefault) {
-        const std::optional<QString> stored =
-            co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::aiBillParserConfig); });
+        const std::optional<QString> stored = co_await m_service.database()->read(
+            [](db::Connection& c) { return AutoBillService::readPreferenceIn(c, db::prefs::aiBillParserConfig); });
         const AiBillParserDocument doc = decodeAiBillParserDocument(stored);
         if (!valid.apiKey.isEmpty()) {
             keyRef = doc.apiKeyRef.isEmpty() ? newCredentialReference("ai-key") : doc.apiKeyRef;
-            if (!m_credentials)
+            if (!m_service.credentials())
                 throw Failure(FailureCode::unsupportedCapability,
                               QStringLiteral("系统凭据存储不可用，无法保存 API Key"));
-            co_await m_credentials->storeSecret(keyRef, valid.apiKey);
+            co_await m_service.credentials()->storeSecret(keyRef, valid.apiKey);
         }
         if (!valid.customHeaders.isEmpty()) {
             headersRef = doc.customHeadersRef.isEmpty() ? newCredentialReference("ai-headers") : doc.customHeadersRef;
-            if (!m_credentials)
+            if (!m_service.credentials())
                 throw Failure(FailureCode::unsupportedCapability, QStringLiteral("系统凭据存储不可用，无法保存请求头"));
-            co_await m_credentials->storeSecret(headersRef, formatHttpCustomHeadersText(valid.customHeaders));
+            co_await m_service.credentials()->storeSecret(headersRef, formatHttpCustomHeadersText(valid.customHeaders));
         }
     }
     const QString document = isDefault ? QString() : encodeAiBillParserDocument(valid, keyRef, headersRef);
@@ -206,15 +278,15 @@ QCoro::Task<AiBillParserConfig> AutoBillService::saveAiParserConfig(QString comm
         if (isDefault)
             db::deletePreference(c, db::prefs::aiBillParserConfig);
         else
-            writePreferenceIn(c, db::prefs::aiBillParserConfig, document);
+            AutoBillService::writePreferenceIn(c, db::prefs::aiBillParserConfig, document);
         return QStringLiteral("ok");
     };
-    co_await command(std::move(commandId), std::move(cmd));
+    co_await m_service.command(std::move(commandId), std::move(cmd));
     co_return valid;
 }
 
-QCoro::Task<QList<CustomRegexExtractRule>> AutoBillService::saveCustomRegexRules(QString commandId,
-                                                                                 QList<CustomRegexExtractRule> rules)
+QCoro::Task<QList<CustomRegexExtractRule>>
+CaptureConfiguration::saveCustomRegexRules(QString commandId, QList<CustomRegexExtractRule> rules)
 {
     Json items = Json::array();
     for (const CustomRegexExtractRule& rule : rules)
@@ -225,61 +297,64 @@ QCoro::Task<QList<CustomRegexExtractRule>> AutoBillService::saveCustomRegexRules
     Command cmd;
     cmd.payload = Json::array({kSaveCustomRegex, maps});
     cmd.action = [maps](db::Connection& c, qint64) {
-        const std::optional<QString> stored = readPreferenceIn(c, db::prefs::autoBillSettings);
+        const std::optional<QString> stored = AutoBillService::readPreferenceIn(c, db::prefs::autoBillSettings);
         Json doc = AutoBillSettings().toJson();
         if (!jsontext::isBlank(stored))
             if (std::optional<Json> parsed = jsontext::tryParse(*stored); parsed && parsed->is_object())
                 doc = std::move(*parsed);
         doc["customRegexRules"] = maps;
-        writePreferenceIn(c, db::prefs::autoBillSettings, jsontext::dump(doc));
+        AutoBillService::writePreferenceIn(c, db::prefs::autoBillSettings, jsontext::dump(doc));
         return jsontext::dump(maps);
     };
-    const QString result = co_await command(std::move(commandId), std::move(cmd));
+    const QString result = co_await m_service.command(std::move(commandId), std::move(cmd));
     co_await syncNativeConfig();
     const std::optional<Json> parsed = jsontext::tryParse(result);
     co_return normalizeCustomRegexExtractRules(parsed ? *parsed : Json::array(), false);
 }
 
-QCoro::Task<bool> AutoBillService::syncNativeConfig(std::optional<AutoBillSettings> settings)
+QCoro::Task<bool> CaptureConfiguration::syncNativeConfig(std::optional<AutoBillSettings> settings)
 {
     AutoBillNativeConfig config;
     try {
-        const std::optional<QString> text =
-            co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::autoBillSettings); });
+        const std::optional<QString> text = co_await m_service.database()->read(
+            [](db::Connection& c) { return AutoBillService::readPreferenceIn(c, db::prefs::autoBillSettings); });
         const AutoBillSettings effective = settings ? *settings : AutoBillSettings::parse(text);
         const QList<CustomRegexExtractRule> rules = parseCustomRegexRulesFromSettingsJson(text.value_or(QString()));
-        config =
-            co_await m_db->read([effective, rules](db::Connection& c) { return nativeConfigIn(c, effective, rules); });
+        config = co_await m_service.database()->read(
+            [effective, rules](db::Connection& c) { return nativeConfigIn(c, effective, rules); });
     } catch (const Failure&) {
         co_return false;
     }
     try {
-        co_return co_await m_bridge->syncAndroidAutoBillConfig(std::move(config));
+        co_return co_await m_service.bridge()->syncAndroidAutoBillConfig(std::move(config));
     } catch (const Failure&) {
         co_return false;
     }
 }
 
-QCoro::Task<AccessibilityBridgeStatus> AutoBillService::getAccessibilityStatus()
+QCoro::Task<AccessibilityBridgeStatus> CaptureConfiguration::getAccessibilityStatus()
 {
-    co_return co_await m_bridge->getAccessibilityStatus();
+    co_return co_await m_service.bridge()->getAccessibilityStatus();
 }
 
-QCoro::Task<AutoBillPermissionStatus> AutoBillService::getNotificationListenerStatus()
+QCoro::Task<AutoBillPermissionStatus> CaptureConfiguration::getNotificationListenerStatus()
 {
-    co_return co_await m_bridge->getNotificationListenerStatus();
+    co_return co_await m_service.bridge()->getNotificationListenerStatus();
 }
 
-QCoro::Task<bool> AutoBillService::openOverlaySettings() { co_return co_await m_bridge->openOverlaySettings(); }
-
-QCoro::Task<bool> AutoBillService::openAccessibilitySettings()
+QCoro::Task<bool> CaptureConfiguration::openOverlaySettings()
 {
-    co_return co_await m_bridge->openAccessibilitySettings();
+    co_return co_await m_service.bridge()->openOverlaySettings();
 }
 
-QCoro::Task<bool> AutoBillService::openNotificationListenerSettings()
+QCoro::Task<bool> CaptureConfiguration::openAccessibilitySettings()
 {
-    co_return co_await m_bridge->openNotificationListenerSettings();
+    co_return co_await m_service.bridge()->openAccessibilitySettings();
+}
+
+QCoro::Task<bool> CaptureConfiguration::openNotificationListenerSettings()
+{
+    co_return co_await m_service.bridge()->openNotificationListenerSettings();
 }
 
 } // namespace zm::auto_bill

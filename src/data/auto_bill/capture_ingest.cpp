@@ -1,9 +1,8 @@
-// The ingest's entry points: which captured events are taken, how a text is
-// read into a candidate (the bill reader under the capture's policy,
-// bill_reading_service.h), how each ingest is made idempotent, and what
-// follows the write (prompt, change notice). The reading and its AI request
-// run before the command; the command's unit holds the duplicate detection
-// and every write (capture_duplicates.h).
+// The ingest's entry points (capture_ingest.h). The reading and its AI
+// request run before the command; the command's unit decides and writes the
+// candidate (candidate_ingest.h).
+#include "data/auto_bill/capture_ingest.h"
+
 #include "data/auto_bill/auto_bill_service.h"
 
 #include "core/carried_error.h"
@@ -126,7 +125,11 @@ struct IngestRun {
 
 } // namespace
 
-QCoro::Task<int> AutoBillService::ingestCapturedEvents(std::optional<QSet<QString>> captureIds, bool forceDraftOnly)
+CaptureIngest::CaptureIngest(AutoBillService& service)
+    : m_service(service), m_db(service.database()), m_bridge(service.bridge()), m_reader(service.billReader())
+{}
+
+QCoro::Task<int> CaptureIngest::ingestCapturedEvents(std::optional<QSet<QString>> captureIds, bool forceDraftOnly)
 {
     const QList<AutoBillIngestOutcome> outcomes =
         co_await ingestCapturedEventsWithOutcomes(std::move(captureIds), forceDraftOnly);
@@ -138,14 +141,14 @@ QCoro::Task<int> AutoBillService::ingestCapturedEvents(std::optional<QSet<QStrin
 }
 
 QCoro::Task<QList<AutoBillIngestOutcome>>
-AutoBillService::ingestCapturedEventsWithOutcomes(std::optional<QSet<QString>> captureIds, bool forceDraftOnly)
+CaptureIngest::ingestCapturedEventsWithOutcomes(std::optional<QSet<QString>> captureIds, bool forceDraftOnly)
 {
     const QList<CapturedPaymentEvent> events = co_await m_bridge->consumeCapturedEvents();
     QList<AutoBillIngestOutcome> outcomes;
     if (events.isEmpty())
         co_return outcomes;
-    const std::optional<QString> document =
-        co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::autoBillSettings); });
+    const std::optional<QString> document = co_await m_db->read(
+        [](db::Connection& c) { return AutoBillService::readPreferenceIn(c, db::prefs::autoBillSettings); });
     const CaptureSteering steering = steeringOf(document);
     QSet<QString> wanted;
     for (const QString& id : captureIds.value_or(QSet<QString>()))
@@ -175,10 +178,11 @@ AutoBillService::ingestCapturedEventsWithOutcomes(std::optional<QSet<QString>> c
     co_return outcomes;
 }
 
-QCoro::Task<AutoBillIngestOutcome> AutoBillService::ingestCapturedEvent(CapturedPaymentEvent event, int ordinal,
-                                                                        IngestEventOptions options)
+QCoro::Task<AutoBillIngestOutcome> CaptureIngest::ingestCapturedEvent(CapturedPaymentEvent event, int ordinal,
+                                                                      IngestEventOptions options)
 {
-    const AutoBillSettings settings = options.settings ? *options.settings : co_await getSettings();
+    const AutoBillSettings settings =
+        options.settings ? *options.settings : co_await m_service.configuration().getSettings();
     const bool intent = event.channel == kAppIntentChannel;
     bool customOnly = false;
     if (!intent) {
@@ -187,7 +191,7 @@ QCoro::Task<AutoBillIngestOutcome> AutoBillService::ingestCapturedEvent(Captured
             co_return AutoBillIngestOutcome::skippedOutcome();
         if (!settings.isPackageMonitored(event.packageName)) {
             const QList<CustomRegexExtractRule> rules =
-                options.customRules ? *options.customRules : co_await getCustomRegexRules();
+                options.customRules ? *options.customRules : co_await m_service.configuration().getCustomRegexRules();
             if (!canCustomRegexInspectUnlistedPackage(event.packageName, rules))
                 co_return AutoBillIngestOutcome::skippedOutcome();
             customOnly = true;
@@ -221,16 +225,17 @@ QCoro::Task<AutoBillIngestOutcome> AutoBillService::ingestCapturedEvent(Captured
                                                     event.rawText, std::move(text));
 }
 
-QCoro::Task<AutoBillIngestOutcome> AutoBillService::ingestSmartText(bool allowAutoConfirm, QString commandId,
-                                                                    std::optional<QString> source, QString text)
+QCoro::Task<AutoBillIngestOutcome> CaptureIngest::ingestSmartText(bool allowAutoConfirm, QString commandId,
+                                                                  std::optional<QString> source, QString text)
 {
     co_return co_await ingestPaymentTextWithOutcome(allowAutoConfirm, std::move(commandId), true, std::move(source),
                                                     std::move(text));
 }
 
-QCoro::Task<AutoBillIngestOutcome>
-AutoBillService::ingestPaymentTextWithOutcome(bool allowAutoConfirm, QString commandId, bool showPrompt,
-                                              std::optional<QString> source, QString text, IngestTextOptions options)
+QCoro::Task<AutoBillIngestOutcome> CaptureIngest::ingestPaymentTextWithOutcome(bool allowAutoConfirm, QString commandId,
+                                                                               bool showPrompt,
+                                                                               std::optional<QString> source,
+                                                                               QString text, IngestTextOptions options)
 {
     const std::optional<QString> channel = trimmedOrNone(options.channel);
     const std::optional<QString> captureId = trimmedOrNone(options.captureId);
@@ -239,8 +244,8 @@ AutoBillService::ingestPaymentTextWithOutcome(bool allowAutoConfirm, QString com
                                                            : !options.allowNonPaymentSkip;
     const bool aiAllowed = colloquialAllowed && channel != kAppIntentChannel && !options.allowNonPaymentSkip;
 
-    const std::optional<QString> document =
-        co_await m_db->read([](db::Connection& c) { return readPreferenceIn(c, db::prefs::autoBillSettings); });
+    const std::optional<QString> document = co_await m_db->read(
+        [](db::Connection& c) { return AutoBillService::readPreferenceIn(c, db::prefs::autoBillSettings); });
     const CaptureSteering steering = steeringOf(document);
     const AutoBillCaptureStrictness strictness = steering.settings.captureStrictness();
 
@@ -303,7 +308,7 @@ AutoBillService::ingestPaymentTextWithOutcome(bool allowAutoConfirm, QString com
                        run->prompt = result.prompt;
                        return result.outcome.encode();
                    }};
-    const QString stored = co_await command(commandId, std::move(ingest));
+    const QString stored = co_await m_service.command(commandId, std::move(ingest));
     const AutoBillIngestOutcome outcome = AutoBillIngestOutcome::decode(stored);
 
     if (run->ran
@@ -316,13 +321,13 @@ AutoBillService::ingestPaymentTextWithOutcome(bool allowAutoConfirm, QString com
                 countDropped(DropReason::outsideRefusal);
             }
         }
-        co_await notifyChanged();
+        co_await m_service.notifyChanged();
     }
     co_return outcome;
 }
 
-QCoro::Task<std::optional<IngestCandidate>> AutoBillService::preParse(QString text, BillReadInputs inputs,
-                                                                      BillReadPolicy policy)
+QCoro::Task<std::optional<IngestCandidate>> CaptureIngest::preParse(QString text, BillReadInputs inputs,
+                                                                    BillReadPolicy policy)
 {
     const std::optional<QString> source = inputs.source;
     const BillReading reading = co_await m_reader->read(std::move(text), std::move(inputs), policy);

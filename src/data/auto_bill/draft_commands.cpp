@@ -1,9 +1,5 @@
-// The write side of the pending-draft inbox: save, confirm (one or a batch),
-// delete, clear, and the undo of a booked record. Every command is
-// idempotent under the caller's id; records go through the ledger's own
-// commands run inside the same transaction under ids derived from the
-// caller's ("draft-rec:", "draft-batch:", "undo-rec:"), so a replayed outer
-// command never books or deletes twice.
+#include "data/auto_bill/draft_commands.h"
+
 #include "data/auto_bill/auto_bill_service.h"
 
 #include "core/carried_error.h"
@@ -440,7 +436,7 @@ QString undoRecordIn(db::Connection& c, qint64 nowMs, const QString& commandId, 
 
 } // namespace
 
-Command AutoBillService::saveDraftCommand(const AutoBillDraft& draft)
+Command DraftCommands::saveDraftCommand(const AutoBillDraft& draft)
 {
     const QString encoded = draft.encode();
     Command command;
@@ -460,9 +456,9 @@ Command AutoBillService::saveDraftCommand(const AutoBillDraft& draft)
     return command;
 }
 
-QCoro::Task<qint64> AutoBillService::saveDraft(QString commandId, AutoBillDraft draft)
+QCoro::Task<qint64> DraftCommands::saveDraft(QString commandId, AutoBillDraft draft)
 {
-    auto task = command(std::move(commandId), saveDraftCommand(draft));
+    auto task = m_service.command(std::move(commandId), saveDraftCommand(draft));
     const QString result = co_await std::move(task);
     co_return result.toLongLong();
 }
@@ -489,18 +485,18 @@ Command confirmCommandOf(const QString& commandId, qint64 draftId, const Confirm
 
 } // namespace
 
-Command AutoBillService::confirmDraftCommand(const QString& commandId, qint64 draftId, const ConfirmDraftOverrides& o)
+Command DraftCommands::confirmDraftCommand(const QString& commandId, qint64 draftId, const ConfirmDraftOverrides& o)
 {
     return confirmCommandOf(commandId, draftId, o, nullptr);
 }
 
-QCoro::Task<QString> AutoBillService::confirmDraft(QString commandId, qint64 draftId, ConfirmDraftOverrides overrides)
+QCoro::Task<QString> DraftCommands::confirmDraft(QString commandId, qint64 draftId, ConfirmDraftOverrides overrides)
 {
     Command cmd = confirmDraftCommand(commandId, draftId, overrides);
-    co_return co_await command(std::move(commandId), std::move(cmd));
+    co_return co_await m_service.command(std::move(commandId), std::move(cmd));
 }
 
-QCoro::Task<QStringList> AutoBillService::confirmDraftsBatch(QString commandId, QList<qint64> draftIds)
+QCoro::Task<QStringList> DraftCommands::confirmDraftsBatch(QString commandId, QList<qint64> draftIds)
 {
     QList<qint64> ids;
     for (qint64 id : draftIds)
@@ -534,7 +530,7 @@ QCoro::Task<QStringList> AutoBillService::confirmDraftsBatch(QString commandId, 
                           {draftIdListText(shared->confirmed)});
         return jsontext::dump(recordIds);
     };
-    const QString result = co_await commandThenNotify(std::move(commandId), std::move(cmd));
+    const QString result = co_await m_service.commandThenNotify(std::move(commandId), std::move(cmd));
     QStringList out;
     const std::optional<Json> parsed = jsontext::tryParse(result);
     if (!parsed || !parsed->is_array())
@@ -544,17 +540,7 @@ QCoro::Task<QStringList> AutoBillService::confirmDraftsBatch(QString commandId, 
     co_return out;
 }
 
-QCoro::Task<QString> AutoBillService::commandThenNotify(QString commandId, Command cmd)
-{
-    std::optional<QString> result;
-    const std::exception_ptr error = co_await db::awaitedErrorOf(command(std::move(commandId), std::move(cmd)), result);
-    co_await notifyChanged();
-    if (error)
-        std::rethrow_exception(error);
-    co_return *result;
-}
-
-QCoro::Task<> AutoBillService::deleteDraft(QString commandId, qint64 draftId)
+QCoro::Task<> DraftCommands::deleteDraft(QString commandId, qint64 draftId)
 {
     Command cmd;
     cmd.payload = Json::array({kDeleteDraft, draftId});
@@ -562,28 +548,28 @@ QCoro::Task<> AutoBillService::deleteDraft(QString commandId, qint64 draftId)
         c.deleteWhere(db::AutoMapsTable(), QStringLiteral("id = ? AND key = 'KEY_DRAFT'"), {draftId});
         return QString::number(draftId);
     };
-    co_await command(std::move(commandId), std::move(cmd));
+    co_await m_service.command(std::move(commandId), std::move(cmd));
 }
 
-QCoro::Task<int> AutoBillService::clearDrafts(QString commandId)
+QCoro::Task<int> DraftCommands::clearDrafts(QString commandId)
 {
     Command cmd;
     cmd.payload = Json::array({kClearDrafts});
     cmd.action = [](db::Connection& c, qint64) {
         return QString::number(c.deleteWhere(db::AutoMapsTable(), QStringLiteral("key = 'KEY_DRAFT'"), {}));
     };
-    const QString result = co_await command(std::move(commandId), std::move(cmd));
+    const QString result = co_await m_service.command(std::move(commandId), std::move(cmd));
     co_return int(parseId(result));
 }
 
-QCoro::Task<qint64> AutoBillService::undoAutoConfirmedRecord(QString commandId, QString recordId)
+QCoro::Task<qint64> DraftCommands::undoAutoConfirmedRecord(QString commandId, QString recordId)
 {
     Command cmd;
     cmd.payload = Json::array({kUndoRecord, jsontext::toStd(recordId)});
     cmd.action = [commandId, recordId](db::Connection& c, qint64 nowMs) {
         return undoRecordIn(c, nowMs, commandId, recordId);
     };
-    const QString result = co_await commandThenNotify(std::move(commandId), std::move(cmd));
+    const QString result = co_await m_service.commandThenNotify(std::move(commandId), std::move(cmd));
     co_return parseId(result);
 }
 

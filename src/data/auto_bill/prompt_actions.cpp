@@ -1,6 +1,5 @@
-// Taps on capture prompts: each becomes a draft command under a command id
-// made of the tap's values (a tap the host delivers twice runs once), or a
-// route to open.
+#include "data/auto_bill/prompt_actions.h"
+
 #include "data/auto_bill/auto_bill_service.h"
 
 #include "core/failure.h"
@@ -17,7 +16,7 @@ QString valueText(const std::optional<QString>& v) { return v ? *v : QStringLite
 
 } // namespace
 
-QString AutoBillService::promptActionCommandId(const AutoBillPromptActionEvent& e)
+QString PromptActions::promptActionCommandId(const AutoBillPromptActionEvent& e)
 {
     const QChar bar = QLatin1Char('|');
     QString key = e.action + bar + valueText(e.draftId) + bar + valueText(e.recordId) + bar
@@ -28,7 +27,7 @@ QString AutoBillService::promptActionCommandId(const AutoBillPromptActionEvent& 
     return QStringLiteral("prompt:") + crypto::sha256HexOfText(key).left(48);
 }
 
-QCoro::Task<AutoBillPromptActionResult> AutoBillService::executePromptAction(AutoBillPromptActionEvent event)
+QCoro::Task<AutoBillPromptActionResult> PromptActions::executePromptAction(AutoBillPromptActionEvent event)
 {
     AutoBillPromptActionResult result;
     result.action = event.action;
@@ -39,18 +38,18 @@ QCoro::Task<AutoBillPromptActionResult> AutoBillService::executePromptAction(Aut
         overrides.assetId = event.assetId;
         overrides.toAssetId = event.toAssetId;
         overrides.remark = event.remark;
-        co_await confirmDraft(commandId, *event.draftId, overrides);
-        co_await notifyChanged();
+        co_await m_service.drafts().confirmDraft(commandId, *event.draftId, overrides);
+        co_await m_service.notifyChanged();
         result.draftId = event.draftId;
     } else if (event.action == QLatin1String("ignore_draft") && event.draftId) {
-        co_await deleteDraft(commandId, *event.draftId);
-        co_await notifyChanged();
+        co_await m_service.drafts().deleteDraft(commandId, *event.draftId);
+        co_await m_service.notifyChanged();
         result.draftId = event.draftId;
     } else if (event.action == QLatin1String("edit_draft") && event.draftId) {
         result.draftId = event.draftId;
         result.route = QStringLiteral("/automation/auto-bill?draftId=") + QString::number(*event.draftId);
     } else if (event.action == QLatin1String("undo_record") && event.recordId) {
-        result.draftId = co_await undoAutoConfirmedRecord(commandId, *event.recordId);
+        result.draftId = co_await m_service.drafts().undoAutoConfirmedRecord(commandId, *event.recordId);
     } else if (event.action == QLatin1String("edit_record") && event.recordId) {
         result.route = QStringLiteral("/record/")
             + QString::fromLatin1(QUrl::toPercentEncoding(*event.recordId, QByteArrayLiteral("!*'()")));
@@ -60,9 +59,9 @@ QCoro::Task<AutoBillPromptActionResult> AutoBillService::executePromptAction(Aut
     co_return result;
 }
 
-QCoro::Task<QList<AutoBillPromptActionResult>> AutoBillService::consumeAndExecutePendingPromptActions()
+QCoro::Task<QList<AutoBillPromptActionResult>> PromptActions::consumeAndExecutePendingPromptActions()
 {
-    const QList<AutoBillPromptActionEvent> events = co_await m_bridge->consumePendingPromptActions();
+    const QList<AutoBillPromptActionEvent> events = co_await m_service.bridge()->consumePendingPromptActions();
     QList<AutoBillPromptActionResult> results;
     for (const AutoBillPromptActionEvent& event : events) {
         try {
@@ -78,14 +77,14 @@ QCoro::Task<QList<AutoBillPromptActionResult>> AutoBillService::consumeAndExecut
     co_return results;
 }
 
-QCoro::Task<std::optional<qint64>> AutoBillService::resolveDraftIdForCaptureId(QString captureId)
+QCoro::Task<std::optional<qint64>> PromptActions::resolveDraftIdForCaptureId(QString captureId)
 {
-    co_return co_await AutoBillQueries(m_db).resolveDraftIdForCaptureId(std::move(captureId));
+    co_return co_await AutoBillQueries(m_service.database()).resolveDraftIdForCaptureId(std::move(captureId));
 }
 
-QCoro::Task<QList<RecentAutoConfirmedBill>> AutoBillService::listRecentAutoConfirmedBills()
+QCoro::Task<QList<RecentAutoConfirmedBill>> PromptActions::listRecentAutoConfirmedBills()
 {
-    co_return co_await AutoBillQueries(m_db).listRecentAutoConfirmedBills();
+    co_return co_await AutoBillQueries(m_service.database()).listRecentAutoConfirmedBills();
 }
 
 } // namespace zm::auto_bill

@@ -107,11 +107,11 @@ QCoro::Task<> maybeSaveLearnedRule(LearnedRuleStep step, LearnedRuleInput input)
              ruleId ? nlohmann::ordered_json(*ruleId) : nlohmann::ordered_json(nullptr), jsontext::toStd(keyword),
              jsontext::parseOrThrow(jsontext::toStd(value.encode()))});
         const QString commandId = step.commandIdOf(payload);
-        co_await step.service->saveRule(commandId, ruleId, keyword, value);
+        co_await step.service->configuration().saveRule(commandId, ruleId, keyword, value);
         // The host's capture learns the rule; nobody waits for it.
         [](std::shared_ptr<AutoBillService> s) -> QCoro::Task<> {
             try {
-                co_await s->syncNativeConfig();
+                co_await s->configuration().syncNativeConfig();
             } catch (const Failure&) {
                 // The host learns the rule at its next configuration sync.
                 countDropped(DropReason::backgroundChore);

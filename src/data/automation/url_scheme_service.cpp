@@ -463,8 +463,8 @@ QCoro::Task<UrlSchemeExecutionResult> UrlSchemeService::executeUri(QString link,
             r.route = command.route;
             co_return r;
         }
-        const auto_bill::AutoBillIngestOutcome outcome =
-            co_await m_autoBill->ingestSmartText(mode == SmartBillUrlMode::automatic, commandId, s.sourceApp, *s.text);
+        const auto_bill::AutoBillIngestOutcome outcome = co_await m_autoBill->ingest().ingestSmartText(
+            mode == SmartBillUrlMode::automatic, commandId, s.sourceApp, *s.text);
         UrlSchemeExecutionResult r;
         if (outcome.kind == auto_bill::AutoBillIngestKind::autoConfirmed)
             r.recordId = outcome.recordId;

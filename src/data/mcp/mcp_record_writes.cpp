@@ -1007,7 +1007,7 @@ Json mcpCreateRecordDraftInTx(db::Connection& c, const Json& arguments, const QS
     draft.accountHint1 = accounts.payingHint;
     draft.accountHint2 = accounts.receivingHint;
     draft.categoryHint = categoryHint;
-    const QString draftId = runCommandIn(c, nowMs, innerCommandId, auto_bill::AutoBillService::saveDraftCommand(draft));
+    const QString draftId = runCommandIn(c, nowMs, innerCommandId, auto_bill::DraftCommands::saveDraftCommand(draft));
 
     Json out = Json::object();
     out["draft_id"] = jsontext::toStd(draftId);

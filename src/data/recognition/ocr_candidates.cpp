@@ -339,7 +339,7 @@ QCoro::Task<QList<OcrBillCandidate>> OcrService::parseTextToCandidates(QString t
         && !auto_bill::isExplicitlyRejectedPaymentNoise(text)) {
         std::optional<QString> stored =
             co_await m_db->read([](db::Connection& c) { return db::readPreference(c, db::prefs::aiBillParserConfig); });
-        auto resolve = auto_bill::AutoBillService::resolveAiParserConfig(m_db, m_credentials, std::move(stored));
+        auto resolve = auto_bill::CaptureConfiguration::resolveAiParserConfig(m_db, m_credentials, std::move(stored));
         const auto_bill::AiBillParserConfig config = co_await std::move(resolve);
         if (config.isConfigured()) {
             try {

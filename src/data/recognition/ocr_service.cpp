@@ -221,7 +221,7 @@ QCoro::Task<OcrProviderPtr> providerForRows(std::shared_ptr<db::AppDatabase> dat
 {
     auto ocrTask = resolveStored<OcrKind>(database, store, std::move(rows.ocr));
     const OcrEndpointConfig ocr = co_await std::move(ocrTask);
-    auto aiTask = auto_bill::AutoBillService::resolveAiParserConfig(database, store, std::move(rows.ai));
+    auto aiTask = auto_bill::CaptureConfiguration::resolveAiParserConfig(database, store, std::move(rows.ai));
     const auto_bill::AiBillParserConfig ai = co_await std::move(aiTask);
     co_return providerForConfig(ocr, ai, parts);
 }

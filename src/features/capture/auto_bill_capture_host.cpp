@@ -170,7 +170,7 @@ QCoro::Task<> AutoBillCaptureHost::pullCapturedEvents()
             if (!locked && c) {
                 const bool background = inBackground();
                 const fw::AutoBillServicePtr service = co_await m_action.step(c->read(fw::autoBillServiceProvider));
-                co_await m_action.step(service->consumeAndExecutePendingPromptActions());
+                co_await m_action.step(service->prompts().consumeAndExecutePendingPromptActions());
                 QSet<QString> clicked;
                 const QString own = m_facts.captureId ? m_facts.captureId().trimmed() : QString();
                 if (!own.isEmpty())
@@ -180,11 +180,11 @@ QCoro::Task<> AutoBillCaptureHost::pullCapturedEvents()
                     if (!requested.isEmpty())
                         clicked.insert(requested);
                 }
-                co_await m_action.step(service->ingestCapturedEvents(
+                co_await m_action.step(service->ingest().ingestCapturedEvents(
                     clicked.isEmpty() ? std::nullopt : std::optional<QSet<QString>>(clicked), background));
                 if (capture::PendingAutoBillDraftOpenNotifier* pending = capture::pendingAutoBillDraftOpen(c))
                     pending->bumpIfPending();
-                co_await m_action.step(service->syncNativeConfig());
+                co_await m_action.step(service->configuration().syncNativeConfig());
             }
         } catch (const fw::OwnerGone&) {
             throw;
@@ -242,7 +242,7 @@ QCoro::Task<std::optional<bool>> AutoBillCaptureHost::onStreamEvent(auto_bill::C
         auto_bill::IngestEventOptions options;
         options.forceDraftOnly = backgroundAtArrival || inBackground();
         const int ordinal = m_sequence++;
-        co_await service->ingestCapturedEvent(std::move(event), ordinal, options);
+        co_await service->ingest().ingestCapturedEvent(std::move(event), ordinal, options);
     } catch (const Failure&) {
         // Dropped, as the pull's errors are.
         countDropped(DropReason::backgroundChore);
@@ -271,7 +271,7 @@ QCoro::Task<bool> AutoBillCaptureHost::handleLiveEvent(auto_bill::CapturedPaymen
         if (!alive || m_backgroundGeneration != generation || elapsed.elapsed() > kLiveBudgetMs - 1 || inBackground())
             co_return false;
         const int ordinal = m_sequence++;
-        co_await service->ingestCapturedEvent(std::move(event), ordinal, {});
+        co_await service->ingest().ingestCapturedEvent(std::move(event), ordinal, {});
     } catch (const Failure&) {
         co_return false;
     }
@@ -306,7 +306,7 @@ QCoro::Task<> AutoBillCaptureHost::flushDeferredAndPull()
             options.forceDraftOnly = inBackground();
             const int ordinal = m_sequence++;
             try {
-                co_await service->ingestCapturedEvent(event, ordinal, options);
+                co_await service->ingest().ingestCapturedEvent(event, ordinal, options);
             } catch (const Failure&) {
                 // One failing event does not cost the ones after it.
                 countDropped(DropReason::backgroundChore);

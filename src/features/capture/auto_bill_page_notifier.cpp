@@ -281,7 +281,7 @@ void AutoBillPageNotifier::syncPickListsOnChange()
             if (!c)
                 co_return;
             const fw::AutoBillServicePtr service = co_await c->read(fw::autoBillServiceProvider);
-            co_await service->syncNativeConfig();
+            co_await service->configuration().syncNativeConfig();
         } catch (const Failure&) {
             countDropped(DropReason::backgroundChore);
         } catch (const fw::ContainerDisposed&) {
@@ -349,7 +349,7 @@ void AutoBillPageNotifier::resolveCaptureDraft(DraftOpenTarget target, QString s
                 throw Failure(FailureCode::storageUnavailable, QStringLiteral("操作未完成，请重试。"));
             const fw::AutoBillServicePtr service = co_await m_action.step(c->read(fw::autoBillServiceProvider));
             const std::optional<qint64> id =
-                co_await m_action.step(service->resolveDraftIdForCaptureId(*target.captureId));
+                co_await m_action.step(service->prompts().resolveDraftIdForCaptureId(*target.captureId));
             const QList<auto_bill::AutoBillDraft> drafts =
                 inputs().valueOf(fw::autoBillDraftsProvider).value_or(QList<auto_bill::AutoBillDraft>());
             const bool pending = id
@@ -596,7 +596,7 @@ void AutoBillPageNotifier::quickConfirmDraft(qint64 draftId)
     runWrite(nlohmann::ordered_json::array({"quick-confirm", draftId, takeCounter()}),
              [c, draftId](QString id) -> QCoro::Task<QString> {
                  fw::AutoBillServicePtr service = co_await captureServiceOf(c);
-                 co_await service->confirmDraft(id, draftId);
+                 co_await service->drafts().confirmDraft(id, draftId);
                  co_return QStringLiteral("账单已确认入账");
              });
 }
@@ -609,7 +609,7 @@ void AutoBillPageNotifier::deleteDraft(qint64 draftId)
     runWrite(nlohmann::ordered_json::array({"del-draft", draftId, takeCounter()}),
              [c, draftId](QString id) -> QCoro::Task<QString> {
                  fw::AutoBillServicePtr service = co_await captureServiceOf(c);
-                 co_await service->deleteDraft(id, draftId);
+                 co_await service->drafts().deleteDraft(id, draftId);
                  co_return QString();
              });
 }
@@ -630,7 +630,7 @@ void AutoBillPageNotifier::confirmAllDrafts()
     runWrite(nlohmann::ordered_json::array({"confirm-all-drafts", idList, takeCounter()}),
              [c, ids](QString id) -> QCoro::Task<QString> {
                  fw::AutoBillServicePtr service = co_await captureServiceOf(c);
-                 const QStringList records = co_await service->confirmDraftsBatch(id, ids);
+                 const QStringList records = co_await service->drafts().confirmDraftsBatch(id, ids);
                  co_return QStringLiteral("已批量确认入账 %1 笔账单").arg(records.size());
              });
 }
@@ -640,7 +640,7 @@ void AutoBillPageNotifier::clearAllDrafts()
     QPointer<fw::ProviderContainer> c = container();
     runWrite(nlohmann::ordered_json::array({"clear-drafts", takeCounter()}), [c](QString id) -> QCoro::Task<QString> {
         fw::AutoBillServicePtr service = co_await captureServiceOf(c);
-        co_await service->clearDrafts(id);
+        co_await service->drafts().clearDrafts(id);
         co_return QString();
     });
 }
@@ -653,12 +653,12 @@ void AutoBillPageNotifier::deleteRule(qint64 ruleId)
     runWrite(nlohmann::ordered_json::array({"del-rule", ruleId, takeCounter()}),
              [c, ruleId](QString id) -> QCoro::Task<QString> {
                  fw::AutoBillServicePtr service = co_await captureServiceOf(c);
-                 co_await service->deleteRule(id, ruleId);
+                 co_await service->configuration().deleteRule(id, ruleId);
                  // The host's capture gets the shorter rule list; nobody
                  // waits for it.
                  [](fw::AutoBillServicePtr s) -> QCoro::Task<> {
                      try {
-                         co_await s->syncNativeConfig();
+                         co_await s->configuration().syncNativeConfig();
                      } catch (const Failure&) {
                          // The host learns the rules at its next configuration sync.
                          countDropped(DropReason::backgroundChore);
@@ -676,7 +676,7 @@ void AutoBillPageNotifier::undoAutoConfirmedBill(const QString& recordId)
     runWrite(nlohmann::ordered_json::array({"undo-auto-bill", recordId.toStdString(), takeCounter()}),
              [c, recordId](QString id) -> QCoro::Task<QString> {
                  fw::AutoBillServicePtr service = co_await captureServiceOf(c);
-                 co_await service->undoAutoConfirmedRecord(id, recordId);
+                 co_await service->drafts().undoAutoConfirmedRecord(id, recordId);
                  co_return QStringLiteral("已撤销入账并移回待确认账单");
              });
 }
@@ -921,19 +921,19 @@ void AutoBillPageNotifier::runOpener(std::function<QCoro::Task<bool>(fw::AutoBil
 
 void AutoBillPageNotifier::openSystemOverlaySettings()
 {
-    runOpener([](fw::AutoBillServicePtr s) { return s->openOverlaySettings(); },
+    runOpener([](fw::AutoBillServicePtr s) { return s->configuration().openOverlaySettings(); },
               QStringLiteral("当前平台不支持打开系统悬浮窗设置"), true);
 }
 
 void AutoBillPageNotifier::openSystemAccessibilitySettings()
 {
-    runOpener([](fw::AutoBillServicePtr s) { return s->openAccessibilitySettings(); },
+    runOpener([](fw::AutoBillServicePtr s) { return s->configuration().openAccessibilitySettings(); },
               QStringLiteral("当前平台不支持打开系统无障碍设置"), false);
 }
 
 void AutoBillPageNotifier::openSystemNotificationSettings()
 {
-    runOpener([](fw::AutoBillServicePtr s) { return s->openNotificationListenerSettings(); },
+    runOpener([](fw::AutoBillServicePtr s) { return s->configuration().openNotificationListenerSettings(); },
               QStringLiteral("当前平台不支持打开系统通知使用权设置"), false);
 }
 
@@ -969,7 +969,7 @@ QCoro::Task<> AutoBillPageNotifier::drainSettingsSaves()
         std::function<QCoro::Task<>()> body = [this, c, commandId, settings, &ok]() -> QCoro::Task<> {
             fw::AutoBillServicePtr service = co_await m_action.step(captureServiceOf(c));
             const auto_bill::AutoBillSettings stored =
-                co_await m_action.step(service->saveSettings(commandId, settings));
+                co_await m_action.step(service->configuration().saveSettings(commandId, settings));
             m_lastStoredSettings = stored;
             ok = true;
             if (settings.promptMode() == auto_bill::AutoBillPromptMode::overlay && c)

@@ -253,12 +253,12 @@ QCoro::Task<> ConfirmDraftNotifier::confirmAsync()
         if (!c)
             throw Failure(FailureCode::storageUnavailable, QStringLiteral("操作未完成，请重试。"));
         const fw::AutoBillServicePtr service = co_await m_action.step(c->read(fw::autoBillServiceProvider));
-        co_await m_action.step(service->confirmDraft(commandId, call.draftId, call.overrides));
+        co_await m_action.step(service->drafts().confirmDraft(commandId, call.draftId, call.overrides));
         // The host's capture learns the new rule; nobody waits for it.
         if (call.overrides.learnRule)
             [](fw::AutoBillServicePtr s) -> QCoro::Task<> {
                 try {
-                    co_await s->syncNativeConfig();
+                    co_await s->configuration().syncNativeConfig();
                 } catch (const Failure&) {
                     // The host learns the rule at its next configuration sync.
                     countDropped(DropReason::backgroundChore);

@@ -180,7 +180,8 @@ QCoro::Task<> CustomRegexListNotifier::drain()
                     throw Failure(FailureCode::storageUnavailable, kGenericErrorMessage);
                 ++m_writesStarted;
                 const fw::AutoBillServicePtr service = co_await m_action.step(c->read(fw::autoBillServiceProvider));
-                const RuleList stored = co_await m_action.step(service->saveCustomRegexRules(commandId, rules));
+                const RuleList stored =
+                    co_await m_action.step(service->configuration().saveCustomRegexRules(commandId, rules));
                 m_stored = stored;
             } catch (const fw::OwnerGone&) {
                 throw;

@@ -206,11 +206,11 @@ QCoro::Task<> RuleEditorNotifier::saveAsync()
         if (!c)
             throw Failure(FailureCode::storageUnavailable, kGenericErrorMessage);
         const fw::AutoBillServicePtr service = co_await m_action.step(c->read(fw::autoBillServiceProvider));
-        co_await m_action.step(service->saveRule(commandId, call.ruleId, call.keyword, call.info));
+        co_await m_action.step(service->configuration().saveRule(commandId, call.ruleId, call.keyword, call.info));
         // The host's capture gets the new rule list; nobody waits for it.
         [](fw::AutoBillServicePtr s) -> QCoro::Task<> {
             try {
-                co_await s->syncNativeConfig();
+                co_await s->configuration().syncNativeConfig();
             } catch (const Failure&) {
                 // The host learns the rules at its next configuration sync.
                 countDropped(DropReason::backgroundChore);

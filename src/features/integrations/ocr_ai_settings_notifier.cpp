@@ -253,7 +253,7 @@ QCoro::Task<> OcrAiSettingsNotifier::loadStoredConfigs()
         if (!m_startAi) {
             fw::AutoBillServicePtr autoBill =
                 co_await m_action.step(engineServiceOf(container(), fw::autoBillServiceProvider));
-            const AiBillParserConfig ai = co_await m_action.step(autoBill->getAiParserConfig());
+            const AiBillParserConfig ai = co_await m_action.step(autoBill->configuration().getAiParserConfig());
             if (m_session.applyLoadedAi(ai))
                 announceAll();
         }
@@ -479,7 +479,7 @@ void OcrAiSettingsNotifier::runSave()
         const QString speechId = m_ids.forPayload(saveSpeechPayload(speech));
         co_await m_action.step(ocrService->saveSpeechConfig(speechId, speech));
         const QString aiId = m_ids.forPayload(saveAiPayload(ai));
-        co_await m_action.step(autoBill->saveAiParserConfig(aiId, ai));
+        co_await m_action.step(autoBill->configuration().saveAiParserConfig(aiId, ai));
         if (m_canClose) {
             m_closeWhenDone = true;
             co_return;
@@ -512,7 +512,7 @@ void OcrAiSettingsNotifier::runReset()
         co_await m_action.step(ocrService->clearSpeechConfig(speechId));
         const QString aiId = m_ids.forPayload(payloads[2]);
         const AiBillParserConfig defaults;
-        co_await m_action.step(autoBill->saveAiParserConfig(aiId, defaults));
+        co_await m_action.step(autoBill->configuration().saveAiParserConfig(aiId, defaults));
         if (m_canClose) {
             m_closeWhenDone = true;
             co_return;

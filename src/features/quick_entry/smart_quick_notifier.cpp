@@ -688,9 +688,10 @@ QCoro::Task<> SmartQuickNotifier::parseTrimmed(QString text, QString source, boo
 
     const auto_bill::QuickEntryReads reads = co_await m_action.step(auto_bill::readQuickEntryInputs(database, book));
     smartPanelStillShown(this);
-    const QList<auto_bill::CustomRegexExtractRule> customRules = co_await m_action.step(service->getCustomRegexRules());
+    const QList<auto_bill::CustomRegexExtractRule> customRules =
+        co_await m_action.step(service->configuration().getCustomRegexRules());
     smartPanelStillShown(this);
-    const auto_bill::AutoBillSettings settings = co_await m_action.step(service->getSettings());
+    const auto_bill::AutoBillSettings settings = co_await m_action.step(service->configuration().getSettings());
     smartPanelStillShown(this);
 
     SmartQuickEnrichInputs in;

@@ -64,9 +64,9 @@ QCoro::Task<EvaluationReads> readInputs(QPointer<fw::ProviderContainer> services
     r.bookId = co_await services->read(currentBookIdProvider);
     if (r.bookId <= 0)
         r.bookId = 1;
-    r.settings = co_await service->getSettings();
+    r.settings = co_await service->configuration().getSettings();
     r.rows = co_await auto_bill::readQuickEntryInputs(r.database, r.bookId);
-    r.customRules = co_await service->getCustomRegexRules();
+    r.customRules = co_await service->configuration().getCustomRegexRules();
     const entry::DiyToolbarConfig config = co_await services->read(diyToolbarConfigProvider);
     if (config.autoSelectDefaultAccount())
         r.defaultAccountId = config.defaultAccountId();

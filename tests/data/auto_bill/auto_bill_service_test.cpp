@@ -69,12 +69,12 @@ TEST_F(AutoBillServiceTest, ResolvesTheBook)
 
 TEST_F(AutoBillServiceTest, SettingsAndRulesReadLeniently)
 {
-    EXPECT_EQ(await(service.getSettings()), AutoBillSettings::parse(std::nullopt));
-    EXPECT_TRUE(await(service.getCustomRegexRules()).isEmpty());
+    EXPECT_EQ(await(service.configuration().getSettings()), AutoBillSettings::parse(std::nullopt));
+    EXPECT_TRUE(await(service.configuration().getCustomRegexRules()).isEmpty());
     writePreference(db::prefs::autoBillSettings, QStringLiteral("{broken"));
-    EXPECT_EQ(await(service.getSettings()), AutoBillSettings::parse(std::nullopt));
-    EXPECT_TRUE(await(service.getCustomRegexRules()).isEmpty());
-    EXPECT_EQ(await(service.getAiParserConfig()), AiBillParserConfig());
+    EXPECT_EQ(await(service.configuration().getSettings()), AutoBillSettings::parse(std::nullopt));
+    EXPECT_TRUE(await(service.configuration().getCustomRegexRules()).isEmpty());
+    EXPECT_EQ(await(service.configuration().getAiParserConfig()), AiBillParserConfig());
 }
 
 TEST_F(AutoBillServiceTest, TheAiKeyAndHeadersLeaveTheDatabase)
@@ -90,13 +90,13 @@ TEST_F(AutoBillServiceTest, TheAiKeyAndHeadersLeaveTheDatabase)
     // An older document keeps both in clear.
     writePreference(db::prefs::aiBillParserConfig, config.encode());
 
-    EXPECT_EQ(await(service.getAiParserConfig()), config);
+    EXPECT_EQ(await(service.configuration().getAiParserConfig()), config);
     const QString stored = readPreference(db::prefs::aiBillParserConfig).value_or(QString());
     EXPECT_FALSE(stored.contains(key)) << stored.toStdString();
     EXPECT_FALSE(stored.contains(token));
     EXPECT_EQ(credentials->secrets().size(), 2);
     // Read back through the references.
-    EXPECT_EQ(await(service.getAiParserConfig()), config);
+    EXPECT_EQ(await(service.configuration().getAiParserConfig()), config);
     // Neither value is anywhere in the file, its write-ahead log or the
     // journal.
     const QStringList journal = await(database->read([](db::Connection& c) {
@@ -118,7 +118,7 @@ TEST_F(AutoBillServiceTest, TheAiKeyAndHeadersLeaveTheDatabase)
     // serves the values from memory.
     writePreference(db::prefs::aiBillParserConfig, config.encode());
     credentials->available = false;
-    EXPECT_EQ(await(service.getAiParserConfig()), config);
+    EXPECT_EQ(await(service.configuration().getAiParserConfig()), config);
     EXPECT_EQ(readPreference(db::prefs::aiBillParserConfig), config.encode());
 }
 
@@ -144,9 +144,9 @@ TEST_F(AutoBillServiceTest, SaveDraftInsertsReplacesAndRefusesBadAmounts)
     draft.money = Money::minor(1200);
     draft.discount = Money::minor(200);
     draft.app = QStringLiteral("MCP AI");
-    const qint64 id = await(service.saveDraft(QStringLiteral("save-1"), draft));
+    const qint64 id = await(service.drafts().saveDraft(QStringLiteral("save-1"), draft));
     // The same command id replays; the row holds the encoded draft.
-    EXPECT_EQ(await(service.saveDraft(QStringLiteral("save-1"), draft)), id);
+    EXPECT_EQ(await(service.drafts().saveDraft(QStringLiteral("save-1"), draft)), id);
     const auto stored = [&] {
         return await(database->read([](db::Connection& c) {
             QStringList out;
@@ -160,7 +160,7 @@ TEST_F(AutoBillServiceTest, SaveDraftInsertsReplacesAndRefusesBadAmounts)
     AutoBillDraft changed = draft;
     changed.id = id;
     changed.remark = QStringList{QStringLiteral("午饭")};
-    EXPECT_EQ(await(service.saveDraft(QStringLiteral("save-2"), changed)), id);
+    EXPECT_EQ(await(service.drafts().saveDraft(QStringLiteral("save-2"), changed)), id);
     EXPECT_EQ(stored(), QStringList{QStringLiteral("KEY_DRAFT|") + changed.encode()});
 
     struct Case {
@@ -189,8 +189,9 @@ TEST_F(AutoBillServiceTest, SaveDraftInsertsReplacesAndRefusesBadAmounts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectFailure([&] { await(service.saveDraft(QStringLiteral("bad-") + QLatin1String(c.name), c.draft)); },
-                      c.code, QString::fromUtf8(c.message));
+        expectFailure(
+            [&] { await(service.drafts().saveDraft(QStringLiteral("bad-") + QLatin1String(c.name), c.draft)); }, c.code,
+            QString::fromUtf8(c.message));
     }
     EXPECT_EQ(stored().size(), 1);
 }

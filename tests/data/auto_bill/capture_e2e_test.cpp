@@ -69,12 +69,12 @@ TEST(CaptureEndToEndTest, APhonesTwoReportsOfOneBankTextMakeOneDraft)
     {
         AutoBillService service(database, std::make_shared<ledger::LedgerService>(database), bridge, nullptr, {},
                                 std::make_shared<platform::InMemoryCredentialStore>());
-        const QList<AutoBillIngestOutcome> outcomes = await(service.ingestCapturedEventsWithOutcomes());
+        const QList<AutoBillIngestOutcome> outcomes = await(service.ingest().ingestCapturedEventsWithOutcomes());
         ASSERT_EQ(outcomes.size(), 2);
         EXPECT_EQ(outcomes[0].kind, AutoBillIngestKind::draftQueued);
         EXPECT_EQ(outcomes[1].kind, AutoBillIngestKind::duplicate);
         EXPECT_EQ(outcomes[1].draftId, outcomes[0].draftId);
-        EXPECT_TRUE(await(service.ingestCapturedEventsWithOutcomes()).isEmpty());
+        EXPECT_TRUE(await(service.ingest().ingestCapturedEventsWithOutcomes()).isEmpty());
     }
     await(bridge->dispose());
     ASSERT_TRUE(QFile::exists(path));

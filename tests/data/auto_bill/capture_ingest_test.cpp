@@ -55,7 +55,7 @@ TEST_F(CaptureTest, TheSameEventReplaysUnderItsOrdinal)
 {
     const CapturedPaymentEvent e =
         smsEvent(bankText(QStringLiteral("星巴克"), QStringLiteral("35.00")), kAt, QStringLiteral("c1"));
-    const AutoBillIngestOutcome first = await(service.ingestCapturedEvent(e, 0));
+    const AutoBillIngestOutcome first = await(service.ingest().ingestCapturedEvent(e, 0));
     ASSERT_EQ(first.kind, AutoBillIngestKind::draftQueued);
     EXPECT_EQ(first.parseSource, QStringLiteral("payment"));
     EXPECT_EQ(bridge->shownPrompts.size(), 1);
@@ -64,13 +64,13 @@ TEST_F(CaptureTest, TheSameEventReplaysUnderItsOrdinal)
     ASSERT_EQ(journal.size(), 1);
     EXPECT_EQ(journal[0].size(), 7 + 40);
 
-    EXPECT_EQ(await(service.ingestCapturedEvent(e, 0)), first);
+    EXPECT_EQ(await(service.ingest().ingestCapturedEvent(e, 0)), first);
     EXPECT_EQ(drafts().size(), 1);
     EXPECT_EQ(bridge->shownPrompts.size(), 1);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(journalIds(QStringLiteral("acc-ev:")), journal);
 
-    const AutoBillIngestOutcome other = await(service.ingestCapturedEvent(e, 1));
+    const AutoBillIngestOutcome other = await(service.ingest().ingestCapturedEvent(e, 1));
     EXPECT_EQ(other.kind, AutoBillIngestKind::duplicate);
     EXPECT_EQ(other.draftId, first.draftId);
     EXPECT_EQ(drafts().size(), 1);
@@ -84,7 +84,7 @@ TEST_F(CaptureTest, ADateWithoutAClockTimeDatesTheDraftOnThatDay)
     const CapturedPaymentEvent e =
         smsEvent(QStringLiteral("【招商银行】您尾号1234的储蓄卡于12月23日消费人民币35.50元，余额1,000.00元。"),
                  capturedAt, QStringLiteral("dated"));
-    const AutoBillIngestOutcome outcome = await(service.ingestCapturedEvent(e, 0));
+    const AutoBillIngestOutcome outcome = await(service.ingest().ingestCapturedEvent(e, 0));
     ASSERT_EQ(outcome.kind, AutoBillIngestKind::draftQueued);
     ASSERT_EQ(drafts().size(), 1);
     EXPECT_EQ(drafts().front().date, localMs(2026, 12, 23, 12, 0, 0));
@@ -105,7 +105,7 @@ TEST_F(CaptureTest, AppIntentsPassTheSwitchesAndAreNeverBooked)
     intent.rawText = QStringLiteral("午饭花了三十五块");
     intent.capturedAtMs = kAt;
     intent.channel = QStringLiteral("app_intent");
-    const AutoBillIngestOutcome outcome = await(service.ingestCapturedEvent(intent, 0));
+    const AutoBillIngestOutcome outcome = await(service.ingest().ingestCapturedEvent(intent, 0));
     EXPECT_EQ(outcome.kind, AutoBillIngestKind::draftQueued);
     EXPECT_EQ(outcome.parseSource, QStringLiteral("nlp"));
     EXPECT_EQ(outcome.amount, Money::minor(3500));
@@ -115,7 +115,8 @@ TEST_F(CaptureTest, AppIntentsPassTheSwitchesAndAreNeverBooked)
     for (const char* channel : {"notification", "accessibility"}) {
         CapturedPaymentEvent off = smsEvent(bankText(QStringLiteral("全家"), QStringLiteral("9.00")), kAt,
                                             QStringLiteral("c2"), QString::fromLatin1(channel));
-        EXPECT_EQ(await(service.ingestCapturedEvent(off, 0)), AutoBillIngestOutcome::skippedOutcome()) << channel;
+        EXPECT_EQ(await(service.ingest().ingestCapturedEvent(off, 0)), AutoBillIngestOutcome::skippedOutcome())
+            << channel;
     }
     EXPECT_EQ(drafts().size(), 1);
 }
@@ -129,16 +130,16 @@ TEST_F(CaptureTest, AnUnmonitoredAppIsReadByTheCustomRulesAlone)
     e.rawText = QStringLiteral("付款12.50元");
     e.capturedAtMs = kAt;
     e.channel = QStringLiteral("notification");
-    EXPECT_EQ(await(service.ingestCapturedEvent(e, 0)).kind, AutoBillIngestKind::draftQueued);
+    EXPECT_EQ(await(service.ingest().ingestCapturedEvent(e, 0)).kind, AutoBillIngestKind::draftQueued);
     // What only the built-in readers or the colloquial one would read.
     e.rawText = bankText(QStringLiteral("星巴克"), QStringLiteral("35.00"));
-    EXPECT_EQ(await(service.ingestCapturedEvent(e, 1)).kind, AutoBillIngestKind::skipped);
+    EXPECT_EQ(await(service.ingest().ingestCapturedEvent(e, 1)).kind, AutoBillIngestKind::skipped);
     e.rawText = QStringLiteral("午饭花了三十五块");
-    EXPECT_EQ(await(service.ingestCapturedEvent(e, 2)).kind, AutoBillIngestKind::skipped);
+    EXPECT_EQ(await(service.ingest().ingestCapturedEvent(e, 2)).kind, AutoBillIngestKind::skipped);
     // A package no rule may read.
     e.packageName = QStringLiteral("com.example.other");
     e.rawText = QStringLiteral("付款12.50元");
-    EXPECT_EQ(await(service.ingestCapturedEvent(e, 3)), AutoBillIngestOutcome::skippedOutcome());
+    EXPECT_EQ(await(service.ingest().ingestCapturedEvent(e, 3)), AutoBillIngestOutcome::skippedOutcome());
     EXPECT_EQ(drafts().size(), 1);
 }
 
@@ -146,9 +147,9 @@ TEST_F(CaptureTest, ChangedSteeringUnderOneCommandIdConflicts)
 {
     const QString text = bankText(QStringLiteral("星巴克"), QStringLiteral("35.00"));
     const auto ingest = [&] {
-        return await(service.ingestPaymentTextWithOutcome(false, QStringLiteral("cmd-1"), false,
-                                                          QStringLiteral("com.android.mms"), text,
-                                                          {.allowNonPaymentSkip = true}));
+        return await(service.ingest().ingestPaymentTextWithOutcome(false, QStringLiteral("cmd-1"), false,
+                                                                   QStringLiteral("com.android.mms"), text,
+                                                                   {.allowNonPaymentSkip = true}));
     };
     const AutoBillIngestOutcome first = ingest();
     ASSERT_EQ(first.kind, AutoBillIngestKind::draftQueued);
@@ -180,7 +181,7 @@ TEST_F(CaptureTest, TwinsOfAnOpenedCaptureAreNeitherPromptedNorBooked)
                  QStringLiteral("c2")),
     };
     const QList<AutoBillIngestOutcome> outcomes =
-        await(service.ingestCapturedEventsWithOutcomes(QSet<QString>{QStringLiteral(" c0 ")}));
+        await(service.ingest().ingestCapturedEventsWithOutcomes(QSet<QString>{QStringLiteral(" c0 ")}));
     ASSERT_EQ(outcomes.size(), 3);
     EXPECT_EQ(outcomes[0].kind, AutoBillIngestKind::draftQueued);
     EXPECT_EQ(outcomes[1].kind, AutoBillIngestKind::duplicate);
@@ -190,7 +191,7 @@ TEST_F(CaptureTest, TwinsOfAnOpenedCaptureAreNeitherPromptedNorBooked)
     EXPECT_EQ(records().size(), 1u);
     EXPECT_EQ(drafts().size(), 1);
     EXPECT_TRUE(bridge->capturedEventQueue.isEmpty());
-    EXPECT_EQ(await(service.ingestCapturedEvents()), 0);
+    EXPECT_EQ(await(service.ingest().ingestCapturedEvents()), 0);
 }
 
 TEST_F(CaptureTest, AForeignBillsOutcomeComesBackInCnyUnits)
@@ -205,9 +206,9 @@ TEST_F(CaptureTest, AForeignBillsOutcomeComesBackInCnyUnits)
                     settingsWithRule(QStringLiteral("com.example.pay"), QStringLiteral("USD"),
                                      QStringLiteral(R"("autoConfirmMatchedRules":true)")));
     const auto ingest = [&] {
-        return await(service.ingestPaymentTextWithOutcome(true, QStringLiteral("usd-1"), true,
-                                                          QStringLiteral("com.example.pay"),
-                                                          QStringLiteral("付款12.50"), {.capturedAtMs = kAt}));
+        return await(service.ingest().ingestPaymentTextWithOutcome(true, QStringLiteral("usd-1"), true,
+                                                                   QStringLiteral("com.example.pay"),
+                                                                   QStringLiteral("付款12.50"), {.capturedAtMs = kAt}));
     };
     const AutoBillIngestOutcome fresh = ingest();
     ASSERT_EQ(fresh.kind, AutoBillIngestKind::autoConfirmed);
@@ -225,15 +226,15 @@ TEST_F(CaptureTest, TheAiReaderStepsInOnlyForWeakReadings)
     writePreference(db::prefs::aiBillParserConfig, config.encode());
 
     // A confident colloquial reading never asks.
-    const AutoBillIngestOutcome lunch =
-        await(service.ingestSmartText(false, QStringLiteral("s-1"), std::nullopt, QStringLiteral("午饭花了三十五块")));
+    const AutoBillIngestOutcome lunch = await(service.ingest().ingestSmartText(
+        false, QStringLiteral("s-1"), std::nullopt, QStringLiteral("午饭花了三十五块")));
     EXPECT_EQ(lunch.parseSource, QStringLiteral("nlp"));
     EXPECT_EQ(ai->calls, 0);
 
     // A weak one asks; a refusal keeps the colloquial reading.
     ai->failure = Failure(FailureCode::remoteUnavailable, QStringLiteral("AI 服务不可用"));
     const AutoBillIngestOutcome weak =
-        await(service.ingestSmartText(false, QStringLiteral("s-2"), std::nullopt, QStringLiteral("12")));
+        await(service.ingest().ingestSmartText(false, QStringLiteral("s-2"), std::nullopt, QStringLiteral("12")));
     EXPECT_EQ(ai->calls, 1);
     EXPECT_EQ(weak.parseSource, QStringLiteral("nlp"));
 
@@ -245,13 +246,14 @@ TEST_F(CaptureTest, TheAiReaderStepsInOnlyForWeakReadings)
     answer.rawText = QStringLiteral("13");
     ai->answer = {answer};
     const AutoBillIngestOutcome read =
-        await(service.ingestSmartText(false, QStringLiteral("s-3"), std::nullopt, QStringLiteral("13")));
+        await(service.ingest().ingestSmartText(false, QStringLiteral("s-3"), std::nullopt, QStringLiteral("13")));
     EXPECT_EQ(ai->calls, 2);
     EXPECT_EQ(read.parseSource, QStringLiteral("ai"));
     EXPECT_EQ(read.merchant, QStringLiteral("面包"));
 
-    EXPECT_FAILURE(await(service.ingestSmartText(false, QStringLiteral("s-4"), std::nullopt, QStringLiteral("你好"))),
-                   validation, "未从文本中识别出有效收支金额，请检查粘贴内容");
+    EXPECT_FAILURE(
+        await(service.ingest().ingestSmartText(false, QStringLiteral("s-4"), std::nullopt, QStringLiteral("你好"))),
+        validation, "未从文本中识别出有效收支金额，请检查粘贴内容");
     EXPECT_EQ(drafts().size(), 3);
 }
 
@@ -270,7 +272,7 @@ TEST_F(CaptureTest, AFailingEventNeverLosesTheRestOfTheBatch)
         smsEvent(bankText(QStringLiteral("罗森"), QStringLiteral("16.00"), QStringLiteral("10:40")), kAt + 540000,
                  QStringLiteral("c2")),
     };
-    EXPECT_FAILURE(await(service.ingestCapturedEvents()), validation, "请先设置 USD 的有效汇率");
+    EXPECT_FAILURE(await(service.ingest().ingestCapturedEvents()), validation, "请先设置 USD 的有效汇率");
     const QList<AutoBillDraft> stored = drafts();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(stored[0].money, Money::minor(900));
@@ -286,7 +288,7 @@ TEST_F(CaptureTest, AnUnreadableLogEntryIsDroppedAndTheLogRewritten)
     ASSERT_EQ(log().entries().size(), 1);
     const CapturedPaymentEvent e =
         smsEvent(bankText(QStringLiteral("星巴克"), QStringLiteral("35.00")), kAt, QStringLiteral("c1"));
-    EXPECT_EQ(await(service.ingestCapturedEvent(e, 0)).kind, AutoBillIngestKind::draftQueued);
+    EXPECT_EQ(await(service.ingest().ingestCapturedEvent(e, 0)).kind, AutoBillIngestKind::draftQueued);
     const QString stored = readPreference(db::prefs::autoBillRecentCaptures).value_or(QString());
     EXPECT_FALSE(stored.contains(QStringLiteral(R"("rid":5)"))) << stored.toStdString();
     ASSERT_EQ(log().entries().size(), 2);

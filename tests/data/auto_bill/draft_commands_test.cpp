@@ -39,7 +39,7 @@ public:
     }
     qint64 saved(AutoBillDraft d)
     {
-        return await(service.saveDraft(QStringLiteral("save-%1").arg(++m_saves), std::move(d)));
+        return await(service.drafts().saveDraft(QStringLiteral("save-%1").arg(++m_saves), std::move(d)));
     }
     QStringList pendingIds()
     {
@@ -56,15 +56,16 @@ private:
 TEST_F(DraftCommandsTest, AConfirmationReplaysUnderItsIdAndRefusesAnother)
 {
     const qint64 id = saved(draftOf(2500));
-    const QString first = await(service.confirmDraft(QStringLiteral("c1"), id));
-    EXPECT_EQ(await(service.confirmDraft(QStringLiteral("c1"), id)), first);
+    const QString first = await(service.drafts().confirmDraft(QStringLiteral("c1"), id));
+    EXPECT_EQ(await(service.drafts().confirmDraft(QStringLiteral("c1"), id)), first);
     ASSERT_EQ(records().size(), 1u);
     EXPECT_EQ(records()[0].recordId, first);
     EXPECT_EQ(records()[0].remark, QStringLiteral("午餐"));
     EXPECT_TRUE(drafts().isEmpty());
     EXPECT_EQ(journalIds(QStringLiteral("draft-rec:")),
               QStringList{QStringLiteral("draft-rec:") + crypto::sha256HexOfText(QStringLiteral("c1"))});
-    EXPECT_FAILURE(await(service.confirmDraft(QStringLiteral("c2"), id)), conflict, "该待确认账单已处理或已删除");
+    EXPECT_FAILURE(await(service.drafts().confirmDraft(QStringLiteral("c2"), id)), conflict,
+                   "该待确认账单已处理或已删除");
 }
 
 TEST_F(DraftCommandsTest, DiscountsKeptOnlyWhereTheyApply)
@@ -89,7 +90,7 @@ TEST_F(DraftCommandsTest, DiscountsKeptOnlyWhereTheyApply)
         ConfirmDraftOverrides o;
         o.recordType = c.type;
         o.clearDiscount = c.clear;
-        const QString recordId = await(service.confirmDraft(QStringLiteral("d%1").arg(++n), id, o));
+        const QString recordId = await(service.drafts().confirmDraft(QStringLiteral("d%1").arg(++n), id, o));
         const auto rows = records();
         const auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.recordId == recordId; });
         ASSERT_NE(it, rows.end()) << c.name;
@@ -105,25 +106,25 @@ TEST_F(DraftCommandsTest, AccountOverrides)
     d.accountHint1 = QStringLiteral("现金");
     ConfirmDraftOverrides none;
     none.assetId = ledger::kNoAccount;
-    const QString id = await(service.confirmDraft(QStringLiteral("a1"), saved(d), none));
+    const QString id = await(service.drafts().confirmDraft(QStringLiteral("a1"), saved(d), none));
     EXPECT_EQ(records()[0].assetId, ledger::kNoAccount);
     EXPECT_EQ(records()[0].recordId, id);
     EXPECT_EQ(balanceOf(cash), BigInt(10000));
 
     ConfirmDraftOverrides missing;
     missing.assetId = 999;
-    EXPECT_FAILURE(await(service.confirmDraft(QStringLiteral("a2"), saved(draftOf(1000)), missing)), validation,
-                   "所选账户不存在或不可用");
+    EXPECT_FAILURE(await(service.drafts().confirmDraft(QStringLiteral("a2"), saved(draftOf(1000)), missing)),
+                   validation, "所选账户不存在或不可用");
     ConfirmDraftOverrides transfer = missing;
     transfer.recordType = 2;
     transfer.toAssetId = card;
-    EXPECT_FAILURE(await(service.confirmDraft(QStringLiteral("a3"), saved(draftOf(1000)), transfer)), validation,
-                   "所选转出账户不存在或不可用");
+    EXPECT_FAILURE(await(service.drafts().confirmDraft(QStringLiteral("a3"), saved(draftOf(1000)), transfer)),
+                   validation, "所选转出账户不存在或不可用");
     transfer.assetId = card;
-    EXPECT_FAILURE(await(service.confirmDraft(QStringLiteral("a4"), saved(draftOf(1000)), transfer)), validation,
-                   "转出和转入账户不能相同");
+    EXPECT_FAILURE(await(service.drafts().confirmDraft(QStringLiteral("a4"), saved(draftOf(1000)), transfer)),
+                   validation, "转出和转入账户不能相同");
     transfer.assetId = cash;
-    await(service.confirmDraft(QStringLiteral("a5"), saved(draftOf(1000)), transfer));
+    await(service.drafts().confirmDraft(QStringLiteral("a5"), saved(draftOf(1000)), transfer));
     EXPECT_EQ(balanceOf(cash), BigInt(9000));
     EXPECT_EQ(balanceOf(card), BigInt(11000));
 }
@@ -144,7 +145,7 @@ TEST_F(DraftCommandsTest, ALearnedRuleNeedsAUsableKeyword)
         o.learnRule = true;
         o.ruleKeyword = keyword;
         o.assetId = cash;
-        await(service.confirmDraft(QStringLiteral("r%1").arg(++n), saved(draftOf(100)), o));
+        await(service.drafts().confirmDraft(QStringLiteral("r%1").arg(++n), saved(draftOf(100)), o));
     }
     EXPECT_EQ(records().size(), 2u);
     EXPECT_TRUE(ruleKeys().isEmpty());
@@ -154,10 +155,10 @@ TEST_F(DraftCommandsTest, ALearnedRuleNeedsAUsableKeyword)
     ConfirmDraftOverrides learn;
     learn.learnRule = true;
     learn.assetId = cash;
-    await(service.confirmDraft(QStringLiteral("r3"), saved(draftOf(100)), learn));
+    await(service.drafts().confirmDraft(QStringLiteral("r3"), saved(draftOf(100)), learn));
     learn.assetId = card;
     learn.ruleKeyword = QStringLiteral(" 午餐 ");
-    await(service.confirmDraft(QStringLiteral("r4"), saved(draftOf(100)), learn));
+    await(service.drafts().confirmDraft(QStringLiteral("r4"), saved(draftOf(100)), learn));
     const QList<AutoMapRule> rules = await(AutoBillQueries(database).listRules());
     ASSERT_EQ(rules.size(), 1);
     EXPECT_EQ(rules[0].keyword, QStringLiteral("午餐"));
@@ -179,25 +180,26 @@ TEST_F(DraftCommandsTest, ABatchIsAllOrNothingAndNamesTheFailingDraft)
         return 0;
     }));
     changes = 0;
-    EXPECT_FAILURE(await(service.confirmDraftsBatch(QStringLiteral("b1"), {five, five, seven})), validation,
+    EXPECT_FAILURE(await(service.drafts().confirmDraftsBatch(QStringLiteral("b1"), {five, five, seven})), validation,
                    "第 2 条待确认账单无法入账：转账入账必须选择有效的转出账户与转入账户");
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(pendingIds(), (QStringList{QString::number(five), QString::number(seven)}));
     EXPECT_TRUE(records().empty());
 
     const qint64 eight = saved(draftOf(800));
-    const QStringList ids = await(service.confirmDraftsBatch(QStringLiteral("b2"), {five, five, eight}));
+    const QStringList ids = await(service.drafts().confirmDraftsBatch(QStringLiteral("b2"), {five, five, eight}));
     ASSERT_EQ(ids.size(), 2);
-    EXPECT_EQ(await(service.confirmDraftsBatch(QStringLiteral("b2"), {five, five, eight})), ids);
+    EXPECT_EQ(await(service.drafts().confirmDraftsBatch(QStringLiteral("b2"), {five, five, eight})), ids);
     EXPECT_EQ(records().size(), 2u);
     EXPECT_EQ(pendingIds(), QStringList{QString::number(seven)});
     EXPECT_EQ(journalIds(QStringLiteral("draft-batch:")).size(), 2);
     EXPECT_EQ(journalIds(QStringLiteral("draft-rec:")).size(), 2);
-    EXPECT_FAILURE(await(service.confirmDraftsBatch(QStringLiteral("b3"), {})), validation, "请至少勾选一条待确认账单");
+    EXPECT_FAILURE(await(service.drafts().confirmDraftsBatch(QStringLiteral("b3"), {})), validation,
+                   "请至少勾选一条待确认账单");
     // A draft already booked stops the batch at its place; the ones before
     // it stay pending.
     const qint64 nine = saved(draftOf(900));
-    EXPECT_FAILURE(await(service.confirmDraftsBatch(QStringLiteral("b4"), {nine, eight})), conflict,
+    EXPECT_FAILURE(await(service.drafts().confirmDraftsBatch(QStringLiteral("b4"), {nine, eight})), conflict,
                    "第 2 条待确认账单无法入账：该待确认账单已处理或已删除");
     EXPECT_EQ(records().size(), 2u);
     EXPECT_EQ(pendingIds(), (QStringList{QString::number(seven), QString::number(nine)}));
@@ -219,7 +221,7 @@ TEST_F(DraftCommandsTest, ABatchOfBothDirectionsBooksEachLikeItsOwnConfirmation)
     const QList<qint64> ids{draftFor(100, 0, QStringLiteral("夜宵"), cash),
                             draftFor(200, 1, QStringLiteral("稿费"), card),
                             draftFor(300, 0, QStringLiteral("夜宵"), card)};
-    ASSERT_EQ(await(service.confirmDraftsBatch(QStringLiteral("both"), ids)).size(), 3);
+    ASSERT_EQ(await(service.drafts().confirmDraftsBatch(QStringLiteral("both"), ids)).size(), 3);
 
     std::vector<std::tuple<BigInt, qint64, qint64>> booked;
     for (const db::LedgerRecord& r : records())
@@ -245,8 +247,8 @@ TEST_F(DraftCommandsTest, ABatchReadsStoredDraftsAsTheirTexts)
     const QByteArray badRemark = "{\"moneyMinor\":\"1200\",\"date\":1780000000000,\"remark\":[\"caf\xE9\"]}";
     const qint64 inBatch = storedAs(badRemark);
     const qint64 alone = storedAs(badRemark);
-    ASSERT_EQ(await(service.confirmDraftsBatch(QStringLiteral("bytes"), {inBatch})).size(), 1);
-    await(service.confirmDraft(QStringLiteral("alone"), alone, ConfirmDraftOverrides{}));
+    ASSERT_EQ(await(service.drafts().confirmDraftsBatch(QStringLiteral("bytes"), {inBatch})).size(), 1);
+    await(service.drafts().confirmDraft(QStringLiteral("alone"), alone, ConfirmDraftOverrides{}));
     const auto rows = records();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].remark, QStringLiteral("caf\uFFFD"));
@@ -255,16 +257,16 @@ TEST_F(DraftCommandsTest, ABatchReadsStoredDraftsAsTheirTexts)
 
     const qint64 fine = saved(draftOf(300));
     const qint64 broken = storedAs("{\"moneyMinor\":");
-    EXPECT_FAILURE(await(service.confirmDraftsBatch(QStringLiteral("broken"), {fine, broken})), corruptData,
+    EXPECT_FAILURE(await(service.drafts().confirmDraftsBatch(QStringLiteral("broken"), {fine, broken})), corruptData,
                    "第 2 条待确认账单无法入账：自动记账待确认账单 JSON 格式损坏");
     EXPECT_EQ(records().size(), 2u);
 }
 
 TEST_F(DraftCommandsTest, AnUndoneRecordComesBackOnceAsADraft)
 {
-    const QString recordId = await(service.confirmDraft(QStringLiteral("c1"), saved(draftOf(2500, 0, 500))));
-    const qint64 draftId = await(service.undoAutoConfirmedRecord(QStringLiteral("u1"), recordId));
-    EXPECT_EQ(await(service.undoAutoConfirmedRecord(QStringLiteral("u2"), recordId)), draftId);
+    const QString recordId = await(service.drafts().confirmDraft(QStringLiteral("c1"), saved(draftOf(2500, 0, 500))));
+    const qint64 draftId = await(service.drafts().undoAutoConfirmedRecord(QStringLiteral("u1"), recordId));
+    EXPECT_EQ(await(service.drafts().undoAutoConfirmedRecord(QStringLiteral("u2"), recordId)), draftId);
     EXPECT_TRUE(records().empty());
     ASSERT_EQ(drafts().size(), 1);
     const AutoBillDraft back = drafts()[0];
@@ -273,16 +275,16 @@ TEST_F(DraftCommandsTest, AnUndoneRecordComesBackOnceAsADraft)
     EXPECT_EQ(back.remark, QStringList{QStringLiteral("午餐")});
     EXPECT_EQ(jsontext::stringOf(back.raw["undoneRecordId"]), recordId);
     EXPECT_EQ(journalIds(QStringLiteral("undo-rec:")).size(), 1);
-    EXPECT_FAILURE(await(service.undoAutoConfirmedRecord(QStringLiteral("u3"), QStringLiteral("gone"))), conflict,
-                   "该账单已删除或已撤销");
+    EXPECT_FAILURE(await(service.drafts().undoAutoConfirmedRecord(QStringLiteral("u3"), QStringLiteral("gone"))),
+                   conflict, "该账单已删除或已撤销");
 
     // A transfer's accounts, no category.
     ConfirmDraftOverrides transfer;
     transfer.recordType = 2;
     transfer.assetId = cash;
     transfer.toAssetId = card;
-    const QString moved = await(service.confirmDraft(QStringLiteral("c2"), saved(draftOf(1000)), transfer));
-    await(service.undoAutoConfirmedRecord(QStringLiteral("u4"), moved));
+    const QString moved = await(service.drafts().confirmDraft(QStringLiteral("c2"), saved(draftOf(1000)), transfer));
+    await(service.drafts().undoAutoConfirmedRecord(QStringLiteral("u4"), moved));
     const AutoBillDraft t = drafts().back();
     EXPECT_EQ(t.billType, 2);
     EXPECT_EQ(t.assetId, cash);
@@ -303,7 +305,7 @@ TEST_F(DraftCommandsTest, ASavedDraftIsChecked)
     d.money = Money::minor(300);
     EXPECT_EQ(saved(d), *d.id);
     EXPECT_EQ(drafts()[0].money, Money::minor(300));
-    EXPECT_EQ(await(service.clearDrafts(QStringLiteral("clear"))), 1);
+    EXPECT_EQ(await(service.drafts().clearDrafts(QStringLiteral("clear"))), 1);
 }
 
 } // namespace zm::test

@@ -39,7 +39,7 @@ public:
         d.money = Money::minor(minor);
         d.date = kCaptureAt;
         d.app = QStringLiteral("短信");
-        return await(service.saveDraft(QStringLiteral("save-%1").arg(++m_saves), d));
+        return await(service.drafts().saveDraft(QStringLiteral("save-%1").arg(++m_saves), d));
     }
 
 private:
@@ -50,14 +50,14 @@ TEST_F(PromptActionsTest, AConfirmTapRunsOnceAndALaterTapIsARefusedRow)
 {
     const qint64 id = saved(1200);
     const AutoBillPromptActionResult first =
-        await(service.executePromptAction(tap(QStringLiteral("confirm_draft"), id)));
+        await(service.prompts().executePromptAction(tap(QStringLiteral("confirm_draft"), id)));
     EXPECT_EQ(first.draftId, id);
-    EXPECT_EQ(await(service.executePromptAction(tap(QStringLiteral("confirm_draft"), id))), first);
+    EXPECT_EQ(await(service.prompts().executePromptAction(tap(QStringLiteral("confirm_draft"), id))), first);
     EXPECT_EQ(records().size(), 1u);
     EXPECT_EQ(journalIds(QStringLiteral("prompt:")).front().size(), 55);
 
     bridge->promptActionQueue = {tap(QStringLiteral("confirm_draft"), id, 2000), tap(QStringLiteral("edit_draft"), 12)};
-    const QList<AutoBillPromptActionResult> results = await(service.consumeAndExecutePendingPromptActions());
+    const QList<AutoBillPromptActionResult> results = await(service.prompts().consumeAndExecutePendingPromptActions());
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(results[0].message, QStringLiteral("该待确认账单已处理或已删除"));
     EXPECT_EQ(results[0].draftId, id);
@@ -70,11 +70,11 @@ TEST_F(PromptActionsTest, RoutesAndRefusals)
 {
     AutoBillPromptActionEvent edit = tap(QStringLiteral("edit_record"), std::nullopt);
     edit.recordId = QStringLiteral("r 1");
-    EXPECT_EQ(await(service.executePromptAction(edit)).route, QStringLiteral("/record/r%201"));
-    EXPECT_FAILURE(await(service.executePromptAction(tap(QStringLiteral("open"), 1))), validation,
+    EXPECT_EQ(await(service.prompts().executePromptAction(edit)).route, QStringLiteral("/record/r%201"));
+    EXPECT_FAILURE(await(service.prompts().executePromptAction(tap(QStringLiteral("open"), 1))), validation,
                    "不支持的提醒操作：open");
     const qint64 id = saved(100);
-    await(service.executePromptAction(tap(QStringLiteral("ignore_draft"), id)));
+    await(service.prompts().executePromptAction(tap(QStringLiteral("ignore_draft"), id)));
     EXPECT_TRUE(drafts().isEmpty());
     EXPECT_TRUE(records().empty());
 }
@@ -91,11 +91,11 @@ TEST_F(PromptActionsTest, ACaptureIdLeadsToItsPendingDraft)
                  QStringLiteral("id = ?"), {id});
         return 0;
     }));
-    EXPECT_EQ(await(service.resolveDraftIdForCaptureId(QStringLiteral("merged"))), id);
-    EXPECT_EQ(await(service.resolveDraftIdForCaptureId(QStringLiteral(" first "))), id);
-    EXPECT_EQ(await(service.resolveDraftIdForCaptureId(QStringLiteral("other"))), std::nullopt);
-    await(service.confirmDraft(QStringLiteral("c"), id));
-    EXPECT_EQ(await(service.resolveDraftIdForCaptureId(QStringLiteral("merged"))), std::nullopt);
+    EXPECT_EQ(await(service.prompts().resolveDraftIdForCaptureId(QStringLiteral("merged"))), id);
+    EXPECT_EQ(await(service.prompts().resolveDraftIdForCaptureId(QStringLiteral(" first "))), id);
+    EXPECT_EQ(await(service.prompts().resolveDraftIdForCaptureId(QStringLiteral("other"))), std::nullopt);
+    await(service.drafts().confirmDraft(QStringLiteral("c"), id));
+    EXPECT_EQ(await(service.prompts().resolveDraftIdForCaptureId(QStringLiteral("merged"))), std::nullopt);
 }
 
 TEST_F(PromptActionsTest, TheTenNewestBookedBillsStillInTheLedger)
@@ -122,7 +122,7 @@ TEST_F(PromptActionsTest, TheTenNewestBookedBillsStillInTheLedger)
         return runCommandIn(c, 1, QStringLiteral("del"), ledger::LedgerService::deleteRecordCommand(id));
     }));
 
-    const QList<RecentAutoConfirmedBill> bills = await(service.listRecentAutoConfirmedBills());
+    const QList<RecentAutoConfirmedBill> bills = await(service.prompts().listRecentAutoConfirmedBills());
     ASSERT_EQ(bills.size(), 10);
     EXPECT_EQ(bills.front().recordId, ids[10]);
     EXPECT_EQ(bills.back().recordId, ids[1]);

@@ -40,10 +40,14 @@ public:
 
 TEST_F(RuleCommandsTest, ARuleKeywordIsUniqueIgnoringCaseAndBlanks)
 {
-    const qint64 taxi = await(service.saveRule(next(), std::nullopt, QStringLiteral("Taxi"), AutoMapInfo(cash)));
-    EXPECT_FAILURE(await(service.saveRule(next(), std::nullopt, QStringLiteral(" taxi "), AutoMapInfo(cash))), conflict,
-                   "关键词“taxi”已存在映射规则，请直接编辑原有规则");
-    EXPECT_EQ(await(service.saveRule(next(), taxi, QStringLiteral(" TAXI "), AutoMapInfo(std::nullopt, food))), taxi);
+    const qint64 taxi =
+        await(service.configuration().saveRule(next(), std::nullopt, QStringLiteral("Taxi"), AutoMapInfo(cash)));
+    EXPECT_FAILURE(
+        await(service.configuration().saveRule(next(), std::nullopt, QStringLiteral(" taxi "), AutoMapInfo(cash))),
+        conflict, "关键词“taxi”已存在映射规则，请直接编辑原有规则");
+    EXPECT_EQ(await(service.configuration().saveRule(next(), taxi, QStringLiteral(" TAXI "),
+                                                     AutoMapInfo(std::nullopt, food))),
+              taxi);
     const QList<AutoMapRule> rules = await(AutoBillQueries(database).listRules());
     ASSERT_EQ(rules.size(), 1);
     EXPECT_EQ(rules[0].keyword, QStringLiteral("TAXI"));
@@ -61,10 +65,11 @@ TEST_F(RuleCommandsTest, ARuleKeywordIsUniqueIgnoringCaseAndBlanks)
         {AutoMapInfo(cash, std::nullopt, 77), "映射的目标账本不存在"},
     };
     for (const Case& c : refused)
-        expectFailure([&] { await(service.saveRule(next(), std::nullopt, QStringLiteral("bus"), c.info)); },
-                      FailureCode::validation, QString::fromUtf8(c.message));
-    EXPECT_FAILURE(await(service.saveRule(next(), 4242, QStringLiteral("bus"), AutoMapInfo(cash))), conflict,
-                   "该映射规则不存在或已删除");
+        expectFailure(
+            [&] { await(service.configuration().saveRule(next(), std::nullopt, QStringLiteral("bus"), c.info)); },
+            FailureCode::validation, QString::fromUtf8(c.message));
+    EXPECT_FAILURE(await(service.configuration().saveRule(next(), 4242, QStringLiteral("bus"), AutoMapInfo(cash))),
+                   conflict, "该映射规则不存在或已删除");
 }
 
 TEST_F(RuleCommandsTest, DeletingARuleNeverTouchesADraft)
@@ -72,32 +77,34 @@ TEST_F(RuleCommandsTest, DeletingARuleNeverTouchesADraft)
     AutoBillDraft d;
     d.money = Money::minor(100);
     d.date = kCaptureAt;
-    const qint64 draftId = await(service.saveDraft(next(), d));
-    await(service.deleteRule(next(), draftId));
+    const qint64 draftId = await(service.drafts().saveDraft(next(), d));
+    await(service.configuration().deleteRule(next(), draftId));
     EXPECT_EQ(drafts().size(), 1);
-    const qint64 rule = await(service.saveRule(next(), std::nullopt, QStringLiteral("bus"), AutoMapInfo(cash)));
-    await(service.deleteRule(next(), rule));
+    const qint64 rule =
+        await(service.configuration().saveRule(next(), std::nullopt, QStringLiteral("bus"), AutoMapInfo(cash)));
+    await(service.configuration().deleteRule(next(), rule));
     EXPECT_TRUE(await(AutoBillQueries(database).listRules()).isEmpty());
 }
 
 TEST_F(RuleCommandsTest, SettingsKeepTheStoredCustomRulesUnlessTheyCarryTheirOwn)
 {
     const QList<CustomRegexExtractRule> stored =
-        await(service.saveCustomRegexRules(next(), {payRule(QStringLiteral("a"))}));
+        await(service.configuration().saveCustomRegexRules(next(), {payRule(QStringLiteral("a"))}));
     ASSERT_EQ(stored.size(), 1);
     // No settings stored before: the default document plus the rules.
     const Json first = *jsontext::tryParse(*readPreference(db::prefs::autoBillSettings));
     EXPECT_EQ(first["v"], 1);
     EXPECT_EQ(first["customRegexRules"].size(), 1u);
 
-    await(service.saveSettings(next(), AutoBillSettings().copyWith({.excludedKeywords = QStringList{"退款"}})));
-    EXPECT_EQ(await(service.getCustomRegexRules()).size(), 1);
-    EXPECT_EQ(await(service.getSettings()).excludedKeywords(), QStringList{"退款"});
+    await(service.configuration().saveSettings(next(),
+                                               AutoBillSettings().copyWith({.excludedKeywords = QStringList{"退款"}})));
+    EXPECT_EQ(await(service.configuration().getCustomRegexRules()).size(), 1);
+    EXPECT_EQ(await(service.configuration().getSettings()).excludedKeywords(), QStringList{"退款"});
 
     Json replaced = AutoBillSettings().toJson();
     replaced["customRegexRules"] = Json::array();
-    await(service.saveSettings(next(), AutoBillSettings::fromJson(replaced)));
-    EXPECT_TRUE(await(service.getCustomRegexRules()).isEmpty());
+    await(service.configuration().saveSettings(next(), AutoBillSettings::fromJson(replaced)));
+    EXPECT_TRUE(await(service.configuration().getCustomRegexRules()).isEmpty());
 }
 
 TEST_F(RuleCommandsTest, TheAiConfigurationNeverLeavesItsKeyInTheJournal)
@@ -114,7 +121,7 @@ TEST_F(RuleCommandsTest, TheAiConfigurationNeverLeavesItsKeyInTheJournal)
     config.model = QStringLiteral("m");
     config.apiKey = QStringLiteral("sk-secret");
     const QString id = next();
-    await(service.saveAiParserConfig(id, config));
+    await(service.configuration().saveAiParserConfig(id, config));
     const auto results = await(database->read([](db::Connection& c) {
         QStringList out;
         for (const auto& row : c.select(QStringLiteral("SELECT result_id FROM zm_write_command ORDER BY command_id")))
@@ -125,13 +132,13 @@ TEST_F(RuleCommandsTest, TheAiConfigurationNeverLeavesItsKeyInTheJournal)
     EXPECT_TRUE(results.contains(QStringLiteral("ok")));
     const QString document = *readPreference(db::prefs::aiBillParserConfig);
     EXPECT_FALSE(document.contains(QStringLiteral("sk-secret")));
-    EXPECT_EQ(await(service.getAiParserConfig()).apiKey, QStringLiteral("sk-secret"));
+    EXPECT_EQ(await(service.configuration().getAiParserConfig()).apiKey, QStringLiteral("sk-secret"));
     // The replay answers the same configuration.
-    EXPECT_EQ(await(service.saveAiParserConfig(id, config)), config.validated());
+    EXPECT_EQ(await(service.configuration().saveAiParserConfig(id, config)), config.validated());
 
-    await(service.saveAiParserConfig(next(), AiBillParserConfig()));
+    await(service.configuration().saveAiParserConfig(next(), AiBillParserConfig()));
     EXPECT_EQ(readPreference(db::prefs::aiBillParserConfig), std::nullopt);
-    EXPECT_EQ(await(service.getAiParserConfig()), AiBillParserConfig());
+    EXPECT_EQ(await(service.configuration().getAiParserConfig()), AiBillParserConfig());
 }
 
 TEST_F(RuleCommandsTest, TheConfigurationPushNeedsABook)
@@ -141,12 +148,12 @@ TEST_F(RuleCommandsTest, TheConfigurationPushNeedsABook)
                                                          AutoBillPermissionStatus::unsupported(), listening);
     AutoBillService pushing(database, std::make_shared<ledger::LedgerService>(database), host, nullptr, {},
                             std::make_shared<platform::InMemoryCredentialStore>());
-    EXPECT_TRUE(await(pushing.syncNativeConfig()));
+    EXPECT_TRUE(await(pushing.configuration().syncNativeConfig()));
     await(database->write([](db::Connection& c) {
         c.execute(QStringLiteral("DELETE FROM account_book"));
         return 0;
     }));
-    EXPECT_FALSE(await(pushing.syncNativeConfig()));
+    EXPECT_FALSE(await(pushing.configuration().syncNativeConfig()));
 }
 
 } // namespace zm::test

@@ -323,7 +323,7 @@ TEST_F(AutoBillCaptureHostTest, NoDraftOpensWhileLocked)
     auto_bill::AutoBillDraft d;
     d.money = Money::minor(1200);
     d.date = database->clock();
-    const qint64 id = await(service->saveDraft(QStringLiteral("d1"), d));
+    const qint64 id = await(service->drafts().saveDraft(QStringLiteral("d1"), d));
     settle();
     QSignalSpy opened(vm.get(), &AutoBillPageNotifier::openDraftRequested);
     setLocked(true);

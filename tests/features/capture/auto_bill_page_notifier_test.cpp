@@ -73,7 +73,7 @@ protected:
         d.money = Money::minor(minor);
         d.date = database->clock();
         d.remark = QStringList{QStringLiteral("午饭")};
-        const qint64 id = await(service->saveDraft(QStringLiteral("draft-%1").arg(minor), d));
+        const qint64 id = await(service->drafts().saveDraft(QStringLiteral("draft-%1").arg(minor), d));
         settle();
         return id;
     }
@@ -109,7 +109,7 @@ protected:
         e.capturedAtMs = capturedAt;
         e.channel = QStringLiteral("notification");
         e.captureId = captureId;
-        const auto_bill::AutoBillIngestOutcome outcome = await(service->ingestCapturedEvent(e, ++events));
+        const auto_bill::AutoBillIngestOutcome outcome = await(service->ingest().ingestCapturedEvent(e, ++events));
         settle();
         return outcome.draftId.value_or(0);
     }
@@ -160,7 +160,7 @@ TEST_F(AutoBillPageNotifierTest, ADraftCardNamesItsCategory)
     d.date = database->clock();
     d.remark = QStringList{QStringLiteral("午饭")};
     d.categoryId = food;
-    await(service->saveDraft(QStringLiteral("draft-with-category"), d));
+    await(service->drafts().saveDraft(QStringLiteral("draft-with-category"), d));
     vm.setContainer(scope->container());
     settle();
     ASSERT_EQ(vm.drafts()->rows().size(), 1);
@@ -208,10 +208,11 @@ TEST_F(AutoBillPageNotifierTest, UndoPutsTheBillBackAndABatchWithABadDraftBooksN
     // A capture its learned rule books at once.
     const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
     const qint64 cash = count("SELECT id FROM asset WHERE name = '现金'");
-    await(service->saveRule(QStringLiteral("rule-1"), std::nullopt, QStringLiteral("星巴克"),
-                            auto_bill::AutoMapInfo(cash, food)));
-    const auto_bill::AutoBillSettings on = await(service->getSettings()).copyWith({.autoConfirmMatchedRules = true});
-    await(service->saveSettings(QStringLiteral("settings-1"), on));
+    await(service->configuration().saveRule(QStringLiteral("rule-1"), std::nullopt, QStringLiteral("星巴克"),
+                                            auto_bill::AutoMapInfo(cash, food)));
+    const auto_bill::AutoBillSettings on =
+        await(service->configuration().getSettings()).copyWith({.autoConfirmMatchedRules = true});
+    await(service->configuration().saveSettings(QStringLiteral("settings-1"), on));
     vm.setContainer(scope->container());
     settle();
     QSignalSpy messages(&vm, &AutoBillPageNotifier::message);
@@ -234,7 +235,7 @@ TEST_F(AutoBillPageNotifierTest, UndoPutsTheBillBackAndABatchWithABadDraftBooksN
     transfer.billType = 2;
     transfer.money = Money::minor(700);
     transfer.date = database->clock();
-    const qint64 bad = await(service->saveDraft(QStringLiteral("draft-transfer"), transfer));
+    const qint64 bad = await(service->drafts().saveDraft(QStringLiteral("draft-transfer"), transfer));
     addDraft(3000);
     ASSERT_EQ(vm.drafts()->count(), 3);
     ASSERT_EQ(vm.drafts()->rows()[1].draftId, bad);
@@ -264,7 +265,7 @@ TEST_F(AutoBillPageNotifierTest, ADraftBookedByThePanelLeavesAtOnceAndStaysAwayU
     EXPECT_EQ(vm.drafts()->count(), 2);
     // Once a list without it arrived, it is forgotten.
     const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
-    await(service->confirmDraft(QStringLiteral("book-a"), a));
+    await(service->drafts().confirmDraft(QStringLiteral("book-a"), a));
     settle();
     EXPECT_EQ(vm.drafts()->count(), 2);
     vm.quickConfirmDraft(c);

@@ -109,8 +109,8 @@ protected:
     }
     qint64 saveRule(const char* keyword, auto_bill::AutoMapInfo info)
     {
-        const qint64 id = await(service->saveRule(QStringLiteral("seed-rule-%1").arg(++seeds), std::nullopt,
-                                                  QString::fromUtf8(keyword), info));
+        const qint64 id = await(service->configuration().saveRule(QStringLiteral("seed-rule-%1").arg(++seeds),
+                                                                  std::nullopt, QString::fromUtf8(keyword), info));
         settle();
         return id;
     }
@@ -124,7 +124,7 @@ protected:
     }
     void storeCustomRules(const QList<CustomRegexExtractRule>& rules)
     {
-        await(service->saveCustomRegexRules(QStringLiteral("seed-custom-%1").arg(++seeds), rules));
+        await(service->configuration().saveCustomRegexRules(QStringLiteral("seed-custom-%1").arg(++seeds), rules));
         settle();
     }
     CustomRegexListNotifier& list()
@@ -249,7 +249,7 @@ TEST_F(AutoBillRuleNotifiersTest, EditorRefusalsKeepEveryFieldAndStoreNothing)
         vm.chooseCategory(coffee);
         vm.chooseAccount(bank);
         if (c.deleteFirst) {
-            await(service->deleteRule(QStringLiteral("elsewhere"), taxi));
+            await(service->configuration().deleteRule(QStringLiteral("elsewhere"), taxi));
             settle();
         }
         const qint64 rows = ruleRows();
@@ -430,7 +430,7 @@ TEST_F(AutoBillRuleNotifiersTest, SandboxAnswersFromItsCacheUntilARelevantInputC
     auto_bill::AutoBillSettings relaxed = await(scope->container()->read(fw::autoBillSettingsProvider));
     auto_bill::AutoBillSettingsChanges changes;
     changes.captureStrictness = auto_bill::AutoBillCaptureStrictness::relaxed;
-    await(service->saveSettings(QStringLiteral("relax"), relaxed.copyWith(changes)));
+    await(service->configuration().saveSettings(QStringLiteral("relax"), relaxed.copyWith(changes)));
     settle();
     EXPECT_EQ(vm.sandboxEvaluations(), runs + 1);
 

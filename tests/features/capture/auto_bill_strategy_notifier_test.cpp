@@ -67,7 +67,7 @@ protected:
     void seed(const AutoBillSettings& settings)
     {
         const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
-        await(service->saveSettings(QStringLiteral("seed-%1").arg(++seeds), settings));
+        await(service->configuration().saveSettings(QStringLiteral("seed-%1").arg(++seeds), settings));
         settle();
     }
     int seeds = 0;

@@ -49,7 +49,7 @@ protected:
         d.money = Money::minor(minor);
         d.date = database->clock();
         d.remark = QStringList{QStringLiteral("午餐")};
-        return test::await(service()->saveDraft(QStringLiteral("draft-%1").arg(++m_saves), d));
+        return test::await(service()->drafts().saveDraft(QStringLiteral("draft-%1").arg(++m_saves), d));
     }
     void writePreference(const db::PreferenceKey& key, const QString& text)
     {

@@ -44,7 +44,7 @@ protected:
         d.money = Money::minor(1850);
         d.date = database->clock();
         d.remark = QStringList{QStringLiteral("瑞幸")};
-        draft = await(service->saveDraft(QStringLiteral("draft-1"), d));
+        draft = await(service->drafts().saveDraft(QStringLiteral("draft-1"), d));
         vm.setDraftId(draft);
         vm.setContainer(scope->container());
         settle();

@@ -95,7 +95,7 @@ public:
     }
     OcrEndpointConfig storedOcr() { return await(ocr->getConfig()); }
     SpeechEngineConfig storedSpeech() { return await(ocr->getSpeechConfig()); }
-    AiBillParserConfig storedAi() { return await(autoBill->getAiParserConfig()); }
+    AiBillParserConfig storedAi() { return await(autoBill->configuration().getAiParserConfig()); }
     OcrEndpointConfig httpOcr(const QString& url)
     {
         OcrEndpointConfig c;
@@ -133,7 +133,8 @@ public:
 TEST_F(OcrAiSettingsTest, StartValuesShowAtOnceAndStoredValuesNeverReplaceThem)
 {
     await(ocr->saveConfig(QStringLiteral("seed-ocr"), httpOcr(QStringLiteral("https://stored.example.com/ocr"))));
-    await(autoBill->saveAiParserConfig(QStringLiteral("seed-ai"), enabledAi(QStringLiteral("stored-model"))));
+    await(autoBill->configuration().saveAiParserConfig(QStringLiteral("seed-ai"),
+                                                       enabledAi(QStringLiteral("stored-model"))));
     SpeechEngineConfig speech;
     speech.mode = SpeechEngineMode::customHttp;
     speech.endpointUrl = QStringLiteral("https://speech.example.com/v1");
@@ -169,7 +170,7 @@ TEST_F(OcrAiSettingsTest, AStoredValueReplacesTheFieldsOnlyBeforeTheFirstEdit)
     // After one typed character: later values are no longer shown.
     page->editAiModel(QStringLiteral("m"));
     await(ocr->saveConfig(QStringLiteral("second"), httpOcr(QStringLiteral("https://second.example.com/ocr"))));
-    await(autoBill->saveAiParserConfig(QStringLiteral("ai"), enabledAi(QStringLiteral("stored"))));
+    await(autoBill->configuration().saveAiParserConfig(QStringLiteral("ai"), enabledAi(QStringLiteral("stored"))));
     ASSERT_TRUE(idle());
     EXPECT_EQ(page->form().ocrUrl, QStringLiteral("https://first.example.com/ocr"));
     EXPECT_EQ(page->form().aiModel, QStringLiteral("m"));
@@ -208,7 +209,8 @@ TEST_F(OcrAiSettingsTest, SavingTheDefaultsKeepsTheResetHiddenOnAPageLeftOpen)
 
 TEST_F(OcrAiSettingsTest, ASpeechFailureKeepsTheImageWrittenAndTheAiUnchanged)
 {
-    await(autoBill->saveAiParserConfig(QStringLiteral("seed-ai"), enabledAi(QStringLiteral("stored-model"))));
+    await(autoBill->configuration().saveAiParserConfig(QStringLiteral("seed-ai"),
+                                                       enabledAi(QStringLiteral("stored-model"))));
     open();
     page->chooseOcrMode(OcrModePreference::customHttp);
     page->editOcrUrl(QStringLiteral("https://ocr.example.com/v1/recognize"));
@@ -331,7 +333,8 @@ TEST_F(OcrAiSettingsTest, PlainHttpWithAKeyAsksFirstAndDecliningWritesNothing)
         SCOPED_TRACE(c.name);
         await(ocr->clearConfig(QStringLiteral("c-ocr-%1").arg(++writes)));
         await(ocr->clearSpeechConfig(QStringLiteral("c-speech-%1").arg(writes)));
-        await(autoBill->saveAiParserConfig(QStringLiteral("c-ai-%1").arg(writes), AiBillParserConfig{}));
+        await(
+            autoBill->configuration().saveAiParserConfig(QStringLiteral("c-ai-%1").arg(writes), AiBillParserConfig{}));
         open();
         c.edit(*page);
         saveAndWait();

@@ -104,7 +104,7 @@ protected:
         c.model = QStringLiteral("gpt-4o-mini");
         c.apiKey = QStringLiteral("sk-test");
         c.fallbackOnly = fallbackOnly;
-        await(service->saveAiParserConfig(QStringLiteral("ai-%1").arg(++writes), c));
+        await(service->configuration().saveAiParserConfig(QStringLiteral("ai-%1").arg(++writes), c));
     }
     void httpOcr()
     {
@@ -115,8 +115,8 @@ protected:
     }
     void settings(const auto_bill::AutoBillSettingsChanges& changes)
     {
-        await(service->saveSettings(QStringLiteral("settings-%1").arg(++writes),
-                                    auto_bill::AutoBillSettings().copyWith(changes)));
+        await(service->configuration().saveSettings(QStringLiteral("settings-%1").arg(++writes),
+                                                    auto_bill::AutoBillSettings().copyWith(changes)));
     }
     std::vector<db::LedgerRecord> records()
     {

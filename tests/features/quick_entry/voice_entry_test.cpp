@@ -78,9 +78,10 @@ public:
 
     void settings(bool autoConfirm)
     {
-        await(service->saveSettings(QStringLiteral("settings-%1").arg(++writes),
-                                    auto_bill::AutoBillSettings().copyWith({.voiceAutoConfirmWhenComplete = autoConfirm,
-                                                                            .voiceLongPressQuickRecord = true})));
+        await(service->configuration().saveSettings(
+            QStringLiteral("settings-%1").arg(++writes),
+            auto_bill::AutoBillSettings().copyWith(
+                {.voiceAutoConfirmWhenComplete = autoConfirm, .voiceLongPressQuickRecord = true})));
         waitUntil([this, autoConfirm] {
             const fw::ProviderSnapshot s = scope->container()->snapshot(fw::autoBillSettingsProvider);
             return s.hasValue
@@ -89,8 +90,9 @@ public:
     }
     void rule()
     {
-        await(service->saveRule(QStringLiteral("rule-%1").arg(++writes), std::nullopt, QStringLiteral("午饭"),
-                                auto_bill::AutoMapInfo(wechat, food, 1, 0, std::nullopt, std::nullopt, true)));
+        await(service->configuration().saveRule(
+            QStringLiteral("rule-%1").arg(++writes), std::nullopt, QStringLiteral("午饭"),
+            auto_bill::AutoMapInfo(wechat, food, 1, 0, std::nullopt, std::nullopt, true)));
     }
     void customEngine()
     {

@@ -61,13 +61,13 @@ protected:
 
     void settings(const auto_bill::AutoBillSettingsChanges& changes)
     {
-        await(service->saveSettings(QStringLiteral("settings-%1").arg(++writes),
-                                    auto_bill::AutoBillSettings().copyWith(changes)));
+        await(service->configuration().saveSettings(QStringLiteral("settings-%1").arg(++writes),
+                                                    auto_bill::AutoBillSettings().copyWith(changes)));
     }
     void rule(const QString& keyword, std::optional<qint64> account, std::optional<qint64> category,
               bool allowAutoConfirm = true)
     {
-        await(service->saveRule(
+        await(service->configuration().saveRule(
             QStringLiteral("rule-%1").arg(++writes), std::nullopt, keyword,
             auto_bill::AutoMapInfo(account, category, 1, 0, std::nullopt, std::nullopt, allowAutoConfirm)));
     }
@@ -79,7 +79,7 @@ protected:
         c.model = QStringLiteral("gpt-4o-mini");
         c.apiKey = QStringLiteral("sk-test");
         c.fallbackOnly = fallbackOnly;
-        await(service->saveAiParserConfig(QStringLiteral("ai-%1").arg(++writes), c));
+        await(service->configuration().saveAiParserConfig(QStringLiteral("ai-%1").arg(++writes), c));
     }
 
     VoiceEvaluationHooks hooks()
