@@ -8,6 +8,10 @@
 #include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/rate_table.h"
 #include "features/quick_entry/voice_evaluation.h"
+#include "ui/kit/display_format.h"
+#include "ui/kit/kit_rules.h"
+
+#include <QDateTime>
 
 namespace zm::quick_entry {
 
@@ -131,6 +135,44 @@ std::optional<qint64> effectiveAccount(const QuickReviewForm& form, const QList<
 std::optional<qint64> effectiveToAccount(const QuickReviewForm& form, const QList<CandidateAccount>& accounts)
 {
     return listedCandidateAccount(accounts, form.toAssetId) ? form.toAssetId : std::nullopt;
+}
+
+QuickReviewView quickReviewViewOf(const QuickReviewForm& f, const QList<catalog::CategoryRef>& categories,
+                                  const QList<CandidateAccount>& accounts, ReviewCategoryRule rule)
+{
+    QuickReviewView v;
+    v.recordType = f.type;
+    v.transfer = ledger::recordTypeOf(f.type) == ledger::RecordType::transfer;
+    v.amountText = f.amountText;
+    v.discountText = f.discountText;
+    v.remarkText = f.remarkText;
+    v.showDiscount = !f.discountText.trimmed().isEmpty();
+    const QString display = reviewDisplayCurrency(f, accounts);
+    v.amountLabel = reviewAmountLabel(display);
+    v.discountLabel = reviewDiscountLabel(display);
+    v.shownCategoryId = effectiveCategory(f, categories, rule).value_or(-1);
+    v.shownAssetId = effectiveAccount(f, accounts).value_or(-1);
+    v.shownToAssetId = effectiveToAccount(f, accounts).value_or(-1);
+    v.ruleLine = reviewRuleLine(f, categories, accounts, rule);
+    v.learnRule = f.learnRule;
+    v.engineLabel = f.engineLabel;
+    v.recordTimeMs = f.recordTime;
+    v.recordTimeText = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(f.recordTime));
+    return v;
+}
+
+QList<ui::OptionValue> reviewCategoryOptions(const std::vector<db::RecordCategory>& rows, qint64 type,
+                                             const QString& testIdPrefix)
+{
+    std::vector<ui::CategoryRow> kitRows;
+    kitRows.reserve(rows.size());
+    for (const db::RecordCategory& c : rows)
+        kitRows.push_back({c.id, c.name, c.icon, c.type, c.parentCatId, c.colorFill.value_or(QString()), c.isHide});
+    QList<ui::OptionValue> options;
+    for (const ui::CategoryOption& o : ui::buildCategoryOptions(ui::filterVisibleCategories(kitRows, type)))
+        options.append(
+            ui::OptionValue{QVariant::fromValue(o.value), o.label, QString(), testIdPrefix + QString::number(o.value)});
+    return options;
 }
 
 QuickReviewDraft draftOf(const QuickReviewForm& form, const QList<catalog::CategoryRef>& categories,

@@ -1,7 +1,8 @@
 // The one review form of a quick-entry bill, as the voice sheet and the
 // smart quick entry show it: the values a parsed bill is corrected in, what
 // the form shows beside its fields (the effective category and accounts,
-// the amount labels, the remembered-rule line), its pure `draftOf`, and the
+// the amount labels, the remembered-rule line) and the one view QML reads
+// of it (QuickReviewView), its pure `draftOf`, and the
 // confirmation that remembers the rule and then books the bill or hands it
 // back for prefilling. The two screens differ only in how a category not
 // chosen is shown (ReviewCategoryRule) and in the booking's payload
@@ -11,16 +12,20 @@
 
 #include "core/money.h"
 #include "data/auto_bill/quick_entry_completion.h"
+#include "data/db/tables/record_category_table.h"
 #include "data/ledger/ledger_service.h"
 #include "domain/catalog/category_tree_rules.h"
 #include "domain/entry/smart_quick_prefill.h"
 #include "features/framework/command_ids.h"
 #include "features/quick_entry/smart_quick_rules.h"
+#include "ui/kit/account_picker_entry.h"
+#include "ui/kit/option_value.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -55,6 +60,28 @@ struct QuickReviewForm {
 
     bool operator==(const QuickReviewForm&) const = default;
 };
+
+// The form of a bill's values (a parsed, restored or smart draft: its type,
+// amount, discount, category, accounts, remark, time and keyword): the
+// amount's decimal text, a discount of none or 0 left empty, the rule
+// unticked; the entry currency and the engine label as given.
+template <class Bill>
+QuickReviewForm reviewFormOfBill(const Bill& bill, std::optional<QString> currency, QString engineLabel = {})
+{
+    QuickReviewForm f;
+    f.amountText = bill.amount.decimal();
+    f.discountText = bill.discount && !bill.discount->isZero() ? bill.discount->decimal() : QString();
+    f.remarkText = bill.remark;
+    f.type = bill.type;
+    f.categoryId = bill.categoryId;
+    f.assetId = bill.assetId;
+    f.toAssetId = bill.toAssetId;
+    f.currency = std::move(currency);
+    f.recordTime = bill.recordTime;
+    f.ruleKeyword = bill.ruleKeyword;
+    f.engineLabel = std::move(engineLabel);
+    return f;
+}
 
 // The bill the form holds, checked.
 struct QuickReviewDraft {
@@ -102,6 +129,71 @@ QString reviewDiscountLabel(const QString& displayCurrency);
 // category's name (left out when none) and "<account or 未选账户>" with " · ".
 QString reviewRuleLine(const QuickReviewForm& form, const QList<catalog::CategoryRef>& categories,
                        const QList<CandidateAccount>& accounts, ReviewCategoryRule rule);
+
+// What a review form shows, recomputed at every change (QML `review` of the
+// voice sheet and of the smart quick panel).
+struct QuickReviewView {
+    Q_GADGET
+    QML_VALUE_TYPE(quickReviewView)
+    Q_PROPERTY(int recordType MEMBER recordType CONSTANT)
+    // The form books a transfer (two account fields, no category).
+    Q_PROPERTY(bool transfer MEMBER transfer CONSTANT)
+    Q_PROPERTY(QString amountText MEMBER amountText CONSTANT)
+    Q_PROPERTY(QString discountText MEMBER discountText CONSTANT)
+    Q_PROPERTY(QString remarkText MEMBER remarkText CONSTANT)
+    Q_PROPERTY(bool showDiscount MEMBER showDiscount CONSTANT)
+    Q_PROPERTY(QString amountLabel MEMBER amountLabel CONSTANT)
+    Q_PROPERTY(QString discountLabel MEMBER discountLabel CONSTANT)
+    Q_PROPERTY(QList<zm::ui::OptionValue> categoryOptions MEMBER categoryOptions CONSTANT)
+    Q_PROPERTY(qint64 shownCategoryId MEMBER shownCategoryId CONSTANT)
+    Q_PROPERTY(QList<zm::ui::AccountPickerEntry> accountEntries MEMBER accountEntries CONSTANT)
+    Q_PROPERTY(qint64 shownAssetId MEMBER shownAssetId CONSTANT)
+    Q_PROPERTY(qint64 shownToAssetId MEMBER shownToAssetId CONSTANT)
+    Q_PROPERTY(qint64 defaultAccountId MEMBER defaultAccountId CONSTANT)
+    Q_PROPERTY(QString ruleLine MEMBER ruleLine CONSTANT)
+    Q_PROPERTY(bool learnRule MEMBER learnRule CONSTANT)
+    Q_PROPERTY(QString engineLabel MEMBER engineLabel CONSTANT)
+    Q_PROPERTY(qint64 recordTimeMs MEMBER recordTimeMs CONSTANT)
+    Q_PROPERTY(QString recordTimeText MEMBER recordTimeText CONSTANT)
+    Q_PROPERTY(QString confirmText MEMBER confirmText CONSTANT)
+
+public:
+    int recordType = 0;
+    bool transfer = false;
+    QString amountText;
+    QString discountText;
+    QString remarkText;
+    bool showDiscount = false;
+    QString amountLabel;
+    QString discountLabel;
+    QList<ui::OptionValue> categoryOptions; // the screen's: the visible categories of the direction
+    qint64 shownCategoryId = -1;
+    QList<ui::AccountPickerEntry> accountEntries; // the screen's; empty when its picker lists them itself
+    qint64 shownAssetId = -1;
+    qint64 shownToAssetId = -1;
+    qint64 defaultAccountId = -1; // the screen's
+    QString ruleLine; // "" when no rule can be remembered
+    bool learnRule = false;
+    QString engineLabel;
+    qint64 recordTimeMs = 0;
+    QString recordTimeText; // "yyyy-MM-dd HH:mm"
+    QString confirmText; // the screen's; "" when its button has a fixed text
+
+    bool operator==(const QuickReviewView&) const = default;
+};
+
+// The view of `form` as both screens show it: its values, the amount labels
+// in reviewDisplayCurrency, the effective accounts among `accounts`, the
+// effective category under `rule` (-1 for none), the rule line and the
+// time. The category options, account entries, default account and confirm
+// text are left for the screen.
+QuickReviewView quickReviewViewOf(const QuickReviewForm& form, const QList<catalog::CategoryRef>& categories,
+                                  const QList<CandidateAccount>& accounts, ReviewCategoryRule rule);
+
+// The options of the visible categories of `type` (1 income, else expense)
+// among `rows`, in tree order, each with the test id `testIdPrefix` + id.
+QList<ui::OptionValue> reviewCategoryOptions(const std::vector<db::RecordCategory>& rows, qint64 type,
+                                             const QString& testIdPrefix);
 
 // The accounts of `rows` in the shape the form reads.
 QList<CandidateAccount> candidateAccountsOf(const std::vector<db::Asset>& rows);

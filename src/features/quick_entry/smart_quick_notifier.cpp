@@ -382,25 +382,8 @@ void SmartQuickNotifier::rebuildReview()
     const QuickReviewForm& f = m_review.form;
     const QList<catalog::CategoryRef> categories = bookCategories();
     const QList<CandidateAccount> accounts = candidateAccounts();
-    SmartQuickReviewView v;
-    v.recordType = f.type;
-    v.transfer = ledger::recordTypeOf(f.type) == ledger::RecordType::transfer;
-    v.amountText = f.amountText;
-    v.discountText = f.discountText;
-    v.remarkText = f.remarkText;
-    v.showDiscount = !f.discountText.trimmed().isEmpty();
-    const QString display = reviewDisplayCurrency(f, accounts);
-    v.amountLabel = reviewAmountLabel(display);
-    v.discountLabel = reviewDiscountLabel(display);
-
+    QuickReviewView v = quickReviewViewOf(f, categories, accounts, kSmartQuickCategoryRule);
     v.categoryOptions = reviewCategoryOptions(ledger::recordTypeOf(f.type) == ledger::RecordType::income ? 1 : 0);
-    v.shownCategoryId = effectiveCategory(f, categories, kSmartQuickCategoryRule).value_or(-1);
-    v.shownAssetId = effectiveAccount(f, accounts).value_or(-1);
-    v.shownToAssetId = effectiveToAccount(f, accounts).value_or(-1);
-    v.ruleLine = reviewRuleLine(f, categories, accounts, kSmartQuickCategoryRule);
-    v.learnRule = f.learnRule;
-    v.engineLabel = f.engineLabel;
-    v.recordTimeText = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(f.recordTime));
     v.confirmText = m_review.submitting ? QStringLiteral("提交中…")
         : m_prefillMode                 ? QStringLiteral("填入记账单")
                                         : QStringLiteral("确认入账");
@@ -421,14 +404,8 @@ QList<ui::OptionValue> SmartQuickNotifier::reviewCategoryOptions(int type)
         : std::vector<db::RecordCategory>();
     if (m_reviewOptionsType == type && m_reviewOptionRows == categories)
         return m_reviewOptions;
-    std::vector<ui::CategoryRow> rows;
-    rows.reserve(categories.size());
-    for (const db::RecordCategory& c : categories)
-        rows.push_back({c.id, c.name, c.icon, c.type, c.parentCatId, c.colorFill.value_or(QString()), c.isHide});
-    QList<ui::OptionValue> options;
-    for (const ui::CategoryOption& o : ui::buildCategoryOptions(ui::filterVisibleCategories(rows, type)))
-        options.append(ui::OptionValue{QVariant::fromValue(o.value), o.label, QString(),
-                                       QStringLiteral("smart_quick_category_") + QString::number(o.value)});
+    QList<ui::OptionValue> options =
+        quick_entry::reviewCategoryOptions(categories, type, QStringLiteral("smart_quick_category_"));
     m_reviewOptionRows = std::move(categories);
     m_reviewOptionsType = type;
     m_reviewOptions = options;

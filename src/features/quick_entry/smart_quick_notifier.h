@@ -94,50 +94,6 @@ public:
     bool operator==(const SmartQuickPanelView&) const = default;
 };
 
-// What the single review card shows, recomputed at every change.
-struct SmartQuickReviewView {
-    Q_GADGET
-    QML_VALUE_TYPE(smartQuickReviewView)
-    Q_PROPERTY(int recordType MEMBER recordType CONSTANT)
-    Q_PROPERTY(bool transfer MEMBER transfer CONSTANT)
-    Q_PROPERTY(QString amountText MEMBER amountText CONSTANT)
-    Q_PROPERTY(QString discountText MEMBER discountText CONSTANT)
-    Q_PROPERTY(QString remarkText MEMBER remarkText CONSTANT)
-    Q_PROPERTY(bool showDiscount MEMBER showDiscount CONSTANT)
-    Q_PROPERTY(QString amountLabel MEMBER amountLabel CONSTANT)
-    Q_PROPERTY(QString discountLabel MEMBER discountLabel CONSTANT)
-    Q_PROPERTY(QList<zm::ui::OptionValue> categoryOptions MEMBER categoryOptions CONSTANT)
-    Q_PROPERTY(qint64 shownCategoryId MEMBER shownCategoryId CONSTANT)
-    Q_PROPERTY(qint64 shownAssetId MEMBER shownAssetId CONSTANT)
-    Q_PROPERTY(qint64 shownToAssetId MEMBER shownToAssetId CONSTANT)
-    Q_PROPERTY(QString ruleLine MEMBER ruleLine CONSTANT)
-    Q_PROPERTY(bool learnRule MEMBER learnRule CONSTANT)
-    Q_PROPERTY(QString engineLabel MEMBER engineLabel CONSTANT)
-    Q_PROPERTY(QString recordTimeText MEMBER recordTimeText CONSTANT)
-    Q_PROPERTY(QString confirmText MEMBER confirmText CONSTANT)
-
-public:
-    int recordType = 0;
-    bool transfer = false;
-    QString amountText;
-    QString discountText;
-    QString remarkText;
-    bool showDiscount = false;
-    QString amountLabel;
-    QString discountLabel;
-    QList<ui::OptionValue> categoryOptions; // the visible categories of the direction
-    qint64 shownCategoryId = -1;
-    qint64 shownAssetId = -1;
-    qint64 shownToAssetId = -1;
-    QString ruleLine; // "" when no rule can be remembered
-    bool learnRule = false;
-    QString engineLabel;
-    QString recordTimeText; // "yyyy-MM-dd HH:mm"; the exact time is the panel's recordTimeMs
-    QString confirmText; // "提交中…", "填入记账单" or "确认入账"
-
-    bool operator==(const SmartQuickReviewView&) const = default;
-};
-
 class SmartQuickNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -175,7 +131,7 @@ class SmartQuickNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(QString errorText READ shownErrorText NOTIFY errorTextChanged)
     Q_PROPERTY(QString infoText READ shownInfoText NOTIFY infoTextChanged)
     Q_PROPERTY(bool hasSingleDraft READ shownHasSingleDraft NOTIFY hasSingleDraftChanged)
-    Q_PROPERTY(zm::quick_entry::SmartQuickReviewView review READ review NOTIFY reviewChanged)
+    Q_PROPERTY(zm::quick_entry::QuickReviewView review READ review NOTIFY reviewChanged)
     // The review's exact time (epoch ms), for the time picker; apart from
     // the review so that a new time within the same minute changes nothing
     // the card shows.
@@ -217,7 +173,7 @@ public:
     QString shownErrorText() const { return m_shown.errorText; }
     QString shownInfoText() const { return m_shown.infoText; }
     bool shownHasSingleDraft() const { return m_shown.hasSingleDraft; }
-    SmartQuickReviewView review() const { return m_reviewView; }
+    QuickReviewView review() const { return m_reviewView; }
     qint64 recordTimeMs() const { return m_shownRecordTime; }
     SmartCandidateListModel* candidateModel() const { return m_candidates; }
     QList<ui::AccountPickerEntry> accountEntries() const { return m_accountEntries; }
@@ -367,7 +323,7 @@ private:
     bool m_holdShown = false;
     QTimer* m_parsingShownTimer; // a child
     qint64 m_shownRecordTime = 0;
-    SmartQuickReviewView m_reviewView;
+    QuickReviewView m_reviewView;
     std::vector<db::RecordCategory> m_reviewOptionRows;
     int m_reviewOptionsType = -1;
     QList<ui::OptionValue> m_reviewOptions;

@@ -12,18 +12,8 @@ const ReviewBooking kSmartQuickBooking{"smart-quick-save", "smart-q:", true};
 
 QuickReviewForm reviewFormOf(const SmartQuickDraft& d)
 {
-    QuickReviewForm f;
-    f.amountText = d.amount.decimal();
-    f.discountText = d.discount && !d.discount->isZero() ? d.discount->decimal() : QString();
-    f.remarkText = d.remark;
-    f.type = d.type;
-    f.categoryId = d.categoryId;
-    f.assetId = d.assetId;
-    f.toAssetId = d.toAssetId;
-    f.currency = d.explicitCurrency;
-    f.recordTime = d.recordTime;
-    f.ruleKeyword = d.ruleKeyword.trimmed();
-    f.engineLabel = d.engineLabel;
+    QuickReviewForm f = reviewFormOfBill(d, d.explicitCurrency, d.engineLabel);
+    f.ruleKeyword = f.ruleKeyword.trimmed();
     return f;
 }
 

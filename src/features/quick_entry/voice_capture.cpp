@@ -303,4 +303,40 @@ QCoro::Task<VoicePromotedOutcome> collectOutcomeFromBridge(QPointer<fw::Provider
     }
 }
 
+QCoro::Task<> cancelHostCapture(const fw::AsyncAction& owner, std::shared_ptr<recognition::SpeechBridge> bridge,
+                                bool onlyStarting, bool wav)
+{
+    if (!bridge)
+        co_return;
+    if (onlyStarting) {
+        co_await owner.step(bridge->cancelWavRecording());
+        co_await owner.step(bridge->cancelListening());
+    } else if (wav) {
+        co_await owner.step(bridge->cancelWavRecording());
+    } else {
+        co_await owner.step(bridge->cancelListening());
+    }
+}
+
+VoiceEvaluationHooks voiceEvaluationHooks(fw::Liveness alive, VoiceScreenEnvironment env, VoiceScreenHooks screen)
+{
+    VoiceEvaluationHooks hooks;
+    hooks.shouldAbort = [alive, env, shown = screen.shown,
+                         awaiting = screen.awaitingPermission]() -> QCoro::Task<bool> {
+        if (!alive || !shown() || env.inactiveForMic(awaiting()))
+            co_return true;
+        const VoiceScreenEnvironment current = env;
+        const fw::Liveness still = alive;
+        const bool locked = co_await current.appLockedForMic();
+        co_return locked || !still;
+    };
+    hooks.nextSequence = [alive, next = std::move(screen.nextSequence)] { return alive ? next() : qint64(0); };
+    hooks.onBooked = [alive, booked = std::move(screen.onBooked)] {
+        if (alive)
+            booked();
+    };
+    hooks.onUndone = std::move(screen.onUndone);
+    return hooks;
+}
+
 } // namespace zm::quick_entry

@@ -107,6 +107,26 @@ struct VoiceStartTexts {
 QCoro::Task<VoiceStartOutcome> startGatedCapture(const fw::AsyncAction& owner, VoiceScreenEnvironment env,
                                                  VoiceCaptureGates gates, VoiceStartTexts texts);
 
+// Cancels a capture on the host: both captures while it was still
+// starting (`onlyStarting`), else the WAV recording (`wav`) or the system
+// recogniser. Nothing without a bridge. Throws OwnerGone when `owner` went.
+QCoro::Task<> cancelHostCapture(const fw::AsyncAction& owner, std::shared_ptr<recognition::SpeechBridge> bridge,
+                                bool onlyStarting, bool wav);
+
+// The evaluation hooks of a voice screen whose work runs while `alive`: the
+// evaluation aborts once `alive` ended, the screen is no longer `shown`, the
+// application is inactive for the microphone (`awaitingPermission`) or the
+// lock engages; `nextSequence` and `onBooked` are called only while alive
+// (the counter is 0 after); `onUndone` as given.
+struct VoiceScreenHooks {
+    std::function<bool()> shown;
+    std::function<bool()> awaitingPermission;
+    std::function<qint64()> nextSequence;
+    std::function<void()> onBooked;
+    std::function<void(VoiceRestoredDraft)> onUndone;
+};
+VoiceEvaluationHooks voiceEvaluationHooks(fw::Liveness alive, VoiceScreenEnvironment env, VoiceScreenHooks screen);
+
 // The system recogniser's final text after a stop: the first non-blank
 // final text, else the latest text when 900 ms pass or an error comes after
 // some text; an error before any text fails with it. The latest text is

@@ -309,17 +309,7 @@ QCoro::Task<> VoiceHoldOverlayNotifier::cancelCapture()
     m_starting = false;
     m_listening = false;
     updateBusy();
-    const std::shared_ptr<recognition::SpeechBridge> bridge = m_env.bridge;
-    if (!bridge)
-        co_return;
-    if (onlyStarting) {
-        co_await m_action.step(bridge->cancelWavRecording());
-        co_await m_action.step(bridge->cancelListening());
-    } else if (wav) {
-        co_await m_action.step(bridge->cancelWavRecording());
-    } else {
-        co_await m_action.step(bridge->cancelListening());
-    }
+    co_await cancelHostCapture(m_action, m_env.bridge, onlyStarting, wav);
 }
 
 void VoiceHoldOverlayNotifier::cancelThenClose()
@@ -417,21 +407,12 @@ QCoro::Task<> VoiceHoldOverlayNotifier::evaluateInline(QString transcript)
     m_transcript = transcript;
     show();
 
-    const fw::Liveness alive = m_action.liveness();
-    VoiceEvaluationHooks hooks;
-    hooks.shouldAbort = [this, alive]() -> QCoro::Task<bool> {
-        if (!alive || !shown() || m_env.inactiveForMic(m_awaitingPermission))
-            co_return true;
-        const VoiceScreenEnvironment env = m_env;
-        const bool locked = co_await env.appLockedForMic();
-        co_return locked || !alive;
-    };
-    hooks.nextSequence = [this, alive] { return alive ? m_commandSeq++ : qint64(0); };
-    hooks.onBooked = [this, alive] {
-        if (alive)
-            closeInline(true);
-    };
-    hooks.onUndone = m_in.onReopenDraft;
+    VoiceEvaluationHooks hooks = voiceEvaluationHooks(m_action.liveness(), m_env,
+                                                      {.shown = [this] { return shown(); },
+                                                       .awaitingPermission = [this] { return m_awaitingPermission; },
+                                                       .nextSequence = [this] { return m_commandSeq++; },
+                                                       .onBooked = [this] { closeInline(true); },
+                                                       .onUndone = m_in.onReopenDraft});
     std::optional<VoicePromotedOutcome> outcome = co_await m_action.step(evaluateTranscriptAndMaybeAutoBook(
         m_in.allowDirectSave, m_in.messenger, m_commandIds, std::move(hooks), transcript, m_env.container));
     if (outcome && shown())

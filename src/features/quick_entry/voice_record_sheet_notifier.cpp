@@ -487,21 +487,12 @@ QCoro::Task<> VoiceRecordSheetNotifier::parseAndApply(QString text)
     m_infoText.reset();
     show();
 
-    const fw::Liveness alive = m_action.liveness();
-    VoiceEvaluationHooks hooks;
-    hooks.shouldAbort = [this, alive]() -> QCoro::Task<bool> {
-        if (!alive || !shown() || m_env.inactiveForMic(m_awaitingPermission))
-            co_return true;
-        const VoiceScreenEnvironment env = m_env;
-        const bool locked = co_await env.appLockedForMic();
-        co_return locked || !alive;
-    };
-    hooks.nextSequence = [this, alive] { return alive ? m_commandSeq++ : qint64(0); };
-    hooks.onBooked = [this, alive] {
-        if (alive)
-            close(true);
-    };
-    hooks.onUndone = m_in.onReopenDraft;
+    VoiceEvaluationHooks hooks = voiceEvaluationHooks(m_action.liveness(), m_env,
+                                                      {.shown = [this] { return shown(); },
+                                                       .awaitingPermission = [this] { return m_awaitingPermission; },
+                                                       .nextSequence = [this] { return m_commandSeq++; },
+                                                       .onBooked = [this] { close(true); },
+                                                       .onUndone = m_in.onReopenDraft});
     std::optional<VoicePromotedOutcome> outcome = co_await m_action.step(evaluateTranscriptAndMaybeAutoBook(
         !m_in.onPrefill, m_in.messenger, m_commandIds, std::move(hooks), trimmed, m_env.container));
     if (!outcome || !shown())
@@ -522,17 +513,7 @@ QCoro::Task<> VoiceRecordSheetNotifier::cancelCapture(bool bySlideUp, std::optio
     m_transcript.clear();
     m_infoText = customInfo ? *customInfo : (bySlideUp ? kSlideCancelled : kCaptureCancelled);
     show();
-    const std::shared_ptr<recognition::SpeechBridge> bridge = m_env.bridge;
-    if (!bridge)
-        co_return;
-    if (onlyStarting) {
-        co_await m_action.step(bridge->cancelWavRecording());
-        co_await m_action.step(bridge->cancelListening());
-    } else if (wav) {
-        co_await m_action.step(bridge->cancelWavRecording());
-    } else {
-        co_await m_action.step(bridge->cancelListening());
-    }
+    co_await cancelHostCapture(m_action, m_env.bridge, onlyStarting, wav);
 }
 
 // ---- events ----
@@ -877,7 +858,6 @@ std::vector<db::Asset> VoiceRecordSheetNotifier::accountRows() const
 
 void VoiceRecordSheetNotifier::rebuildView()
 {
-    VoiceReviewView v;
     const qint64 book = bookId();
     const std::vector<db::Asset> accounts = accountRows();
     QList<automation::AssetBookLink> links;
@@ -887,51 +867,29 @@ void VoiceRecordSheetNotifier::rebuildView()
     const QList<CandidateAccount> listed = voiceListedAccounts(accounts, links, book);
     const QList<catalog::CategoryRef> categories = bookCategories();
 
-    v.recordType = m_form.type;
-    v.transfer = ledger::recordTypeOf(m_form.type) == ledger::RecordType::transfer;
-    v.amountText = m_form.amountText;
-    v.discountText = m_form.discountText;
-    v.remarkText = m_form.remarkText;
-    v.showDiscount = !m_form.discountText.trimmed().isEmpty();
-    const QString display = reviewDisplayCurrency(m_form, listed);
-    v.amountLabel = reviewAmountLabel(display);
-    v.discountLabel = reviewDiscountLabel(display);
-
-    std::vector<ui::CategoryRow> rows;
-    if (container())
-        for (const db::RecordCategory& c :
-             inputs().valueOf(categoriesProvider(book)).value_or(std::vector<db::RecordCategory>()))
-            rows.push_back({c.id, c.name, c.icon, c.type, c.parentCatId, c.colorFill.value_or(QString()), c.isHide});
+    QuickReviewView v = quickReviewViewOf(m_form, categories, listed, kVoiceCategoryRule);
     const qint64 categoryType = ledger::recordTypeOf(m_form.type) == ledger::RecordType::income ? 1 : 0;
+    const QList<ui::OptionValue> visible = reviewCategoryOptions(
+        container() ? inputs().valueOf(categoriesProvider(book)).value_or(std::vector<db::RecordCategory>())
+                    : std::vector<db::RecordCategory>(),
+        categoryType, QStringLiteral("voice_category_"));
     v.categoryOptions.append(ui::OptionValue{QVariant::fromValue(qint64(-1)), QStringLiteral("待选分类"), QString(),
                                              QStringLiteral("voice_category_none")});
-    for (const ui::CategoryOption& o : ui::buildCategoryOptions(ui::filterVisibleCategories(rows, categoryType))) {
-        v.categoryOptions.append(ui::OptionValue{QVariant::fromValue(o.value), o.label, QString(),
-                                                 QStringLiteral("voice_category_") + QString::number(o.value)});
-        if (m_form.categoryId && *m_form.categoryId == o.value)
-            v.shownCategoryId = o.value;
-    }
-    for (const db::Asset& a : accounts) {
-        bool isListed = false;
-        for (const CandidateAccount& l : listed)
-            isListed = isListed || l.id == a.id;
-        if (!isListed)
-            continue;
-        v.accountEntries.append(accountPickerEntry(a));
-        if (m_form.assetId && *m_form.assetId == a.id)
-            v.shownAssetId = a.id;
-        if (m_form.toAssetId && *m_form.toAssetId == a.id)
-            v.shownToAssetId = a.id;
-    }
+    v.categoryOptions.append(visible);
+    // The sheet shows the chosen category while it is among the options,
+    // also for a transfer, whose field is hidden.
+    v.shownCategoryId = -1;
+    for (const ui::OptionValue& o : visible)
+        if (m_form.categoryId && o.value.value<qint64>() == *m_form.categoryId)
+            v.shownCategoryId = *m_form.categoryId;
+    for (const db::Asset& a : accounts)
+        if (listedCandidateAccount(listed, a.id))
+            v.accountEntries.append(accountPickerEntry(a));
     const entry::DiyToolbarConfig toolbar = container()
         ? inputs().valueOf(diyToolbarConfigProvider).value_or(entry::DiyToolbarConfig::defaults())
         : entry::DiyToolbarConfig::defaults();
     v.defaultAccountId = toolbar.autoSelectDefaultAccount() ? toolbar.defaultAccount().accountId : -1;
-    v.ruleLine = reviewRuleLine(m_form, categories, listed, kVoiceCategoryRule);
-    v.rememberRule = m_form.learnRule;
     v.engineLabel = m_engineLabel;
-    v.recordTimeMs = m_form.recordTime;
-    v.recordTimeText = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(m_form.recordTime));
     if (v == m_view)
         return;
     m_view = v;

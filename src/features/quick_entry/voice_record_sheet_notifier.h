@@ -44,55 +44,6 @@ class ShellMessages;
 
 namespace zm::quick_entry {
 
-// What the review form shows, recomputed at every change.
-struct VoiceReviewView {
-    Q_GADGET
-    QML_VALUE_TYPE(voiceReviewView)
-    Q_PROPERTY(int recordType MEMBER recordType CONSTANT)
-    // The form books a transfer (two account fields, no category).
-    Q_PROPERTY(bool transfer MEMBER transfer CONSTANT)
-    Q_PROPERTY(QString amountText MEMBER amountText CONSTANT)
-    Q_PROPERTY(QString discountText MEMBER discountText CONSTANT)
-    Q_PROPERTY(QString remarkText MEMBER remarkText CONSTANT)
-    Q_PROPERTY(bool showDiscount MEMBER showDiscount CONSTANT)
-    Q_PROPERTY(QString amountLabel MEMBER amountLabel CONSTANT)
-    Q_PROPERTY(QString discountLabel MEMBER discountLabel CONSTANT)
-    Q_PROPERTY(QList<zm::ui::OptionValue> categoryOptions MEMBER categoryOptions CONSTANT)
-    Q_PROPERTY(qint64 shownCategoryId MEMBER shownCategoryId CONSTANT)
-    Q_PROPERTY(QList<zm::ui::AccountPickerEntry> accountEntries MEMBER accountEntries CONSTANT)
-    Q_PROPERTY(qint64 shownAssetId MEMBER shownAssetId CONSTANT)
-    Q_PROPERTY(qint64 shownToAssetId MEMBER shownToAssetId CONSTANT)
-    Q_PROPERTY(qint64 defaultAccountId MEMBER defaultAccountId CONSTANT)
-    Q_PROPERTY(QString ruleLine MEMBER ruleLine CONSTANT)
-    Q_PROPERTY(bool rememberRule MEMBER rememberRule CONSTANT)
-    Q_PROPERTY(QString engineLabel MEMBER engineLabel CONSTANT)
-    Q_PROPERTY(qint64 recordTimeMs MEMBER recordTimeMs CONSTANT)
-    Q_PROPERTY(QString recordTimeText MEMBER recordTimeText CONSTANT)
-
-public:
-    int recordType = 0;
-    bool transfer = false;
-    QString amountText;
-    QString discountText;
-    QString remarkText;
-    bool showDiscount = false;
-    QString amountLabel;
-    QString discountLabel;
-    QList<ui::OptionValue> categoryOptions; // "待选分类" first
-    qint64 shownCategoryId = -1;
-    QList<ui::AccountPickerEntry> accountEntries;
-    qint64 shownAssetId = -1;
-    qint64 shownToAssetId = -1;
-    qint64 defaultAccountId = -1;
-    QString ruleLine; // "" when no rule can be remembered
-    bool rememberRule = false;
-    QString engineLabel;
-    qint64 recordTimeMs = 0;
-    QString recordTimeText; // "yyyy-MM-dd HH:mm"
-
-    bool operator==(const VoiceReviewView&) const = default;
-};
-
 class VoiceRecordSheetNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -114,7 +65,7 @@ class VoiceRecordSheetNotifier : public fw::ScreenViewModel {
     // "自定义接口" or "系统端侧".
     Q_PROPERTY(QString engineChipLabel READ engineChipLabel NOTIFY reviewChanged)
     Q_PROPERTY(bool prefillMode READ prefillMode CONSTANT)
-    Q_PROPERTY(zm::quick_entry::VoiceReviewView review READ review NOTIFY reviewChanged)
+    Q_PROPERTY(zm::quick_entry::QuickReviewView review READ review NOTIFY reviewChanged)
 
 public:
     struct Inputs {
@@ -149,7 +100,7 @@ public:
     QString statusLine() const;
     QString engineChipLabel() const;
     bool prefillMode() const { return static_cast<bool>(m_in.onPrefill); }
-    VoiceReviewView review() const { return m_view; }
+    QuickReviewView review() const { return m_view; }
     const QuickReviewForm& form() const { return m_form; }
     bool shown() const { return !m_closed; }
     int sheetId() const { return m_in.sheetId; }
@@ -248,7 +199,7 @@ private:
     bool m_showEngineSettings = false;
     QuickReviewForm m_form;
     QString m_engineLabel;
-    VoiceReviewView m_view;
+    QuickReviewView m_view;
     std::optional<qint64> m_followedBook;
     std::optional<recognition::SpeechEngineConfig> m_lastSpeechConfig;
     QList<QMetaObject::Connection> m_connections;

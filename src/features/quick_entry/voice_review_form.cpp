@@ -9,41 +9,11 @@ namespace {
 
 const ReviewBooking kVoiceBooking{"voice-manual-save", "voice-m:", false};
 
-QString decimalOrEmpty(const std::optional<Money>& m) { return m && !m->isZero() ? m->decimal() : QString(); }
-
 } // namespace
 
-QuickReviewForm reviewFormOf(const VoicePreParsedDraft& d)
-{
-    QuickReviewForm f;
-    f.amountText = d.amount.decimal();
-    f.discountText = decimalOrEmpty(d.discount);
-    f.remarkText = d.remark;
-    f.type = d.type;
-    f.categoryId = d.categoryId;
-    f.assetId = d.assetId;
-    f.toAssetId = d.toAssetId;
-    f.currency = d.currency;
-    f.recordTime = d.recordTime;
-    f.ruleKeyword = d.ruleKeyword;
-    return f;
-}
+QuickReviewForm reviewFormOf(const VoicePreParsedDraft& d) { return reviewFormOfBill(d, d.currency); }
 
-QuickReviewForm reviewFormOfRestored(const VoiceRestoredDraft& r)
-{
-    QuickReviewForm f;
-    f.amountText = r.amount.decimal();
-    f.discountText = decimalOrEmpty(r.discount);
-    f.remarkText = r.remark;
-    f.type = r.type;
-    f.categoryId = r.categoryId;
-    f.assetId = r.assetId;
-    f.toAssetId = r.toAssetId;
-    f.currency = r.currency;
-    f.recordTime = r.recordTime;
-    f.ruleKeyword = r.ruleKeyword;
-    return f;
-}
+QuickReviewForm reviewFormOfRestored(const VoiceRestoredDraft& r) { return reviewFormOfBill(r, r.currency); }
 
 QList<CandidateAccount> voiceListedAccounts(const std::vector<db::Asset>& accounts,
                                             const QList<automation::AssetBookLink>& links, qint64 bookId)

@@ -372,7 +372,7 @@ Item {
                             visible: body.vm.review.ruleLine !== ""
                             Layout.fillWidth: true
                             text: body.vm.review.ruleLine
-                            checked: body.vm.review.rememberRule
+                            checked: body.vm.review.learnRule
                             onToggled: body.vm.setRememberRule(checked)
                         }
                         RowLayout {
