@@ -161,7 +161,8 @@ QCoro::Task<AiBillParserConfig> CaptureConfiguration::getAiParserConfig()
 
 QCoro::Task<AiBillParserConfig>
 CaptureConfiguration::resolveAiParserConfig(std::shared_ptr<db::AppDatabase> database,
-                                            std::shared_ptr<platform::CredentialStore> store, std::optional<QString> stored)
+                                            std::shared_ptr<platform::CredentialStore> store,
+                                            std::optional<QString> stored)
 {
     AiBillParserDocument doc = decodeAiBillParserDocument(stored);
     if (doc.hasLegacySecrets()) {
