@@ -303,15 +303,56 @@ QCoro::Task<VoicePromotedOutcome> collectOutcomeFromBridge(QPointer<fw::Provider
     }
 }
 
+void VoiceCaptureState::run(bool wav)
+{
+    starting = false;
+    listening = true;
+    usingWav = wav;
+}
+
+void VoiceCaptureState::end()
+{
+    starting = false;
+    listening = false;
+}
+
+std::optional<VoiceCaptureState::Stopped> VoiceCaptureState::stop()
+{
+    if (!starting && !listening)
+        return std::nullopt;
+    ++session;
+    const Stopped stopped{starting && !listening, usingWav};
+    end();
+    return stopped;
+}
+
+std::optional<VoiceCaptureState::Stopped> VoiceCaptureState::abandon()
+{
+    if (std::optional<Stopped> stopped = stop())
+        return stopped;
+    ++session;
+    return std::nullopt;
+}
+
+void cancelHostCaptureDetached(std::shared_ptr<recognition::SpeechBridge> bridge, VoiceCaptureState::Stopped stopped)
+{
+    [](std::shared_ptr<recognition::SpeechBridge> b, VoiceCaptureState::Stopped s) -> QCoro::Task<> {
+        if (s.onlyStarting || s.wav)
+            co_await b->cancelWavRecording();
+        if (s.onlyStarting || !s.wav)
+            co_await b->cancelListening();
+    }(std::move(bridge), stopped);
+}
+
 QCoro::Task<> cancelHostCapture(const fw::AsyncAction& owner, std::shared_ptr<recognition::SpeechBridge> bridge,
-                                bool onlyStarting, bool wav)
+                                VoiceCaptureState::Stopped stopped)
 {
     if (!bridge)
         co_return;
-    if (onlyStarting) {
+    if (stopped.onlyStarting) {
         co_await owner.step(bridge->cancelWavRecording());
         co_await owner.step(bridge->cancelListening());
-    } else if (wav) {
+    } else if (stopped.wav) {
         co_await owner.step(bridge->cancelWavRecording());
     } else {
         co_await owner.step(bridge->cancelListening());

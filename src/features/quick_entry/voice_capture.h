@@ -107,11 +107,43 @@ struct VoiceStartTexts {
 QCoro::Task<VoiceStartOutcome> startGatedCapture(const fw::AsyncAction& owner, VoiceScreenEnvironment env,
                                                  VoiceCaptureGates gates, VoiceStartTexts texts);
 
-// Cancels a capture on the host: both captures while it was still
-// starting (`onlyStarting`), else the WAV recording (`wav`) or the system
-// recogniser. Nothing without a bridge. Throws OwnerGone when `owner` went.
+// Where a voice screen's capture stands. Every capture takes a new
+// generation (`session`); a wait that resumes under an older one drops its
+// result. The screen keeps its own flags beside these.
+struct VoiceCaptureState {
+    int session = 0;
+    bool starting = false;
+    bool listening = false;
+    bool usingWav = false; // the WAV recording, else the system recogniser
+    bool cancelArmed = false; // the hold moved up far enough to cancel
+    bool awaitingPermission = false; // a permission prompt may be up
+    bool releasePending = false; // the hold ended before the start did
+
+    // The host runs the capture: listening, no longer starting.
+    void run(bool wav);
+    // The capture ended in this generation: neither starting nor listening.
+    void end();
+
+    // What a stopped capture leaves to cancel on the host.
+    struct Stopped {
+        bool onlyStarting = false;
+        bool wav = false;
+    };
+    // Ends the capture under way: a new generation, neither starting nor
+    // listening. None when no capture was under way.
+    std::optional<Stopped> stop();
+    // The same for a screen going away: a new generation in any case, so
+    // that a collection still waiting drops its result too.
+    std::optional<Stopped> abandon();
+};
+
+// Cancels a stopped capture on the host: both captures while it was still
+// starting, else the WAV recording or the system recogniser. Nothing
+// without a bridge. Throws OwnerGone when `owner` went.
 QCoro::Task<> cancelHostCapture(const fw::AsyncAction& owner, std::shared_ptr<recognition::SpeechBridge> bridge,
-                                bool onlyStarting, bool wav);
+                                VoiceCaptureState::Stopped stopped);
+// The same for a screen going away: started at once, awaited by nobody.
+void cancelHostCaptureDetached(std::shared_ptr<recognition::SpeechBridge> bridge, VoiceCaptureState::Stopped stopped);
 
 // The evaluation hooks of a voice screen whose work runs while `alive`: the
 // evaluation aborts once `alive` ended, the screen is no longer `shown`, the

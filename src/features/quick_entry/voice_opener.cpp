@@ -61,7 +61,7 @@ QString VoiceHoldOverlayNotifier::statusText() const
 {
     if (m_recognizing)
         return kRecognizingText;
-    if (m_cancelArmed)
+    if (m_capture.cancelArmed)
         return kArmedText;
     return kListeningText;
 }
@@ -74,7 +74,7 @@ void VoiceHoldOverlayNotifier::show()
     emit changed();
 }
 
-void VoiceHoldOverlayNotifier::updateBusy() { m_busy.set(shown() && (m_starting || m_recognizing)); }
+void VoiceHoldOverlayNotifier::updateBusy() { m_busy.set(shown() && (m_capture.starting || m_recognizing)); }
 
 void VoiceHoldOverlayNotifier::open()
 {
@@ -91,7 +91,7 @@ void VoiceHoldOverlayNotifier::open()
         m_connections.append(
             connect(m_env.lifecycle, &fw::AppLifecycle::stateChanged, this, [this](fw::LifecycleState state) {
                 const bool leaves = state == fw::LifecycleState::paused
-                    || (state == fw::LifecycleState::inactive && !m_awaitingPermission);
+                    || (state == fw::LifecycleState::inactive && !m_capture.awaitingPermission);
                 if (leaves && m_in.hold && shown())
                     m_in.hold->cancelHold();
             }));
@@ -110,7 +110,7 @@ void VoiceHoldOverlayNotifier::open()
         });
         return;
     }
-    m_cancelArmed = m_in.hold->cancelArmed();
+    m_capture.cancelArmed = m_in.hold->cancelArmed();
     m_holdListener = m_in.hold->addListener([this] { onHoldChanged(); });
     if (m_in.hold->cancelled()) {
         afterFirstFrame(this, [this] {
@@ -143,20 +143,9 @@ void VoiceHoldOverlayNotifier::remove()
     m_connections.clear();
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
-    ++m_captureSession;
-    if (!m_collectStarted && (m_starting || m_listening) && m_env.bridge) {
-        const std::shared_ptr<recognition::SpeechBridge> bridge = m_env.bridge;
-        const bool onlyStarting = m_starting && !m_listening;
-        const bool wav = m_usingWav;
-        [](std::shared_ptr<recognition::SpeechBridge> b, bool starting, bool wavCapture) -> QCoro::Task<> {
-            if (starting || wavCapture)
-                co_await b->cancelWavRecording();
-            if (starting || !wavCapture)
-                co_await b->cancelListening();
-        }(bridge, onlyStarting, wav);
-    }
-    m_starting = false;
-    m_listening = false;
+    const std::optional<VoiceCaptureState::Stopped> stopped = m_capture.abandon();
+    if (stopped && !m_collectStarted && m_env.bridge)
+        cancelHostCaptureDetached(m_env.bridge, *stopped);
     m_recognizing = false;
     updateBusy();
 }
@@ -181,30 +170,30 @@ bool VoiceHoldOverlayNotifier::eventFilter(QObject* watched, QEvent* event)
 
 QCoro::Task<> VoiceHoldOverlayNotifier::startCapture()
 {
-    if (m_starting || m_listening || !shown() || m_env.inactiveForMic(m_awaitingPermission))
+    if (m_capture.starting || m_capture.listening || !shown() || m_env.inactiveForMic(m_capture.awaitingPermission))
         co_return;
-    const int g = ++m_captureSession;
-    m_starting = true;
+    const int g = ++m_capture.session;
+    m_capture.starting = true;
     m_errorText.reset();
     m_showEngineSettings = false;
     m_transcript.clear();
     show();
 
-    const auto current = [this, g] { return shown() && m_captureSession == g; };
+    const auto current = [this, g] { return shown() && m_capture.session == g; };
     const auto abandon = [this, current] {
         if (current()) {
-            m_starting = false;
+            m_capture.starting = false;
             show();
         }
-        if (m_releasePending && shown()) {
-            m_releasePending = false;
+        if (m_capture.releasePending && shown()) {
+            m_capture.releasePending = false;
             closeInline(false);
         }
     };
     VoiceCaptureGates gates;
-    gates.stale = [this, current] { return !current() || m_env.inactiveForMic(m_awaitingPermission); };
-    gates.setAwaitingPermission = [this](bool on) { m_awaitingPermission = on; };
-    gates.releasedDuringPrompt = [this] { return m_releasePending || holdEnded(); };
+    gates.stale = [this, current] { return !current() || m_env.inactiveForMic(m_capture.awaitingPermission); };
+    gates.setAwaitingPermission = [this](bool on) { m_capture.awaitingPermission = on; };
+    gates.releasedDuringPrompt = [this] { return m_capture.releasePending || holdEnded(); };
 
     try {
         const VoiceStartOutcome started = co_await startGatedCapture(m_action, m_env, gates, overlayStartTexts());
@@ -212,34 +201,32 @@ QCoro::Task<> VoiceHoldOverlayNotifier::startCapture()
         case VoiceStartResult::abandoned: abandon(); co_return;
         case VoiceStartResult::notConfigured:
             if (current()) {
-                m_starting = false;
+                m_capture.starting = false;
                 m_errorText = kVoiceNotConfigured;
                 m_showEngineSettings = true;
                 show();
-                if (m_releasePending || holdEnded()) {
-                    m_releasePending = false;
+                if (m_capture.releasePending || holdEnded()) {
+                    m_capture.releasePending = false;
                     handlePostCaptureRelease();
                 }
             }
             co_return;
         case VoiceStartResult::grantedAfterRelease:
-            m_releasePending = false;
+            m_capture.releasePending = false;
             if (current()) {
-                m_starting = false;
+                m_capture.starting = false;
                 show();
             }
             promote(VoicePendingOutcome::completed(VoicePromotedOutcome::tooShortWith(kVoicePermissionGranted)));
             co_return;
         case VoiceStartResult::running: break;
         }
-        m_starting = false;
-        m_listening = true;
-        m_usingWav = started.usingWavCapture;
+        m_capture.run(started.usingWavCapture);
         if (m_in.hold && m_in.hold->holding())
-            m_cancelArmed = m_in.hold->cancelArmed();
+            m_capture.cancelArmed = m_in.hold->cancelArmed();
         show();
-        if ((m_releasePending || holdEnded()) && shown()) {
-            m_releasePending = false;
+        if ((m_capture.releasePending || holdEnded()) && shown()) {
+            m_capture.releasePending = false;
             finishCaptureOnRelease();
         }
     } catch (const fw::OwnerGone&) {
@@ -247,26 +234,24 @@ QCoro::Task<> VoiceHoldOverlayNotifier::startCapture()
     } catch (const Failure& f) {
         if (!current())
             co_return;
-        m_starting = false;
-        m_listening = false;
+        m_capture.end();
         m_errorText = f.message();
         m_showEngineSettings = failureOffersEngineSettings(f);
         show();
-        if (m_releasePending || holdEnded()) {
-            m_releasePending = false;
+        if (m_capture.releasePending || holdEnded()) {
+            m_capture.releasePending = false;
             handlePostCaptureRelease();
         }
     } catch (const recognition::SpeechChannelError&) {
         // The host answered out of its protocol.
         if (!current())
             co_return;
-        m_starting = false;
-        m_listening = false;
+        m_capture.end();
         m_errorText = kVoiceOtherError;
         m_showEngineSettings = false;
         show();
-        if (m_releasePending || holdEnded()) {
-            m_releasePending = false;
+        if (m_capture.releasePending || holdEnded()) {
+            m_capture.releasePending = false;
             handlePostCaptureRelease();
         }
     }
@@ -278,38 +263,34 @@ void VoiceHoldOverlayNotifier::onHoldChanged()
         return;
     VoiceHoldSessionController* hold = m_in.hold;
     if (hold->cancelled()) {
-        m_releasePending = false;
+        m_capture.releasePending = false;
         cancelThenClose();
         return;
     }
     if (hold->ended()) {
-        if (m_listening)
+        if (m_capture.listening)
             finishCaptureOnRelease();
-        else if (!m_starting)
+        else if (!m_capture.starting)
             handlePostCaptureRelease();
-        else if (m_awaitingPermission)
-            m_releasePending = true;
+        else if (m_capture.awaitingPermission)
+            m_capture.releasePending = true;
         else
             cancelThenPromoteTooShort();
         return;
     }
-    if (hold->cancelArmed() != m_cancelArmed) {
-        m_cancelArmed = hold->cancelArmed();
+    if (hold->cancelArmed() != m_capture.cancelArmed) {
+        m_capture.cancelArmed = hold->cancelArmed();
         show();
     }
 }
 
 QCoro::Task<> VoiceHoldOverlayNotifier::cancelCapture()
 {
-    if (!m_starting && !m_listening)
+    const std::optional<VoiceCaptureState::Stopped> stopped = m_capture.stop();
+    if (!stopped)
         co_return;
-    ++m_captureSession;
-    const bool onlyStarting = m_starting && !m_listening;
-    const bool wav = m_usingWav;
-    m_starting = false;
-    m_listening = false;
     updateBusy();
-    co_await cancelHostCapture(m_action, m_env.bridge, onlyStarting, wav);
+    co_await cancelHostCapture(m_action, m_env.bridge, *stopped);
 }
 
 void VoiceHoldOverlayNotifier::cancelThenClose()
@@ -334,14 +315,13 @@ void VoiceHoldOverlayNotifier::cancelThenPromoteTooShort()
 
 void VoiceHoldOverlayNotifier::finishCaptureOnRelease()
 {
-    if (!m_listening || m_finished)
+    if (!m_capture.listening || m_finished)
         return;
-    ++m_captureSession;
-    const bool wav = m_usingWav;
+    ++m_capture.session;
+    const bool wav = m_capture.usingWav;
     const QString partial = m_transcript;
     m_collectStarted = true;
-    m_starting = false;
-    m_listening = false;
+    m_capture.end();
 
     // The collection reads through the app-wide container and completes the
     // pending outcome even when this overlay is gone meanwhile.
@@ -353,7 +333,7 @@ void VoiceHoldOverlayNotifier::finishCaptureOnRelease()
     }(pending, m_env.container, m_env.bridge, partial, wav);
 
     if (m_in.allowDirectSave && m_env.autoConfirmWhenComplete()) {
-        m_cancelArmed = false;
+        m_capture.cancelArmed = false;
         m_recognizing = true;
         show();
         const fw::Liveness alive = m_action.liveness();
@@ -407,12 +387,13 @@ QCoro::Task<> VoiceHoldOverlayNotifier::evaluateInline(QString transcript)
     m_transcript = transcript;
     show();
 
-    VoiceEvaluationHooks hooks = voiceEvaluationHooks(m_action.liveness(), m_env,
-                                                      {.shown = [this] { return shown(); },
-                                                       .awaitingPermission = [this] { return m_awaitingPermission; },
-                                                       .nextSequence = [this] { return m_commandSeq++; },
-                                                       .onBooked = [this] { closeInline(true); },
-                                                       .onUndone = m_in.onReopenDraft});
+    VoiceEvaluationHooks hooks =
+        voiceEvaluationHooks(m_action.liveness(), m_env,
+                             {.shown = [this] { return shown(); },
+                              .awaitingPermission = [this] { return m_capture.awaitingPermission; },
+                              .nextSequence = [this] { return m_commandSeq++; },
+                              .onBooked = [this] { closeInline(true); },
+                              .onUndone = m_in.onReopenDraft});
     std::optional<VoicePromotedOutcome> outcome = co_await m_action.step(evaluateTranscriptAndMaybeAutoBook(
         m_in.allowDirectSave, m_in.messenger, m_commandIds, std::move(hooks), transcript, m_env.container));
     if (outcome && shown())
@@ -443,7 +424,7 @@ void VoiceHoldOverlayNotifier::closeInline(std::optional<bool> result)
 
 void VoiceHoldOverlayNotifier::onPartial(const QString& text)
 {
-    if (shown() && m_listening && !m_usingWav) {
+    if (shown() && m_capture.listening && !m_capture.usingWav) {
         m_transcript = text;
         show();
     }
@@ -453,8 +434,8 @@ void VoiceHoldOverlayNotifier::onFinal(const QString& text)
 {
     if (!text.trimmed().isEmpty())
         m_transcript = text.trimmed();
-    if (shown() && m_listening && !m_usingWav) {
-        m_listening = false;
+    if (shown() && m_capture.listening && !m_capture.usingWav) {
+        m_capture.listening = false;
         show();
         if (m_in.hold && !m_in.hold->holding() && !m_finished)
             handlePostCaptureRelease();
@@ -463,11 +444,10 @@ void VoiceHoldOverlayNotifier::onFinal(const QString& text)
 
 void VoiceHoldOverlayNotifier::onError(const recognition::SpeechErrorEvent& event)
 {
-    if (!shown() || (!m_starting && !m_listening) || m_recognizing)
+    if (!shown() || (!m_capture.starting && !m_capture.listening) || m_recognizing)
         return;
-    ++m_captureSession;
-    m_starting = false;
-    m_listening = false;
+    ++m_capture.session;
+    m_capture.end();
     m_errorText = event.message;
     m_showEngineSettings = auto_bill::shouldShowEngineSettingsForErrorCode(event.code);
     show();

@@ -80,10 +80,10 @@ public:
     ~VoiceHoldOverlayNotifier() override;
 
     QRectF anchorRect() const;
-    bool cancelArmed() const { return m_cancelArmed; }
+    bool cancelArmed() const { return m_capture.cancelArmed; }
     bool recognizing() const { return m_recognizing; }
-    bool listening() const { return m_listening; }
-    bool starting() const { return m_starting; }
+    bool listening() const { return m_capture.listening; }
+    bool starting() const { return m_capture.starting; }
     QString transcript() const { return m_transcript; }
     QString statusText() const;
     bool finished() const { return m_finished; }
@@ -129,13 +129,7 @@ private:
     std::shared_ptr<fw::CommandIds> m_commandIds;
     qint64 m_commandSeq = 0;
     int m_holdListener = 0;
-    int m_captureSession = 0;
-    bool m_starting = false;
-    bool m_listening = false;
-    bool m_usingWav = false;
-    bool m_cancelArmed = false;
-    bool m_awaitingPermission = false;
-    bool m_releasePending = false;
+    VoiceCaptureState m_capture;
     bool m_recognizing = false;
     bool m_collectStarted = false;
     bool m_finished = false;

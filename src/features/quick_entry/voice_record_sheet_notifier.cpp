@@ -67,9 +67,9 @@ QString VoiceRecordSheetNotifier::statusLine() const
 {
     if (m_parsing)
         return QStringLiteral("正在解析语音内容…");
-    if (m_cancelArmed)
+    if (m_capture.cancelArmed)
         return QStringLiteral("松开手指取消本次语音");
-    if (m_starting || m_listening)
+    if (m_capture.starting || m_capture.listening)
         return QStringLiteral("正在聆听… 松开识别，上滑取消");
     return QStringLiteral("按住说话，或轻点开始录音");
 }
@@ -87,7 +87,7 @@ void VoiceRecordSheetNotifier::show()
     emit changed();
 }
 
-void VoiceRecordSheetNotifier::updateBusy() { m_busy.set(shown() && (m_starting || m_parsing || m_saving)); }
+void VoiceRecordSheetNotifier::updateBusy() { m_busy.set(shown() && (m_capture.starting || m_parsing || m_saving)); }
 
 void VoiceRecordSheetNotifier::launch(std::function<QCoro::Task<>()> body) { m_action.launch(std::move(body)); }
 
@@ -132,7 +132,7 @@ void VoiceRecordSheetNotifier::open()
                     close(false);
             });
         } else if (hold->holding()) {
-            m_cancelArmed = hold->cancelArmed();
+            m_capture.cancelArmed = hold->cancelArmed();
             startCaptureNow();
         } else {
             launch([this]() -> QCoro::Task<> { co_await preflight(false); });
@@ -157,18 +157,8 @@ void VoiceRecordSheetNotifier::remove()
     for (const QMetaObject::Connection& c : std::as_const(m_connections))
         disconnect(c);
     m_connections.clear();
-    ++m_captureSession;
-    if ((m_starting || m_listening) && m_env.bridge) {
-        const bool onlyStarting = m_starting && !m_listening;
-        [](std::shared_ptr<recognition::SpeechBridge> b, bool starting, bool wavCapture) -> QCoro::Task<> {
-            if (starting || wavCapture)
-                co_await b->cancelWavRecording();
-            if (starting || !wavCapture)
-                co_await b->cancelListening();
-        }(m_env.bridge, onlyStarting, m_usingWav);
-    }
-    m_starting = false;
-    m_listening = false;
+    if (const std::optional<VoiceCaptureState::Stopped> stopped = m_capture.abandon(); stopped && m_env.bridge)
+        cancelHostCaptureDetached(m_env.bridge, *stopped);
     m_parsing = false;
     m_saving = false;
     updateBusy();
@@ -261,7 +251,9 @@ void VoiceRecordSheetNotifier::consumePromoted(std::shared_ptr<VoicePendingOutco
 
 QCoro::Task<> VoiceRecordSheetNotifier::preflight(bool clearStaleError)
 {
-    const auto blocked = [this] { return !shown() || m_starting || m_listening || m_reviewing || m_parsing; };
+    const auto blocked = [this] {
+        return !shown() || m_capture.starting || m_capture.listening || m_reviewing || m_parsing;
+    };
     try {
         if (!m_env.container || !m_env.bridge)
             co_return;
@@ -324,29 +316,31 @@ void VoiceRecordSheetNotifier::startCaptureNow()
 
 QCoro::Task<> VoiceRecordSheetNotifier::startCapture()
 {
-    if (m_starting || m_listening || m_parsing || m_saving || m_env.inactiveForMic(m_awaitingPermission) || !shown())
+    if (m_capture.starting || m_capture.listening || m_parsing || m_saving
+        || m_env.inactiveForMic(m_capture.awaitingPermission) || !shown())
         co_return;
-    const int g = ++m_captureSession;
-    m_starting = true;
+    const int g = ++m_capture.session;
+    m_capture.starting = true;
     m_errorText.reset();
     m_infoText.reset();
     m_showEngineSettings = false;
-    m_cancelArmed = m_in.holdController && m_in.holdController->holding() ? m_in.holdController->cancelArmed() : false;
+    m_capture.cancelArmed =
+        m_in.holdController && m_in.holdController->holding() ? m_in.holdController->cancelArmed() : false;
     m_transcript.clear();
     show();
 
-    const auto current = [this, g] { return shown() && m_captureSession == g; };
+    const auto current = [this, g] { return shown() && m_capture.session == g; };
     const auto abandon = [this, current] {
         if (current()) {
-            m_starting = false;
+            m_capture.starting = false;
             show();
         }
         if (shown())
-            m_releasePending = false;
+            m_capture.releasePending = false;
     };
     VoiceCaptureGates gates;
-    gates.stale = [this, current] { return !current() || m_env.inactiveForMic(m_awaitingPermission); };
-    gates.setAwaitingPermission = [this](bool on) { m_awaitingPermission = on; };
+    gates.stale = [this, current] { return !current() || m_env.inactiveForMic(m_capture.awaitingPermission); };
+    gates.setAwaitingPermission = [this](bool on) { m_capture.awaitingPermission = on; };
     gates.releasedDuringPrompt = [] { return false; };
 
     try {
@@ -356,23 +350,21 @@ QCoro::Task<> VoiceRecordSheetNotifier::startCapture()
         case VoiceStartResult::grantedAfterRelease: abandon(); co_return;
         case VoiceStartResult::notConfigured:
             if (current()) {
-                m_starting = false;
+                m_capture.starting = false;
                 m_errorText = kVoiceNotConfigured;
                 m_showEngineSettings = true;
-                m_releasePending = false;
+                m_capture.releasePending = false;
                 show();
             }
             co_return;
         case VoiceStartResult::running: break;
         }
-        m_starting = false;
-        m_listening = true;
-        m_usingWav = started.usingWavCapture;
+        m_capture.run(started.usingWavCapture);
         if (m_in.holdController && m_in.holdController->holding())
-            m_cancelArmed = m_in.holdController->cancelArmed();
+            m_capture.cancelArmed = m_in.holdController->cancelArmed();
         show();
-        if (m_releasePending && shown()) {
-            m_releasePending = false;
+        if (m_capture.releasePending && shown()) {
+            m_capture.releasePending = false;
             co_await finishCaptureAndParse();
         }
     } catch (const fw::OwnerGone&) {
@@ -380,16 +372,14 @@ QCoro::Task<> VoiceRecordSheetNotifier::startCapture()
     } catch (const Failure&) {
         if (!current())
             co_return;
-        m_releasePending = false;
-        m_starting = false;
-        m_listening = false;
+        m_capture.releasePending = false;
+        m_capture.end();
         showFailure(std::current_exception());
     } catch (const recognition::SpeechChannelError&) {
         if (!current())
             co_return;
-        m_releasePending = false;
-        m_starting = false;
-        m_listening = false;
+        m_capture.releasePending = false;
+        m_capture.end();
         showFailure(std::current_exception());
     }
 }
@@ -408,17 +398,16 @@ void VoiceRecordSheetNotifier::showFailure(std::exception_ptr error)
 
 QCoro::Task<> VoiceRecordSheetNotifier::finishCaptureAndParse()
 {
-    if (m_starting && !m_listening) {
+    if (m_capture.starting && !m_capture.listening) {
         co_await cancelCapture(false, kVoiceTooShort);
         co_return;
     }
-    if (!m_listening || m_parsing)
+    if (!m_capture.listening || m_parsing)
         co_return;
-    ++m_captureSession;
-    const bool wav = m_usingWav;
-    m_starting = false;
-    m_listening = false;
-    m_cancelArmed = false;
+    ++m_capture.session;
+    const bool wav = m_capture.usingWav;
+    m_capture.end();
+    m_capture.cancelArmed = false;
     m_parsing = true;
     m_errorText.reset();
     show();
@@ -487,12 +476,13 @@ QCoro::Task<> VoiceRecordSheetNotifier::parseAndApply(QString text)
     m_infoText.reset();
     show();
 
-    VoiceEvaluationHooks hooks = voiceEvaluationHooks(m_action.liveness(), m_env,
-                                                      {.shown = [this] { return shown(); },
-                                                       .awaitingPermission = [this] { return m_awaitingPermission; },
-                                                       .nextSequence = [this] { return m_commandSeq++; },
-                                                       .onBooked = [this] { close(true); },
-                                                       .onUndone = m_in.onReopenDraft});
+    VoiceEvaluationHooks hooks =
+        voiceEvaluationHooks(m_action.liveness(), m_env,
+                             {.shown = [this] { return shown(); },
+                              .awaitingPermission = [this] { return m_capture.awaitingPermission; },
+                              .nextSequence = [this] { return m_commandSeq++; },
+                              .onBooked = [this] { close(true); },
+                              .onUndone = m_in.onReopenDraft});
     std::optional<VoicePromotedOutcome> outcome = co_await m_action.step(evaluateTranscriptAndMaybeAutoBook(
         !m_in.onPrefill, m_in.messenger, m_commandIds, std::move(hooks), trimmed, m_env.container));
     if (!outcome || !shown())
@@ -502,18 +492,14 @@ QCoro::Task<> VoiceRecordSheetNotifier::parseAndApply(QString text)
 
 QCoro::Task<> VoiceRecordSheetNotifier::cancelCapture(bool bySlideUp, std::optional<QString> customInfo)
 {
-    if (!m_starting && !m_listening)
+    const std::optional<VoiceCaptureState::Stopped> stopped = m_capture.stop();
+    if (!stopped)
         co_return;
-    ++m_captureSession;
-    const bool onlyStarting = m_starting && !m_listening;
-    const bool wav = m_usingWav;
-    m_starting = false;
-    m_listening = false;
-    m_cancelArmed = false;
+    m_capture.cancelArmed = false;
     m_transcript.clear();
     m_infoText = customInfo ? *customInfo : (bySlideUp ? kSlideCancelled : kCaptureCancelled);
     show();
-    co_await cancelHostCapture(m_action, m_env.bridge, onlyStarting, wav);
+    co_await cancelHostCapture(m_action, m_env.bridge, *stopped);
 }
 
 // ---- events ----
@@ -524,7 +510,7 @@ void VoiceRecordSheetNotifier::onHoldChanged()
         return;
     VoiceHoldSessionController* hold = m_in.holdController;
     if (hold->cancelled()) {
-        m_releasePending = false;
+        m_capture.releasePending = false;
         launch([this]() -> QCoro::Task<> {
             co_await cancelCapture(true, std::nullopt);
             if (shown())
@@ -533,38 +519,38 @@ void VoiceRecordSheetNotifier::onHoldChanged()
         return;
     }
     if (hold->ended()) {
-        if (m_starting && !m_listening)
-            m_releasePending = true;
-        else if (m_listening)
+        if (m_capture.starting && !m_capture.listening)
+            m_capture.releasePending = true;
+        else if (m_capture.listening)
             launch([this]() -> QCoro::Task<> { co_await finishCaptureAndParse(); });
         emit changed();
         return;
     }
-    if (hold->cancelArmed() != m_cancelArmed) {
-        m_cancelArmed = hold->cancelArmed();
+    if (hold->cancelArmed() != m_capture.cancelArmed) {
+        m_capture.cancelArmed = hold->cancelArmed();
         show();
     }
 }
 
 void VoiceRecordSheetNotifier::onLifecycleChanged()
 {
-    if (!m_env.lifecycle || (!m_starting && !m_listening))
+    if (!m_env.lifecycle || (!m_capture.starting && !m_capture.listening))
         return;
     const fw::LifecycleState s = m_env.lifecycle->state();
-    if (s == fw::LifecycleState::paused || (s == fw::LifecycleState::inactive && !m_awaitingPermission))
+    if (s == fw::LifecycleState::paused || (s == fw::LifecycleState::inactive && !m_capture.awaitingPermission))
         launch([this]() -> QCoro::Task<> { co_await cancelCapture(false, std::nullopt); });
 }
 
 void VoiceRecordSheetNotifier::onLockChanged()
 {
     fw::AppLockProbe* probe = fw::appLockProbe(m_env.container.data());
-    if (probe && probe->isLocked() && (m_starting || m_listening))
+    if (probe && probe->isLocked() && (m_capture.starting || m_capture.listening))
         launch([this]() -> QCoro::Task<> { co_await cancelCapture(false, std::nullopt); });
 }
 
 void VoiceRecordSheetNotifier::onPartial(const QString& text)
 {
-    if (shown() && m_listening && !m_usingWav) {
+    if (shown() && m_capture.listening && !m_capture.usingWav) {
         m_transcript = text;
         show();
     }
@@ -576,9 +562,9 @@ void VoiceRecordSheetNotifier::onFinal(const QString& text)
         m_transcript = text.trimmed();
     if (m_waitingFinal)
         return; // the wait after the stop takes it
-    if (shown() && m_listening && !m_usingWav) {
-        m_listening = false;
-        ++m_captureSession;
+    if (shown() && m_capture.listening && !m_capture.usingWav) {
+        m_capture.listening = false;
+        ++m_capture.session;
         show();
         if (!m_transcript.trimmed().isEmpty()) {
             const QString heard = m_transcript;
@@ -591,11 +577,10 @@ void VoiceRecordSheetNotifier::onError(const recognition::SpeechErrorEvent& even
 {
     if (m_waitingFinal)
         return; // the wait after the stop takes it
-    if (!shown() || (!m_starting && !m_listening))
+    if (!shown() || (!m_capture.starting && !m_capture.listening))
         return;
-    ++m_captureSession;
-    m_starting = false;
-    m_listening = false;
+    ++m_capture.session;
+    m_capture.end();
     m_parsing = false;
     m_errorText = event.message;
     m_showEngineSettings = auto_bill::shouldShowEngineSettingsForErrorCode(event.code);
@@ -608,7 +593,7 @@ void VoiceRecordSheetNotifier::tapMicrophone()
 {
     if (m_parsing || m_reviewing)
         return;
-    if (m_starting || m_listening)
+    if (m_capture.starting || m_capture.listening)
         launch([this]() -> QCoro::Task<> { co_await finishCaptureAndParse(); });
     else
         startCaptureNow();
@@ -623,20 +608,20 @@ void VoiceRecordSheetNotifier::pressMicrophone()
 
 void VoiceRecordSheetNotifier::moveMicrophonePress(double dy)
 {
-    if (!m_starting && !m_listening)
+    if (!m_capture.starting && !m_capture.listening)
         return;
     const bool armed = dy < -VoiceHoldSessionController::kCancelSlideDistance;
-    if (armed != m_cancelArmed) {
-        m_cancelArmed = armed;
+    if (armed != m_capture.cancelArmed) {
+        m_capture.cancelArmed = armed;
         show();
     }
 }
 
 void VoiceRecordSheetNotifier::releaseMicrophone()
 {
-    if (!m_starting && !m_listening)
+    if (!m_capture.starting && !m_capture.listening)
         return;
-    if (m_cancelArmed)
+    if (m_capture.cancelArmed)
         launch([this]() -> QCoro::Task<> { co_await cancelCapture(true, std::nullopt); });
     else
         launch([this]() -> QCoro::Task<> { co_await finishCaptureAndParse(); });
@@ -644,7 +629,7 @@ void VoiceRecordSheetNotifier::releaseMicrophone()
 
 void VoiceRecordSheetNotifier::abandonMicrophonePress()
 {
-    if (!m_starting && !m_listening)
+    if (!m_capture.starting && !m_capture.listening)
         return;
     launch([this]() -> QCoro::Task<> { co_await cancelCapture(false, std::nullopt); });
 }
@@ -829,7 +814,7 @@ void VoiceRecordSheetNotifier::inputsChanged()
         return;
     const bool first = !m_lastSpeechConfig.has_value();
     m_lastSpeechConfig = config;
-    if (!first && !m_starting && !m_listening && !m_reviewing && shown())
+    if (!first && !m_capture.starting && !m_capture.listening && !m_reviewing && shown())
         launch([this]() -> QCoro::Task<> { co_await preflight(true); });
 }
 

@@ -11,7 +11,7 @@
 // confirmVoiceReview (voice_review_form.h). In prefill mode nothing is
 // booked: the confirmation hands the bill back.
 //
-// Every capture takes a new generation (`m_captureSession`); a start, stop
+// Every capture takes a new generation (`m_capture.session`); a start, stop
 // or wait that resumes under an older one, after the sheet closed, in the
 // background or under the lock drops its result. The lifecycle leaving the
 // foreground and the lock cancel a starting or running capture; a parse
@@ -84,11 +84,11 @@ public:
     VoiceRecordSheetNotifier(VoiceScreenEnvironment env, Inputs inputs, QObject* parent = nullptr);
     ~VoiceRecordSheetNotifier() override;
 
-    bool starting() const { return m_starting; }
-    bool listening() const { return m_listening; }
+    bool starting() const { return m_capture.starting; }
+    bool listening() const { return m_capture.listening; }
     bool parsing() const { return m_parsing; }
     bool saving() const { return m_saving; }
-    bool cancelArmed() const { return m_cancelArmed; }
+    bool cancelArmed() const { return m_capture.cancelArmed; }
     bool reviewing() const { return m_reviewing; }
     QString transcript() const { return m_transcript; }
     std::optional<QString> errorText() const { return m_errorText; }
@@ -181,13 +181,7 @@ private:
     std::shared_ptr<fw::CommandIds> m_commandIds;
     qint64 m_commandSeq = 0;
     int m_holdListener = 0;
-    int m_captureSession = 0;
-    bool m_starting = false;
-    bool m_awaitingPermission = false;
-    bool m_listening = false;
-    bool m_usingWav = false;
-    bool m_cancelArmed = false;
-    bool m_releasePending = false;
+    VoiceCaptureState m_capture;
     bool m_parsing = false;
     bool m_saving = false;
     bool m_reviewing = false;
