@@ -384,6 +384,58 @@ private slots:
         saveShot(QStringLiteral("account-detail-loan-600x900"));
     }
 
+    // An account with 1,500 records today: the present month's open card
+    // lists them in the detail's one list, which makes the records in sight
+    // (and its cache) alone, at the top and after a jump to the end, where
+    // the oldest record is made.
+    void crowdedMonthMakesOnlyTheRecordsInSight()
+    {
+        constexpr int kRecords = 1500;
+        close();
+        screens::clearApplicationData();
+        qint64 account = 0;
+        QString oldest;
+        screens::seedApplicationDatabase([&](test::LedgerBuilder& b) {
+            account = b.account(QStringLiteral("现金"), 50000);
+            const qint64 from = QDate::currentDate().startOfDay().toMSecsSinceEpoch();
+            for (int i = 0; i < kRecords; ++i) {
+                const QString id = b.expense(account, 100 + i, from + qint64(i) * 50000);
+                if (i == 0)
+                    oldest = id;
+            }
+        });
+        QVERIFY(start(1280, 800));
+        openAccount(account);
+        QVERIFY(waitSettled(60000));
+        const QDate today = QDate::currentDate();
+        QTRY_VERIFY(item(qPrintable(QStringLiteral("fund-statement-card-%1-%2").arg(today.year()).arg(today.month()))));
+        const auto recordTiles = [this] {
+            int n = 0;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+                for (QQuickItem* child : at->childItems()) {
+                    const QString name = child->objectName();
+                    n += name.startsWith(QLatin1String("flow-record-"))
+                            && !name.startsWith(QLatin1String("flow-record-amount-"))
+                            && !name.startsWith(QLatin1String("flow-record-balance-"))
+                        ? 1
+                        : 0;
+                    walk(child);
+                }
+            };
+            walk(m_window->contentItem());
+            return n;
+        };
+        const int atTop = recordTiles();
+        QVERIFY2(atTop > 0 && atTop <= 300, qPrintable(QString::number(atTop)));
+        QQuickItem* list = item("asset-detail-scroll");
+        QVERIFY(list);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QVERIFY(waitSettled());
+        QTRY_VERIFY(item(qPrintable(QStringLiteral("flow-record-") + oldest)));
+        const int atEnd = recordTiles();
+        QVERIFY2(atEnd > 0 && atEnd <= 300, qPrintable(QString::number(atEnd)));
+    }
+
 private:
     // The adjustment dialog pads its content: the field keeps at least 16
     // from the dialog's sides.
