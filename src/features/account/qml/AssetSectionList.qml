@@ -22,7 +22,8 @@ ListView {
     signal repay(string amountMinor)
     signal openRecord(string id)
 
-    objectName: "asset-detail-scroll"
+    // Named while shown: a credit section holds a second, hidden list.
+    objectName: visible ? "asset-detail-scroll" : ""
     clip: true
     ScrollBar.vertical: ScrollBar {}
 
