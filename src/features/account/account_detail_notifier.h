@@ -53,7 +53,7 @@ QSet<int> defaultCreditExpansion(const StatementFoldState& state, const ledger::
                                  const std::vector<installment::CreditStatementItem>& visible, qint64 nowMs);
 
 // The body's entries as QML reads them (AccountSectionEntry under `row`).
-class AccountSectionModel : public fw::KeyedRowsModel {
+class AccountSectionModel : public zm::fw::KeyedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by AccountDetailNotifier")

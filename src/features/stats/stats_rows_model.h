@@ -7,7 +7,7 @@
 
 namespace zm::stats {
 
-class StatsRowsModel : public fw::KeyedRowsModel {
+class StatsRowsModel : public zm::fw::KeyedRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by a statistics view model")

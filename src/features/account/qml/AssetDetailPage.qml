@@ -221,7 +221,7 @@ FocusScope {
     // What stands above every body: the header card, a card's pending
     // banner and the control bar (pinned once scrolled past).
     Component {
-        id: pageTop
+        id: pageTopPart
         ColumnLayout {
             id: body
             spacing: 12
@@ -292,7 +292,7 @@ FocusScope {
         CreditSection {
             section: vm.section // qmllint disable unqualified
             entries: vm.entries // qmllint disable unqualified
-            top: pageTop // qmllint disable unqualified
+            pageTop: pageTopPart // qmllint disable unqualified
             endSpace: page.embeddedInPane ? 52 : 84 // qmllint disable unqualified
             onToggleCard: month => vm.toggleCard(month)
             onToggleShowAll: vm.toggleShowAll() // qmllint disable unqualified
@@ -306,7 +306,7 @@ FocusScope {
         FundMonthlySection {
             section: vm.section // qmllint disable unqualified
             entries: vm.entries // qmllint disable unqualified
-            top: pageTop // qmllint disable unqualified
+            pageTop: pageTopPart // qmllint disable unqualified
             endSpace: page.embeddedInPane ? 52 : 84 // qmllint disable unqualified
             onToggleCard: month => vm.toggleCard(month)
             onToggleShowAll: vm.toggleShowAll() // qmllint disable unqualified
@@ -318,7 +318,7 @@ FocusScope {
         AssetFlowSection {
             section: vm.section // qmllint disable unqualified
             entries: vm.entries // qmllint disable unqualified
-            top: pageTop // qmllint disable unqualified
+            pageTop: pageTopPart // qmllint disable unqualified
             endSpace: page.embeddedInPane ? 52 : 84 // qmllint disable unqualified
             onOpenRecord: id => page.openRecord(id)
         }

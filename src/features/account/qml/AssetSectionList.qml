@@ -6,14 +6,14 @@ import Zorvelmoor.Ui
 
 // The scrolled body of an account's detail: one list view over the view
 // model's flat entries (AccountSectionEntry), a delegate per entry in sight.
-// The first entry is what stands above the cards (the page's `top`, then the
+// The first entry is what stands above the cards (the page's `pageTop`, then the
 // section's `notes`); then each card's head, its records and its foot, a
 // slice of the card each, so that a card of thousands of records makes only
 // the rows on show. The section's `foot` (its show-all button) follows the
 // entries, `endSpace` below it.
 ListView {
     id: list
-    property Component top: null
+    property Component pageTop: null
     property Component notes: null
     property Component foot: null
     property real endSpace: 84
@@ -32,13 +32,13 @@ ListView {
         required property accountSectionEntry row
         // Cards stand 12 apart, and 12 below what is above them.
         readonly property real gap: row.part === "card" ? 12 : 0
-        width: list.width
+        width: list.width // qmllint disable unqualified
         height: gap + (slot.item ? slot.item.height : 0) // qmllint disable type
         Loader {
             id: slot
-            x: (list.width - width) / 2
+            x: (list.width - width) / 2 // qmllint disable unqualified
             y: entry.gap
-            width: list.bodyWidth
+            width: list.bodyWidth // qmllint disable unqualified
             sourceComponent: entry.row.part === "top" ? topPart
                            : entry.row.part === "card" ? cardHead
                            : entry.row.part === "record" ? recordSlice
@@ -49,10 +49,10 @@ ListView {
             ColumnLayout {
                 spacing: 12
                 Item { Layout.preferredHeight: 0 }
-                Loader { Layout.fillWidth: true; sourceComponent: list.top }
+                Loader { Layout.fillWidth: true; sourceComponent: list.pageTop } // qmllint disable unqualified
                 Loader {
                     Layout.fillWidth: true
-                    sourceComponent: list.notes
+                    sourceComponent: list.notes // qmllint disable unqualified
                     visible: item !== null && item.implicitHeight > 0 // qmllint disable type
                 }
             }
@@ -60,8 +60,8 @@ ListView {
         Component {
             id: cardHead
             AssetStatementCard {
-                info: entry.row.card
-                kind: entry.row.cardKind
+                info: entry.row.card // qmllint disable unqualified
+                kind: entry.row.cardKind // qmllint disable unqualified
                 onToggle: month => list.toggleCard(month)
                 onRepay: amount => list.repay(amount)
             }
@@ -75,7 +75,7 @@ ListView {
                     id: tile
                     width: parent.width
                     height: implicitHeight
-                    record: entry.row.record
+                    record: entry.row.record // qmllint disable unqualified
                     onOpen: id => list.openRecord(id)
                 }
             }
@@ -90,14 +90,14 @@ ListView {
     }
 
     footer: Item {
-        width: list.width
+        width: list.width // qmllint disable unqualified
         height: (footSlot.item && footSlot.item.visible ? footSlot.item.height + 12 : 0) + list.endSpace // qmllint disable type
         Loader {
             id: footSlot
-            x: (list.width - width) / 2
+            x: (list.width - width) / 2 // qmllint disable unqualified
             y: 12
-            width: list.bodyWidth
-            sourceComponent: list.foot
+            width: list.bodyWidth // qmllint disable unqualified
+            sourceComponent: list.foot // qmllint disable unqualified
         }
     }
 }

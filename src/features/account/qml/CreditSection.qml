@@ -6,7 +6,7 @@ import Zorvelmoor.Ui
 // The body of a credit account's detail: the statements of the selected
 // year as accordion cards with their repay buttons (periods not started
 // folded away until the toggle shows them), in the detail's one list
-// (AssetSectionList) below the page's `top`. A card without a bill day shows
+// (AssetSectionList) below the page's `pageTop`. A card without a bill day shows
 // the hint with "去配置" and, below it, the fund section of its records by
 // natural month instead.
 Item {
@@ -16,7 +16,7 @@ Item {
     // ...} of a card without a bill day; and its flat entries.
     property var section: ({})
     property var entries: null
-    property Component top: null
+    property Component pageTop: null
     property real endSpace: 84
     readonly property bool byMonth: root.section.kind === "fund"
     readonly property var list: byMonth ? months.list : periods
@@ -35,16 +35,16 @@ Item {
         visible: root.byMonth
         section: root.byMonth ? root.section : ({})
         entries: root.byMonth ? root.entries : null
-        top: root.top
+        pageTop: root.pageTop
         endSpace: root.endSpace
         lead: Component {
             ZorvelCard {
-                visible: (root.section.hint || "") !== ""
+                visible: (root.section.hint || "") !== "" // qmllint disable unqualified
                 RowLayout {
                     width: parent.width
                     spacing: 10
-                    Label { Layout.fillWidth: true; text: root.section.hint || ""; wrapMode: Text.Wrap; color: Theme.onSurfaceVariant; font.pixelSize: 13; textFormat: Text.PlainText }
-                    ZorvelSoftButton { objectName: "credit-configure-btn"; compact: true; text: "去配置"; onClicked: root.configure() }
+                    Label { Layout.fillWidth: true; text: root.section.hint || ""; wrapMode: Text.Wrap; color: Theme.onSurfaceVariant; font.pixelSize: 13; textFormat: Text.PlainText } // qmllint disable unqualified
+                    ZorvelSoftButton { objectName: "credit-configure-btn"; compact: true; text: "去配置"; onClicked: root.configure() } // qmllint disable unqualified
                 }
             }
         }
@@ -59,7 +59,7 @@ Item {
         anchors.fill: parent
         visible: !root.byMonth
         model: root.byMonth ? null : root.entries
-        top: root.top
+        pageTop: root.pageTop
         endSpace: root.endSpace
         onToggleCard: month => root.toggleCard(month)
         onRepay: amount => root.repay(amount)
@@ -67,17 +67,17 @@ Item {
         notes: Component {
             ColumnLayout {
                 spacing: 12
-                ZorvelLoading { visible: root.section.loading === true; Layout.alignment: Qt.AlignHCenter }
-                AssetSectionMessage { Layout.fillWidth: true; section: root.section }
+                ZorvelLoading { visible: root.section.loading === true; Layout.alignment: Qt.AlignHCenter } // qmllint disable unqualified
+                AssetSectionMessage { Layout.fillWidth: true; section: root.section } // qmllint disable unqualified
             }
         }
         foot: Component {
             ZorvelTextButton {
                 objectName: "credit-toggle-future-periods"
-                visible: (root.section.toggleText || "") !== ""
+                visible: (root.section.toggleText || "") !== "" // qmllint disable unqualified
                 x: (parent.width - width) / 2
-                text: root.section.toggleText || ""
-                onClicked: root.toggleShowAll()
+                text: root.section.toggleText || "" // qmllint disable unqualified
+                onClicked: root.toggleShowAll() // qmllint disable unqualified
             }
         }
     }

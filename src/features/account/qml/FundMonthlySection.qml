@@ -6,14 +6,14 @@ import Zorvelmoor.Ui
 // The body of a fund account's detail: the twelve months of the selected
 // year as accordion cards (empty months folded away until the toggle shows
 // them), with the section's message when it has one, in the detail's one
-// list (AssetSectionList) below the page's `top` and the `lead` note.
+// list (AssetSectionList) below the page's `pageTop` and the `lead` note.
 Item {
     id: root
     // The view model's section {kind "fund", loading, error, emptyText,
     // cards, toggleText} and its flat entries.
     property var section: ({})
     property var entries: null
-    property Component top: null
+    property Component pageTop: null
     property Component lead: null
     property real endSpace: 84
     readonly property alias list: sectionList
@@ -27,25 +27,25 @@ Item {
         id: sectionList
         anchors.fill: parent
         model: root.entries
-        top: root.top
+        pageTop: root.pageTop
         endSpace: root.endSpace
         onToggleCard: month => root.toggleCard(month)
         onOpenRecord: id => root.openRecord(id)
         notes: Component {
             ColumnLayout {
                 spacing: 12
-                Loader { Layout.fillWidth: true; sourceComponent: root.lead; visible: item !== null && item.visible } // qmllint disable type
-                ZorvelLoading { visible: root.section.loading === true; Layout.alignment: Qt.AlignHCenter }
-                AssetSectionMessage { Layout.fillWidth: true; section: root.section }
+                Loader { Layout.fillWidth: true; sourceComponent: root.lead; visible: item !== null && item.visible } // qmllint disable type unqualified
+                ZorvelLoading { visible: root.section.loading === true; Layout.alignment: Qt.AlignHCenter } // qmllint disable unqualified
+                AssetSectionMessage { Layout.fillWidth: true; section: root.section } // qmllint disable unqualified
             }
         }
         foot: Component {
             ZorvelTextButton {
                 objectName: "fund-toggle-empty-months"
-                visible: (root.section.toggleText || "") !== ""
+                visible: (root.section.toggleText || "") !== "" // qmllint disable unqualified
                 x: (parent.width - width) / 2
-                text: root.section.toggleText || ""
-                onClicked: root.toggleShowAll()
+                text: root.section.toggleText || "" // qmllint disable unqualified
+                onClicked: root.toggleShowAll() // qmllint disable unqualified
             }
         }
     }
