@@ -426,6 +426,7 @@ private slots:
             return n;
         };
         const int atTop = recordTiles();
+        saveShot(QStringLiteral("account-detail-crowded-month-1280x800"));
         QVERIFY2(atTop > 0 && atTop <= 300, qPrintable(QString::number(atTop)));
         QQuickItem* list = item("asset-detail-scroll");
         QVERIFY(list);
