@@ -37,20 +37,24 @@ Item {
         entries: root.byMonth ? root.entries : null
         pageTop: root.pageTop
         endSpace: root.endSpace
-        lead: Component {
-            ZorvelCard {
-                visible: (root.section.hint || "") !== "" // qmllint disable unqualified
-                RowLayout {
-                    width: parent.width
-                    spacing: 10
-                    Label { Layout.fillWidth: true; text: root.section.hint || ""; wrapMode: Text.Wrap; color: Theme.onSurfaceVariant; font.pixelSize: 13; textFormat: Text.PlainText } // qmllint disable unqualified
-                    ZorvelSoftButton { objectName: "credit-configure-btn"; compact: true; text: "去配置"; onClicked: root.configure() } // qmllint disable unqualified
-                }
-            }
-        }
+        // The hint's card, made only while there is a hint (a loader that
+        // took its visibility from the card's would never show it).
+        lead: (root.section.hint || "") !== "" ? hintCard : null
         onToggleCard: month => root.toggleCard(month)
         onToggleShowAll: root.toggleShowAll()
         onOpenRecord: id => root.openRecord(id)
+    }
+
+    Component {
+        id: hintCard
+        ZorvelCard {
+            RowLayout {
+                width: parent.width
+                spacing: 10
+                Label { Layout.fillWidth: true; text: root.section.hint || ""; wrapMode: Text.Wrap; color: Theme.onSurfaceVariant; font.pixelSize: 13; textFormat: Text.PlainText } // qmllint disable unqualified
+                ZorvelSoftButton { objectName: "credit-configure-btn"; compact: true; text: "去配置"; onClicked: root.configure() } // qmllint disable unqualified
+            }
+        }
     }
 
     // With one: the billing periods.

@@ -34,7 +34,7 @@ Item {
         notes: Component {
             ColumnLayout {
                 spacing: 12
-                Loader { Layout.fillWidth: true; sourceComponent: root.lead; visible: item !== null && item.visible } // qmllint disable type unqualified
+                Loader { Layout.fillWidth: true; active: root.lead !== null; visible: active; sourceComponent: root.lead } // qmllint disable unqualified
                 ZorvelLoading { visible: root.section.loading === true; Layout.alignment: Qt.AlignHCenter } // qmllint disable unqualified
                 AssetSectionMessage { Layout.fillWidth: true; section: root.section } // qmllint disable unqualified
             }
