@@ -17,6 +17,7 @@
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
 #include "main.h"
+#include "ui/kit/display_format.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -384,12 +385,23 @@ private slots:
         saveShot(QStringLiteral("account-detail-loan-600x900"));
     }
 
+    void crowdedMonthMakesOnlyTheRecordsInSight_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+
     // An account with 1,500 records today: the present month's open card
     // lists them in the detail's one list, which makes the records in sight
     // (and its cache) alone, at the top and after a jump to the end, where
-    // the oldest record is made.
+    // the oldest record is made; the card's count and outflow are those of
+    // the stored records, not of the rows made.
     void crowdedMonthMakesOnlyTheRecordsInSight()
     {
+        QFETCH(int, width);
+        QFETCH(int, height);
         constexpr int kRecords = 1500;
         close();
         screens::clearApplicationData();
@@ -404,11 +416,21 @@ private slots:
                     oldest = id;
             }
         });
-        QVERIFY(start(1280, 800));
+        QVERIFY(start(width, height));
         openAccount(account);
         QVERIFY(waitSettled(60000));
         const QDate today = QDate::currentDate();
-        QTRY_VERIFY(item(qPrintable(QStringLiteral("fund-statement-card-%1-%2").arg(today.year()).arg(today.month()))));
+        const QString cardName = QStringLiteral("fund-statement-card-%1-%2").arg(today.year()).arg(today.month());
+        QTRY_VERIFY(item(qPrintable(cardName)));
+        const auto card = item(qPrintable(cardName))->property("info").value<account::AccountStatementCard>();
+        const auto stored = [&](const char* what) {
+            return scalar(QStringLiteral("SELECT %1 FROM record WHERE asset_id = ").arg(QLatin1String(what))
+                          + QString::number(account));
+        };
+        QCOMPARE(card.count, QStringLiteral("%1 笔").arg(stored("COUNT(*)")));
+        QCOMPARE(int(card.metrics.size()), 3);
+        QCOMPARE(card.metrics[1].label, QStringLiteral("本月流出"));
+        QCOMPARE(card.metrics[1].value, ui::formatMinor(BigInt(stored("SUM(money_minor)"))));
         const auto recordTiles = [this] {
             int n = 0;
             std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
@@ -426,7 +448,7 @@ private slots:
             return n;
         };
         const int atTop = recordTiles();
-        saveShot(QStringLiteral("account-detail-crowded-month-1280x800"));
+        saveShot(QStringLiteral("account-detail-crowded-month-%1x%2").arg(width).arg(height));
         QVERIFY2(atTop > 0 && atTop <= 300, qPrintable(QString::number(atTop)));
         QQuickItem* list = item("asset-detail-scroll");
         QVERIFY(list);
@@ -434,6 +456,7 @@ private slots:
         QVERIFY(waitSettled());
         QTRY_VERIFY(item(qPrintable(QStringLiteral("flow-record-") + oldest)));
         const int atEnd = recordTiles();
+        saveShot(QStringLiteral("account-detail-crowded-month-end-%1x%2").arg(width).arg(height));
         QVERIFY2(atEnd > 0 && atEnd <= 300, qPrintable(QString::number(atEnd)));
     }
 
