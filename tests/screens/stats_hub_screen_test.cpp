@@ -135,25 +135,38 @@ private slots:
         saveShot(QStringLiteral("net-worth-hub-%1x%2").arg(width).arg(height));
     }
 
+    void tagDetailMakesOnlyTheBillsInSight_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+
     // A tag on 1,500 bills of today: its detail lists them all, in one view
     // that makes the bills in sight (and its cache) alone, at the top and
-    // after a jump to the list's end, where the oldest bill is made.
+    // after a jump to the list's end, where the oldest bill is made; narrow,
+    // the cards above the bills are that view's header.
     void tagDetailMakesOnlyTheBillsInSight()
     {
+        QFETCH(int, width);
+        QFETCH(int, height);
         constexpr int kBills = 1500;
         QString tag;
         QString oldest;
-        seedAndStart([&](test::LedgerBuilder& b) {
-            const qint64 cash = b.account(QStringLiteral("现金"), 100000);
-            const qint64 food = b.category(1, QStringLiteral("餐饮"));
-            tag = b.tag(QStringLiteral("旅行"));
-            for (int i = 0; i < kBills; ++i) {
-                const QString id =
-                    b.expense(cash, 100 + i, todayAt(0) + qint64(i) * 50000, {.categoryId = food, .tagIds = {tag}});
-                if (i == 0)
-                    oldest = id;
-            }
-        });
+        seedAndStart(
+            [&](test::LedgerBuilder& b) {
+                const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+                const qint64 food = b.category(1, QStringLiteral("餐饮"));
+                tag = b.tag(QStringLiteral("旅行"));
+                for (int i = 0; i < kBills; ++i) {
+                    const QString id =
+                        b.expense(cash, 100 + i, todayAt(0) + qint64(i) * 50000, {.categoryId = food, .tagIds = {tag}});
+                    if (i == 0)
+                        oldest = id;
+                }
+            },
+            width, height);
         m_parts.scope->router()->push(QStringLiteral("/stats/tag/") + tag);
         QTRY_VERIFY_WITH_TIMEOUT(item("tag-detail-bill-title"), 20000);
         QVERIFY(waitSettled(60000));
@@ -174,7 +187,7 @@ private slots:
             return n;
         };
         const int atTop = billDelegates();
-        saveShot(QStringLiteral("tag-detail-crowded-1280x800"));
+        saveShot(QStringLiteral("tag-detail-crowded-%1x%2").arg(width).arg(height));
         QVERIFY2(atTop > 0 && atTop <= 300, qPrintable(QString::number(atTop)));
         QQuickItem* bills = nullptr;
         for (QQuickItem* p = item(qPrintable(QStringLiteral("tag-detail-bill-title"))); p && !bills;
