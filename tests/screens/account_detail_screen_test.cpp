@@ -9,6 +9,8 @@
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there.
 #include "screens/screen_app.h"
 
+#include "screens/made_items.h"
+
 #include "app/app_root.h"
 #include "data/db/connection.h"
 #include "data/debt/debt_service.h"
@@ -432,20 +434,11 @@ private slots:
         QCOMPARE(card.metrics[1].label, QStringLiteral("本月流出"));
         QCOMPARE(card.metrics[1].value, ui::formatMinor(BigInt(stored("SUM(money_minor)"))));
         const auto recordTiles = [this] {
-            int n = 0;
-            std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
-                for (QQuickItem* child : at->childItems()) {
-                    const QString name = child->objectName();
-                    n += name.startsWith(QLatin1String("flow-record-"))
-                            && !name.startsWith(QLatin1String("flow-record-amount-"))
-                            && !name.startsWith(QLatin1String("flow-record-balance-"))
-                        ? 1
-                        : 0;
-                    walk(child);
-                }
-            };
-            walk(m_window->contentItem());
-            return n;
+            return screens::madeItems(m_window, [](const QString& name) {
+                return name.startsWith(QLatin1String("flow-record-"))
+                    && !name.startsWith(QLatin1String("flow-record-amount-"))
+                    && !name.startsWith(QLatin1String("flow-record-balance-"));
+            });
         };
         const int atTop = recordTiles();
         saveShot(QStringLiteral("account-detail-crowded-month-%1x%2").arg(width).arg(height));

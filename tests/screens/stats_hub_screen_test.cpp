@@ -9,6 +9,8 @@
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
 
+#include "screens/made_items.h"
+
 #include "data/installment/installment_service.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/provider_container.h"
@@ -172,19 +174,10 @@ private slots:
         QVERIFY(waitSettled(60000));
         QCOMPARE(textOf("tag-detail-bill-title"), QStringLiteral("关联账单明细 (%1 笔)").arg(kBills));
         const auto billDelegates = [this] {
-            int n = 0;
-            std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
-                for (QQuickItem* child : at->childItems()) {
-                    const QString name = child->objectName();
-                    n += name.startsWith(QLatin1String("tag-detail-bill-"))
-                            && name != QLatin1String("tag-detail-bill-title")
-                        ? 1
-                        : 0;
-                    walk(child);
-                }
-            };
-            walk(m_window->contentItem());
-            return n;
+            return screens::madeItems(m_window, [](const QString& name) {
+                return name.startsWith(QLatin1String("tag-detail-bill-"))
+                    && name != QLatin1String("tag-detail-bill-title");
+            });
         };
         const int atTop = billDelegates();
         saveShot(QStringLiteral("tag-detail-crowded-%1x%2").arg(width).arg(height));
