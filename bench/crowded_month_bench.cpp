@@ -15,7 +15,10 @@
 //   at the end in `delegates` and the resident memory's rise in
 //   `rssRiseMB`; then the list moved a page at a time by its contentY, one
 //   page per drawn frame for 1,000 frames, and the resident memory's rise
-//   over that in `jumpRiseMB` (what rows read on the way may leave behind).
+//   over that in `jumpRiseMB` (what rows read on the way may leave behind)
+//   and the longest wait of the UI loop in `jumpLongestWaitMs`. The wheel
+//   events carry rising timestamps, as a real wheel's do (without them the
+//   list stopped moving after about 80 events, some 600 px down).
 //
 // The crowded ledgers hold 100,000 records in the current month ("ours")
 // and 10,000 in the current day ("day"), written by the ledger generator's
@@ -56,6 +59,7 @@ struct Figures {
     double scrollLongestMs = 0;
     double scrollRiseMB = 0;
     double jumpRiseMB = 0;
+    double jumpLongestMs = 0;
     int delegates = 0;
     int steps = 0;
     QString failure;
@@ -121,6 +125,8 @@ int recordDelegates(QQuickItem* at)
 int scrollFrames(bench::BenchApp& app, QQuickItem* list, int frames)
 {
     int steps = 0;
+    QElapsedTimer wheelClock;
+    wheelClock.start();
     const QPointF at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
     for (; steps < frames; ++steps) {
         if (list->property("atYEnd").toBool())
@@ -128,6 +134,8 @@ int scrollFrames(bench::BenchApp& app, QQuickItem* list, int frames)
         const int drawn = app.frames();
         QWheelEvent wheel(at, app.window()->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
+        // As a real wheel's: each event later than the last.
+        wheel.setTimestamp(ulong(wheelClock.elapsed()));
         QCoreApplication::sendEvent(app.window(), &wheel);
         if (!bench::spinUntil([&] { return app.frames() > drawn; }, 2000))
             break; // the wheel moved nothing
@@ -195,8 +203,11 @@ Figures measure(const QString& ledger)
     out.delegates = recordDelegates(list);
     out.scrollRiseMB = double(residentBytes() - beforeScroll) / (1 << 20);
     const qint64 beforeJumps = residentBytes();
+    bench::LoopProbe jumpProbe;
+    jumpProbe.start();
     jumpFrames(app, list, kJumpFrames);
     bench::settle(300);
+    out.jumpLongestMs = double(jumpProbe.stop()) / 1e6;
     out.jumpRiseMB = double(residentBytes() - beforeJumps) / (1 << 20);
     app.stop();
     return out;
@@ -259,6 +270,7 @@ void scroll(benchmark::State& state, const std::string& scenario)
     state.counters["steps"] = f.steps;
     state.counters["rssRiseMB"] = f.scrollRiseMB;
     state.counters["jumpRiseMB"] = f.jumpRiseMB;
+    state.counters["jumpLongestWaitMs"] = f.jumpLongestMs;
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there.
 #include "screens/screen_app.h"
 
+#include "screens/made_items.h"
+
 #include "app/app_root.h"
 #include "data/db/connection.h"
 #include "data/debt/debt_service.h"
@@ -17,6 +19,7 @@
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
 #include "main.h"
+#include "ui/kit/display_format.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -382,6 +385,72 @@ private slots:
         QTRY_VERIFY(item("asset-flow-section"));
         QVERIFY(!item("asset-credit-section") && !item("asset-fund-monthly-section"));
         saveShot(QStringLiteral("account-detail-loan-600x900"));
+    }
+
+    void crowdedMonthMakesOnlyTheRecordsInSight_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+
+    // An account with 1,500 records today: the present month's open card
+    // lists them in the detail's one list, which makes the records in sight
+    // (and its cache) alone, at the top and after a jump to the end, where
+    // the oldest record is made; the card's count and outflow are those of
+    // the stored records, not of the rows made.
+    void crowdedMonthMakesOnlyTheRecordsInSight()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        constexpr int kRecords = 1500;
+        close();
+        screens::clearApplicationData();
+        qint64 account = 0;
+        QString oldest;
+        screens::seedApplicationDatabase([&](test::LedgerBuilder& b) {
+            account = b.account(QStringLiteral("现金"), 50000);
+            const qint64 from = QDate::currentDate().startOfDay().toMSecsSinceEpoch();
+            for (int i = 0; i < kRecords; ++i) {
+                const QString id = b.expense(account, 100 + i, from + qint64(i) * 50000);
+                if (i == 0)
+                    oldest = id;
+            }
+        });
+        QVERIFY(start(width, height));
+        openAccount(account);
+        QVERIFY(waitSettled(60000));
+        const QDate today = QDate::currentDate();
+        const QString cardName = QStringLiteral("fund-statement-card-%1-%2").arg(today.year()).arg(today.month());
+        QTRY_VERIFY(item(qPrintable(cardName)));
+        const auto card = item(qPrintable(cardName))->property("info").value<account::AccountStatementCard>();
+        const auto stored = [&](const char* what) {
+            return scalar(QStringLiteral("SELECT %1 FROM record WHERE asset_id = ").arg(QLatin1String(what))
+                          + QString::number(account));
+        };
+        QCOMPARE(card.count, QStringLiteral("%1 笔").arg(stored("COUNT(*)")));
+        QCOMPARE(int(card.metrics.size()), 3);
+        QCOMPARE(card.metrics[1].label, QStringLiteral("本月流出"));
+        QCOMPARE(card.metrics[1].value, ui::formatMinor(BigInt(stored("SUM(money_minor)"))));
+        const auto recordTiles = [this] {
+            return screens::madeItems(m_window, [](const QString& name) {
+                return name.startsWith(QLatin1String("flow-record-"))
+                    && !name.startsWith(QLatin1String("flow-record-amount-"))
+                    && !name.startsWith(QLatin1String("flow-record-balance-"));
+            });
+        };
+        const int atTop = recordTiles();
+        saveShot(QStringLiteral("account-detail-crowded-month-%1x%2").arg(width).arg(height));
+        QVERIFY2(atTop > 0 && atTop <= 300, qPrintable(QString::number(atTop)));
+        QQuickItem* list = item("asset-detail-scroll");
+        QVERIFY(list);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QVERIFY(waitSettled());
+        QTRY_VERIFY(item(qPrintable(QStringLiteral("flow-record-") + oldest)));
+        const int atEnd = recordTiles();
+        saveShot(QStringLiteral("account-detail-crowded-month-end-%1x%2").arg(width).arg(height));
+        QVERIFY2(atEnd > 0 && atEnd <= 300, qPrintable(QString::number(atEnd)));
     }
 
 private:

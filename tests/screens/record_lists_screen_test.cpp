@@ -11,6 +11,7 @@
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
+#include "screens/made_items.h"
 #include "features/framework/app_providers.h"
 #include "data/db/connection.h"
 #include "data/ledger/ledger_generator.h"
@@ -440,16 +441,8 @@ private:
     // The record rows the window holds now, shown or not.
     int recordDelegates()
     {
-        int n = 0;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
-            for (QQuickItem* child : at->childItems()) {
-                if (child->objectName().startsWith(QLatin1String("record-")))
-                    ++n;
-                walk(child);
-            }
-        };
-        walk(m_window->contentItem());
-        return n;
+        return screens::madeItems(m_window,
+                                  [](const QString& name) { return name.startsWith(QLatin1String("record-")); });
     }
 
     // A shown text item other than `except` whose text is `text` (a

@@ -9,6 +9,8 @@
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
 
+#include "screens/made_items.h"
+
 #include "data/installment/installment_service.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/provider_container.h"
@@ -133,6 +135,64 @@ private slots:
         QVERIFY(waitSettled());
         QVERIFY(inView(item("trend-overview-installment-note")));
         saveShot(QStringLiteral("net-worth-hub-%1x%2").arg(width).arg(height));
+    }
+
+    void tagDetailMakesOnlyTheBillsInSight_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+
+    // A tag on 1,500 bills of today: its detail lists them all, in one view
+    // that makes the bills in sight (and its cache) alone, at the top and
+    // after a jump to the list's end, where the oldest bill is made; narrow,
+    // the cards above the bills are that view's header.
+    void tagDetailMakesOnlyTheBillsInSight()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        constexpr int kBills = 1500;
+        QString tag;
+        QString oldest;
+        seedAndStart(
+            [&](test::LedgerBuilder& b) {
+                const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+                const qint64 food = b.category(1, QStringLiteral("餐饮"));
+                tag = b.tag(QStringLiteral("旅行"));
+                for (int i = 0; i < kBills; ++i) {
+                    const QString id =
+                        b.expense(cash, 100 + i, todayAt(0) + qint64(i) * 50000, {.categoryId = food, .tagIds = {tag}});
+                    if (i == 0)
+                        oldest = id;
+                }
+            },
+            width, height);
+        m_parts.scope->router()->push(QStringLiteral("/stats/tag/") + tag);
+        QTRY_VERIFY_WITH_TIMEOUT(item("tag-detail-bill-title"), 20000);
+        QVERIFY(waitSettled(60000));
+        QCOMPARE(textOf("tag-detail-bill-title"), QStringLiteral("关联账单明细 (%1 笔)").arg(kBills));
+        const auto billDelegates = [this] {
+            return screens::madeItems(m_window, [](const QString& name) {
+                return name.startsWith(QLatin1String("tag-detail-bill-"))
+                    && name != QLatin1String("tag-detail-bill-title");
+            });
+        };
+        const int atTop = billDelegates();
+        saveShot(QStringLiteral("tag-detail-crowded-%1x%2").arg(width).arg(height));
+        QVERIFY2(atTop > 0 && atTop <= 300, qPrintable(QString::number(atTop)));
+        QQuickItem* bills = nullptr;
+        for (QQuickItem* p = item(qPrintable(QStringLiteral("tag-detail-bill-title"))); p && !bills;
+             p = p->parentItem())
+            if (p->inherits("QQuickListView"))
+                bills = p;
+        QVERIFY(bills);
+        QMetaObject::invokeMethod(bills, "positionViewAtEnd");
+        QVERIFY(waitSettled());
+        QTRY_VERIFY(item(qPrintable(QStringLiteral("tag-detail-bill-") + oldest)));
+        const int atEnd = billDelegates();
+        QVERIFY2(atEnd > 0 && atEnd <= 300, qPrintable(QString::number(atEnd)));
     }
 
     void hubShowsTheSeededMonthAndOpensEveryDetailedScreen()
@@ -622,9 +682,12 @@ private:
             if (!p->inherits("QQuickFlickable"))
                 continue;
             QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
+            // A list view's header lies above its first row: its content
+            // begins at originY, below zero.
             const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
-            const qreal most = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-            p->setProperty("contentY", std::clamp<qreal>(y - p->height() / 3, 0, most));
+            const qreal top = p->property("originY").toReal();
+            const qreal most = top + std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+            p->setProperty("contentY", std::clamp<qreal>(y - p->height() / 3, top, most));
             break;
         }
         QVERIFY(waitSettled());

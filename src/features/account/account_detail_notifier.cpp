@@ -412,10 +412,41 @@ void AccountDetailNotifier::rebuild()
         m_banner = std::move(banner);
         emit bannerChanged();
     }
-    if (section != m_section) {
-        m_section = std::move(section);
-        emit sectionChanged();
+    if (section != m_section || m_entries.count() == 0) {
+        m_entries.setRows(accountSectionEntriesOf(section), &accountSectionEntryKey);
+        if (section != m_section) {
+            m_section = std::move(section);
+            emit sectionChanged();
+        }
     }
+}
+
+QList<AccountSectionEntry> accountSectionEntriesOf(const AccountDetailSection& section)
+{
+    QList<AccountSectionEntry> out;
+    out.append(AccountSectionEntry{QStringLiteral("top"), section.kind, {}, {}});
+    for (const AccountStatementCard& card : section.cards) {
+        out.append(AccountSectionEntry{QStringLiteral("card"), section.kind, card, {}});
+        if (section.kind != QLatin1String("flow") && !card.open)
+            continue;
+        // The rows below the head name their card only.
+        AccountStatementCard of;
+        of.key = card.key;
+        of.year = card.year;
+        of.month = card.month;
+        for (const AccountRecordRow& record : card.records)
+            out.append(AccountSectionEntry{QStringLiteral("record"), section.kind, of, record});
+        out.append(AccountSectionEntry{QStringLiteral("end"), section.kind, of, {}});
+    }
+    return out;
+}
+
+QString accountSectionEntryKey(const AccountSectionEntry& entry)
+{
+    const QString card = entry.cardKind == QLatin1String("flow")
+        ? entry.card.key
+        : QStringLiteral("%1-%2").arg(entry.card.year).arg(entry.card.month);
+    return entry.part + QLatin1Char('\x01') + card + QLatin1Char('\x01') + entry.record.id;
 }
 
 AccountPendingBanner AccountDetailNotifier::buildBanner() const

@@ -15,6 +15,7 @@
 #include "features/account/account_providers.h"
 #include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
+#include "features/framework/keyed_rows_model.h"
 #include "features/framework/screen_inputs.h"
 
 #include <QCoro/QCoroTask>
@@ -51,6 +52,16 @@ QSet<int> defaultCreditExpansion(const StatementFoldState& state, const ledger::
                                  const std::vector<installment::CreditStatementItem>& statements,
                                  const std::vector<installment::CreditStatementItem>& visible, qint64 nowMs);
 
+// The body's entries as QML reads them (AccountSectionEntry under `row`).
+class AccountSectionModel : public zm::fw::KeyedRowsModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by AccountDetailNotifier")
+
+public:
+    using KeyedRowsModel::KeyedRowsModel;
+};
+
 class AccountDetailNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -67,6 +78,8 @@ class AccountDetailNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(zm::account::AccountDetailHeader header READ header NOTIFY headerChanged)
     Q_PROPERTY(zm::account::AccountPendingBanner banner READ banner NOTIFY bannerChanged)
     Q_PROPERTY(zm::account::AccountDetailSection section READ section NOTIFY sectionChanged)
+    // The section as one flat list (accountSectionEntriesOf), updated in place.
+    Q_PROPERTY(zm::account::AccountSectionModel* entries READ entries CONSTANT)
     // The control bar.
     Q_PROPERTY(int recordCount READ recordCount NOTIFY controlsChanged)
     Q_PROPERTY(int selectedYear READ selectedYear WRITE setSelectedYear NOTIFY controlsChanged)
@@ -89,6 +102,7 @@ public:
     AccountDetailHeader header() const { return m_header; }
     AccountPendingBanner banner() const { return m_banner; }
     AccountDetailSection section() const { return m_section; }
+    AccountSectionModel* entries() { return &m_entries; }
     int recordCount() const { return m_recordCount; }
     int selectedYear() const;
     void setSelectedYear(int year);
@@ -176,6 +190,7 @@ private:
     AccountDetailHeader m_header;
     AccountPendingBanner m_banner;
     AccountDetailSection m_section;
+    AccountSectionModel m_entries;
     Shown m_shown;
     Controls m_controls;
     StatementFoldState m_fold;

@@ -241,6 +241,34 @@ public:
     friend bool operator==(const AccountDetailSection&, const AccountDetailSection&) = default;
 };
 
+// One entry of the body as one flat list, for a list view that makes the
+// entries in sight only. `part`: "top" (the first entry: what stands above
+// the cards), "card" (a card's head: its toggle row and, open, its detail,
+// metrics and empty text), "record" (one record
+// of an open card, `record`) or "end" (the foot of an open card). `cardKind`
+// is the section's kind, the look of its cards.
+class AccountSectionEntry {
+    Q_GADGET
+    QML_VALUE_TYPE(accountSectionEntry)
+    Q_PROPERTY(QString part MEMBER part CONSTANT)
+    Q_PROPERTY(QString cardKind MEMBER cardKind CONSTANT)
+    Q_PROPERTY(zm::account::AccountStatementCard card MEMBER card CONSTANT)
+    Q_PROPERTY(zm::account::AccountRecordRow record MEMBER record CONSTANT)
+
+public:
+    QString part, cardKind;
+    AccountStatementCard card;
+    AccountRecordRow record;
+
+    friend bool operator==(const AccountSectionEntry&, const AccountSectionEntry&) = default;
+};
+
+// The entries of `section` in order: "top", then per card its head and, when
+// it is open, its records and its foot.
+QList<AccountSectionEntry> accountSectionEntriesOf(const AccountDetailSection& section);
+// The entry's key in the list (unique within one section's entries).
+QString accountSectionEntryKey(const AccountSectionEntry& entry);
+
 // One entry of the account menu: `action` names it ("trend", "edit",
 // "customizeIcon", "adjust", "hide", "unhide", "settle", "unsettle",
 // "delete"), `label` is its text.

@@ -380,7 +380,12 @@ void TagDetailStatsNotifier::rebuild()
     m_view.billTitle = QStringLiteral("关联账单明细 (%1 笔)").arg(d.records.size());
     m_view.billEmptyText = all ? QStringLiteral("该标签下暂无关联账单")
                                : QStringLiteral("当前所选周期暂无关联账单，可切换至“全部”查看历史账单");
-    m_days.setRows(billDays(d), [](const TagBillDay& day) { return day.date; });
+    const QList<TagBillDay> days = billDays(d);
+    m_days.setRows(days, [](const TagBillDay& day) { return day.date; });
+    m_billEntries.setRows(tagBillEntriesOf(days), [](const TagBillEntry& e) {
+        // Record ids never begin with a control character.
+        return e.isDay ? QLatin1Char('\x01') + e.date : e.bill.recordId;
+    });
 }
 
 QList<TagCategoryRow> TagDetailStatsNotifier::categoryRows(const TagDetailViewData& d, bool income) const
@@ -410,6 +415,17 @@ QList<TagCategoryRow> TagDetailStatsNotifier::categoryRows(const TagDetailViewDa
                                   formatCurrencyMinor(item.moneyMinor) + QStringLiteral(" (") + item.ratioText()
                                       + QStringLiteral(")"),
                                   item.ratioBasisPoints});
+    }
+    return out;
+}
+
+QList<TagBillEntry> tagBillEntriesOf(const QList<TagBillDay>& days)
+{
+    QList<TagBillEntry> out;
+    for (const TagBillDay& day : days) {
+        out.append(TagBillEntry{true, day.date, {}});
+        for (const TagBill& bill : day.bills)
+            out.append(TagBillEntry{false, day.date, bill});
     }
     return out;
 }

@@ -241,6 +241,26 @@ public:
     friend bool operator==(const TagBillDay&, const TagBillDay&) = default;
 };
 
+// One entry of the bills as one flat list, for a list view that makes the
+// entries in sight only: a day's date line (`isDay`), or one of its bills.
+class TagBillEntry {
+    Q_GADGET
+    QML_VALUE_TYPE(tagBillEntry)
+    Q_PROPERTY(bool isDay MEMBER isDay CONSTANT)
+    Q_PROPERTY(QString date MEMBER date CONSTANT)
+    Q_PROPERTY(zm::stats::TagBill bill MEMBER bill CONSTANT)
+
+public:
+    bool isDay = false;
+    QString date;
+    TagBill bill; // bills only
+
+    friend bool operator==(const TagBillEntry&, const TagBillEntry&) = default;
+};
+
+// The days' entries in order: each day's date line, then its bills.
+QList<TagBillEntry> tagBillEntriesOf(const QList<TagBillDay>& days);
+
 // One tag's page; empty without data (`title` empty: nothing loaded). Its
 // bills by day are the view model's `days`.
 class TagDetailView {
@@ -418,6 +438,8 @@ class TagDetailStatsNotifier : public TagPeriodNotifier {
     // TagBillDay per local day with bills, newest first; while nothing is
     // loaded the last loaded days stay, as the page keeps the last view.
     Q_PROPERTY(zm::stats::StatsRowsModel* days READ days CONSTANT)
+    // The same days as TagBillEntry rows, one per date line and bill.
+    Q_PROPERTY(zm::stats::StatsRowsModel* billEntries READ billEntries CONSTANT)
 
 public:
     explicit TagDetailStatsNotifier(QObject* parent = nullptr);
@@ -434,6 +456,7 @@ public:
     bool categoryExpanded() const { return m_expanded; }
     void setCategoryExpanded(bool on);
     StatsRowsModel* days() { return &m_days; }
+    StatsRowsModel* billEntries() { return &m_billEntries; }
 
 signals:
     void tagIdChanged();
@@ -465,6 +488,7 @@ private:
     bool m_loading = true;
     TagDetailView m_view;
     StatsRowsModel m_days;
+    StatsRowsModel m_billEntries;
     std::optional<std::pair<StatBucket, bool>> m_shownChoices;
     std::optional<ShownStatus> m_shownStatus;
     std::optional<TagDetailView> m_shownView;

@@ -23,7 +23,12 @@ FocusScope {
         : (route && route.args && route.args.id !== undefined ? Number(route.args.id) : -1)
     readonly property bool isModal: !!(route && route.centeredModal)
     readonly property bool hasAccount: !vm.loading && !vm.missing && vm.error === ""
-    readonly property bool collapsed: flick.contentY > 116
+    // The scrolled body: the list of the section shown.
+    readonly property var flick: sectionLoader.item ? sectionLoader.item.list : null // qmllint disable type
+    readonly property bool collapsed: !!flick && flick.contentY > 116
+    // The scroll at which the inline control bar leaves the top and the
+    // pinned one shows (set by the list's first entry while it exists).
+    property real pinAt: 100000
     readonly property bool offerCollapsedNewRecord: collapsed && hasAccount && vm.kind !== "loan"
     property string snackText: ""
 
@@ -33,7 +38,7 @@ FocusScope {
         onMessage: text => { if (text !== "") page.snack(text) }
         onFailed: text => page.snack(text)
         onDeleted: page.leaveDeleted()
-        onAccountSwitched: flick.contentY = 0
+        onAccountSwitched: if (page.flick) page.flick.positionViewAtBeginning()
     }
 
     function snack(text) { snackText = text; snackTimer.restart() }
@@ -159,93 +164,26 @@ FocusScope {
                     text: vm.error !== "" ? vm.error : "账户不存在或已删除"
                     color: Theme.onSurfaceVariant
                 }
-                Flickable {
-                    id: flick
-                    objectName: "asset-detail-scroll"
+                // The body by kind, in one list each: a card's statements, a
+                // fund account's months, a loan's flow. Only the section of
+                // the account's kind is built.
+                Loader {
+                    id: sectionLoader
+                    objectName: "asset-section-loader"
                     anchors.fill: parent
                     visible: page.hasAccount
-                    contentHeight: body.implicitHeight + (page.embeddedInPane ? 64 : 96)
-                    clip: true
-                    ScrollBar.vertical: ScrollBar {}
-                    ColumnLayout {
-                        id: body
-                        x: (flick.width - width) / 2
-                        y: 12
-                        width: Math.min(flick.width - 24, Adaptive.isDesktop ? 820 : 100000)
-                        spacing: 12
-
-                        AssetHeaderCard {
-                            Layout.fillWidth: true
-                            header: vm.header
-                            kind: vm.kind
-                            name: vm.title
-                            onAction: name => page.headerAction(name)
-                        }
-                        Rectangle {
-                            objectName: "credit-pending-banner"
-                            visible: vm.banner.shown // qmllint disable type
-                            Layout.fillWidth: true
-                            radius: 14
-                            color: vm.banner.overdue ? Theme.errorContainer : Theme.secondaryContainer // qmllint disable type
-                            implicitHeight: bannerRow.implicitHeight + 20
-                            RowLayout {
-                                id: bannerRow
-                                anchors.fill: parent
-                                anchors.margins: 10
-                                anchors.leftMargin: 14
-                                spacing: 10
-                                ZorvelIcon {
-                                    name: vm.banner.overdue ? "warning_amber_rounded" : "notifications_active_rounded" // qmllint disable type
-                                    color: vm.banner.overdue ? Theme.onErrorContainer : Theme.onSecondaryContainer // qmllint disable type
-                                }
-                                ColumnLayout {
-                                    Layout.fillWidth: true
-                                    spacing: 2
-                                    Label { text: vm.banner.text || ""; font.weight: Font.DemiBold; color: vm.banner.overdue ? Theme.onErrorContainer : Theme.onSecondaryContainer; textFormat: Text.PlainText } // qmllint disable type
-                                    Label { visible: !!vm.banner.overdue; text: vm.banner.overdueText || ""; color: Theme.onErrorContainer; font.pixelSize: 12; textFormat: Text.PlainText } // qmllint disable type
-                                }
-                                ZorvelFilledButton {
-                                    objectName: "credit-banner-repay"
-                                    text: "立即还款"
-                                    onClicked: page.openRepay(vm.banner.repayAmount) // qmllint disable type
-                                }
-                            }
-                        }
-                        AssetControlBar {
-                            id: inlineBar
-                            objectName: "asset-control-bar"
-                            Layout.fillWidth: true
-                            opacity: pinnedBar.visible ? 0 : 1
-                            enabled: !pinnedBar.visible
-                            isLoan: vm.kind === "loan"
-                            recordCount: vm.recordCount
-                            year: vm.selectedYear
-                            reconciliation: vm.reconciliationMode
-                            onYearPicked: y => vm.selectedYear = y
-                            onReconciliationSwitched: on => vm.reconciliationMode = on
-                        }
-
-                        // The body by kind: a card's statements, a fund
-                        // account's months, a loan's flow. Only the section
-                        // of the account's kind is built.
-                        Loader {
-                            id: sectionLoader
-                            objectName: "asset-section-loader"
-                            Layout.fillWidth: true
-                            sourceComponent: vm.kind === "credit" ? creditSection
-                                           : vm.kind === "fund" ? fundSection
-                                           : vm.kind === "loan" ? flowSection
-                                           : null
-                        }
-                    }
+                    sourceComponent: vm.kind === "credit" ? creditSection
+                                   : vm.kind === "fund" ? fundSection
+                                   : vm.kind === "loan" ? flowSection
+                                   : null
                 }
                 AssetControlBar {
                     id: pinnedBar
                     objectName: "asset-control-bar-pinned"
                     keyPrefix: "pinned-"
-                    x: body.x
-                    width: body.width
-                    visible: page.hasAccount && flick.contentY > inlineBar.y + body.y
+                    width: Math.min(parent.width - 24, Adaptive.isDesktop ? 820 : 100000)
+                    x: (parent.width - width) / 2
+                    visible: page.hasAccount && !!page.flick && page.flick.contentY > page.pinAt
                     isLoan: vm.kind === "loan"
                     recordCount: vm.recordCount
                     year: vm.selectedYear
@@ -280,11 +218,82 @@ FocusScope {
 
     Timer { id: snackTimer; interval: 3000 }
 
+    // What stands above every body: the header card, a card's pending
+    // banner and the control bar (pinned once scrolled past).
+    Component {
+        id: pageTopPart
+        ColumnLayout {
+            id: body
+            spacing: 12
+
+            AssetHeaderCard {
+                Layout.fillWidth: true
+                header: vm.header // qmllint disable unqualified
+                kind: vm.kind // qmllint disable unqualified
+                name: vm.title // qmllint disable unqualified
+                onAction: name => page.headerAction(name) // qmllint disable unqualified
+            }
+            Rectangle {
+                objectName: "credit-pending-banner"
+                visible: vm.banner.shown // qmllint disable type unqualified
+                Layout.fillWidth: true
+                radius: 14
+                color: vm.banner.overdue ? Theme.errorContainer : Theme.secondaryContainer // qmllint disable type unqualified
+                implicitHeight: bannerRow.implicitHeight + 20
+                RowLayout {
+                    id: bannerRow
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    anchors.leftMargin: 14
+                    spacing: 10
+                    ZorvelIcon {
+                        name: vm.banner.overdue ? "warning_amber_rounded" : "notifications_active_rounded" // qmllint disable type unqualified
+                        color: vm.banner.overdue ? Theme.onErrorContainer : Theme.onSecondaryContainer // qmllint disable type unqualified
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label { text: vm.banner.text || ""; font.weight: Font.DemiBold; color: vm.banner.overdue ? Theme.onErrorContainer : Theme.onSecondaryContainer; textFormat: Text.PlainText } // qmllint disable type unqualified
+                        Label { visible: !!vm.banner.overdue; text: vm.banner.overdueText || ""; color: Theme.onErrorContainer; font.pixelSize: 12; textFormat: Text.PlainText } // qmllint disable type unqualified
+                    }
+                    ZorvelFilledButton {
+                        objectName: "credit-banner-repay"
+                        text: "立即还款"
+                        onClicked: page.openRepay(vm.banner.repayAmount) // qmllint disable type unqualified
+                    }
+                }
+            }
+            AssetControlBar {
+                id: inlineBar
+                objectName: "asset-control-bar"
+                Layout.fillWidth: true
+                opacity: pinnedBar.visible ? 0 : 1 // qmllint disable unqualified
+                enabled: !pinnedBar.visible // qmllint disable unqualified
+                isLoan: vm.kind === "loan" // qmllint disable unqualified
+                recordCount: vm.recordCount // qmllint disable unqualified
+                year: vm.selectedYear // qmllint disable unqualified
+                reconciliation: vm.reconciliationMode // qmllint disable unqualified
+                onYearPicked: y => vm.selectedYear = y // qmllint disable unqualified
+                onReconciliationSwitched: on => vm.reconciliationMode = on // qmllint disable unqualified
+            }
+            // The list's first entry sits at the top with 12 above this column.
+            Binding {
+                target: page // qmllint disable unqualified
+                property: "pinAt"
+                value: inlineBar.y + 12
+                restoreMode: Binding.RestoreNone
+            }
+        }
+    }
+
     // The three bodies of the detail, one per account kind.
     Component {
         id: creditSection
         CreditSection {
             section: vm.section // qmllint disable unqualified
+            entries: vm.entries // qmllint disable unqualified
+            pageTop: pageTopPart // qmllint disable unqualified
+            endSpace: page.embeddedInPane ? 52 : 84 // qmllint disable unqualified
             onToggleCard: month => vm.toggleCard(month)
             onToggleShowAll: vm.toggleShowAll() // qmllint disable unqualified
             onRepay: amount => page.openRepay(amount)
@@ -296,6 +305,9 @@ FocusScope {
         id: fundSection
         FundMonthlySection {
             section: vm.section // qmllint disable unqualified
+            entries: vm.entries // qmllint disable unqualified
+            pageTop: pageTopPart // qmllint disable unqualified
+            endSpace: page.embeddedInPane ? 52 : 84 // qmllint disable unqualified
             onToggleCard: month => vm.toggleCard(month)
             onToggleShowAll: vm.toggleShowAll() // qmllint disable unqualified
             onOpenRecord: id => page.openRecord(id)
@@ -305,6 +317,9 @@ FocusScope {
         id: flowSection
         AssetFlowSection {
             section: vm.section // qmllint disable unqualified
+            entries: vm.entries // qmllint disable unqualified
+            pageTop: pageTopPart // qmllint disable unqualified
+            endSpace: page.embeddedInPane ? 52 : 84 // qmllint disable unqualified
             onOpenRecord: id => page.openRecord(id)
         }
     }

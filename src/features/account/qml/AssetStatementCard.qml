@@ -3,23 +3,25 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Ui
 
-// One accordion card of an account's statements: a month of a fund account
-// ("fund"), a billing period of a card ("credit") or a month of a loan's
-// flow ("flow", always open). The header toggles it; an open card shows its
-// figures and records.
-ZorvelCard {
+// The head of one accordion card of an account's statements, the card's
+// first slice in the detail's list: a month of a fund account ("fund"), a
+// billing period of a card ("credit") or a month of a loan's flow ("flow",
+// always open). The header toggles it; an open card shows its figures here
+// and its records in the slices below (AssetSectionList).
+ZorvelDayCardSlice {
     id: card
     property var info: ({})
     property string kind: "fund"
     signal toggle(int month)
     signal repay(string amountMinor)
-    signal openRecord(string id)
 
     readonly property bool isOpen: kind === "flow" || info.open === true
     readonly property string keyBase: kind === "credit" ? "credit-statement-card-" : "fund-statement-card-"
     objectName: kind === "flow" ? (info.key || "") : keyBase + info.year + "-" + info.month
-    Layout.fillWidth: true
-    padding: 0
+    roundTop: true
+    roundBottom: !isOpen
+    // The open part, when it shows anything, stands 8 above the first record.
+    height: 52 + (isOpen && openPart.implicitHeight > 0 ? openPart.implicitHeight + 8 : 0)
 
     ItemDelegate {
         objectName: card.kind === "credit" ? "credit-period-toggle-" + card.info.year + "-" + card.info.month
@@ -136,7 +138,9 @@ ZorvelCard {
     }
 
     ColumnLayout {
+        id: openPart
         visible: card.isOpen
+        y: 52
         width: parent.width
         spacing: 8
         Label {
@@ -199,14 +203,5 @@ ZorvelCard {
             color: Theme.onSurfaceVariant
             font.pixelSize: 12
         }
-        Repeater {
-            model: card.info.records || []
-            AssetFlowRecordTile {
-                required property var modelData
-                record: modelData
-                onOpen: id => card.openRecord(id)
-            }
-        }
-        Item { Layout.preferredHeight: 4 }
     }
 }

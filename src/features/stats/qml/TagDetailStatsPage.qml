@@ -319,8 +319,9 @@ FocusScope {
         }
     }
 
+    // Above the bills: their title and, without any, the empty card.
     Component {
-        id: billSection
+        id: billHead
         ColumnLayout {
             spacing: 8
             Label {
@@ -350,75 +351,87 @@ FocusScope {
                     color: Theme.onSurfaceVariant
                 }
             }
-            Repeater {
-                model: detailVm.days // qmllint disable unqualified
-                ColumnLayout {
-                    id: entryColumn3
-                    required property tagBillDay row
-                    Layout.fillWidth: true
-                    spacing: 6
-                    Label {
-                        Layout.topMargin: 4
-                        textFormat: Text.PlainText
-                        text: entryColumn3.row.date
-                        font.pixelSize: 12
-                        font.weight: Font.DemiBold
-                        color: Theme.onSurfaceVariant
+        }
+    }
+
+    // One entry of the bills' list view, made while in sight: a day's date
+    // line or one of its bills, centred at the view's `bodyWidth`.
+    Component {
+        id: billEntry
+        Item {
+            id: entry
+            required property tagBillEntry row
+            readonly property var view: ListView.view
+            width: view ? view.width : 0
+            height: slot.item ? slot.item.height + slot.y : 0 // qmllint disable type
+            Loader {
+                id: slot
+                x: entry.view ? (entry.view.width - width) / 2 : 0
+                y: entry.row.isDay ? 12 : 6
+                width: entry.view ? entry.view.bodyWidth : 0
+                sourceComponent: entry.row.isDay ? dateLine : billButton
+            }
+            Component {
+                id: dateLine
+                Label {
+                    textFormat: Text.PlainText
+                    text: entry.row.date // qmllint disable unqualified
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: Theme.onSurfaceVariant
+                }
+            }
+            Component {
+                id: billButton
+                AbstractButton {
+                    id: entryButton2
+                    readonly property tagBill bill: entry.row.bill // qmllint disable unqualified
+                    objectName: "tag-detail-bill-" + bill.recordId
+                    hoverEnabled: true
+                    height: 62
+                    onClicked: page.openRecord(bill.recordId) // qmllint disable unqualified
+                    background: Rectangle {
+                        radius: 16
+                        color: parent.hovered ? Theme.mix(Theme.tonalCardColor, Theme.onSurface, 0.04) : Theme.tonalCardColor // qmllint disable type
                     }
-                    Repeater {
-                        model: entryColumn3.row.bills
-                        AbstractButton {
-                            id: entryButton2
-                            required property var modelData
-                            objectName: "tag-detail-bill-" + modelData.recordId
+                    contentItem: RowLayout {
+                        spacing: 12
+                        anchors.leftMargin: 12
+                        RecordTypeIconAvatar {
+                            Layout.leftMargin: 12
+                            size: 38
+                            recordType: entryButton2.bill.recordType
+                            recordSubType: entryButton2.bill.subType
+                            categoryName: entryButton2.bill.categoryLabel
+                            categoryIconKey: entryButton2.bill.iconKey
+                            parentIconKey: entryButton2.bill.parentIconKey
+                            colorHex: entryButton2.bill.colorHex
+                            refund: entryButton2.bill.refund
+                            darkTheme: Theme.dark
+                        }
+                        ColumnLayout {
                             Layout.fillWidth: true
-                            hoverEnabled: true
-                            implicitHeight: 62
-                            onClicked: page.openRecord(modelData.recordId) // qmllint disable unqualified
-                            background: Rectangle {
-                                radius: 16
-                                color: parent.hovered ? Theme.mix(Theme.tonalCardColor, Theme.onSurface, 0.04) : Theme.tonalCardColor // qmllint disable type
+                            spacing: 2
+                            Label { Layout.fillWidth: true; text: entryButton2.bill.title; elide: Text.ElideRight; color: Theme.onSurface; textFormat: Text.PlainText }
+                            Label {
+                                Layout.fillWidth: true
+                                visible: entryButton2.bill.subtitle !== ""
+                                textFormat: Text.PlainText
+                                text: entryButton2.bill.subtitle
+                                font.pixelSize: 12
+                                elide: Text.ElideRight
+                                color: Theme.onSurfaceVariant
                             }
-                            contentItem: RowLayout {
-                                spacing: 12
-                                anchors.leftMargin: 12
-                                RecordTypeIconAvatar {
-                                    Layout.leftMargin: 12
-                                    size: 38
-                                    recordType: entryButton2.modelData.recordType
-                                    recordSubType: entryButton2.modelData.subType
-                                    categoryName: entryButton2.modelData.categoryLabel
-                                    categoryIconKey: entryButton2.modelData.iconKey
-                                    parentIconKey: entryButton2.modelData.parentIconKey
-                                    colorHex: entryButton2.modelData.colorHex
-                                    refund: entryButton2.modelData.refund
-                                    darkTheme: Theme.dark
-                                }
-                                ColumnLayout {
-                                    Layout.fillWidth: true
-                                    spacing: 2
-                                    Label { Layout.fillWidth: true; text: entryButton2.modelData.title; elide: Text.ElideRight; color: Theme.onSurface; textFormat: Text.PlainText }
-                                    Label {
-                                        Layout.fillWidth: true
-                                        visible: entryButton2.modelData.subtitle !== ""
-                                        textFormat: Text.PlainText
-                                        text: entryButton2.modelData.subtitle
-                                        font.pixelSize: 12
-                                        elide: Text.ElideRight
-                                        color: Theme.onSurfaceVariant
-                                    }
-                                }
-                                Label {
-                                    Layout.rightMargin: 14
-                                    Layout.maximumWidth: 120
-                                    textFormat: Text.PlainText
-                                    text: entryButton2.modelData.amountText
-                                    font.weight: Font.DemiBold
-                                    fontSizeMode: Text.HorizontalFit
-                                    minimumPixelSize: 10
-                                    color: entryButton2.modelData.income ? page.incomeGreen : Theme.onSurface
-                                }
-                            }
+                        }
+                        Label {
+                            Layout.rightMargin: 14
+                            Layout.maximumWidth: 120
+                            textFormat: Text.PlainText
+                            text: entryButton2.bill.amountText
+                            font.weight: Font.DemiBold
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 10
+                            color: entryButton2.bill.income ? page.incomeGreen : Theme.onSurface // qmllint disable unqualified
                         }
                     }
                 }
@@ -428,32 +441,40 @@ FocusScope {
 
     Component {
         id: columnBody
-        Flickable {
+        // Everything above the bills in the header; the bills an entry each.
+        ListView {
             id: flick
             objectName: "tag-detail-list"
+            readonly property real bodyWidth: Math.min(width - 32, Adaptive.isDesktop ? 760 : 100000)
             clip: true
-            contentHeight: col.implicitHeight + 32
             ScrollBar.vertical: ScrollBar {}
-            ColumnLayout {
-                id: col
-                width: Math.min(flick.width - 32, Adaptive.isDesktop ? 760 : 100000)
-                x: (flick.width - width) / 2
-                y: 8
-                spacing: 12
-                Loader { Layout.alignment: Qt.AlignLeft; sourceComponent: headerElement; visible: page.view.header.kind !== TagHeaderKinds.none } // qmllint disable unqualified
-                TagPeriodSelectorBar {
-                    Layout.fillWidth: true
-                    vm: detailVm // qmllint disable unqualified
-                    keyPrefix: "tag-detail"
-                    pickerKey: "tag-detail-period-picker-trigger"
-                    resetKey: "tag-detail-period-reset"
-                    onPickPeriod: pickers.choose() // qmllint disable unqualified
+            model: detailVm.billEntries // qmllint disable unqualified
+            delegate: billEntry // qmllint disable unqualified
+            header: Item {
+                width: flick.width // qmllint disable unqualified
+                height: col.implicitHeight + 8
+                ColumnLayout {
+                    id: col
+                    width: flick.bodyWidth // qmllint disable unqualified
+                    x: (flick.width - width) / 2 // qmllint disable unqualified
+                    y: 8
+                    spacing: 12
+                    Loader { Layout.alignment: Qt.AlignLeft; sourceComponent: headerElement; visible: page.view.header.kind !== TagHeaderKinds.none } // qmllint disable unqualified
+                    TagPeriodSelectorBar {
+                        Layout.fillWidth: true
+                        vm: detailVm // qmllint disable unqualified
+                        keyPrefix: "tag-detail"
+                        pickerKey: "tag-detail-period-picker-trigger"
+                        resetKey: "tag-detail-period-reset"
+                        onPickPeriod: pickers.choose() // qmllint disable unqualified
+                    }
+                    Loader { Layout.fillWidth: true; sourceComponent: summaryCard } // qmllint disable unqualified
+                    Loader { Layout.fillWidth: true; active: page.view.children.length > 0; visible: active; sourceComponent: childCard } // qmllint disable unqualified
+                    Loader { Layout.fillWidth: true; active: page.view.showCategory; visible: active; sourceComponent: categoryCard } // qmllint disable unqualified
+                    Loader { Layout.fillWidth: true; sourceComponent: billHead } // qmllint disable unqualified
                 }
-                Loader { Layout.fillWidth: true; sourceComponent: summaryCard } // qmllint disable unqualified
-                Loader { Layout.fillWidth: true; active: page.view.children.length > 0; visible: active; sourceComponent: childCard } // qmllint disable unqualified
-                Loader { Layout.fillWidth: true; active: page.view.showCategory; visible: active; sourceComponent: categoryCard } // qmllint disable unqualified
-                Loader { Layout.fillWidth: true; Layout.bottomMargin: 24; sourceComponent: billSection } // qmllint disable unqualified
             }
+            footer: Item { width: flick.width; height: 48 } // qmllint disable unqualified
         }
     }
 
@@ -505,20 +526,22 @@ FocusScope {
                     }
                 }
                 Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.outlineVariant }
-                Flickable {
-                    id: right
+                ListView {
+                    id: billList
+                    readonly property real bodyWidth: width - 32
                     Layout.fillHeight: true
                     Layout.fillWidth: true
                     Layout.preferredWidth: 55
                     clip: true
-                    contentHeight: rightCol.implicitHeight + 24
                     ScrollBar.vertical: ScrollBar {}
-                    ColumnLayout {
-                        id: rightCol
-                        x: 16
-                        width: right.width - 32
-                        Loader { Layout.fillWidth: true; sourceComponent: billSection } // qmllint disable unqualified
+                    model: detailVm.billEntries // qmllint disable unqualified
+                    delegate: billEntry // qmllint disable unqualified
+                    header: Item {
+                        width: billList.width // qmllint disable unqualified
+                        height: billListHead.implicitHeight
+                        Loader { id: billListHead; x: 16; width: billList.width - 32; sourceComponent: billHead } // qmllint disable unqualified
                     }
+                    footer: Item { width: billList.width; height: 24 } // qmllint disable unqualified
                 }
             }
         }

@@ -1,21 +1,21 @@
-#include "features/stats/stats_rows_model.h"
+#include "features/framework/keyed_rows_model.h"
 
 #include <algorithm>
 
-namespace zm::stats {
+namespace zm::fw {
 
-int StatsRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+int KeyedRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
 
-QVariant StatsRowsModel::data(const QModelIndex& index, int role) const
+QVariant KeyedRowsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() < 0 || index.row() >= count() || role != RowRole)
         return {};
     return m_rows[size_t(index.row())];
 }
 
-QHash<int, QByteArray> StatsRowsModel::roleNames() const { return {{RowRole, "row"}}; }
+QHash<int, QByteArray> KeyedRowsModel::roleNames() const { return {{RowRole, "row"}}; }
 
-bool StatsRowsModel::update(std::vector<QVariant> rows)
+bool KeyedRowsModel::update(std::vector<QVariant> rows)
 {
     m_keys.assign(m_rows.size(), QString());
     const size_t common = std::min(m_rows.size(), rows.size());
@@ -53,7 +53,7 @@ bool StatsRowsModel::update(std::vector<QVariant> rows)
 // rows walked: an old row at the walk's place whose key is gone is removed,
 // a matching key is kept (and announced when its row changed), anything
 // else is inserted; the old rows left behind the walk are removed at the end.
-bool StatsRowsModel::updateKeyed(std::vector<QVariant> rows, std::vector<QString> keys)
+bool KeyedRowsModel::updateKeyed(std::vector<QVariant> rows, std::vector<QString> keys)
 {
     m_keys.resize(m_rows.size());
     const size_t countBefore = m_rows.size();
@@ -94,4 +94,4 @@ bool StatsRowsModel::updateKeyed(std::vector<QVariant> rows, std::vector<QString
     return moved;
 }
 
-} // namespace zm::stats
+} // namespace zm::fw
