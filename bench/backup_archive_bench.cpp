@@ -30,7 +30,7 @@
 namespace zm::bench {
 namespace {
 
-using backup::SnapshotRows;
+using archive::SnapshotRows;
 
 struct BackupBenchState {
     QTemporaryDir dir{benchDirBase()};
@@ -46,14 +46,14 @@ struct BackupBenchState {
         QFile::copy(generatedLedgerFile(), copy);
         database = db::openDatabaseFile(copy);
         const SnapshotRows rows = exportRows();
-        const backup::PackedZorvelBackup packed = backup::packZorvelArchive(1709622489500, true, rows);
+        const archive::PackedZorvelBackup packed = archive::packZorvelArchive(1709622489500, true, rows);
         archive = packed.bytes;
         manifest = packed.manifest.toPrettyJsonBytes();
-        databaseJson = backup::snapshotJsonText(rows);
+        databaseJson = archive::snapshotJsonText(rows);
         writeFile(QStringLiteral("manifest.json"), manifest);
         writeFile(QStringLiteral("database.json"), databaseJson);
         writeFile(QStringLiteral("ours.zorvel"), archive);
-        if (backup::packZorvelArchive(1709622489500, true, exportStreamed()).bytes != archive)
+        if (archive::packZorvelArchive(1709622489500, true, exportStreamed()).bytes != archive)
             throw std::runtime_error("the streamed export packs other bytes than the rows");
         runZip();
         zipSize = QFileInfo(dir.filePath(QStringLiteral("zip.zip"))).size();
@@ -62,11 +62,11 @@ struct BackupBenchState {
 
     SnapshotRows exportRows()
     {
-        return block(database->read([](db::Connection& c) { return backup::exportAll22Tables(c); }));
+        return block(database->read([](db::Connection& c) { return archive::exportAll22Tables(c); }));
     }
-    backup::ExportedSnapshot exportStreamed()
+    archive::ExportedSnapshot exportStreamed()
     {
-        return block(database->read([](db::Connection& c) { return backup::exportSnapshotForArchive(c); }));
+        return block(database->read([](db::Connection& c) { return archive::exportSnapshotForArchive(c); }));
     }
     void writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -132,8 +132,8 @@ void exportPackOurs(benchmark::State& st)
     timeBestOf(
         st,
         [&] {
-            const backup::PackedZorvelBackup packed =
-                backup::packZorvelArchive(1709622489500, true, s.exportStreamed());
+            const archive::PackedZorvelBackup packed =
+                archive::packZorvelArchive(1709622489500, true, s.exportStreamed());
             benchmark::DoNotOptimize(packed.bytes.data());
             return size_t(1);
         },
@@ -161,10 +161,10 @@ void packOurs(benchmark::State& st)
     timeBestOf(
         st,
         [&] {
-            const std::vector<backup::ZipEntry> entries{backup::ZipEntry(backup::kManifestFileName, s.manifest),
-                                                        backup::ZipEntry(backup::kDatabaseFileName, s.databaseJson)};
+            const std::vector<archive::ZipEntry> entries{archive::ZipEntry(backup::kManifestFileName, s.manifest),
+                                                         archive::ZipEntry(backup::kDatabaseFileName, s.databaseJson)};
             const QByteArray bytes =
-                backup::ZipArchive::encode(entries, QDateTime::fromMSecsSinceEpoch(1709622489500, Qt::UTC));
+                archive::ZipArchive::encode(entries, QDateTime::fromMSecsSinceEpoch(1709622489500, Qt::UTC));
             size = bytes.size();
             return size_t(1);
         },
@@ -178,7 +178,7 @@ void verifyOurs(benchmark::State& st)
     timeBestOf(
         st,
         [&] {
-            const backup::VerifiedZorvelArchive verified = backup::unpackAndVerifyZorvelArchive(s.archive);
+            const archive::VerifiedZorvelArchive verified = archive::unpackAndVerifyZorvelArchive(s.archive);
             return size_t(verified.manifest.totalRows() > 0 ? 1 : 0);
         },
         1);

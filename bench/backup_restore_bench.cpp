@@ -124,7 +124,7 @@ struct LedgerWithImages {
     }
     static QString imageName(int i) { return QStringLiteral("img_%1.jpg").arg(i, 3, 10, QLatin1Char('0')); }
 
-    backup::PackedZorvelBackup create() { return block(service->archives().createBackupBytes(true)); }
+    archive::PackedZorvelBackup create() { return block(service->archives().createBackupBytes(true)); }
 };
 
 LedgerWithImages& ledger()
@@ -135,15 +135,15 @@ LedgerWithImages& ledger()
 
 // The archive createBackupBytes made, unpacked on disk for the baseline.
 struct CreatedArchive {
-    backup::PackedZorvelBackup packed;
+    archive::PackedZorvelBackup packed;
     QTemporaryDir unpacked{benchDirBase()};
 
     CreatedArchive() : packed(ledger().create())
     {
-        const backup::ZipArchive archive = backup::ZipArchive::decode(packed.bytes);
+        const archive::ZipArchive archive = archive::ZipArchive::decode(packed.bytes);
         if (archive.entries().size() != size_t(kImageCount + 2))
             throw std::runtime_error("the archive does not hold every image");
-        for (const backup::ZipEntry& entry : archive.entries())
+        for (const archive::ZipEntry& entry : archive.entries())
             writeFileOrThrow(unpacked.filePath(entry.name()), entry.bytes());
     }
     int zip() const
@@ -171,7 +171,7 @@ void createOurs(benchmark::State& st)
     timeBestOf(
         st,
         [&] {
-            const backup::PackedZorvelBackup packed = s.create();
+            const archive::PackedZorvelBackup packed = s.create();
             return size_t(packed.manifest.attachmentCount());
         },
         kImageCount);
@@ -248,8 +248,8 @@ void protectionPeakOurs(benchmark::State& st)
     LedgerWithImages& s = ledger();
     // What a restore holds when it writes the archive: the rows it digested
     // and the images' checksums.
-    const backup::SnapshotRows tables = block(s.service->archives().exportAll22Tables());
-    backup::AttachmentDigests checksums;
+    const archive::SnapshotRows tables = block(s.service->archives().exportAll22Tables());
+    archive::AttachmentDigests checksums;
     for (int i = 0; i < kImageCount; ++i)
         checksums.insert(QStringLiteral("attachments/") + LedgerWithImages::imageName(i),
                          backup::sha256Hex(randomBytes(kImageBytes, 1000 + i)));
@@ -258,7 +258,7 @@ void protectionPeakOurs(benchmark::State& st)
     timeBestOf(
         st,
         [&] {
-            backup::SnapshotRows handed = tables;
+            archive::SnapshotRows handed = tables;
             resetPeak();
             const qint64 idle = statusBytes("VmRSS");
             const QString name = block(s.service->restoreJob().archiveLocalSnapshotAsConflictProtection(
@@ -291,9 +291,9 @@ struct ListingDirectory {
 
     ListingDirectory()
     {
-        backup::AttachmentBytes image;
+        archive::AttachmentBytes image;
         image.insert(QStringLiteral("attachments/big.jpg"), randomBytes(kListedArchiveBytes - 4096, 7));
-        const QByteArray bytes = backup::packZorvelArchive(1709593689000, true, backup::SnapshotRows(), image).bytes;
+        const QByteArray bytes = archive::packZorvelArchive(1709593689000, true, archive::SnapshotRows(), image).bytes;
         for (int i = 0; i < kListedArchives; ++i)
             writeFileOrThrow(dir.filePath(QStringLiteral("backup_20240305_%1.zorvel").arg(i, 6, 10, QLatin1Char('0'))),
                              bytes);
@@ -381,12 +381,12 @@ RestoreProfile& restoreProfile()
 // size, and the archive's rows decoded once.
 struct RestoreFloor {
     std::vector<std::pair<QByteArray, qsizetype>> deflated;
-    backup::ValidatedDatabaseRows rows;
+    archive::ValidatedDatabaseRows rows;
 
     RestoreFloor()
     {
-        const backup::ZipArchive archive = backup::ZipArchive::decode(created().packed.bytes);
-        for (const backup::ZipEntry& entry : archive.entries()) {
+        const archive::ZipArchive archive = archive::ZipArchive::decode(created().packed.bytes);
+        for (const archive::ZipEntry& entry : archive.entries()) {
             z_stream z{};
             deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
             QByteArray out(int(deflateBound(&z, uLong(entry.bytes().size()))), Qt::Uninitialized);
@@ -399,8 +399,8 @@ struct RestoreFloor {
             deflateEnd(&z);
             deflated.emplace_back(out, entry.bytes().size());
         }
-        const backup::VerifiedZorvelArchive verified = backup::unpackAndVerifyZorvelArchive(created().packed.bytes);
-        rows = backup::parseAndValidateAll22Tables(verified.tables, &verified.manifest);
+        const archive::VerifiedZorvelArchive verified = archive::unpackAndVerifyZorvelArchive(created().packed.bytes);
+        rows = archive::parseAndValidateAll22Tables(verified.tables, &verified.manifest);
     }
     // Inflates every entry (no CRC, no size check); the bytes produced.
     qint64 inflateAll() const
@@ -445,15 +445,15 @@ void restoreOurs(benchmark::State& st)
 void restoreBaseline(benchmark::State& st)
 {
     const RestoreFloor& floor = restoreFloor();
-    const auto rows = std::make_shared<const backup::ValidatedDatabaseRows>(floor.rows);
+    const auto rows = std::make_shared<const archive::ValidatedDatabaseRows>(floor.rows);
     RestoreProfile& p = restoreProfile();
     timeBestOf(
         st,
         [&] {
             const qint64 inflated = floor.inflateAll();
             blockVoid(p.database->write([rows](db::Connection& c) {
-                backup::clearAll22TablesInTransaction(c);
-                backup::insertAll22TablesInTransaction(c, *rows);
+                archive::clearAll22TablesInTransaction(c);
+                archive::insertAll22TablesInTransaction(c, *rows);
             }));
             return size_t(inflated > 0 ? kImageCount : 0);
         },

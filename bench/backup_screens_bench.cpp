@@ -230,10 +230,10 @@ bool writeArchives(const QString& folder, int count)
         manifest.createdAtMs = 1735689600000 + qint64(i) * 3600000;
         manifest.tableCounts = {{QStringLiteral("record"), 1000 + i}, {QStringLiteral("note"), 3}};
         const QByteArray json = jsontext::dump(manifest.toJson()).toUtf8();
-        std::vector<zm::backup::ZipEntry> entries;
+        std::vector<zm::archive::ZipEntry> entries;
         entries.emplace_back(zm::backup::kManifestFileName, json);
         const QByteArray bytes =
-            zm::backup::ZipArchive::encode(entries, QDateTime::fromMSecsSinceEpoch(manifest.createdAtMs));
+            zm::archive::ZipArchive::encode(entries, QDateTime::fromMSecsSinceEpoch(manifest.createdAtMs));
         const QString name = (i % 10 == 9 ? QStringLiteral("conflict_%1.zorvel") : QStringLiteral("backup_%1.zorvel"))
                                  .arg(i, 5, 10, QLatin1Char('0'));
         QFile file(folder + QLatin1Char('/') + name);

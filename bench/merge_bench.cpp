@@ -99,10 +99,10 @@ struct MergeBenchState {
         const QString copy = dir.filePath(QStringLiteral("ledger.sqlite"));
         QFile::copy(generatedLedgerFile(), copy);
         auto database = db::openDatabaseFile(copy);
-        const backup::SnapshotRows rows =
-            block(database->read([](db::Connection& c) { return backup::exportAll22Tables(c); }));
+        const archive::SnapshotRows rows =
+            block(database->read([](db::Connection& c) { return archive::exportAll22Tables(c); }));
         blockVoid(database->close());
-        const QByteArray text = backup::snapshotJsonText(rows);
+        const QByteArray text = archive::snapshotJsonText(rows);
         const qint64 before = mergeBenchStatus("VmRSS");
         base = parseTables(text);
         snapshotBytes = mergeBenchStatus("VmRSS") - before;
@@ -110,8 +110,8 @@ struct MergeBenchState {
         remote = base;
         changeSide(local, "local", 11);
         changeSide(remote, "remote", 53);
-        baseArchive = backup::packZorvelArchive(1709622489500, true, base).bytes;
-        remoteArchive = backup::packZorvelArchive(1709622489500, true, remote).bytes;
+        baseArchive = archive::packZorvelArchive(1709622489500, true, base).bytes;
+        remoteArchive = archive::packZorvelArchive(1709622489500, true, remote).bytes;
     }
 };
 
@@ -154,7 +154,7 @@ void mergeBaseline(benchmark::State& st)
         [&] {
             size_t tables = 0;
             for (const QByteArray* archive : {&s.baseArchive, &s.remoteArchive}) {
-                const backup::VerifiedZorvelArchive verified = backup::unpackAndVerifyZorvelArchive(*archive);
+                const archive::VerifiedZorvelArchive verified = archive::unpackAndVerifyZorvelArchive(*archive);
                 const Json parsed = parseTables(verified.tables.text());
                 tables += parsed.size();
             }

@@ -246,10 +246,10 @@ struct DeltaLedger {
         rows = block(profile.database->read([](db::Connection& c) {
             return c.selectRows(db::RecordsTable(), QStringLiteral("ORDER BY record_id LIMIT 1000"));
         }));
-        backup::SnapshotRows all = block(profile.service->archives().exportAll22Tables());
+        archive::SnapshotRows all = block(profile.service->archives().exportAll22Tables());
         all.records.clear();
         all.tagRecords.clear();
-        merged = backup::snapshotJson(all);
+        merged = archive::snapshotJson(all);
     }
     // The rows with a new amount each pass.
     std::vector<db::LedgerRecord> changed()
@@ -300,21 +300,21 @@ void deltaApplyOurs(benchmark::State& st)
     timeBestOfPrepared(
         st,
         [&] {
-            backup::SnapshotRows changed;
+            archive::SnapshotRows changed;
             changed.records = s.changed();
-            const jsontext::Json rows = backup::snapshotJson(changed)["record"];
+            const jsontext::Json rows = archive::snapshotJson(changed)["record"];
             sync::SyncTableDelta delta;
             for (const jsontext::Json& row : rows)
                 delta.upserts.push_back(row);
-            return backup::SyncTableDeltas{{QStringLiteral("record"), delta}};
+            return sync::SyncTableDeltas{{QStringLiteral("record"), delta}};
         },
-        [&](backup::SyncTableDeltas deltas) {
+        [&](sync::SyncTableDeltas deltas) {
             const size_t rows = deltas.begin()->second.upserts.size();
             // The write is awaited here: it reads the merged tables in place
             // and owns the deltas, so the pair times the apply, not copies.
             const jsontext::Json& merged = s.merged;
             blockVoid(s.profile.database->write([&merged, deltas = std::move(deltas)](db::Connection& c) {
-                backup::applySyncTableDeltasInTransaction(c, merged, deltas);
+                sync::applySyncTableDeltasInTransaction(c, merged, deltas);
             }));
             return rows;
         },
@@ -390,7 +390,7 @@ struct PushPull {
     std::shared_ptr<sync::CloudBackupStore> store = std::make_shared<sync::InMemoryCloudStore>(QStringLiteral("b"));
     Profile source{true, memoryFactories(store)};
     QByteArray archive;
-    backup::ValidatedDatabaseRows floorRows;
+    archive::ValidatedDatabaseRows floorRows;
     std::vector<std::pair<QByteArray, qsizetype>> deflated;
 
     PushPull() { source.useWebDav(memoryConfig()); }
@@ -408,8 +408,8 @@ struct PushPull {
         const QString path =
             QString::fromStdString(jsontext::Json::parse(head->toStdString()).value("databasePath", std::string()));
         archive = block(store->getObject(path));
-        const backup::ZipArchive zip = backup::ZipArchive::decode(archive);
-        for (const backup::ZipEntry& entry : zip.entries()) {
+        const archive::ZipArchive zip = archive::ZipArchive::decode(archive);
+        for (const archive::ZipEntry& entry : zip.entries()) {
             z_stream z{};
             deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
             QByteArray out(int(deflateBound(&z, uLong(entry.bytes().size()))), Qt::Uninitialized);
@@ -422,8 +422,8 @@ struct PushPull {
             deflateEnd(&z);
             deflated.emplace_back(out, entry.bytes().size());
         }
-        const backup::VerifiedZorvelArchive verified = backup::unpackAndVerifyZorvelArchive(archive);
-        floorRows = backup::parseAndValidateAll22Tables(verified.tables, &verified.manifest);
+        const archive::VerifiedZorvelArchive verified = archive::unpackAndVerifyZorvelArchive(archive);
+        floorRows = archive::parseAndValidateAll22Tables(verified.tables, &verified.manifest);
     }
     qint64 inflateAll() const
     {
@@ -520,15 +520,15 @@ void pullFloor(benchmark::State& st)
 {
     PushPull& s = pushPull();
     s.prepareFloor();
-    const auto rows = std::make_shared<const backup::ValidatedDatabaseRows>(s.floorRows);
+    const auto rows = std::make_shared<const archive::ValidatedDatabaseRows>(s.floorRows);
     Profile device(false, sync::CloudStoreFactories());
     timeBestOf(
         st,
         [&] {
             const qint64 inflated = s.inflateAll();
             blockVoid(device.database->write([rows](db::Connection& c) {
-                backup::clearAll22TablesInTransaction(c);
-                backup::insertAll22TablesInTransaction(c, *rows);
+                archive::clearAll22TablesInTransaction(c);
+                archive::insertAll22TablesInTransaction(c, *rows);
             }));
             return size_t(inflated > 0 ? 1 : 0);
         },

@@ -65,9 +65,9 @@ struct SyncStateBench {
                 throw std::runtime_error("cannot write the images");
         }
         block(imageService->syncEngine().collectLocalAttachmentChecksums());
-        const backup::SnapshotRows rows =
-            block(database->read([](db::Connection& c) { return backup::exportAll22Tables(c); }));
-        tablesText = backup::snapshotJsonText(rows);
+        const archive::SnapshotRows rows =
+            block(database->read([](db::Connection& c) { return archive::exportAll22Tables(c); }));
+        tablesText = archive::snapshotJsonText(rows);
         canonicalText = QByteArray("{\"tables\":") + tablesText + ",\"attachments\":{}}";
         QFile json(databaseJson);
         if (!json.open(QIODevice::WriteOnly) || json.write(tablesText) != tablesText.size())
@@ -118,7 +118,7 @@ void coldSummaryOurs(benchmark::State& st)
             probe.setInterval(1);
             QObject::connect(&probe, &QTimer::timeout, [&] { maxGapMs = std::max(maxGapMs, sinceTick.restart()); });
             probe.start();
-            const backup::LocalSyncSnapshotSummary summary =
+            const sync::LocalSyncSnapshotSummary summary =
                 block(s.summaryService->syncEngine().computeLocalSyncSnapshotSummary());
             probe.stop();
             maxGapMs = std::max(maxGapMs, sinceTick.elapsed());
@@ -170,7 +170,7 @@ void warmSummaryOurs(benchmark::State& st)
     timeBestOf(
         st,
         [&] {
-            const backup::LocalSyncSnapshotSummary summary =
+            const sync::LocalSyncSnapshotSummary summary =
                 block(s.summaryService->syncEngine().computeLocalSyncSnapshotSummary());
             return size_t(summary.tables ? 0 : 1);
         },
@@ -215,9 +215,9 @@ void digestOurs(benchmark::State& st)
     timeBestOf(
         st,
         [&] {
-            QFile::remove(backup::SyncEngine::attachmentHashCachePath(s.digestImages));
+            QFile::remove(sync::SyncEngine::attachmentHashCachePath(s.digestImages));
             auto service = s.makeService(s.digestImages);
-            const backup::AttachmentDigests checksums = block(service->syncEngine().collectLocalAttachmentChecksums());
+            const archive::AttachmentDigests checksums = block(service->syncEngine().collectLocalAttachmentChecksums());
             const QString digest =
                 sync::syncDigestOfCanonicalTexts(s.tablesText, sync::canonicalSyncAttachmentsText(checksums));
             return size_t(digest.size() == 64 ? checksums.size() : 0);

@@ -30,7 +30,7 @@ void refusedOnlyByFailure(F&& f)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    using namespace zm::backup;
+    using namespace zm::archive;
     refusedOnlyByFailure([&] { ZipArchive::decode(bytes); });
     refusedOnlyByFailure([&] { ZipArchive::readSingleEntryFromBytes(bytes, QStringLiteral("manifest.json")); });
     refusedOnlyByFailure([&] {

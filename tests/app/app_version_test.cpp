@@ -37,9 +37,10 @@ TEST(AppVersion, TheProjectVersionIsWhatTheAboutPageAndTheManifestsSay)
     settings::AboutNotifier about;
     EXPECT_EQ(about.version(), declared);
 
-    const backup::PackedZorvelBackup packed = backup::packZorvelArchive(1709622489500, false, backup::SnapshotRows{});
+    const archive::PackedZorvelBackup packed =
+        archive::packZorvelArchive(1709622489500, false, archive::SnapshotRows{});
     EXPECT_EQ(packed.manifest.appVersion, declared);
-    const backup::ZorvelManifest read = backup::extractZorvelManifestOnly(packed.bytes);
+    const backup::ZorvelManifest read = archive::extractZorvelManifestOnly(packed.bytes);
     EXPECT_EQ(read.appVersion, declared);
 }
 

@@ -67,7 +67,7 @@ TEST_F(UploadFixture, AWebDavUploadLandsOnApache)
     // The file on the server's disk is the archive, whole and verifiable.
     QFile onDisk(peers.diskPath(QStringLiteral("plain"), directory.mid(1) + QLatin1Char('/') + uploaded.fileName));
     ASSERT_TRUE(onDisk.open(QIODevice::ReadOnly)) << onDisk.fileName().toStdString();
-    const VerifiedZorvelArchive verified = unpackAndVerifyZorvelArchive(onDisk.readAll());
+    const archive::VerifiedZorvelArchive verified = archive::unpackAndVerifyZorvelArchive(onDisk.readAll());
     EXPECT_EQ(verified.manifest, *uploaded.manifest);
 
     // A second one in the same second avoids the listed name.

@@ -47,13 +47,13 @@ TEST(ConflictArchivePeerTest, ImagesMissingLocallyStayOnApacheBehindALock)
     const QByteArray image(4000, 'i');
     QDir().mkpath(a);
     ASSERT_TRUE(test::writeFile(a + QStringLiteral("/kept.jpg"), image));
-    AttachmentDigests checksums;
+    archive::AttachmentDigests checksums;
     checksums.insert(QStringLiteral("attachments/kept.jpg"), QString::fromLatin1(test::sha256HexOf(image)));
     checksums.insert(QStringLiteral("attachments/gone.jpg"), QString(64, QLatin1Char('c')));
     const QString keptObject = sync::buildAttachmentObjectName(QStringLiteral("attachments/kept.jpg"),
                                                                QString::fromLatin1(test::sha256HexOf(image)));
     const sync::CloudSyncSettings settings(QStringLiteral("3F2A8C1E-77D0-4A6B"), QStringLiteral("我的电脑"));
-    const SnapshotRows tables = test::await(service->archives().exportAll22Tables());
+    const archive::SnapshotRows tables = test::await(service->archives().exportAll22Tables());
     const QString sha = QString(64, QLatin1Char('a'));
     const auto report = [&] {
         return test::await(service->restoreJob().preserveConflictAndReport(
@@ -65,7 +65,7 @@ TEST(ConflictArchivePeerTest, ImagesMissingLocallyStayOnApacheBehindALock)
     EXPECT_EQ(report().conflictFileName, name);
     const QByteArray local = test::readFile(b + QLatin1Char('/') + name);
     EXPECT_EQ(test::readFile(onServer(name)), local);
-    const VerifiedZorvelArchive archive = unpackAndVerifyZorvelArchive(local);
+    const archive::VerifiedZorvelArchive archive = archive::unpackAndVerifyZorvelArchive(local);
     EXPECT_TRUE(archive.attachments.empty());
     EXPECT_EQ(archive.manifest.remoteAttachmentManifest.size(), 2u);
     EXPECT_EQ(test::readFile(onServer(QStringLiteral("sync/attachments/") + keptObject)), image);

@@ -59,8 +59,8 @@ TEST_F(S3ServiceFixture, SaveTestAndWriteAnArchiveSeenByBoto3)
     test::await(service->cloudSettings().saveS3Config(config));
     test::await(service->cloudSettings().testS3Connection(config));
 
-    const SnapshotRows tables = test::await(service->archives().exportAll22Tables());
-    const PackedZorvelBackup packed = packZorvelArchive(1704164645000, true, tables);
+    const archive::SnapshotRows tables = test::await(service->archives().exportAll22Tables());
+    const archive::PackedZorvelBackup packed = archive::packZorvelArchive(1704164645000, true, tables);
     const std::shared_ptr<sync::CloudBackupStore> target = test::await(service->cloudSettings().getS3Target());
     EXPECT_EQ(test::await(service->cloudSettings().getS3Target()), target);
     const QString name = QStringLiteral("backup_20240102_110405.zorvel");

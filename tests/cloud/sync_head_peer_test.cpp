@@ -93,18 +93,18 @@ TEST_F(SyncPeerFixture, AHeadWhoseAnswerWasLostAfterItLandedIsASuccess)
 {
     auto store = target(peers().proxy, QStringLiteral("lost-answer"));
     EXPECT_EQ(test::await(service->syncEngine().readRemoteSyncHead(store.get())).state,
-              backup::RemoteHeadProbeState::missing);
+              sync::RemoteHeadProbeState::missing);
     const CloudSyncHead first = head(1, kDigestA);
     test::await(store->putObject(first.databasePath(), "archive"));
     // The write is forwarded and lands; its answer never arrives.
     peers().setRules(QStringLiteral(
         R"([{"method":"MOVE","action":"drop"},{"method":"PUT","path_suffix":"head.json","action":"drop"}])"));
-    const backup::CommittedSyncHead committed =
+    const sync::CommittedSyncHead committed =
         test::await(service->syncEngine().commitSyncHeadSafely(first, first.databasePath(), store.get()));
     EXPECT_EQ(committed.head.toJson(), first.toJson());
     EXPECT_TRUE(test::await(store->getObjectOrNull(first.databasePath())));
-    const backup::RemoteHeadProbe probe = test::await(service->syncEngine().readRemoteSyncHead(store.get()));
-    ASSERT_EQ(probe.state, backup::RemoteHeadProbeState::valid);
+    const sync::RemoteHeadProbe probe = test::await(service->syncEngine().readRemoteSyncHead(store.get()));
+    ASSERT_EQ(probe.state, sync::RemoteHeadProbeState::valid);
     EXPECT_EQ(probe.head->revision(), 1);
     // mtime-size ETags are never trusted.
     EXPECT_FALSE(probe.etag);
@@ -116,7 +116,7 @@ TEST_F(SyncPeerFixture, ACommitRefusedByANewerHeadRemovesItsArchiveUnlessTheHead
     const CloudSyncHead theirs = head(2, kDigestB);
     test::await(store->putObject(theirs.databasePath(), "theirs"));
     test::await(service->syncEngine().commitSyncHeadSafely(theirs, theirs.databasePath(), store.get()));
-    const backup::RemoteHeadProbe probe = test::await(service->syncEngine().readRemoteSyncHead(store.get()));
+    const sync::RemoteHeadProbe probe = test::await(service->syncEngine().readRemoteSyncHead(store.get()));
     ASSERT_TRUE(probe.etag) << "digest ETags are reliable";
     EXPECT_TRUE(backup::isReliableStrongContentEtag(probe.etag));
 
@@ -154,11 +154,11 @@ TEST_F(SyncPeerFixture, PendingAttachmentsAreFetchedOncePerDigestAndCheckedBefor
                                  "other"));
     exec(QStringLiteral("INSERT INTO record(record_id, type, money_minor, record_time, account_book_id, images) VALUES"
                         "('r1', 0, 1, 1, 1, '[\"p.jpg\",\"q.jpg\",\"f.jpg\",\"m.jpg\"]')"));
-    const backup::AttachmentDigests pending{{QStringLiteral("attachments/p.jpg"), digest},
-                                            {QStringLiteral("attachments/q.jpg"), digest.toUpper()},
-                                            {QStringLiteral("attachments/f.jpg"), fakeDigest},
-                                            {QStringLiteral("attachments/m.jpg"), kDigestA},
-                                            {QStringLiteral("attachments/unused.jpg"), kDigestB}};
+    const archive::AttachmentDigests pending{{QStringLiteral("attachments/p.jpg"), digest},
+                                             {QStringLiteral("attachments/q.jpg"), digest.toUpper()},
+                                             {QStringLiteral("attachments/f.jpg"), fakeDigest},
+                                             {QStringLiteral("attachments/m.jpg"), kDigestA},
+                                             {QStringLiteral("attachments/unused.jpg"), kDigestB}};
     test::await(service->syncEngine().savePendingRemoteAttachmentManifest(
         pending, QStringLiteral("backup_20250101_000000.zorvel")));
     peers().reset();
@@ -180,7 +180,7 @@ TEST_F(SyncPeerFixture, PendingAttachmentsAreFetchedOncePerDigestAndCheckedBefor
     // Present locally with its digest: settled without a download.
     peers().reset();
     test::await(service->syncEngine().savePendingRemoteAttachmentManifest(
-        backup::AttachmentDigests{{QStringLiteral("attachments/p.jpg"), digest}}, std::nullopt));
+        archive::AttachmentDigests{{QStringLiteral("attachments/p.jpg"), digest}}, std::nullopt));
     test::await(service->syncEngine().tryHydratePendingRemoteAttachmentsInSession(store.get()));
     EXPECT_EQ(count(QStringLiteral("GET"), QStringLiteral(".jpg")), 0);
     EXPECT_FALSE(test::await(service->syncEngine().readPendingRemoteAttachmentManifest()));

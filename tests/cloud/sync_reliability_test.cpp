@@ -206,7 +206,7 @@ struct DeviceProfile {
     {
         QJsonArray ids;
         try {
-            const backup::VerifiedZorvelArchive archive = backup::unpackAndVerifyZorvelArchive(bytes);
+            const archive::VerifiedZorvelArchive archive = archive::unpackAndVerifyZorvelArchive(bytes);
             for (const jsontext::Json& row : archive.tables["record"])
                 ids.append(QString::fromStdString(row.value("record_id", std::string())));
         } catch (const Failure&) {}

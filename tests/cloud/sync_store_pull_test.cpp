@@ -469,9 +469,9 @@ QString moveArchiveToOrphan(const SyncPeerFolder& folder, const QString& orphanP
     const sync::CloudSyncHead head = *folder.head();
     QByteArray archive = *folder.get(head.databasePath());
     if (images) {
-        jsontext::Json tables = backup::unpackAndVerifyZorvelArchive(archive).tables.toJson();
+        jsontext::Json tables = archive::unpackAndVerifyZorvelArchive(archive).tables.toJson();
         tables["record"][0]["images"] = images->toStdString();
-        archive = backup::packZorvelArchive(a.f.clockMs, false, tables).bytes;
+        archive = archive::packZorvelArchive(a.f.clockMs, false, tables).bytes;
     }
     folder.remove(sync::kSyncHeadPath);
     folder.remove(head.databasePath());

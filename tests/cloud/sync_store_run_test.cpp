@@ -357,7 +357,7 @@ TEST_P(SyncStoreDefaultEtagTest, TwoCommitsOfOneRevisionLeaveTheOverwrittenDevic
     ASSERT_TRUE(outcome.conflictFileName);
     const std::optional<QByteArray> archive = folder.get(*outcome.conflictFileName);
     ASSERT_TRUE(archive);
-    const jsontext::Json tables = backup::unpackAndVerifyZorvelArchive(*archive).tables.toJson();
+    const jsontext::Json tables = archive::unpackAndVerifyZorvelArchive(*archive).tables.toJson();
     QStringList archived;
     for (const jsontext::Json& row : tables.at("record"))
         archived << QString::fromStdString(row.at("record_id").get<std::string>());

@@ -7,7 +7,7 @@
 #include <QDirIterator>
 #include <QStringList>
 
-namespace zm::backup {
+namespace zm::archive {
 
 void forEachAttachmentFile(const QString& directory,
                            const std::function<void(const QString& archivePath, const QFileInfo& info)>& visit)
@@ -27,7 +27,7 @@ void forEachAttachmentFile(const QString& directory,
             continue;
         QString archivePath;
         try {
-            archivePath = normalizeAttachmentArchivePath(segments.join(QLatin1Char('/')));
+            archivePath = backup::normalizeAttachmentArchivePath(segments.join(QLatin1Char('/')));
         } catch (const Failure&) {
             // No row can name this file, so no archive carries it.
             continue;
@@ -36,4 +36,4 @@ void forEachAttachmentFile(const QString& directory,
     }
 }
 
-} // namespace zm::backup
+} // namespace zm::archive

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace zm::backup {
+namespace zm::archive {
 
 // Calls `visit(archivePath, info)` for every regular file under `directory`
 // (any depth) that a row could name: symbolic links, names ending ".tmp"
@@ -18,4 +18,4 @@ namespace zm::backup {
 void forEachAttachmentFile(const QString& directory,
                            const std::function<void(const QString& archivePath, const QFileInfo& info)>& visit);
 
-} // namespace zm::backup
+} // namespace zm::archive

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace zm::backup {
+namespace zm::archive {
 
 namespace {
 
@@ -93,11 +93,11 @@ void repairPreferencesAfterReplaceInTransaction(db::Connection& c, const Snapsho
     sanitizeDiyDefaultAccountInTransaction(c, restored.assets);
     sanitizeAssetDisplayPrefsInTransaction(c, restored.assets);
     alignOnlineRateCooldownInTransaction(c, restored.currencies);
-    std::vector<RestoredBook> books;
+    std::vector<backup::RestoredBook> books;
     books.reserve(restored.accountBooks.size());
     for (const db::AccountBook& book : restored.accountBooks)
         books.push_back({book.id, book.sort});
-    db::writePreference(c, db::prefs::currentBookId, QString::number(resolveRestoredActiveBookId(books)));
+    db::writePreference(c, db::prefs::currentBookId, QString::number(backup::resolveRestoredActiveBookId(books)));
 }
 
-} // namespace zm::backup
+} // namespace zm::archive

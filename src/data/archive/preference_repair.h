@@ -15,7 +15,7 @@ namespace zm::db {
 class Connection;
 }
 
-namespace zm::backup {
+namespace zm::archive {
 
 // "record_diy_toolbar": a default account that is not among `assets`, or is
 // hidden (status other than 0) or a loan account (type 4), is cleared (-1)
@@ -37,4 +37,4 @@ void alignOnlineRateCooldownInTransaction(db::Connection& c, const std::vector<d
 // resolveRestoredActiveBookId over the restored books.
 void repairPreferencesAfterReplaceInTransaction(db::Connection& c, const SnapshotRows& restored);
 
-} // namespace zm::backup
+} // namespace zm::archive

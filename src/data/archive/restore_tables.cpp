@@ -2,7 +2,7 @@
 
 #include "data/db/connection.h"
 
-namespace zm::backup {
+namespace zm::archive {
 
 namespace {
 
@@ -73,4 +73,4 @@ void insertAll22TablesInTransaction(db::Connection& c, const ValidatedDatabaseRo
         c.runBatch(batch);
 }
 
-} // namespace zm::backup
+} // namespace zm::archive

@@ -12,7 +12,7 @@ namespace zm::db {
 class Connection;
 }
 
-namespace zm::backup {
+namespace zm::archive {
 
 // Deletes every row of the 22 tables in one batch, children before parents.
 // Must run inside the caller's transaction; storage errors propagate.
@@ -24,4 +24,4 @@ void clearAll22TablesInTransaction(db::Connection& c);
 // storage and integrity errors propagate.
 void insertAll22TablesInTransaction(db::Connection& c, const ValidatedDatabaseRows& rows);
 
-} // namespace zm::backup
+} // namespace zm::archive

@@ -36,7 +36,7 @@
 #include <thread>
 #include <type_traits>
 
-namespace zm::backup {
+namespace zm::archive {
 
 namespace {
 
@@ -96,7 +96,7 @@ char* writeSnapshotValue(char* p, const BigInt& value)
     if (!db::detail::fitsInt64(value))
         throwValidation(QStringLiteral("金额超出可存储范围"));
     const qint64 units = value.convert_to<qint64>();
-    if (units >= -kMaxSafeJsInteger && units <= kMaxSafeJsInteger)
+    if (units >= -backup::kMaxSafeJsInteger && units <= backup::kMaxSafeJsInteger)
         return writeSnapshotValue(p, units);
     *p++ = '"';
     p = writeSnapshotValue(p, units);
@@ -182,7 +182,7 @@ Json snapshotValueJson(bool value) { return Json(value); }
 // A lone surrogate keeps its three-byte form, as the document reader
 // carries it, so the canonical writer escapes it as the export does.
 Json snapshotValueJson(const QString& value) { return Json(jsontext::toGeneralizedUtf8(value).toStdString()); }
-Json snapshotValueJson(const BigInt& value) { return encodeMinorJson(value); }
+Json snapshotValueJson(const BigInt& value) { return backup::encodeMinorJson(value); }
 template <typename U>
 Json snapshotValueJson(const std::optional<U>& value)
 {
@@ -235,7 +235,7 @@ qint64 readInteger(const ColumnContext& c)
         return v.get<qint64>();
     }
     if (v.is_string()) {
-        if (const std::optional<qint64> parsed = parseLenientInteger(jsontext::stringOf(v)))
+        if (const std::optional<qint64> parsed = backup::parseLenientInteger(jsontext::stringOf(v)))
             return *parsed;
     }
     failInteger(c);
@@ -320,19 +320,19 @@ void readColumn(const ColumnContext& c, BigInt& out)
         return;
     }
     static const Json nullValue;
-    out = decodeMinorJson(c.value ? *c.value : nullValue, fieldLabel(c));
+    out = backup::decodeMinorJson(c.value ? *c.value : nullValue, fieldLabel(c));
 }
 
 void readColumn(const ColumnContext& c, std::optional<BigInt>& out)
 {
     if (c.value)
-        out = BigInt(decodeMinorJson(*c.value, fieldLabel(c)));
+        out = BigInt(backup::decodeMinorJson(*c.value, fieldLabel(c)));
     else
         out.reset();
 }
 
 // The row count against the manifest's table_counts entry.
-void checkManifestCount(const char* table, qsizetype rows, const ZorvelManifest* manifest)
+void checkManifestCount(const char* table, qsizetype rows, const backup::ZorvelManifest* manifest)
 {
     if (!manifest)
         return;
@@ -371,7 +371,7 @@ void readRow(const char* table, const Json::object_t& object, Row& row)
 // their 22-table callers, they made this file's Release compile a tenth
 // slower, for one call per table.
 template <typename Row>
-[[gnu::noinline]] void readTable(const Json& document, const char* table, const ZorvelManifest* manifest,
+[[gnu::noinline]] void readTable(const Json& document, const char* table, const backup::ZorvelManifest* manifest,
                                  std::vector<Row>& out)
 {
     const Json* array = nullptr;
@@ -608,7 +608,7 @@ void readInParts(qsizetype count, const Read& read)
 // decoded when it is read; a long table is read in parts on several threads.
 template <typename Row>
 [[gnu::noinline]] void readTable(const SnapshotTables& tables, int index, const char* table,
-                                 const ZorvelManifest* manifest, std::vector<Row>& out)
+                                 const backup::ZorvelManifest* manifest, std::vector<Row>& out)
 {
     const qsizetype count = tables.rowCount(index);
     checkManifestCount(table, count, manifest);
@@ -842,11 +842,11 @@ void addImages(const std::optional<QString>& images, ImagePaths& paths)
     if (!images)
         return;
     if constexpr (std::is_same_v<Row, db::RecordsTable::Row>)
-        addAttachmentColumnText(*images, paths.records, paths.recordsSeen);
+        backup::addAttachmentColumnText(*images, paths.records, paths.recordsSeen);
     else if constexpr (std::is_same_v<Row, db::RecordPeriodsTable::Row>)
-        addAttachmentColumnText(*images, paths.recordPeriods, paths.recordPeriodsSeen);
+        backup::addAttachmentColumnText(*images, paths.recordPeriods, paths.recordPeriodsSeen);
     else
-        addAttachmentColumnText(*images, paths.installments, paths.installmentsSeen);
+        backup::addAttachmentColumnText(*images, paths.installments, paths.installmentsSeen);
 }
 
 // What the streamed export shares between its reading and its writing. The
@@ -1137,7 +1137,7 @@ ExportedSnapshot exportSnapshotForArchive(db::Connection& connection)
 {
     SnapshotStream stream;
     streamAll22Tables(connection, stream);
-    ZipEntry database = stream.deflate.finish(kDatabaseFileName);
+    ZipEntry database = stream.deflate.finish(backup::kDatabaseFileName);
     trimExportHeaps();
     return ExportedSnapshot{std::move(database), QString::fromLatin1(stream.deflate.sha256().toHex()), stream.counts,
                             stream.paths.merged()};
@@ -1159,7 +1159,7 @@ ExportedDocument exportDocumentForArchive(db::Connection& connection, std::share
     if (alsoHash)
         stream.deflate.alsoHashInto(std::move(alsoHash));
     streamAll22Tables(connection, stream);
-    DeflatedZipEntry database = stream.deflate.finishDeflated(kDatabaseFileName);
+    DeflatedZipEntry database = stream.deflate.finishDeflated(backup::kDatabaseFileName);
     trimExportHeaps();
     return ExportedDocument{std::move(database), QString::fromLatin1(stream.deflate.sha256().toHex()), stream.counts,
                             stream.paths.merged()};
@@ -1195,7 +1195,7 @@ ExportedDocument documentOfRowsForArchive(const SnapshotRows& rows)
     ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_DEFLATE)
 #undef ZM_SNAPSHOT_DEFLATE
     stream.deflate.text().append('}');
-    DeflatedZipEntry database = stream.deflate.finishDeflated(kDatabaseFileName);
+    DeflatedZipEntry database = stream.deflate.finishDeflated(backup::kDatabaseFileName);
     return ExportedDocument{std::move(database), QString::fromLatin1(stream.deflate.sha256().toHex()), rows.rowCounts(),
                             stream.paths.merged()};
 }
@@ -1236,7 +1236,7 @@ Json snapshotJson(const SnapshotRows& rows)
     return document;
 }
 
-ValidatedDatabaseRows parseAndValidateAll22Tables(const Json& document, const ZorvelManifest* manifest,
+ValidatedDatabaseRows parseAndValidateAll22Tables(const Json& document, const backup::ZorvelManifest* manifest,
                                                   bool requireSeedInvariants)
 {
     ValidatedDatabaseRows rows;
@@ -1248,7 +1248,7 @@ ValidatedDatabaseRows parseAndValidateAll22Tables(const Json& document, const Zo
     return rows;
 }
 
-ValidatedDatabaseRows parseAndValidateAll22Tables(const SnapshotTables& tables, const ZorvelManifest* manifest,
+ValidatedDatabaseRows parseAndValidateAll22Tables(const SnapshotTables& tables, const backup::ZorvelManifest* manifest,
                                                   bool requireSeedInvariants)
 {
     ValidatedDatabaseRows rows;
@@ -1261,4 +1261,4 @@ ValidatedDatabaseRows parseAndValidateAll22Tables(const SnapshotTables& tables, 
     return rows;
 }
 
-} // namespace zm::backup
+} // namespace zm::archive

@@ -22,9 +22,12 @@ class Connection;
 }
 
 namespace zm::backup {
+class ZorvelManifest;
+}
+
+namespace zm::archive {
 
 class SnapshotTables;
-class ZorvelManifest;
 
 // X(member, Descriptor, "table key") for the 22 tables, in document order.
 #define ZM_SNAPSHOT_TABLES(X)                                                    \
@@ -142,11 +145,12 @@ jsontext::Json snapshotJson(const SnapshotRows& rows);
 // table_counts entry. With `requireSeedInvariants`, at least one book and a
 // currency whose trimmed, upper-cased code is "CNY" are required. The first
 // problem fails with corruptData and a message naming table and column.
-ValidatedDatabaseRows parseAndValidateAll22Tables(const jsontext::Json& document, const ZorvelManifest* manifest,
+ValidatedDatabaseRows parseAndValidateAll22Tables(const jsontext::Json& document,
+                                                  const backup::ZorvelManifest* manifest,
                                                   bool requireSeedInvariants = true);
 // The same over an indexed snapshot text (snapshot_text.h): the same rows
 // and the same failures, one row decoded at a time.
-ValidatedDatabaseRows parseAndValidateAll22Tables(const SnapshotTables& tables, const ZorvelManifest* manifest,
+ValidatedDatabaseRows parseAndValidateAll22Tables(const SnapshotTables& tables, const backup::ZorvelManifest* manifest,
                                                   bool requireSeedInvariants = true);
 
-} // namespace zm::backup
+} // namespace zm::archive

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <thread>
 
-namespace zm::backup {
+namespace zm::archive {
 
 namespace {
 
@@ -364,4 +364,4 @@ Json SnapshotTables::toJson() const
     return document;
 }
 
-} // namespace zm::backup
+} // namespace zm::archive

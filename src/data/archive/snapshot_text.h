@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace zm::backup {
+namespace zm::archive {
 
 using strictjson::JsonKind;
 
@@ -125,4 +125,4 @@ private:
     std::vector<qsizetype> m_loneSurrogateEscapes;
 };
 
-} // namespace zm::backup
+} // namespace zm::archive

@@ -21,7 +21,7 @@
 #include <memory>
 #include <thread>
 
-namespace zm::backup {
+namespace zm::archive {
 
 namespace {
 
@@ -136,10 +136,10 @@ void walkCentralDirectory(const char* dir, qsizetype dirSize, quint32 count,
         if (record.name.endsWith(QLatin1Char('/'))) {
             const QString rest = record.name.chopped(1);
             if (!rest.isEmpty())
-                validateZipEntryPath(rest);
+                backup::validateZipEntryPath(rest);
             continue;
         }
-        validateZipEntryPath(record.name);
+        backup::validateZipEntryPath(record.name);
         if (seen.contains(record.name))
             throwCorrupt(QStringLiteral("ZIP 包含重复文件条目：") + record.name);
         seen.insert(record.name);
@@ -318,7 +318,7 @@ quint32 crc32(const char* data, qsizetype size)
 // ---- entries ----------------------------------------------------------------
 
 ZipEntry::ZipEntry(QString name, QByteArray bytes, ZipCompressionMethod method, QDateTime modifiedAt)
-    : m_name(validateZipEntryPath(name)), m_bytes(std::move(bytes)), m_method(method),
+    : m_name(backup::validateZipEntryPath(name)), m_bytes(std::move(bytes)), m_method(method),
       m_modifiedAt(std::move(modifiedAt))
 {}
 
@@ -705,7 +705,7 @@ void ZipDeflateStream::hashLoop()
 
 ZipEntry ZipDeflateStream::finish(const QString& name)
 {
-    validateZipEntryPath(name);
+    backup::validateZipEntryPath(name);
     ZipEntry::Deflated deflated = finishPieces();
     if (m_text.isEmpty())
         return ZipEntry(name, m_text);
@@ -714,7 +714,7 @@ ZipEntry ZipDeflateStream::finish(const QString& name)
 
 DeflatedZipEntry ZipDeflateStream::finishDeflated(const QString& name)
 {
-    validateZipEntryPath(name);
+    backup::validateZipEntryPath(name);
     DeflatedZipEntry out{name, writtenSize(), finishPieces()};
     m_text = QByteArray();
     return out;
@@ -854,7 +854,7 @@ void checkEntriesToWrite(const std::vector<ZipEntry>& entries, QSet<QString>& wr
     names.reserve(entries.size());
     methods.reserve(entries.size());
     for (const ZipEntry& entry : entries) {
-        validateZipEntryPath(entry.name());
+        backup::validateZipEntryPath(entry.name());
         if (written.contains(entry.name()))
             throwValidation(QStringLiteral("ZIP 包含重复文件路径：") + entry.name());
         written.insert(entry.name());
@@ -971,7 +971,7 @@ void ZipStreamWriter::add(const std::vector<ZipEntry>& entries)
 
 void ZipStreamWriter::add(const DeflatedZipEntry& entry)
 {
-    validateZipEntryPath(entry.name);
+    backup::validateZipEntryPath(entry.name);
     if (m_names.contains(entry.name))
         throwValidation(QStringLiteral("ZIP 包含重复文件路径：") + entry.name);
     m_names.insert(entry.name);
@@ -1026,7 +1026,7 @@ ZipArchive ZipArchive::decode(const QByteArray& bytes, const ZipEntryLimit& limi
 std::optional<ZipEntry> ZipArchive::readSingleEntryFromBytes(const QByteArray& bytes, const QString& name,
                                                              qint64 maxSize)
 {
-    validateZipEntryPath(name);
+    backup::validateZipEntryPath(name);
     if (bytes.size() < kEndRecordSize)
         throwCorrupt("备份文件不是有效的 ZIP 压缩包");
     const char* data = bytes.constData();
@@ -1046,7 +1046,7 @@ std::optional<ZipEntry> ZipArchive::readSingleEntryFromBytes(const QByteArray& b
 
 std::optional<ZipEntry> ZipArchive::readSingleEntryFromFileNow(const QString& path, const QString& name, qint64 maxSize)
 {
-    validateZipEntryPath(name);
+    backup::validateZipEntryPath(name);
     if (!QFileInfo::exists(path))
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("备份文件不存在"));
     QFile file(path);
@@ -1096,4 +1096,4 @@ std::optional<ZipEntry> ZipArchive::readSingleEntryFromFileNow(const QString& pa
     return entryOf(*wanted, entryBytes(stored.constData(), *wanted));
 }
 
-} // namespace zm::backup
+} // namespace zm::archive

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "core/failure.h"
+#include "domain/backup/archive_paths.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -38,7 +39,7 @@ namespace zm::crypto {
 class Sha256;
 }
 
-namespace zm::backup {
+namespace zm::archive {
 
 // The two compression methods; the value is the ZIP method number.
 enum class ZipCompressionMethod : quint16 { stored = 0, deflate = 8 };
@@ -315,9 +316,4 @@ QByteArray inflateRawEntry(const char* src, qint64 srcSize, qint64 declaredSize,
 quint32 crc32(const char* data, qsizetype size);
 inline quint32 crc32(const QByteArray& bytes) { return crc32(bytes.constData(), bytes.size()); }
 
-// Returns `path` unchanged when it is a safe relative entry path; else fails
-// with corruptData "ZIP 条目路径不能为空", "拒绝不安全的 ZIP 路径：" + path,
-// "拒绝绝对路径 ZIP 条目：" + path or "拒绝包含路径穿越的 ZIP 条目：" + path.
-QString validateZipEntryPath(const QString& path);
-
-} // namespace zm::backup
+} // namespace zm::archive

@@ -2,7 +2,7 @@
 // codec holds no coroutine (the fuzz build instruments it).
 #include "data/archive/zip_archive.h"
 
-namespace zm::backup {
+namespace zm::archive {
 
 QCoro::Task<std::optional<ZipEntry>> ZipArchive::readSingleEntryFromFile(QString path, QString name, qint64 maxSize)
 {
@@ -11,4 +11,4 @@ QCoro::Task<std::optional<ZipEntry>> ZipArchive::readSingleEntryFromFile(QString
     co_return readSingleEntryFromFileNow(path, name, maxSize);
 }
 
-} // namespace zm::backup
+} // namespace zm::archive

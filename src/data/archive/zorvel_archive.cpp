@@ -15,7 +15,7 @@
 
 #include <algorithm>
 
-namespace zm::backup {
+namespace zm::archive {
 
 namespace {
 
@@ -35,7 +35,7 @@ std::optional<Json> parseStrictJson(const QByteArray& bytes)
     return value;
 }
 
-ZorvelManifest manifestOfEntry(const ZipEntry* entry)
+backup::ZorvelManifest manifestOfEntry(const ZipEntry* entry)
 {
     if (!entry)
         throwArchive(QStringLiteral("备份包缺少 manifest.json"));
@@ -44,13 +44,13 @@ ZorvelManifest manifestOfEntry(const ZipEntry* entry)
         throwArchive(QStringLiteral("备份包 manifest.json 解析失败"));
     if (!json->is_object())
         throwArchive(QStringLiteral("备份包 manifest.json 结构损坏"));
-    return ZorvelManifest::fromJson(*json);
+    return backup::ZorvelManifest::fromJson(*json);
 }
 
 // The table_counts of row counts in document order.
-TableCounts tableCountsOf(const std::array<qint64, kSnapshotTableCount>& rowCounts)
+backup::TableCounts tableCountsOf(const std::array<qint64, kSnapshotTableCount>& rowCounts)
 {
-    TableCounts counts;
+    backup::TableCounts counts;
     for (int i = 0; i < kSnapshotTableCount; ++i)
         counts.emplace_back(snapshotTableNames()[static_cast<size_t>(i)], rowCounts[static_cast<size_t>(i)]);
     return counts;
@@ -59,10 +59,11 @@ TableCounts tableCountsOf(const std::array<qint64, kSnapshotTableCount>& rowCoun
 // The manifest of an archive of these tables: the images' digests go in
 // with them, else the remote manifest (validation "非法的远端附件摘要：" +
 // key for a digest that is not 64 hex digits).
-ZorvelManifest archiveManifest(qint64 createdAtMs, bool includeAttachments, QString databaseSha256,
-                               TableCounts tableCounts, const AttachmentDigests& remoteAttachmentManifest)
+backup::ZorvelManifest archiveManifest(qint64 createdAtMs, bool includeAttachments, QString databaseSha256,
+                                       backup::TableCounts tableCounts,
+                                       const AttachmentDigests& remoteAttachmentManifest)
 {
-    ZorvelManifest manifest;
+    backup::ZorvelManifest manifest;
     manifest.appVersion = appVersion();
     manifest.createdAtMs = createdAtMs;
     manifest.includeAttachments = includeAttachments;
@@ -74,7 +75,8 @@ ZorvelManifest archiveManifest(qint64 createdAtMs, bool includeAttachments, QStr
     for (auto it = remoteAttachmentManifest.constBegin(); it != remoteAttachmentManifest.constEnd(); ++it) {
         if (!digestPattern.match(it.value()).hasMatch())
             throwValidation(QStringLiteral("非法的远端附件摘要：") + it.key());
-        manifest.remoteAttachmentManifest.emplace_back(normalizeAttachmentArchivePath(it.key()), it.value().toLower());
+        manifest.remoteAttachmentManifest.emplace_back(backup::normalizeAttachmentArchivePath(it.key()),
+                                                       it.value().toLower());
     }
     return manifest;
 }
@@ -83,7 +85,7 @@ ZorvelManifest archiveManifest(qint64 createdAtMs, bool includeAttachments, QStr
 // path when `seen` has it already (it takes it otherwise).
 QString uniqueAttachmentPath(const QString& archivePath, QSet<QString>& seen)
 {
-    const QString path = normalizeAttachmentArchivePath(archivePath);
+    const QString path = backup::normalizeAttachmentArchivePath(archivePath);
     if (seen.contains(path))
         throwValidation(QStringLiteral("重复的附件路径：") + path);
     seen.insert(path);
@@ -93,25 +95,25 @@ QString uniqueAttachmentPath(const QString& archivePath, QSet<QString>& seen)
 // Packs an already written database.json entry (whose SHA-256 is
 // `databaseSha256`) with its table counts.
 PackedZorvelBackup packDatabaseEntry(qint64 createdAtMs, bool includeAttachments, ZipEntry database,
-                                     QString databaseSha256, TableCounts tableCounts,
+                                     QString databaseSha256, backup::TableCounts tableCounts,
                                      const AttachmentBytes& attachments,
                                      const AttachmentDigests& remoteAttachmentManifest)
 {
-    ZorvelManifest manifest = archiveManifest(createdAtMs, includeAttachments, std::move(databaseSha256),
-                                              std::move(tableCounts), remoteAttachmentManifest);
+    backup::ZorvelManifest manifest = archiveManifest(createdAtMs, includeAttachments, std::move(databaseSha256),
+                                                      std::move(tableCounts), remoteAttachmentManifest);
     std::vector<ZipEntry> attachmentEntries;
     if (includeAttachments) {
         QSet<QString> seen;
         for (auto it = attachments.constBegin(); it != attachments.constEnd(); ++it) {
             const QString path = uniqueAttachmentPath(it.key(), seen);
             attachmentEntries.emplace_back(path, it.value());
-            manifest.filesChecksum.emplace_back(path, sha256Hex(it.value()));
+            manifest.filesChecksum.emplace_back(path, backup::sha256Hex(it.value()));
         }
     }
 
     std::vector<ZipEntry> entries;
     entries.reserve(attachmentEntries.size() + 2);
-    entries.emplace_back(kManifestFileName, manifest.toPrettyJsonBytes());
+    entries.emplace_back(backup::kManifestFileName, manifest.toPrettyJsonBytes());
     entries.push_back(std::move(database));
     for (ZipEntry& e : attachmentEntries)
         entries.push_back(std::move(e));
@@ -137,12 +139,13 @@ QByteArray readAttachmentFile(const QString& path)
 constexpr qsizetype kImageBatchBytes = qsizetype(8) << 20;
 
 PackedZorvelBackup packDatabaseText(qint64 createdAtMs, bool includeAttachments, QByteArray databaseJson,
-                                    TableCounts tableCounts, const AttachmentBytes& attachments,
+                                    backup::TableCounts tableCounts, const AttachmentBytes& attachments,
                                     const AttachmentDigests& remoteAttachmentManifest)
 {
-    QString digest = sha256Hex(databaseJson);
-    return packDatabaseEntry(createdAtMs, includeAttachments, ZipEntry(kDatabaseFileName, std::move(databaseJson)),
-                             std::move(digest), std::move(tableCounts), attachments, remoteAttachmentManifest);
+    QString digest = backup::sha256Hex(databaseJson);
+    return packDatabaseEntry(createdAtMs, includeAttachments,
+                             ZipEntry(backup::kDatabaseFileName, std::move(databaseJson)), std::move(digest),
+                             std::move(tableCounts), attachments, remoteAttachmentManifest);
 }
 
 } // namespace
@@ -167,7 +170,7 @@ PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments
                                      const AttachmentBytes& attachments,
                                      const AttachmentDigests& remoteAttachmentManifest)
 {
-    TableCounts counts;
+    backup::TableCounts counts;
     QByteArray text("{");
     bool first = true;
     for (const QString& name : snapshotTableNames()) {
@@ -191,12 +194,12 @@ PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments
                             remoteAttachmentManifest);
 }
 
-ZorvelManifest packZorvelArchiveInto(QIODevice& out, qint64 createdAtMs, bool includeAttachments,
-                                     const ExportedDocument& document, std::vector<AttachmentFile> images,
-                                     const AttachmentDigests& remoteAttachmentManifest)
+backup::ZorvelManifest packZorvelArchiveInto(QIODevice& out, qint64 createdAtMs, bool includeAttachments,
+                                             const ExportedDocument& document, std::vector<AttachmentFile> images,
+                                             const AttachmentDigests& remoteAttachmentManifest)
 {
-    ZorvelManifest manifest = archiveManifest(createdAtMs, includeAttachments, document.databaseSha256,
-                                              tableCountsOf(document.rowCounts), remoteAttachmentManifest);
+    backup::ZorvelManifest manifest = archiveManifest(createdAtMs, includeAttachments, document.databaseSha256,
+                                                      tableCountsOf(document.rowCounts), remoteAttachmentManifest);
     if (!includeAttachments)
         images.clear();
     // The order and the paths packZorvelArchive gives an image map.
@@ -205,12 +208,12 @@ ZorvelManifest packZorvelArchiveInto(QIODevice& out, qint64 createdAtMs, bool in
     QSet<QString> seen;
     for (AttachmentFile& image : images) {
         image.archivePath = uniqueAttachmentPath(image.archivePath, seen);
-        manifest.filesChecksum.emplace_back(image.archivePath, sha256Hex(readAttachmentFile(image.filePath)));
+        manifest.filesChecksum.emplace_back(image.archivePath, backup::sha256Hex(readAttachmentFile(image.filePath)));
     }
 
     const QDateTime archiveTime = QDateTime::fromMSecsSinceEpoch(createdAtMs, Qt::UTC);
     ZipStreamWriter writer(out, archiveTime);
-    writer.add(std::vector<ZipEntry>{ZipEntry(kManifestFileName, manifest.toPrettyJsonBytes())});
+    writer.add(std::vector<ZipEntry>{ZipEntry(backup::kManifestFileName, manifest.toPrettyJsonBytes())});
     writer.add(document.database);
     std::vector<ZipEntry> batch;
     qsizetype batchBytes = 0;
@@ -218,7 +221,7 @@ ZorvelManifest packZorvelArchiveInto(QIODevice& out, qint64 createdAtMs, bool in
         QByteArray bytes = readAttachmentFile(images[i].filePath);
         // The manifest is written: an image that changed since is refused
         // rather than packed under a digest it does not have.
-        if (sha256Hex(bytes) != manifest.filesChecksum[i].second)
+        if (backup::sha256Hex(bytes) != manifest.filesChecksum[i].second)
             throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
         batchBytes += bytes.size();
         batch.emplace_back(images[i].archivePath, std::move(bytes));
@@ -232,10 +235,10 @@ ZorvelManifest packZorvelArchiveInto(QIODevice& out, qint64 createdAtMs, bool in
     return manifest;
 }
 
-ZipEntryLimit backupArchiveEntryLimits(const ZorvelManifest& manifest)
+ZipEntryLimit backupArchiveEntryLimits(const backup::ZorvelManifest& manifest)
 {
     return [databaseFile = manifest.databaseFile](const QString& name) -> std::optional<qint64> {
-        if (name == kManifestFileName)
+        if (name == backup::kManifestFileName)
             return kManifestByteLimit;
         if (name == databaseFile)
             return kDatabaseDocumentByteLimit;
@@ -245,10 +248,10 @@ ZipEntryLimit backupArchiveEntryLimits(const ZorvelManifest& manifest)
     };
 }
 
-ZorvelManifest readArchiveManifest(const QByteArray& bytes)
+backup::ZorvelManifest readArchiveManifest(const QByteArray& bytes)
 {
     const std::optional<ZipEntry> entry =
-        ZipArchive::readSingleEntryFromBytes(bytes, kManifestFileName, kManifestByteLimit);
+        ZipArchive::readSingleEntryFromBytes(bytes, backup::kManifestFileName, kManifestByteLimit);
     return manifestOfEntry(entry ? &*entry : nullptr);
 }
 
@@ -257,12 +260,12 @@ VerifiedZorvelArchive unpackAndVerifyZorvelArchive(const QByteArray& bytes)
     VerifiedZorvelArchive result;
     result.manifest = readArchiveManifest(bytes);
     const ZipArchive archive = ZipArchive::decode(bytes, backupArchiveEntryLimits(result.manifest));
-    const ZorvelManifest& manifest = result.manifest;
+    const backup::ZorvelManifest& manifest = result.manifest;
 
     const ZipEntry* database = archive[manifest.databaseFile];
     if (!database)
         throwArchive(QStringLiteral("备份包缺少数据库文件 ") + manifest.databaseFile);
-    if (sha256Hex(database->bytes()) != manifest.databaseSha256)
+    if (backup::sha256Hex(database->bytes()) != manifest.databaseSha256)
         throwArchive(QStringLiteral("备份数据文件哈希校验失败（文件已被修改或损坏），已拒绝恢复"));
 
     QSet<QString> listed;
@@ -270,7 +273,7 @@ VerifiedZorvelArchive unpackAndVerifyZorvelArchive(const QByteArray& bytes)
         const ZipEntry* file = archive[path];
         if (!file)
             throwArchive(QStringLiteral("备份包缺少清单登记的附件文件：") + path);
-        if (sha256Hex(file->bytes()) != digest)
+        if (backup::sha256Hex(file->bytes()) != digest)
             throwArchive(QStringLiteral("备份附件哈希校验失败（") + path + QStringLiteral("），已拒绝恢复"));
         result.attachments.emplace_back(path, file->bytes());
         listed.insert(path);
@@ -294,12 +297,12 @@ VerifiedZorvelArchive unpackAndVerifyZorvelArchive(const QByteArray& bytes)
     return result;
 }
 
-ZorvelManifest extractZorvelManifestOnly(const QByteArray& bytes) { return readArchiveManifest(bytes); }
+backup::ZorvelManifest extractZorvelManifestOnly(const QByteArray& bytes) { return readArchiveManifest(bytes); }
 
-ZorvelManifest extractZorvelManifestFromFile(const QString& path)
+backup::ZorvelManifest extractZorvelManifestFromFile(const QString& path)
 {
     const std::optional<ZipEntry> entry =
-        ZipArchive::readSingleEntryFromFileNow(path, kManifestFileName, kManifestByteLimit);
+        ZipArchive::readSingleEntryFromFileNow(path, backup::kManifestFileName, kManifestByteLimit);
     return manifestOfEntry(entry ? &*entry : nullptr);
 }
 
@@ -315,7 +318,7 @@ QStringList extractReferencedAttachmentArchivePathsFromTables(const Json& tables
                 if (const Json* images = jsontext::presentMember(row, "images"))
                     values.push_back(*images);
     }
-    return extractReferencedAttachmentArchivePathsFromColumns(values);
+    return backup::extractReferencedAttachmentArchivePathsFromColumns(values);
 }
 
 QStringList extractReferencedAttachmentArchivePathsFromTables(const SnapshotRows& tables)
@@ -324,7 +327,7 @@ QStringList extractReferencedAttachmentArchivePathsFromTables(const SnapshotRows
     QSet<QString> seen;
     const auto add = [&](const std::optional<QString>& images) {
         if (images)
-            addAttachmentColumnText(*images, out, seen);
+            backup::addAttachmentColumnText(*images, out, seen);
     };
     for (const auto& row : tables.records)
         add(row.images);
@@ -335,4 +338,4 @@ QStringList extractReferencedAttachmentArchivePathsFromTables(const SnapshotRows
     return out;
 }
 
-} // namespace zm::backup
+} // namespace zm::archive

@@ -9,6 +9,7 @@
 #include "data/archive/snapshot_text.h"
 #include "data/archive/zip_archive.h"
 #include "domain/backup/zorvel_manifest.h"
+#include "domain/backup/archive_paths.h"
 #include "domain/backup/attachment_references.h"
 
 #include <QByteArray>
@@ -19,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace zm::backup {
+namespace zm::archive {
 
 // Archive path -> bytes, ordered by path (UTF-16 code units).
 using AttachmentBytes = QMap<QString, QByteArray>;
@@ -28,11 +29,11 @@ using AttachmentDigests = QMap<QString, QString>;
 
 struct PackedZorvelBackup {
     QByteArray bytes;
-    ZorvelManifest manifest;
+    backup::ZorvelManifest manifest;
 };
 
 struct VerifiedZorvelArchive {
-    ZorvelManifest manifest;
+    backup::ZorvelManifest manifest;
     // The 22 tables in document order, each a list of row objects, over the
     // checked database.json text (rows are decoded when read); the typed
     // check is parseAndValidateAll22Tables.
@@ -52,19 +53,12 @@ inline constexpr qint64 kAttachmentEntryByteLimit = qint64(64) << 20;
 // The entries of a backup archive that a reader inflates, each against its
 // limit: the manifest, the database file it names and the images under
 // "attachments/". Every other entry is skipped unread.
-ZipEntryLimit backupArchiveEntryLimits(const ZorvelManifest& manifest);
+ZipEntryLimit backupArchiveEntryLimits(const backup::ZorvelManifest& manifest);
 
 // The manifest entry of the archive in `bytes`, read against its limit
 // (the single-entry reader's failures, "备份包缺少 manifest.json", "备份包
 // manifest.json 解析失败", "备份包 manifest.json 结构损坏").
-ZorvelManifest readArchiveManifest(const QByteArray& bytes);
-
-// Lower-case hex SHA-256 (64 characters).
-QString sha256Hex(const QByteArray& bytes);
-
-// "attachments/" + path unless it starts so already, validated as a ZIP
-// entry path (its corruptData failures propagate).
-QString normalizeAttachmentArchivePath(const QString& path);
+backup::ZorvelManifest readArchiveManifest(const QByteArray& bytes);
 
 // One local image file an archive takes: its archive path and its file.
 struct AttachmentFile {
@@ -81,9 +75,9 @@ struct AttachmentFile {
 // storageUnavailable "无法读取本地图片附件" when an image cannot be read or
 // changed between its two reads, and with the stream writer's failures
 // (ZipStreamWriter); `out` then holds a partial archive.
-ZorvelManifest packZorvelArchiveInto(QIODevice& out, qint64 createdAtMs, bool includeAttachments,
-                                     const ExportedDocument& document, std::vector<AttachmentFile> images,
-                                     const AttachmentDigests& remoteAttachmentManifest = {});
+backup::ZorvelManifest packZorvelArchiveInto(QIODevice& out, qint64 createdAtMs, bool includeAttachments,
+                                             const ExportedDocument& document, std::vector<AttachmentFile> images,
+                                             const AttachmentDigests& remoteAttachmentManifest = {});
 
 // Packs the tables (all 22, absent ones empty) with the attachments (when
 // `includeAttachments`) or the remote attachment manifest (when not).
@@ -112,10 +106,10 @@ VerifiedZorvelArchive unpackAndVerifyZorvelArchive(const QByteArray& bytes);
 
 // The manifest alone, from manifest.json only; corruptData
 // "备份包缺少 manifest.json" without it.
-ZorvelManifest extractZorvelManifestOnly(const QByteArray& bytes);
+backup::ZorvelManifest extractZorvelManifestOnly(const QByteArray& bytes);
 // The same from an archive file, reading only its tail, central directory
 // and manifest entry; the file reader's failures too.
-ZorvelManifest extractZorvelManifestFromFile(const QString& path);
+backup::ZorvelManifest extractZorvelManifestFromFile(const QString& path);
 
 // The archive paths named by the images of record, record_period and
 // installment rows, in first-seen order without repeats.
@@ -124,4 +118,4 @@ QStringList extractReferencedAttachmentArchivePathsFromTables(const SnapshotRows
 // The column rule itself: extractReferencedAttachmentArchivePathsFromColumns
 // (domain/backup/attachment_references.h).
 
-} // namespace zm::backup
+} // namespace zm::archive

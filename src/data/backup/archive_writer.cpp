@@ -48,39 +48,40 @@ qint64 intervalMsOfHours(qint64 hours) { return (hours > 0 ? hours : 24) * 36000
 // is one, is told the thread that packed. The pack's failure arrives
 // unchanged.
 template <typename Input>
-QCoro::Task<PackedZorvelBackup> packOffloaded(std::shared_ptr<const Input> input, qint64 rows,
-                                              AttachmentBytes attachments, qint64 createdAtMs, bool includeAttachments,
-                                              AttachmentDigests remoteAttachmentManifest,
-                                              std::function<void(QThread*)> observer)
+QCoro::Task<archive::PackedZorvelBackup>
+packOffloaded(std::shared_ptr<const Input> input, qint64 rows, archive::AttachmentBytes attachments, qint64 createdAtMs,
+              bool includeAttachments, archive::AttachmentDigests remoteAttachmentManifest,
+              std::function<void(QThread*)> observer)
 {
     auto pack = [input, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
         if (observer)
             observer(QThread::currentThread());
-        return std::make_shared<PackedZorvelBackup>(
-            packZorvelArchive(createdAtMs, includeAttachments, *input, attachments, remoteAttachmentManifest));
+        return std::make_shared<archive::PackedZorvelBackup>(
+            archive::packZorvelArchive(createdAtMs, includeAttachments, *input, attachments, remoteAttachmentManifest));
     };
-    std::shared_ptr<PackedZorvelBackup> packed;
+    std::shared_ptr<archive::PackedZorvelBackup> packed;
     if (rows < ZorvelBackupService::offloadRowThreshold) {
         packed = pack();
     } else {
-        QCoro::Task<std::shared_ptr<PackedZorvelBackup>> job = runInBackground(std::move(pack));
+        QCoro::Task<std::shared_ptr<archive::PackedZorvelBackup>> job = runInBackground(std::move(pack));
         packed = co_await std::move(job);
     }
-    PackedZorvelBackup out = std::move(*packed);
+    archive::PackedZorvelBackup out = std::move(*packed);
     co_return out;
 }
 
 // The image checksums the digest of a packed state covers: the packed
 // bytes' digests where images were packed, else the disk's and the pending
 // manifest's, as the canonical summary takes them.
-QCoro::Task<AttachmentDigests> checksumsOfPackedState(ZorvelBackupService* service, const QStringList& referencedPaths,
-                                                      const AttachmentBytes& attachments)
+QCoro::Task<archive::AttachmentDigests> checksumsOfPackedState(ZorvelBackupService* service,
+                                                               const QStringList& referencedPaths,
+                                                               const archive::AttachmentBytes& attachments)
 {
-    const AttachmentDigests disk = co_await service->syncEngine().collectLocalAttachmentChecksums();
-    const std::optional<PendingRemoteAttachmentManifest> pending =
+    const archive::AttachmentDigests disk = co_await service->syncEngine().collectLocalAttachmentChecksums();
+    const std::optional<sync::PendingRemoteAttachmentManifest> pending =
         co_await service->syncEngine().readPendingRemoteAttachmentManifest();
-    AttachmentDigests checksums = SyncEngine::referencedAttachmentChecksums(
-        referencedPaths, disk, pending ? pending->manifest : AttachmentDigests());
+    archive::AttachmentDigests checksums = sync::SyncEngine::referencedAttachmentChecksums(
+        referencedPaths, disk, pending ? pending->manifest : archive::AttachmentDigests());
     for (auto it = attachments.cbegin(); it != attachments.cend(); ++it)
         checksums.insert(it.key(), sha256Hex(it.value()));
     co_return checksums;
@@ -91,8 +92,8 @@ QCoro::Task<AttachmentDigests> checksumsOfPackedState(ZorvelBackupService* servi
 // while they are read, and the local images the tables name when they go in.
 struct BackupContents {
     bool include;
-    ExportedSnapshot snapshot;
-    AttachmentBytes attachments;
+    archive::ExportedSnapshot snapshot;
+    archive::AttachmentBytes attachments;
 };
 
 // The contents of a new archive after the sandbox self-heal; fails as the
@@ -114,9 +115,9 @@ QCoro::Task<BackupContents> gatherBackupContents(ZorvelBackupService* service, s
 {
     co_await service->ensureSandboxSelfHealedOnce();
     const bool include = co_await archiveTakesImages(service, includeAttachments);
-    ExportedSnapshot snapshot = co_await service->archives().exportSnapshotForArchive();
+    archive::ExportedSnapshot snapshot = co_await service->archives().exportSnapshotForArchive();
     const QStringList& paths = snapshot.referencedPaths;
-    AttachmentBytes attachments;
+    archive::AttachmentBytes attachments;
     if (include)
         attachments = co_await service->archives().collectLocalAttachments(QSet<QString>(paths.begin(), paths.end()));
     co_return BackupContents{include, std::move(snapshot), std::move(attachments)};
@@ -174,9 +175,9 @@ QCoro::Task<ZorvelManifest> runSpoolWrite(ZorvelBackupService& service, qint64 r
 // its manifest. A failure removes the file and arrives as
 // packZorvelArchiveInto's, a failed write of the file as storageUnavailable
 // "写入本地备份文件失败".
-ZorvelManifest writeSpoolFile(const QString& path, qint64 createdAtMs, bool include, const ExportedDocument& document,
-                              std::vector<AttachmentFile> images,
-                              const AttachmentDigests& remoteAttachmentManifest = {})
+ZorvelManifest writeSpoolFile(const QString& path, qint64 createdAtMs, bool include,
+                              const archive::ExportedDocument& document, std::vector<archive::AttachmentFile> images,
+                              const archive::AttachmentDigests& remoteAttachmentManifest = {})
 {
     SpoolFileRemoval removal{path};
     const Failure writeFailed(FailureCode::storageUnavailable, QStringLiteral("写入本地备份文件失败"));
@@ -185,8 +186,8 @@ ZorvelManifest writeSpoolFile(const QString& path, qint64 createdAtMs, bool incl
         throw writeFailed;
     ZorvelManifest manifest;
     try {
-        manifest =
-            packZorvelArchiveInto(out, createdAtMs, include, document, std::move(images), remoteAttachmentManifest);
+        manifest = archive::packZorvelArchiveInto(out, createdAtMs, include, document, std::move(images),
+                                                  remoteAttachmentManifest);
     } catch (const Failure& failure) {
         // The stream writer's own text is the file's failure here.
         if (failure.code() == FailureCode::storageUnavailable && out.error() != QFileDevice::NoError)
@@ -212,85 +213,88 @@ SpoolFileRemoval::~SpoolFileRemoval()
 
 // ---- export and pack ---------------------------------------------------------------------
 
-QCoro::Task<SnapshotRows> ArchiveWriter::exportAll22Tables()
+QCoro::Task<archive::SnapshotRows> ArchiveWriter::exportAll22Tables()
 {
-    auto read = [](db::Connection& c) { return backup::exportAll22Tables(c); };
-    SnapshotRows rows = co_await m_service.database()->read(std::move(read));
+    auto read = [](db::Connection& c) { return archive::exportAll22Tables(c); };
+    archive::SnapshotRows rows = co_await m_service.database()->read(std::move(read));
     co_return rows;
 }
 
-QCoro::Task<ExportedSnapshot> ArchiveWriter::exportSnapshotForArchive()
+QCoro::Task<archive::ExportedSnapshot> ArchiveWriter::exportSnapshotForArchive()
 {
-    auto read = [](db::Connection& c) { return backup::exportSnapshotForArchive(c); };
-    ExportedSnapshot snapshot = co_await m_service.database()->read(std::move(read));
+    auto read = [](db::Connection& c) { return archive::exportSnapshotForArchive(c); };
+    archive::ExportedSnapshot snapshot = co_await m_service.database()->read(std::move(read));
     co_return snapshot;
 }
 
-QCoro::Task<PackedZorvelBackup> ArchiveWriter::packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                                    bool includeAttachments, SnapshotRows tables,
-                                                                    AttachmentDigests remoteAttachmentManifest)
+QCoro::Task<archive::PackedZorvelBackup>
+ArchiveWriter::packArchiveOffloaded(archive::AttachmentBytes attachments, qint64 createdAtMs, bool includeAttachments,
+                                    archive::SnapshotRows tables, archive::AttachmentDigests remoteAttachmentManifest)
 {
     const qint64 rows = ZorvelBackupService::countTotalTableRows(tables);
     // The rows move to the worker; attachment bytes are shared, not copied.
-    PackedZorvelBackup packed = co_await packOffloaded(
-        std::make_shared<const SnapshotRows>(std::move(tables)), rows, std::move(attachments), createdAtMs,
+    archive::PackedZorvelBackup packed = co_await packOffloaded(
+        std::make_shared<const archive::SnapshotRows>(std::move(tables)), rows, std::move(attachments), createdAtMs,
         includeAttachments, std::move(remoteAttachmentManifest), m_service.archiveObserver());
     co_return packed;
 }
 
-QCoro::Task<PackedZorvelBackup> ArchiveWriter::packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                                    bool includeAttachments,
-                                                                    std::shared_ptr<const SnapshotRows> tables,
-                                                                    AttachmentDigests remoteAttachmentManifest)
+QCoro::Task<archive::PackedZorvelBackup>
+ArchiveWriter::packArchiveOffloaded(archive::AttachmentBytes attachments, qint64 createdAtMs, bool includeAttachments,
+                                    std::shared_ptr<const archive::SnapshotRows> tables,
+                                    archive::AttachmentDigests remoteAttachmentManifest)
 {
     const qint64 rows = ZorvelBackupService::countTotalTableRows(*tables);
-    PackedZorvelBackup packed =
+    archive::PackedZorvelBackup packed =
         co_await packOffloaded(std::move(tables), rows, std::move(attachments), createdAtMs, includeAttachments,
                                std::move(remoteAttachmentManifest), m_service.archiveObserver());
     co_return packed;
 }
 
-QCoro::Task<PackedZorvelBackup> ArchiveWriter::packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                                    bool includeAttachments, ExportedSnapshot snapshot,
-                                                                    AttachmentDigests remoteAttachmentManifest)
+QCoro::Task<archive::PackedZorvelBackup>
+ArchiveWriter::packArchiveOffloaded(archive::AttachmentBytes attachments, qint64 createdAtMs, bool includeAttachments,
+                                    archive::ExportedSnapshot snapshot,
+                                    archive::AttachmentDigests remoteAttachmentManifest)
 {
     const qint64 rows = snapshot.totalRows();
-    PackedZorvelBackup packed = co_await packOffloaded(
-        std::make_shared<const ExportedSnapshot>(std::move(snapshot)), rows, std::move(attachments), createdAtMs,
-        includeAttachments, std::move(remoteAttachmentManifest), m_service.archiveObserver());
+    archive::PackedZorvelBackup packed = co_await packOffloaded(
+        std::make_shared<const archive::ExportedSnapshot>(std::move(snapshot)), rows, std::move(attachments),
+        createdAtMs, includeAttachments, std::move(remoteAttachmentManifest), m_service.archiveObserver());
     co_return packed;
 }
 
-QCoro::Task<AttachmentBytes> ArchiveWriter::collectLocalAttachments(QSet<QString> wanted)
+QCoro::Task<archive::AttachmentBytes> ArchiveWriter::collectLocalAttachments(QSet<QString> wanted)
 {
     const QString dir = co_await m_service.attachmentsDirectory();
     // Named first: GCC 12 destroys a temporary inside a co_await twice.
-    std::function<QCoro::Task<AttachmentBytes>()> collect = [dir, wanted]() -> QCoro::Task<AttachmentBytes> {
-        AttachmentBytes found;
-        forEachAttachmentFile(dir, [&](const QString& archivePath, const QFileInfo& info) {
+    std::function<QCoro::Task<archive::AttachmentBytes>()> collect =
+        [dir, wanted]() -> QCoro::Task<archive::AttachmentBytes> {
+        archive::AttachmentBytes found;
+        archive::forEachAttachmentFile(dir, [&](const QString& archivePath, const QFileInfo& info) {
             if (wanted.contains(archivePath))
                 found.insert(archivePath, readWholeFile(info.filePath()));
         });
         co_return found;
     };
-    AttachmentBytes out = co_await ZorvelBackupService::runRootIo<AttachmentBytes>(std::move(collect));
+    archive::AttachmentBytes out =
+        co_await ZorvelBackupService::runRootIo<archive::AttachmentBytes>(std::move(collect));
     co_return out;
 }
 
-QCoro::Task<std::vector<AttachmentFile>> ArchiveWriter::listLocalAttachmentFiles(QSet<QString> wanted)
+QCoro::Task<std::vector<archive::AttachmentFile>> ArchiveWriter::listLocalAttachmentFiles(QSet<QString> wanted)
 {
     const QString dir = co_await m_service.attachmentsDirectory();
-    std::function<QCoro::Task<std::vector<AttachmentFile>>()> list =
-        [dir, wanted]() -> QCoro::Task<std::vector<AttachmentFile>> {
-        std::vector<AttachmentFile> found;
-        forEachAttachmentFile(dir, [&](const QString& archivePath, const QFileInfo& info) {
+    std::function<QCoro::Task<std::vector<archive::AttachmentFile>>()> list =
+        [dir, wanted]() -> QCoro::Task<std::vector<archive::AttachmentFile>> {
+        std::vector<archive::AttachmentFile> found;
+        archive::forEachAttachmentFile(dir, [&](const QString& archivePath, const QFileInfo& info) {
             if (wanted.contains(archivePath))
-                found.push_back(AttachmentFile{archivePath, info.filePath()});
+                found.push_back(archive::AttachmentFile{archivePath, info.filePath()});
         });
         co_return found;
     };
-    std::vector<AttachmentFile> out =
-        co_await ZorvelBackupService::runRootIo<std::vector<AttachmentFile>>(std::move(list));
+    std::vector<archive::AttachmentFile> out =
+        co_await ZorvelBackupService::runRootIo<std::vector<archive::AttachmentFile>>(std::move(list));
     co_return out;
 }
 
@@ -311,12 +315,12 @@ QCoro::Task<QByteArray> ArchiveWriter::readSingleLocalAttachmentBytes(QString ar
 
 // ---- archives -------------------------------------------------------------------------------
 
-QCoro::Task<PackedZorvelBackup> ArchiveWriter::createBackupBytes(std::optional<bool> includeAttachments)
+QCoro::Task<archive::PackedZorvelBackup> ArchiveWriter::createBackupBytes(std::optional<bool> includeAttachments)
 {
     BackupContents contents = co_await gatherBackupContents(&m_service, includeAttachments);
     const qint64 createdAtMs = m_service.nowMs();
-    PackedZorvelBackup packed = co_await packArchiveOffloaded(contents.attachments, createdAtMs, contents.include,
-                                                              std::move(contents.snapshot));
+    archive::PackedZorvelBackup packed = co_await packArchiveOffloaded(contents.attachments, createdAtMs,
+                                                                       contents.include, std::move(contents.snapshot));
     co_return packed;
 }
 
@@ -327,7 +331,7 @@ ArchiveWriter::createBackupBytesWithDigest(std::optional<bool> includeAttachment
     const qint64 createdAtMs = m_service.nowMs();
     PackedBackupWithDigest out;
     // The digest is the one of the tables' text and of the packed images.
-    const AttachmentDigests checksums =
+    const archive::AttachmentDigests checksums =
         co_await checksumsOfPackedState(&m_service, contents.snapshot.referencedPaths, contents.attachments);
     out.dataSha256 = co_await m_service.syncEngine().computeDigestOfTextOffloaded(checksums, contents.snapshot.text(),
                                                                                   contents.snapshot.totalRows());
@@ -345,9 +349,10 @@ QCoro::Task<ArchiveWriter::SpooledBackup> ArchiveWriter::spoolBackupWithDigest(s
     // The digest takes the tables' text while the export writes it.
     auto digest = std::make_shared<crypto::Sha256>();
     sync::startSyncDigest(*digest);
-    auto read = [digest](db::Connection& c) { return backup::exportDocumentForArchive(c, digest); };
-    auto document = std::make_shared<const ExportedDocument>(co_await m_service.database()->read(std::move(read)));
-    std::vector<AttachmentFile> images;
+    auto read = [digest](db::Connection& c) { return archive::exportDocumentForArchive(c, digest); };
+    auto document =
+        std::make_shared<const archive::ExportedDocument>(co_await m_service.database()->read(std::move(read)));
+    std::vector<archive::AttachmentFile> images;
     if (include) {
         const QStringList& paths = document->referencedPaths;
         images = co_await listLocalAttachmentFiles(QSet<QString>(paths.begin(), paths.end()));
@@ -365,11 +370,11 @@ QCoro::Task<ArchiveWriter::SpooledBackup> ArchiveWriter::spoolBackupWithDigest(s
 
     // The images' checksums as the packed state has them: the packed files'
     // digests over the disk's and the pending manifest's.
-    const AttachmentDigests disk = co_await m_service.syncEngine().collectLocalAttachmentChecksums();
-    const std::optional<PendingRemoteAttachmentManifest> pending =
+    const archive::AttachmentDigests disk = co_await m_service.syncEngine().collectLocalAttachmentChecksums();
+    const std::optional<sync::PendingRemoteAttachmentManifest> pending =
         co_await m_service.syncEngine().readPendingRemoteAttachmentManifest();
-    AttachmentDigests checksums = SyncEngine::referencedAttachmentChecksums(
-        document->referencedPaths, disk, pending ? pending->manifest : AttachmentDigests());
+    archive::AttachmentDigests checksums = sync::SyncEngine::referencedAttachmentChecksums(
+        document->referencedPaths, disk, pending ? pending->manifest : archive::AttachmentDigests());
     for (const auto& [archivePath, checksum] : out.manifest.filesChecksum)
         checksums.insert(archivePath, checksum);
     out.dataSha256 = sync::finishSyncDigest(*digest, sync::canonicalSyncAttachmentsText(checksums));
@@ -380,12 +385,12 @@ QCoro::Task<ArchiveWriter::SpooledBackup> ArchiveWriter::spoolBackupWithDigest(s
     co_return out;
 }
 
-QCoro::Task<ArchiveWriter::SpooledBackup> ArchiveWriter::spoolArchiveOfRows(qint64 createdAtMs, bool includeAttachments,
-                                                                            std::shared_ptr<const SnapshotRows> tables,
-                                                                            QSet<QString> images,
-                                                                            AttachmentDigests remoteAttachmentManifest)
+QCoro::Task<ArchiveWriter::SpooledBackup>
+ArchiveWriter::spoolArchiveOfRows(qint64 createdAtMs, bool includeAttachments,
+                                  std::shared_ptr<const archive::SnapshotRows> tables, QSet<QString> images,
+                                  archive::AttachmentDigests remoteAttachmentManifest)
 {
-    std::vector<AttachmentFile> files;
+    std::vector<archive::AttachmentFile> files;
     if (includeAttachments && !images.isEmpty())
         files = co_await listLocalAttachmentFiles(std::move(images));
     const QString path = newSpoolPathIn(co_await spoolDirectoryOf(m_service), createdAtMs);
@@ -394,7 +399,7 @@ QCoro::Task<ArchiveWriter::SpooledBackup> ArchiveWriter::spoolArchiveOfRows(qint
     out.manifest = co_await runSpoolWrite(
         m_service, tables->totalRows(),
         [path, createdAtMs, includeAttachments, tables, files, remoteAttachmentManifest]() {
-            const ExportedDocument document = documentOfRowsForArchive(*tables);
+            const archive::ExportedDocument document = archive::documentOfRowsForArchive(*tables);
             return writeSpoolFile(path, createdAtMs, includeAttachments, document, files, remoteAttachmentManifest);
         });
     co_return out;
@@ -437,7 +442,7 @@ QCoro::Task<BackupFileMetadata> ArchiveWriter::createLocalBackupUnlocked()
 
 QCoro::Task<QString> ArchiveWriter::shareBackup(std::shared_ptr<files::FileAccess> fileAccess)
 {
-    const PackedZorvelBackup packed = co_await createBackupBytes(std::nullopt);
+    const archive::PackedZorvelBackup packed = co_await createBackupBytes(std::nullopt);
     const QString name = formatZorvelBackupFileName(QDateTime::fromMSecsSinceEpoch(packed.manifest.createdAtMs));
     co_await fileAccess->shareBytes(name, packed.bytes, QStringLiteral("Brisaleth数据备份 ") + name);
     co_return name;
@@ -634,36 +639,36 @@ QCoro::Task<std::optional<BackupFileMetadata>> ArchiveWriter::runSilentAutoBacku
     co_return written;
 }
 
-QCoro::Task<std::optional<QString>> ArchiveWriter::maybeCreateSyncArchiveBackup(qint64 intervalMs,
-                                                                                sync::CloudBackupStore* store,
-                                                                                bool includeAttachments,
-                                                                                SnapshotRows tables, qint64 nowMs)
+QCoro::Task<std::optional<QString>>
+ArchiveWriter::maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store, bool includeAttachments,
+                                            archive::SnapshotRows tables, qint64 nowMs)
 {
     std::optional<QString> name = co_await maybeCreateSyncArchiveBackup(
-        intervalMs, store, includeAttachments, std::make_shared<const SnapshotRows>(std::move(tables)), nowMs);
+        intervalMs, store, includeAttachments, std::make_shared<const archive::SnapshotRows>(std::move(tables)), nowMs);
     co_return name;
 }
 
 QCoro::Task<std::optional<QString>>
 ArchiveWriter::maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store, bool includeAttachments,
-                                            std::shared_ptr<const SnapshotRows> tables, qint64 nowMs)
+                                            std::shared_ptr<const archive::SnapshotRows> tables, qint64 nowMs)
 {
     // A large ledger's rows are freed on a pool thread, not the loop's.
     struct ReleasedOffLoop {
-        std::shared_ptr<const SnapshotRows>& rows;
+        std::shared_ptr<const archive::SnapshotRows>& rows;
         ~ReleasedOffLoop() { releaseInBackground(std::move(rows)); }
     } released{tables};
     try {
         const std::optional<qint64> last = co_await getLastBackupAtMs();
         if (last && nowMs - *last < intervalMs)
             co_return std::nullopt;
-        const QStringList paths = extractReferencedAttachmentArchivePathsFromTables(*tables);
-        AttachmentBytes attachments;
+        const QStringList paths = archive::extractReferencedAttachmentArchivePathsFromTables(*tables);
+        archive::AttachmentBytes attachments;
         if (includeAttachments)
             attachments = co_await collectLocalAttachments(QSet<QString>(paths.begin(), paths.end()));
-        const AttachmentDigests checksums = co_await checksumsOfPackedState(&m_service, paths, attachments);
+        const archive::AttachmentDigests checksums = co_await checksumsOfPackedState(&m_service, paths, attachments);
         const QString digest = co_await m_service.syncEngine().computeDigestOffloaded(checksums, tables);
-        const PackedZorvelBackup packed = co_await packArchiveOffloaded(attachments, nowMs, includeAttachments, tables);
+        const archive::PackedZorvelBackup packed =
+            co_await packArchiveOffloaded(attachments, nowMs, includeAttachments, tables);
         QStringList existing;
         try {
             const std::vector<BackupFileMetadata> listed = co_await store->listBackups();

@@ -53,34 +53,34 @@ public:
     // ---- export and pack ----
 
     // The 22 tables, read in one read transaction of the database.
-    QCoro::Task<SnapshotRows> exportAll22Tables();
+    QCoro::Task<archive::SnapshotRows> exportAll22Tables();
     // The same tables as an archive takes them (exportSnapshotForArchive):
     // read in one read transaction while their text is written and deflated
     // on other threads. Failures: the database's and the writer's.
-    QCoro::Task<ExportedSnapshot> exportSnapshotForArchive();
+    QCoro::Task<archive::ExportedSnapshot> exportSnapshotForArchive();
 
     // Packs inline below offloadRowThreshold rows, else on a pool thread;
     // failures arrive unchanged.
-    QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                         bool includeAttachments, SnapshotRows tables,
-                                                         AttachmentDigests remoteAttachmentManifest = {});
+    QCoro::Task<archive::PackedZorvelBackup>
+    packArchiveOffloaded(archive::AttachmentBytes attachments, qint64 createdAtMs, bool includeAttachments,
+                         archive::SnapshotRows tables, archive::AttachmentDigests remoteAttachmentManifest = {});
     // The same for rows the caller shares: neither copied nor freed on the
     // calling thread.
-    QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                         bool includeAttachments,
-                                                         std::shared_ptr<const SnapshotRows> tables,
-                                                         AttachmentDigests remoteAttachmentManifest = {});
+    QCoro::Task<archive::PackedZorvelBackup>
+    packArchiveOffloaded(archive::AttachmentBytes attachments, qint64 createdAtMs, bool includeAttachments,
+                         std::shared_ptr<const archive::SnapshotRows> tables,
+                         archive::AttachmentDigests remoteAttachmentManifest = {});
     // The same for an exported snapshot (its database.json is deflated
     // already), by the same rule over its row count.
-    QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                         bool includeAttachments, ExportedSnapshot snapshot,
-                                                         AttachmentDigests remoteAttachmentManifest = {});
+    QCoro::Task<archive::PackedZorvelBackup>
+    packArchiveOffloaded(archive::AttachmentBytes attachments, qint64 createdAtMs, bool includeAttachments,
+                         archive::ExportedSnapshot snapshot, archive::AttachmentDigests remoteAttachmentManifest = {});
 
     // The files of the attachments directory whose archive paths are in
     // `wanted` (".tmp" files and files whose path does not normalise are
     // skipped); an empty map when the directory is missing. File errors
     // propagate as storageUnavailable "无法读取本地图片附件".
-    QCoro::Task<AttachmentBytes> collectLocalAttachments(QSet<QString> wanted);
+    QCoro::Task<archive::AttachmentBytes> collectLocalAttachments(QSet<QString> wanted);
     // The bytes of one attachment file; file errors propagate as
     // storageUnavailable "无法读取本地图片附件".
     QCoro::Task<QByteArray> readSingleLocalAttachmentBytes(QString archivePath);
@@ -89,7 +89,7 @@ public:
 
     // An archive and the canonical digest of exactly what it packed.
     struct PackedBackupWithDigest {
-        PackedZorvelBackup packed;
+        archive::PackedZorvelBackup packed;
         QString dataSha256;
     };
 
@@ -119,16 +119,17 @@ public:
     // storageUnavailable "写入本地备份文件失败" when the file cannot be written;
     // no file is left then.
     QCoro::Task<SpooledBackup> spoolArchiveOfRows(qint64 createdAtMs, bool includeAttachments,
-                                                  std::shared_ptr<const SnapshotRows> tables, QSet<QString> images,
-                                                  AttachmentDigests remoteAttachmentManifest = {});
+                                                  std::shared_ptr<const archive::SnapshotRows> tables,
+                                                  QSet<QString> images,
+                                                  archive::AttachmentDigests remoteAttachmentManifest = {});
     // The files of the attachments directory whose archive paths are in
     // `wanted`, as collectLocalAttachments finds them, without reading them.
-    QCoro::Task<std::vector<AttachmentFile>> listLocalAttachmentFiles(QSet<QString> wanted);
+    QCoro::Task<std::vector<archive::AttachmentFile>> listLocalAttachmentFiles(QSet<QString> wanted);
 
     // Packs the 22 tables (one transaction) with the referenced images when
     // attachments are included (none given: the selected store's
     // include_attachments, WebDAV's for no backend). Packing failures pass.
-    QCoro::Task<PackedZorvelBackup> createBackupBytes(std::optional<bool> includeAttachments = std::nullopt);
+    QCoro::Task<archive::PackedZorvelBackup> createBackupBytes(std::optional<bool> includeAttachments = std::nullopt);
     // createBackupBytes with the digest of the packed tables and images.
     QCoro::Task<PackedBackupWithDigest> createBackupBytesWithDigest(std::optional<bool> includeAttachments);
     // A backup written to the active local target, its state recorded,
@@ -174,14 +175,13 @@ public:
     // records the state with the digest of what was packed. Any failure
     // gives none.
     QCoro::Task<std::optional<QString>> maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store,
-                                                                     bool includeAttachments, SnapshotRows tables,
-                                                                     qint64 nowMs);
+                                                                     bool includeAttachments,
+                                                                     archive::SnapshotRows tables, qint64 nowMs);
     // The same over rows the caller shares: neither copied nor freed on the
     // calling thread.
-    QCoro::Task<std::optional<QString>> maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store,
-                                                                     bool includeAttachments,
-                                                                     std::shared_ptr<const SnapshotRows> tables,
-                                                                     qint64 nowMs);
+    QCoro::Task<std::optional<QString>>
+    maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store, bool includeAttachments,
+                                 std::shared_ptr<const archive::SnapshotRows> tables, qint64 nowMs);
 
     // ---- the backup state ----
 

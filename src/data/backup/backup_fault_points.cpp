@@ -8,7 +8,7 @@ QCoro::Task<> BackupFaultPoints::beforeRestoreReplaceTransaction(int) { co_retur
 
 QCoro::Task<> BackupFaultPoints::afterRestoreReplaceCommitted() { co_return; }
 
-void BackupFaultPoints::beforeRestoreStaging(AttachmentBytes&) {}
+void BackupFaultPoints::beforeRestoreStaging(archive::AttachmentBytes&) {}
 
 bool BackupFaultPoints::renameStagedAttachments(const QString& from, const QString& to)
 {

@@ -19,7 +19,7 @@ class QThread;
 
 namespace zm::backup {
 
-class BackupFaultPoints : public SyncFaultPoints {
+class BackupFaultPoints : public sync::SyncFaultPoints {
 public:
     // Before each replacing transaction of a restore (attempt 0–2).
     virtual QCoro::Task<> beforeRestoreReplaceTransaction(int attempt);
@@ -28,7 +28,7 @@ public:
     virtual QCoro::Task<> afterRestoreReplaceCommitted();
     // Before a restore stages the archive's images; the entries may be
     // changed.
-    virtual void beforeRestoreStaging(AttachmentBytes& entries);
+    virtual void beforeRestoreStaging(archive::AttachmentBytes& entries);
     // The rename of a restore's staged attachments directory into place;
     // returns whether it succeeded. The base renames.
     virtual bool renameStagedAttachments(const QString& from, const QString& to);

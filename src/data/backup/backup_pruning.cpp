@@ -241,7 +241,7 @@ QCoro::Task<> BackupTargets::markCloudConflictRefLockDeletedBestEffort(sync::Clo
         if (lock.cloudArchiveDeletedAtMs())
             co_return;
         const sync::ConflictAttachmentRefLock marked =
-            lock.markCloudArchiveDeleted(SyncEngine::resolveCalibratedGcNowMs(*store, m_service.nowMs()));
+            lock.markCloudArchiveDeleted(sync::SyncEngine::resolveCalibratedGcNowMs(*store, m_service.nowMs()));
         co_await store->putObject(key, QByteArray::fromStdString(jsontext::dumpText(marked.toJson())),
                                   sync::kJsonContentType);
     } catch (const Failure&) {
@@ -322,7 +322,7 @@ QCoro::Task<qint64> BackupTargets::computeTotalLocalAttachmentsBytes(QSet<QStrin
     const QString dir = co_await m_service.attachmentsDirectory();
     std::function<QCoro::Task<qint64>()> sum = [dir, archivePaths]() -> QCoro::Task<qint64> {
         qint64 total = 0;
-        forEachAttachmentFile(dir, [&](const QString& archivePath, const QFileInfo& info) {
+        archive::forEachAttachmentFile(dir, [&](const QString& archivePath, const QFileInfo& info) {
             if (archivePaths.contains(archivePath))
                 total += info.size();
         });

@@ -179,8 +179,8 @@ ZorvelBackupService::ZorvelBackupService(
     m_targets = std::make_unique<BackupTargets>(
         *this, std::make_shared<LocalDirectoryBackupTarget>(m_backupsDirectoryProvider, m_fileAccess));
     m_syncFrame = std::make_unique<ServiceSyncFrame>(*this);
-    m_syncEngine = std::make_unique<SyncEngine>(m_database, m_reminderService, m_fileAccess, *m_syncFrame, *m_syncFrame,
-                                                *m_syncFrame, m_faultPoints);
+    m_syncEngine = std::make_unique<sync::SyncEngine>(m_database, m_reminderService, m_fileAccess, *m_syncFrame,
+                                                      *m_syncFrame, *m_syncFrame, m_faultPoints);
 }
 
 ZorvelBackupService::~ZorvelBackupService() = default;
@@ -254,37 +254,37 @@ void ZorvelBackupService::abortActiveRemoteSessions() { m_cloudSettings->abortAc
 
 // ---- archive validation ---------------------------------------------------------
 
-ValidatedDatabaseRows ZorvelBackupService::parseAndValidateAll22Tables(const jsontext::Json& document,
-                                                                       const ZorvelManifest* manifest,
-                                                                       bool requireSeedInvariants)
+archive::ValidatedDatabaseRows ZorvelBackupService::parseAndValidateAll22Tables(const jsontext::Json& document,
+                                                                                const ZorvelManifest* manifest,
+                                                                                bool requireSeedInvariants)
 {
-    return backup::parseAndValidateAll22Tables(document, manifest, requireSeedInvariants);
+    return archive::parseAndValidateAll22Tables(document, manifest, requireSeedInvariants);
 }
 
-ValidatedDatabaseRows ZorvelBackupService::parseAndValidateAll22Tables(const SnapshotTables& tables,
-                                                                       const ZorvelManifest* manifest,
-                                                                       bool requireSeedInvariants)
+archive::ValidatedDatabaseRows ZorvelBackupService::parseAndValidateAll22Tables(const archive::SnapshotTables& tables,
+                                                                                const ZorvelManifest* manifest,
+                                                                                bool requireSeedInvariants)
 {
-    return backup::parseAndValidateAll22Tables(tables, manifest, requireSeedInvariants);
+    return archive::parseAndValidateAll22Tables(tables, manifest, requireSeedInvariants);
 }
 
-QCoro::Task<VerifiedZorvelArchive> ZorvelBackupService::unpackAndVerifyArchiveOffloaded(QByteArray bytes,
-                                                                                        qint64 expectedRowCountHint)
+QCoro::Task<archive::VerifiedZorvelArchive>
+ZorvelBackupService::unpackAndVerifyArchiveOffloaded(QByteArray bytes, qint64 expectedRowCountHint)
 {
     const std::function<void(QThread*)> observer = archiveObserver();
     if (expectedRowCountHint < offloadRowThreshold && bytes.size() < offloadByteThreshold) {
         if (observer)
             observer(QThread::currentThread());
-        co_return unpackAndVerifyZorvelArchive(bytes);
+        co_return archive::unpackAndVerifyZorvelArchive(bytes);
     }
     auto work = [bytes, observer]() {
         if (observer)
             observer(QThread::currentThread());
-        return std::make_shared<VerifiedZorvelArchive>(unpackAndVerifyZorvelArchive(bytes));
+        return std::make_shared<archive::VerifiedZorvelArchive>(archive::unpackAndVerifyZorvelArchive(bytes));
     };
-    QCoro::Task<std::shared_ptr<VerifiedZorvelArchive>> job = runInBackground(std::move(work));
-    std::shared_ptr<VerifiedZorvelArchive> verified = co_await std::move(job);
-    VerifiedZorvelArchive out = std::move(*verified);
+    QCoro::Task<std::shared_ptr<archive::VerifiedZorvelArchive>> job = runInBackground(std::move(work));
+    std::shared_ptr<archive::VerifiedZorvelArchive> verified = co_await std::move(job);
+    archive::VerifiedZorvelArchive out = std::move(*verified);
     co_return out;
 }
 

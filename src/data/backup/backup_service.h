@@ -100,7 +100,7 @@ public:
     // Gives a directory path; asked at every use.
     using DirectoryProvider = std::function<QCoro::Task<QString>()>;
 
-    static constexpr qint64 offloadRowThreshold = SyncEngine::offloadRowThreshold;
+    static constexpr qint64 offloadRowThreshold = sync::SyncEngine::offloadRowThreshold;
     static constexpr qint64 offloadByteThreshold = 256 * 1024;
     static constexpr qint64 conflictArchiveAttachmentByteLimit = 125829120;
     static constexpr qint64 staleLeftoverAgeMs = 3600000;
@@ -138,7 +138,7 @@ public:
     RestoreJob& restoreJob() const { return *m_restoreJob; }
     // The cloud sync: the run and its decision, the sync state, the bases,
     // the remote maintenance and the run count the screens watch.
-    SyncEngine& syncEngine() const { return *m_syncEngine; }
+    sync::SyncEngine& syncEngine() const { return *m_syncEngine; }
 
     // ---- directories and clock ----
 
@@ -162,7 +162,7 @@ public:
     template <typename T>
     static QCoro::Task<T> runRootIo(std::function<QCoro::Task<T>()> operation)
     {
-        return SyncEngine::runRootIo<T>(std::move(operation));
+        return sync::SyncEngine::runRootIo<T>(std::move(operation));
     }
 
     // Runs the action under the database's exclusive lock, no time-out.
@@ -249,18 +249,18 @@ public:
 
     // ---- snapshot and archive ----
 
-    static ValidatedDatabaseRows parseAndValidateAll22Tables(const jsontext::Json& document,
-                                                             const ZorvelManifest* manifest,
-                                                             bool requireSeedInvariants = true);
-    static ValidatedDatabaseRows parseAndValidateAll22Tables(const SnapshotTables& tables,
-                                                             const ZorvelManifest* manifest,
-                                                             bool requireSeedInvariants = true);
-    static qint64 countTotalTableRows(const SnapshotRows& tables) { return tables.totalRows(); }
+    static archive::ValidatedDatabaseRows parseAndValidateAll22Tables(const jsontext::Json& document,
+                                                                      const ZorvelManifest* manifest,
+                                                                      bool requireSeedInvariants = true);
+    static archive::ValidatedDatabaseRows parseAndValidateAll22Tables(const archive::SnapshotTables& tables,
+                                                                      const ZorvelManifest* manifest,
+                                                                      bool requireSeedInvariants = true);
+    static qint64 countTotalTableRows(const archive::SnapshotRows& tables) { return tables.totalRows(); }
 
     // Verifies inline when fewer than offloadRowThreshold rows are expected
     // and the archive is under 256 KiB, else on a pool thread.
-    QCoro::Task<VerifiedZorvelArchive> unpackAndVerifyArchiveOffloaded(QByteArray bytes,
-                                                                       qint64 expectedRowCountHint = 0);
+    QCoro::Task<archive::VerifiedZorvelArchive> unpackAndVerifyArchiveOffloaded(QByteArray bytes,
+                                                                                qint64 expectedRowCountHint = 0);
 
     // ---- self-heal ----
 
@@ -340,7 +340,7 @@ private:
     std::unique_ptr<ArchiveWriter> m_archives;
     std::unique_ptr<RestoreJob> m_restoreJob;
     std::unique_ptr<ServiceSyncFrame> m_syncFrame;
-    std::unique_ptr<SyncEngine> m_syncEngine;
+    std::unique_ptr<sync::SyncEngine> m_syncEngine;
 };
 
 } // namespace zm::backup

@@ -43,7 +43,7 @@ namespace {
 // The backoff stream's subscription: cancelling drops the listener.
 class BackoffSubscription final : public StreamSubscription {
 public:
-    explicit BackoffSubscription(std::unique_ptr<BroadcastSource<SyncBackoffState>::Handle> handle)
+    explicit BackoffSubscription(std::unique_ptr<sync::BroadcastSource<SyncBackoffState>::Handle> handle)
         : m_handle(std::move(handle))
     {}
     QCoro::Task<> cancel() override
@@ -53,7 +53,7 @@ public:
     }
 
 private:
-    std::unique_ptr<BroadcastSource<SyncBackoffState>::Handle> m_handle;
+    std::unique_ptr<sync::BroadcastSource<SyncBackoffState>::Handle> m_handle;
 };
 
 // The settings the scheduler works with until the first real ones arrive.

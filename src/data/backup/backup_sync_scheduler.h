@@ -193,7 +193,7 @@ private:
     sync::CloudSyncSettings m_settings;
     sync::LocalSyncCursor m_cursor;
     sync::SyncBackoffState m_backoff;
-    BroadcastSource<sync::SyncBackoffState> m_backoffEvents;
+    sync::BroadcastSource<sync::SyncBackoffState> m_backoffEvents;
     bool m_backoffClosed = false;
 
     QTimer m_localIdleTimer;
@@ -233,8 +233,8 @@ private:
     std::unique_ptr<db::Subscription> m_policySubscription;
     std::unique_ptr<db::Subscription> m_settingsSubscription;
     std::unique_ptr<db::Subscription> m_cursorSubscription;
-    std::unique_ptr<BroadcastSource<>::Handle> m_manualResetSubscription;
-    std::unique_ptr<BroadcastSource<bool>::Handle> m_syncInProgressSubscription;
+    std::unique_ptr<sync::BroadcastSource<>::Handle> m_manualResetSubscription;
+    std::unique_ptr<sync::BroadcastSource<bool>::Handle> m_syncInProgressSubscription;
 };
 
 } // namespace zm::backup

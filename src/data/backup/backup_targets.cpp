@@ -40,7 +40,7 @@ qint64 fileTimeMs(const QFileInfo& info)
 std::optional<ZorvelManifest> manifestOfBytes(const QByteArray& bytes)
 {
     try {
-        return extractZorvelManifestOnly(bytes);
+        return archive::extractZorvelManifestOnly(bytes);
     } catch (const Failure&) {
         // No readable manifest: the listing leaves the file out.
         return std::nullopt;
@@ -61,7 +61,7 @@ void sortBackupsNewestFirst(std::vector<BackupFileMetadata>& backups)
 std::optional<ZorvelManifest> readManifestOfArchiveFile(const QString& path)
 {
     try {
-        return extractZorvelManifestFromFile(path);
+        return archive::extractZorvelManifestFromFile(path);
     } catch (const Failure&) {
         // No readable manifest: the listing leaves the file out.
         return std::nullopt;

@@ -211,9 +211,10 @@ QCoro::Task<CloudSettings::CloudSyncSelection> CloudSettings::getCloudSyncSelect
     const Rows rows = co_await m_database->read(std::move(read));
     const WebDavConfig webDav = co_await resolveWebDavText(m_credentialStore, m_database, rows.settings.webDav);
     const QString id = fallbackDeviceId();
-    CloudSyncSelection selection{sync::resolveEffectiveCloudSyncSettings(id, fallbackDeviceNameFor(id),
-                                                                         webDav.isConfigured(), rows.settings.settings),
-                                 webDav, std::nullopt};
+    sync::CloudSyncSelection selection{sync::resolveEffectiveCloudSyncSettings(id, fallbackDeviceNameFor(id),
+                                                                               webDav.isConfigured(),
+                                                                               rows.settings.settings),
+                                       webDav, std::nullopt};
     if (selection.settings.backend() == sync::CloudBackendType::s3)
         selection.s3 = co_await resolveS3Text(m_credentialStore, m_database, rows.s3);
     co_return selection;

@@ -61,8 +61,8 @@ public:
     // getWebDavConfig or getS3Config would give one after the other; the S3
     // configuration only where S3 is selected). Storage errors surface as
     // their Failure.
-    using CloudSyncSelection = backup::CloudSyncSelection;
-    QCoro::Task<CloudSyncSelection> getCloudSyncSelection();
+    using CloudSyncSelection = sync::CloudSyncSelection;
+    QCoro::Task<sync::CloudSyncSelection> getCloudSyncSelection();
     // The effective settings now and after every write of the two rows;
     // equal results are delivered too.
     std::unique_ptr<db::Subscription> watchCloudSyncSettings(std::function<void(sync::CloudSyncSettings)> onSettings,

@@ -30,12 +30,13 @@ QStringList sortedNames(const QSet<QString>& names)
 } // namespace
 
 QCoro::Task<LocalBackupWrite> RestoreJob::writeConflictArchive(QString archiveName, qint64 createdAtMs,
-                                                               AttachmentDigests attChecksums, SnapshotRows tables,
+                                                               archive::AttachmentDigests attChecksums,
+                                                               archive::SnapshotRows tables,
                                                                std::shared_ptr<sync::CloudBackupStore> store,
                                                                std::optional<sync::CloudSyncHead> remoteHead)
 {
     // What of the referenced images is on disk, and how large it is.
-    const AttachmentDigests onDisk = co_await m_service.syncEngine().collectLocalAttachmentChecksums();
+    const archive::AttachmentDigests onDisk = co_await m_service.syncEngine().collectLocalAttachmentChecksums();
     QSet<QString> present;
     for (auto it = attChecksums.cbegin(); it != attChecksums.cend(); ++it)
         if (onDisk.contains(normalizeAttachmentArchivePath(it.key())))
@@ -46,7 +47,7 @@ QCoro::Task<LocalBackupWrite> RestoreJob::writeConflictArchive(QString archiveNa
         size = co_await m_service.targets().computeTotalLocalAttachmentsBytes(present);
 
     // The archive is written into a file, its images read a batch at a time.
-    const auto rows = std::make_shared<const SnapshotRows>(std::move(tables));
+    const auto rows = std::make_shared<const archive::SnapshotRows>(std::move(tables));
     ArchiveWriter::SpooledBackup spooled;
     if (!store || attChecksums.isEmpty()
         || (size <= ZorvelBackupService::conflictArchiveAttachmentByteLimit && !missing)) {
@@ -92,7 +93,7 @@ QCoro::Task<QByteArray> RestoreJob::readWrittenConflictArchive(LocalBackupWrite 
 }
 
 QCoro::Task<QString> RestoreJob::archiveLocalSnapshotAsConflictProtection(
-    AttachmentDigests attChecksums, SnapshotRows tables, sync::CloudSyncSettings settings,
+    archive::AttachmentDigests attChecksums, archive::SnapshotRows tables, sync::CloudSyncSettings settings,
     std::shared_ptr<sync::CloudBackupStore> store, std::shared_ptr<sync::CloudBackupStore> cloudBackupTarget,
     std::optional<sync::CloudSyncHead> remoteHead)
 {
@@ -138,8 +139,8 @@ QCoro::Task<QString> RestoreJob::archiveOrphanRemoteSnapshotIfNeeded(std::shared
 
 QCoro::Task<sync::CloudSyncOutcome>
 RestoreJob::preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> store, sync::LocalSyncCursor cursor,
-                                      bool isFreshSeed, AttachmentDigests attChecksums, QString dataSha256,
-                                      SnapshotRows tables, std::optional<QByteArray> orphanBytes,
+                                      bool isFreshSeed, archive::AttachmentDigests attChecksums, QString dataSha256,
+                                      archive::SnapshotRows tables, std::optional<QByteArray> orphanBytes,
                                       std::optional<sync::CloudSyncHead> head, sync::CloudSyncSettings settings,
                                       std::optional<jsontext::Json> preloadedRemoteTables)
 {
@@ -153,7 +154,7 @@ RestoreJob::preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> st
         try {
             const std::optional<QByteArray> bytes = co_await store->getObjectOrNull(head->databasePath());
             if (bytes) {
-                const VerifiedZorvelArchive verified =
+                const archive::VerifiedZorvelArchive verified =
                     co_await m_service.unpackAndVerifyArchiveOffloaded(*bytes, head->recordCount());
                 remoteTables = verified.tables.toJson();
             }
@@ -163,7 +164,7 @@ RestoreJob::preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> st
         }
     }
     const sync::SyncConflictComparison comparison =
-        sync::computeSyncConflictComparison(settings.deviceName(), snapshotJson(tables), head, remoteTables);
+        sync::computeSyncConflictComparison(settings.deviceName(), archive::snapshotJson(tables), head, remoteTables);
     const QString summaryJson = jsontext::dump(comparison.toJson());
 
     // The archive: the orphan's for a fresh seed, the earlier one of this

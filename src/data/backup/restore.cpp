@@ -39,7 +39,7 @@ const QString kProtectionFailurePrefix = QStringLiteral("恢复前生成本机�
 struct UnpackedRestoreArchive {
     ZorvelManifest manifest;
     std::vector<std::pair<QString, QByteArray>> attachmentEntries;
-    AttachmentBytes rawAttEntries;
+    archive::AttachmentBytes rawAttEntries;
     QByteArray stagedDbBytes;
 };
 
@@ -55,10 +55,11 @@ QString stagingRootOf(const QString& dir)
 // named one inflates against its limit.
 UnpackedRestoreArchive unpackIntoStaging(const QByteArray& bytes, const QString& stagingDir)
 {
-    const ZipArchive archive = ZipArchive::decode(bytes, backupArchiveEntryLimits(readArchiveManifest(bytes)));
+    const archive::ZipArchive archive =
+        archive::ZipArchive::decode(bytes, archive::backupArchiveEntryLimits(archive::readArchiveManifest(bytes)));
     const QString root = stagingRootOf(stagingDir);
     UnpackedRestoreArchive out;
-    for (const ZipEntry& entry : archive.entries()) {
+    for (const archive::ZipEntry& entry : archive.entries()) {
         const QString path = validateZipEntryPath(entry.name());
         if (path.startsWith(QLatin1String("attachments/"))) {
             out.attachmentEntries.emplace_back(path, entry.bytes());
@@ -126,7 +127,7 @@ void verifyUnpackedDigests(const UnpackedRestoreArchive& unpacked)
 // NUL byte (outside strings only ASCII is JSON, inside them only
 // well-formed UTF-8); after a NUL byte, where the index stops, the decoder
 // checks the rest.
-SnapshotTables indexRestoredDocument(const QByteArray& bytes)
+archive::SnapshotTables indexRestoredDocument(const QByteArray& bytes)
 {
     if (bytes.contains('\0')) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -135,7 +136,7 @@ SnapshotTables indexRestoredDocument(const QByteArray& bytes)
             throwRestoreCorrupt(QStringLiteral("备份数据库 JSON 解析失败"));
     }
     try {
-        return SnapshotTables::index(bytes);
+        return archive::SnapshotTables::index(bytes);
     } catch (const Failure& failure) {
         if (failure.message() == QStringLiteral("备份数据库 JSON 内容损坏"))
             throwRestoreCorrupt(QStringLiteral("备份数据库 JSON 解析失败"));
@@ -195,8 +196,8 @@ void removeDirBestEffort(const QString& path)
 // The archive's data digest: its rows with the checksums of its images (or
 // of its remote manifest), computed once, when first asked for.
 struct RestoreJob::IncomingRestoreDigest {
-    AttachmentDigests checksums;
-    std::shared_ptr<const ValidatedDatabaseRows> rows;
+    archive::AttachmentDigests checksums;
+    std::shared_ptr<const archive::ValidatedDatabaseRows> rows;
     std::optional<QString> digest;
 };
 
@@ -310,7 +311,7 @@ QCoro::Task<ZorvelManifest> RestoreJob::restoreFromBytesUnlocked(QByteArray byte
         co_return dir.path();
     };
     const QString tempDir = co_await ZorvelBackupService::runRootIo<QString>(std::move(makeTemp));
-    std::optional<AttachmentStagingDirs> attachmentStaging;
+    std::optional<sync::AttachmentStagingDirs> attachmentStaging;
     auto cleanUp = [&]() -> QCoro::Task<> {
         const QString staged = attachmentStaging ? attachmentStaging->stagingDir : QString();
         std::function<QCoro::Task<>()> io = [tempDir, staged]() -> QCoro::Task<> {
@@ -334,11 +335,10 @@ QCoro::Task<ZorvelManifest> RestoreJob::restoreFromBytesUnlocked(QByteArray byte
     co_return out;
 }
 
-QCoro::Task<ZorvelManifest> RestoreJob::restoreStagedArchive(QByteArray bytes, bool allowOverwriteWithoutProtection,
-                                                             QString sourceFileName,
-                                                             std::shared_ptr<sync::CloudBackupStore> explicitStore,
-                                                             QString tempDir,
-                                                             std::optional<AttachmentStagingDirs>& attachmentStaging)
+QCoro::Task<ZorvelManifest>
+RestoreJob::restoreStagedArchive(QByteArray bytes, bool allowOverwriteWithoutProtection, QString sourceFileName,
+                                 std::shared_ptr<sync::CloudBackupStore> explicitStore, QString tempDir,
+                                 std::optional<sync::AttachmentStagingDirs>& attachmentStaging)
 {
     // Unpack and verify; nothing on the device changes here.
     std::function<QCoro::Task<UnpackedRestoreArchive>()> unpack = [bytes,
@@ -355,16 +355,16 @@ QCoro::Task<ZorvelManifest> RestoreJob::restoreStagedArchive(QByteArray bytes, b
     // data's summary for the first protection decision is read; a write
     // after `firstGeneration` sends the replacement round again.
     const qint64 firstGeneration = m_service.database()->writeGeneration();
-    QCoro::Task<LocalSyncSnapshotSummary> summaryTask = m_service.syncEngine().computeLocalSyncSnapshotSummary();
-    std::shared_ptr<const ValidatedDatabaseRows> rows;
+    QCoro::Task<sync::LocalSyncSnapshotSummary> summaryTask = m_service.syncEngine().computeLocalSyncSnapshotSummary();
+    std::shared_ptr<const archive::ValidatedDatabaseRows> rows;
     auto parse = [text = unpacked.stagedDbBytes, manifest]() {
-        return std::make_shared<const ValidatedDatabaseRows>(
+        return std::make_shared<const archive::ValidatedDatabaseRows>(
             ZorvelBackupService::parseAndValidateAll22Tables(indexRestoredDocument(text), &manifest, true));
     };
-    std::optional<std::shared_ptr<const ValidatedDatabaseRows>> parsed;
+    std::optional<std::shared_ptr<const archive::ValidatedDatabaseRows>> parsed;
     const std::exception_ptr parseError = co_await db::awaitedErrorOf(runInBackground(std::move(parse)), parsed);
     // The summary is awaited either way; the parse's failure comes first.
-    std::optional<LocalSyncSnapshotSummary> firstSummary;
+    std::optional<sync::LocalSyncSnapshotSummary> firstSummary;
     const std::exception_ptr summaryError = co_await db::awaitedErrorOf(std::move(summaryTask), firstSummary);
     if (parseError)
         std::rethrow_exception(parseError);
@@ -376,17 +376,17 @@ QCoro::Task<ZorvelManifest> RestoreJob::restoreStagedArchive(QByteArray bytes, b
          manifest.includeAttachments ? manifest.filesChecksum : manifest.remoteAttachmentManifest)
         incoming->checksums.insert(path, digest);
     incoming->rows = rows;
-    const QStringList referenced = extractReferencedAttachmentArchivePathsFromTables(*rows);
+    const QStringList referenced = archive::extractReferencedAttachmentArchivePathsFromTables(*rows);
 
     // Protect, stage and replace: at most three attempts. The images are
     // staged (beside the attachments directory, nothing the user has
     // changes) while the protection is decided.
     for (int attempt = 0;; ++attempt) {
         const qint64 generation = attempt == 0 ? firstGeneration : m_service.database()->writeGeneration();
-        std::optional<LocalSyncSnapshotSummary> summary;
+        std::optional<sync::LocalSyncSnapshotSummary> summary;
         if (attempt == 0)
             summary = std::move(firstSummary);
-        std::optional<QCoro::Task<std::optional<AttachmentStagingDirs>>> staging;
+        std::optional<QCoro::Task<std::optional<sync::AttachmentStagingDirs>>> staging;
         if (manifest.includeAttachments && !attachmentStaging)
             staging.emplace(stageReferencedAttachments(unpacked.rawAttEntries, manifest, referenced));
         std::exception_ptr protectionError;
@@ -414,15 +414,15 @@ QCoro::Task<ZorvelManifest> RestoreJob::restoreStagedArchive(QByteArray bytes, b
         // The staged images exist only beside the attachments directory
         // until the swap: the commit records where, so that a process that
         // ends before the swap has them swapped in at its next start.
-        const QString pendingSwap = attachmentStaging ? pendingAttachmentSwapText(*attachmentStaging) : QString();
+        const QString pendingSwap = attachmentStaging ? sync::pendingAttachmentSwapText(*attachmentStaging) : QString();
         auto replace = [raw, generation, replacement = rows, pendingSwap](db::Connection& c) {
             if (raw->writeGeneration() != generation)
                 return false; // a business write landed: nothing written, retry
-            clearAll22TablesInTransaction(c);
+            archive::clearAll22TablesInTransaction(c);
             c.execute(QStringLiteral("DELETE FROM zm_write_command"));
             deleteRestoreScopedPreferences(c);
-            insertAll22TablesInTransaction(c, *replacement);
-            repairPreferencesAfterReplaceInTransaction(c, *replacement);
+            archive::insertAll22TablesInTransaction(c, *replacement);
+            archive::repairPreferencesAfterReplaceInTransaction(c, *replacement);
             if (!pendingSwap.isEmpty())
                 db::writePreference(c, db::prefs::restorePendingAttachmentSwap, pendingSwap);
             return true;
@@ -483,14 +483,14 @@ void RestoreJob::deleteRestoreScopedPreferences(db::Connection& c)
     db::deletePreferenceFamily(c, db::prefs::budgetMode);
 }
 
-QCoro::Task<> RestoreJob::protectLocalDataBeforeRestore(std::optional<LocalSyncSnapshotSummary> readSummary,
+QCoro::Task<> RestoreJob::protectLocalDataBeforeRestore(std::optional<sync::LocalSyncSnapshotSummary> readSummary,
                                                         std::shared_ptr<IncomingRestoreDigest> incoming,
                                                         bool allowOverwriteWithoutProtection,
                                                         std::shared_ptr<sync::CloudBackupStore> explicitStore)
 {
     if (!readSummary)
         readSummary = co_await m_service.syncEngine().computeLocalSyncSnapshotSummary();
-    LocalSyncSnapshotSummary summary = std::move(*readSummary);
+    sync::LocalSyncSnapshotSummary summary = std::move(*readSummary);
     auto readPrefs = [](db::Connection& c) {
         return std::make_pair(db::readPreference(c, db::prefs::backupLastDataSha256),
                               db::readPreference(c, db::prefs::localAutoBackupLastSha256));
@@ -515,10 +515,10 @@ QCoro::Task<> RestoreJob::protectLocalDataBeforeRestore(std::optional<LocalSyncS
                           + QStringLiteral("），已中止恢复以保护本机未备份数据"));
 }
 
-QCoro::Task<> RestoreJob::writeProtectionArchive(LocalSyncSnapshotSummary summary, sync::LocalSyncCursor cursor,
+QCoro::Task<> RestoreJob::writeProtectionArchive(sync::LocalSyncSnapshotSummary summary, sync::LocalSyncCursor cursor,
                                                  std::shared_ptr<sync::CloudBackupStore> explicitStore)
 {
-    SnapshotRows tables;
+    archive::SnapshotRows tables;
     if (summary.tables)
         tables = std::move(*summary.tables);
     else

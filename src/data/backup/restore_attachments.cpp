@@ -74,7 +74,7 @@ bool copyWithParents(const QString& from, const QString& to)
 
 } // namespace
 
-QCoro::Task<> RestoreJob::stageAndVerifyAttachmentsOnSameFs(AttachmentBytes rawEntries, DigestsByPath entries,
+QCoro::Task<> RestoreJob::stageAndVerifyAttachmentsOnSameFs(archive::AttachmentBytes rawEntries, DigestsByPath entries,
                                                             QString stagingDir)
 {
     // Every file is written first and then flushed and read back, so the
@@ -105,8 +105,9 @@ QCoro::Task<> RestoreJob::stageAndVerifyAttachmentsOnSameFs(AttachmentBytes rawE
     co_await ZorvelBackupService::runRootIo<void>(std::move(io));
 }
 
-QCoro::Task<std::optional<AttachmentStagingDirs>>
-RestoreJob::stageReferencedAttachments(AttachmentBytes rawEntries, ZorvelManifest manifest, QStringList referenced)
+QCoro::Task<std::optional<sync::AttachmentStagingDirs>>
+RestoreJob::stageReferencedAttachments(archive::AttachmentBytes rawEntries, ZorvelManifest manifest,
+                                       QStringList referenced)
 {
     QSet<QString> wanted;
     for (const QString& path : referenced)
@@ -116,8 +117,8 @@ RestoreJob::stageReferencedAttachments(AttachmentBytes rawEntries, ZorvelManifes
         if (wanted.contains(normalizeAttachmentArchivePath(path)))
             entries.emplace_back(path, digest);
     m_service.faultPoints()->beforeRestoreStaging(rawEntries);
-    AttachmentStagingDirs dirs = co_await m_service.syncEngine().prepareSiblingAttachmentStagingDir();
-    std::optional<AttachmentStagingDirs> out = dirs;
+    sync::AttachmentStagingDirs dirs = co_await m_service.syncEngine().prepareSiblingAttachmentStagingDir();
+    std::optional<sync::AttachmentStagingDirs> out = dirs;
     // A staging that fails part-way removes its directory before the failure
     // passes on: the caller never learns its name.
     std::exception_ptr failure;
@@ -136,21 +137,12 @@ RestoreJob::stageReferencedAttachments(AttachmentBytes rawEntries, ZorvelManifes
     co_return out;
 }
 
-QString pendingAttachmentSwapText(const AttachmentStagingDirs& dirs)
-{
-    jsontext::Json doc = jsontext::Json::object();
-    doc["backup"] = dirs.backupDir.toStdString();
-    doc["staging"] = dirs.stagingDir.toStdString();
-    doc["target"] = dirs.targetDir.toStdString();
-    return QString::fromStdString(jsontext::dumpText(doc));
-}
-
 namespace {
 
 // The directories of a recorded swap when they are what a restore of this
 // profile makes: the attachments directory, and beside it a staging and a
 // rollback directory of its own naming. None for anything else.
-std::optional<AttachmentStagingDirs> readPendingAttachmentSwap(const QString& text, const QString& attachments)
+std::optional<sync::AttachmentStagingDirs> readPendingAttachmentSwap(const QString& text, const QString& attachments)
 {
     const jsontext::Json doc = jsontext::parseOrDiscarded(text.toStdString());
     if (!doc.is_object())
@@ -160,7 +152,7 @@ std::optional<AttachmentStagingDirs> readPendingAttachmentSwap(const QString& te
         return it != doc.end() && it->is_string() ? QDir::cleanPath(QString::fromStdString(it->get<std::string>()))
                                                   : QString();
     };
-    AttachmentStagingDirs dirs{member("backup"), member("staging"), member("target")};
+    sync::AttachmentStagingDirs dirs{member("backup"), member("staging"), member("target")};
     const QString parent = QFileInfo(attachments).absolutePath();
     const auto besideAs = [&](const QString& path, const QString& prefix) {
         return path.startsWith(attachments + prefix) && QFileInfo(path).absolutePath() == parent
@@ -185,7 +177,7 @@ QCoro::Task<> RestoreJob::completeInterruptedRestoreSwap()
         if (!text)
             co_return;
         const QString attachments = QDir::cleanPath(co_await m_service.attachmentsDirectory());
-        if (const std::optional<AttachmentStagingDirs> dirs = readPendingAttachmentSwap(*text, attachments)) {
+        if (const std::optional<sync::AttachmentStagingDirs> dirs = readPendingAttachmentSwap(*text, attachments)) {
             if (QFileInfo(dirs->stagingDir).isDir())
                 co_await swapStagedAttachmentsAtomically(dirs->backupDir, dirs->stagingDir, dirs->targetDir);
         }
@@ -284,7 +276,7 @@ RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackup
                                                ZorvelManifest manifest, QString sourceFileName)
 {
     // The wanted images and the object names the conflict lock records.
-    AttachmentDigests wanted;
+    archive::AttachmentDigests wanted;
     for (const auto& [path, digest] : manifest.remoteAttachmentManifest)
         wanted.insert(normalizeAttachmentArchivePath(path), digest.toLower());
     QHash<QString, QString> objectNameByDigest;
@@ -295,8 +287,8 @@ RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackup
     HydrationResult result;
     if (store && isConflictBackupFileName(sourceFileName)) {
         const QString lockPath = sync::conflictRefLockPath(sourceFileName);
-        SyncEngine::SyncStore::SessionBody readLock = [&wanted, &objectNameByDigest,
-                                                       lockPath](SyncEngine::SyncStore& session) -> QCoro::Task<> {
+        sync::SyncEngine::SyncStore::SessionBody readLock =
+            [&wanted, &objectNameByDigest, lockPath](sync::SyncEngine::SyncStore& session) -> QCoro::Task<> {
             const std::optional<QByteArray> bytes = co_await session.getObjectOrNull(lockPath);
             if (!bytes)
                 co_return;
@@ -329,14 +321,14 @@ RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackup
         co_return result;
 
     // The local copies by digest, then the downloads of what is not here.
-    const AttachmentDigests localChecksums = co_await m_service.syncEngine().collectLocalAttachmentChecksums();
+    const archive::AttachmentDigests localChecksums = co_await m_service.syncEngine().collectLocalAttachmentChecksums();
     QMap<QString, QString> localPathByDigest;
     for (auto it = localChecksums.cbegin(); it != localChecksums.cend(); ++it)
         localPathByDigest.insert(it.value().toLower(), it.key());
-    AttachmentDigests toApply;
-    AttachmentBytes bytesByPath;
+    archive::AttachmentDigests toApply;
+    archive::AttachmentBytes bytesByPath;
     QHash<QString, QByteArray> downloads;
-    auto fetch = [&](SyncEngine::SyncStore* session) -> QCoro::Task<> {
+    auto fetch = [&](sync::SyncEngine::SyncStore* session) -> QCoro::Task<> {
         for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
             const QString& path = it.key();
             const QString& digest = it.value();
@@ -374,9 +366,8 @@ RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackup
     } else {
         bool sessionFailed = false;
         try {
-            SyncEngine::SyncStore::SessionBody inSession = [&fetch](SyncEngine::SyncStore& session) -> QCoro::Task<> {
-                co_await fetch(&session);
-            };
+            sync::SyncEngine::SyncStore::SessionBody inSession =
+                [&fetch](sync::SyncEngine::SyncStore& session) -> QCoro::Task<> { co_await fetch(&session); };
             co_await store->runSession(std::move(inSession));
         } catch (const Failure&) {
             // Counted: a session that fetched nothing leaves the images
@@ -392,10 +383,10 @@ RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackup
 
     // Stage and apply: the directory ends up holding the to-apply images,
     // the pinned draft images and ".tmp" files.
-    const AttachmentStagingDirs dirs = co_await m_service.syncEngine().prepareSiblingAttachmentStagingDir();
+    const sync::AttachmentStagingDirs dirs = co_await m_service.syncEngine().prepareSiblingAttachmentStagingDir();
     std::exception_ptr failure;
     failure = co_await db::awaitedErrorOf([&]() -> QCoro::Task<> {
-        IncrementalAttachmentStaging staged = co_await m_service.syncEngine().stageIncrementalAttachmentsOnSameFs(
+        sync::IncrementalAttachmentStaging staged = co_await m_service.syncEngine().stageIncrementalAttachmentsOnSameFs(
             bytesByPath, toApply, localChecksums, localPathByDigest, dirs.stagingDir, dirs.targetDir);
         co_await m_service.syncEngine().applyIncrementalAttachmentsAtomically(dirs.backupDir, std::move(staged),
                                                                               dirs.stagingDir, dirs.targetDir);
@@ -419,7 +410,7 @@ RestoreJob::hydrateConflictAttachmentsUnlocked(std::shared_ptr<sync::CloudBackup
 QCoro::Task<ZorvelManifest>
 RestoreJob::settleAttachmentsAfterReplace(ZorvelManifest manifest, QString sourceFileName,
                                           std::shared_ptr<sync::CloudBackupStore> explicitStore,
-                                          std::optional<AttachmentStagingDirs> staging, QStringList referenced)
+                                          std::optional<sync::AttachmentStagingDirs> staging, QStringList referenced)
 {
     if (staging) {
         co_await swapStagedAttachmentsAtomically(staging->backupDir, staging->stagingDir, staging->targetDir);
@@ -437,7 +428,7 @@ RestoreJob::settleAttachmentsAfterReplace(ZorvelManifest manifest, QString sourc
             co_await m_service.syncEngine().savePendingRemoteAttachmentManifest(hydration.missingManifest,
                                                                                 sourceFileName);
         else if (hydration.hadRemoteLookupFailure && conflictArchive) {
-            AttachmentDigests none;
+            archive::AttachmentDigests none;
             co_await m_service.syncEngine().savePendingRemoteAttachmentManifest(none, sourceFileName);
         } else
             co_await m_service.syncEngine().clearPendingRemoteAttachmentManifest();

@@ -61,7 +61,7 @@ public:
         bool hadRemoteLookupFailure = false;
         int hydratedCount = 0;
         int missingCount = 0;
-        AttachmentDigests missingManifest;
+        archive::AttachmentDigests missingManifest;
     };
 
     // Restores the archive in `bytes` under the exclusive lock. The source
@@ -101,7 +101,7 @@ public:
     // `stagingDir`, flushed, and reads it back through SHA-256. Fails with
     // corruptData "拒绝越界的附件暂存路径：", "暂存附件文件缺失：" or
     // "暂存附件哈希校验失败：" + path; file errors as storageUnavailable.
-    QCoro::Task<> stageAndVerifyAttachmentsOnSameFs(AttachmentBytes rawEntries, DigestsByPath entries,
+    QCoro::Task<> stageAndVerifyAttachmentsOnSameFs(archive::AttachmentBytes rawEntries, DigestsByPath entries,
                                                     QString stagingDir);
     // Puts the staged directory in place of the attachments directory
     // (pinned draft images carried over), keeping the old one until the new
@@ -129,7 +129,7 @@ public:
     // instead: the images the head lacks are uploaded and a reference lock
     // is written. Write, pack, upload and lock failures pass.
     QCoro::Task<QString> archiveLocalSnapshotAsConflictProtection(
-        AttachmentDigests attChecksums, SnapshotRows tables, sync::CloudSyncSettings settings,
+        archive::AttachmentDigests attChecksums, archive::SnapshotRows tables, sync::CloudSyncSettings settings,
         std::shared_ptr<sync::CloudBackupStore> store, std::shared_ptr<sync::CloudBackupStore> cloudBackupTarget = {},
         std::optional<sync::CloudSyncHead> remoteHead = std::nullopt);
     // Keeps a remote snapshot found without a valid head as
@@ -150,9 +150,9 @@ public:
     // outcome with the archive's name.
     QCoro::Task<sync::CloudSyncOutcome>
     preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> store, sync::LocalSyncCursor cursor,
-                              bool isFreshSeed, AttachmentDigests attChecksums, QString dataSha256, SnapshotRows tables,
-                              std::optional<QByteArray> orphanBytes, std::optional<sync::CloudSyncHead> head,
-                              sync::CloudSyncSettings settings,
+                              bool isFreshSeed, archive::AttachmentDigests attChecksums, QString dataSha256,
+                              archive::SnapshotRows tables, std::optional<QByteArray> orphanBytes,
+                              std::optional<sync::CloudSyncHead> head, sync::CloudSyncSettings settings,
                               std::optional<jsontext::Json> preloadedRemoteTables = std::nullopt);
 
     // Finishes the image swap of a restore whose tables were committed by a
@@ -170,30 +170,31 @@ private:
                                                      QString sourceFileName,
                                                      std::shared_ptr<sync::CloudBackupStore> explicitStore,
                                                      QString tempDir,
-                                                     std::optional<AttachmentStagingDirs>& attachmentStaging);
+                                                     std::optional<sync::AttachmentStagingDirs>& attachmentStaging);
     // The digest of the archive's data, computed the first time a protection
     // decision needs it (restore.cpp).
     struct IncomingRestoreDigest;
     // Reads the local summary unless given the one read for this attempt.
-    QCoro::Task<> protectLocalDataBeforeRestore(std::optional<LocalSyncSnapshotSummary> summary,
+    QCoro::Task<> protectLocalDataBeforeRestore(std::optional<sync::LocalSyncSnapshotSummary> summary,
                                                 std::shared_ptr<IncomingRestoreDigest> incoming,
                                                 bool allowOverwriteWithoutProtection,
                                                 std::shared_ptr<sync::CloudBackupStore> explicitStore);
     static void deleteRestoreScopedPreferences(db::Connection& c);
-    QCoro::Task<> writeProtectionArchive(LocalSyncSnapshotSummary summary, sync::LocalSyncCursor cursor,
+    QCoro::Task<> writeProtectionArchive(sync::LocalSyncSnapshotSummary summary, sync::LocalSyncCursor cursor,
                                          std::shared_ptr<sync::CloudBackupStore> explicitStore);
     QCoro::Task<> markCursorFullyReplaced();
-    QCoro::Task<std::optional<AttachmentStagingDirs>>
-    stageReferencedAttachments(AttachmentBytes rawEntries, ZorvelManifest manifest, QStringList referenced);
+    QCoro::Task<std::optional<sync::AttachmentStagingDirs>>
+    stageReferencedAttachments(archive::AttachmentBytes rawEntries, ZorvelManifest manifest, QStringList referenced);
     QCoro::Task<ZorvelManifest> settleAttachmentsAfterReplace(ZorvelManifest manifest, QString sourceFileName,
                                                               std::shared_ptr<sync::CloudBackupStore> explicitStore,
-                                                              std::optional<AttachmentStagingDirs> staging,
+                                                              std::optional<sync::AttachmentStagingDirs> staging,
                                                               QStringList referenced);
     // Writes a conflict archive into a file (ArchiveWriter::spoolArchiveOfRows)
     // that the active local location takes, and gives where it went. Fails
     // like the spool, the uploads and the local write; no file is left then.
     QCoro::Task<LocalBackupWrite> writeConflictArchive(QString archiveName, qint64 createdAtMs,
-                                                       AttachmentDigests attChecksums, SnapshotRows tables,
+                                                       archive::AttachmentDigests attChecksums,
+                                                       archive::SnapshotRows tables,
                                                        std::shared_ptr<sync::CloudBackupStore> store,
                                                        std::optional<sync::CloudSyncHead> remoteHead);
     // The bytes of a conflict archive writeConflictArchive wrote, read back

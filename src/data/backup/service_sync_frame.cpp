@@ -24,7 +24,7 @@ QCoro::Task<> ServiceSyncFrame::runCriticalLocalDiskWrite(std::function<QCoro::T
     return m_service.runCriticalLocalDiskWrite<void>(std::move(action));
 }
 
-QCoro::Task<CloudSyncSelection> ServiceSyncFrame::getCloudSyncSelection()
+QCoro::Task<sync::CloudSyncSelection> ServiceSyncFrame::getCloudSyncSelection()
 {
     return m_service.cloudSettings().getCloudSyncSelection();
 }
@@ -49,18 +49,23 @@ QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> ServiceSyncFrame::getActive
     return m_service.targets().getActiveObjectStoreOrNull();
 }
 
-QCoro::Task<SnapshotRows> ServiceSyncFrame::exportAll22Tables() { return m_service.archives().exportAll22Tables(); }
+QCoro::Task<archive::SnapshotRows> ServiceSyncFrame::exportAll22Tables()
+{
+    return m_service.archives().exportAll22Tables();
+}
 
-QCoro::Task<PackedZorvelBackup> ServiceSyncFrame::packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                                       bool includeAttachments, SnapshotRows tables)
+QCoro::Task<archive::PackedZorvelBackup> ServiceSyncFrame::packArchiveOffloaded(archive::AttachmentBytes attachments,
+                                                                                qint64 createdAtMs,
+                                                                                bool includeAttachments,
+                                                                                archive::SnapshotRows tables)
 {
     return m_service.archives().packArchiveOffloaded(std::move(attachments), createdAtMs, includeAttachments,
                                                      std::move(tables));
 }
 
-QCoro::Task<PackedZorvelBackup> ServiceSyncFrame::packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                                       bool includeAttachments,
-                                                                       std::shared_ptr<const SnapshotRows> tables)
+QCoro::Task<archive::PackedZorvelBackup>
+ServiceSyncFrame::packArchiveOffloaded(archive::AttachmentBytes attachments, qint64 createdAtMs,
+                                       bool includeAttachments, std::shared_ptr<const archive::SnapshotRows> tables)
 {
     return m_service.archives().packArchiveOffloaded(std::move(attachments), createdAtMs, includeAttachments,
                                                      std::move(tables));
@@ -73,30 +78,29 @@ QCoro::Task<QByteArray> ServiceSyncFrame::readSingleLocalAttachmentBytes(QString
 
 QCoro::Task<std::optional<QString>>
 ServiceSyncFrame::maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store,
-                                               bool includeAttachments, std::shared_ptr<const SnapshotRows> tables,
-                                               qint64 nowMs)
+                                               bool includeAttachments,
+                                               std::shared_ptr<const archive::SnapshotRows> tables, qint64 nowMs)
 {
     return m_service.archives().maybeCreateSyncArchiveBackup(intervalMs, store, includeAttachments, std::move(tables),
                                                              nowMs);
 }
 
-QCoro::Task<std::optional<QString>> ServiceSyncFrame::maybeCreateSyncArchiveBackup(qint64 intervalMs,
-                                                                                   sync::CloudBackupStore* store,
-                                                                                   bool includeAttachments,
-                                                                                   SnapshotRows tables, qint64 nowMs)
+QCoro::Task<std::optional<QString>>
+ServiceSyncFrame::maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store,
+                                               bool includeAttachments, archive::SnapshotRows tables, qint64 nowMs)
 {
     return m_service.archives().maybeCreateSyncArchiveBackup(intervalMs, store, includeAttachments, std::move(tables),
                                                              nowMs);
 }
 
-QCoro::Task<VerifiedZorvelArchive> ServiceSyncFrame::unpackAndVerifyArchiveOffloaded(QByteArray bytes,
-                                                                                     qint64 expectedRowCountHint)
+QCoro::Task<archive::VerifiedZorvelArchive>
+ServiceSyncFrame::unpackAndVerifyArchiveOffloaded(QByteArray bytes, qint64 expectedRowCountHint)
 {
     return m_service.unpackAndVerifyArchiveOffloaded(std::move(bytes), expectedRowCountHint);
 }
 
 QCoro::Task<QString> ServiceSyncFrame::archiveLocalSnapshotAsConflictProtection(
-    AttachmentDigests attChecksums, SnapshotRows tables, sync::CloudSyncSettings settings,
+    archive::AttachmentDigests attChecksums, archive::SnapshotRows tables, sync::CloudSyncSettings settings,
     std::shared_ptr<sync::CloudBackupStore> store, std::shared_ptr<sync::CloudBackupStore> cloudBackupTarget,
     std::optional<sync::CloudSyncHead> remoteHead)
 {
@@ -111,12 +115,11 @@ ServiceSyncFrame::archiveOrphanRemoteSnapshotIfNeeded(std::shared_ptr<sync::Clou
     return m_service.restoreJob().archiveOrphanRemoteSnapshotIfNeeded(std::move(store), std::move(bytes));
 }
 
-QCoro::Task<sync::CloudSyncOutcome>
-ServiceSyncFrame::preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> store, sync::LocalSyncCursor cursor,
-                                            bool isFreshSeed, AttachmentDigests attChecksums, QString dataSha256,
-                                            SnapshotRows tables, std::optional<QByteArray> orphanBytes,
-                                            std::optional<sync::CloudSyncHead> head, sync::CloudSyncSettings settings,
-                                            std::optional<jsontext::Json> preloadedRemoteTables)
+QCoro::Task<sync::CloudSyncOutcome> ServiceSyncFrame::preserveConflictAndReport(
+    std::shared_ptr<sync::CloudBackupStore> store, sync::LocalSyncCursor cursor, bool isFreshSeed,
+    archive::AttachmentDigests attChecksums, QString dataSha256, archive::SnapshotRows tables,
+    std::optional<QByteArray> orphanBytes, std::optional<sync::CloudSyncHead> head, sync::CloudSyncSettings settings,
+    std::optional<jsontext::Json> preloadedRemoteTables)
 {
     return m_service.restoreJob().preserveConflictAndReport(std::move(store), std::move(cursor), isFreshSeed,
                                                             std::move(attChecksums), std::move(dataSha256),

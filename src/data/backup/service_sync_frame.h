@@ -10,7 +10,7 @@ namespace zm::backup {
 
 class ZorvelBackupService;
 
-class ServiceSyncFrame final : public SyncFrame, public SyncArchives, public SyncRestores {
+class ServiceSyncFrame final : public sync::SyncFrame, public sync::SyncArchives, public sync::SyncRestores {
 public:
     explicit ServiceSyncFrame(ZorvelBackupService& service) : m_service(service) {}
 
@@ -22,42 +22,43 @@ public:
     void lowerReplaceInProgressDepth() override;
     int nextAttachmentStagingSequence() override;
     QCoro::Task<> runCriticalLocalDiskWrite(std::function<QCoro::Task<>()> action) override;
-    QCoro::Task<CloudSyncSelection> getCloudSyncSelection() override;
+    QCoro::Task<sync::CloudSyncSelection> getCloudSyncSelection() override;
     QCoro::Task<sync::CloudSyncSettings> getCloudSyncSettings() override;
     std::shared_ptr<sync::CloudBackupStore> webDavTargetFor(const sync::WebDavConfig& config) override;
     std::shared_ptr<sync::CloudBackupStore> s3TargetFor(const sync::S3Config& config) override;
     QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> getActiveObjectStoreOrNull() override;
 
     // SyncArchives
-    QCoro::Task<SnapshotRows> exportAll22Tables() override;
-    QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                         bool includeAttachments, SnapshotRows tables) override;
-    QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                         bool includeAttachments,
-                                                         std::shared_ptr<const SnapshotRows> tables) override;
+    QCoro::Task<archive::SnapshotRows> exportAll22Tables() override;
+    QCoro::Task<archive::PackedZorvelBackup> packArchiveOffloaded(archive::AttachmentBytes attachments,
+                                                                  qint64 createdAtMs, bool includeAttachments,
+                                                                  archive::SnapshotRows tables) override;
+    QCoro::Task<archive::PackedZorvelBackup>
+    packArchiveOffloaded(archive::AttachmentBytes attachments, qint64 createdAtMs, bool includeAttachments,
+                         std::shared_ptr<const archive::SnapshotRows> tables) override;
     QCoro::Task<QByteArray> readSingleLocalAttachmentBytes(QString archivePath) override;
+    QCoro::Task<std::optional<QString>>
+    maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store, bool includeAttachments,
+                                 std::shared_ptr<const archive::SnapshotRows> tables, qint64 nowMs) override;
     QCoro::Task<std::optional<QString>> maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store,
                                                                      bool includeAttachments,
-                                                                     std::shared_ptr<const SnapshotRows> tables,
+                                                                     archive::SnapshotRows tables,
                                                                      qint64 nowMs) override;
-    QCoro::Task<std::optional<QString>> maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store,
-                                                                     bool includeAttachments, SnapshotRows tables,
-                                                                     qint64 nowMs) override;
-    QCoro::Task<VerifiedZorvelArchive> unpackAndVerifyArchiveOffloaded(QByteArray bytes,
-                                                                       qint64 expectedRowCountHint) override;
+    QCoro::Task<archive::VerifiedZorvelArchive> unpackAndVerifyArchiveOffloaded(QByteArray bytes,
+                                                                                qint64 expectedRowCountHint) override;
 
     // SyncRestores
     QCoro::Task<QString> archiveLocalSnapshotAsConflictProtection(
-        AttachmentDigests attChecksums, SnapshotRows tables, sync::CloudSyncSettings settings,
+        archive::AttachmentDigests attChecksums, archive::SnapshotRows tables, sync::CloudSyncSettings settings,
         std::shared_ptr<sync::CloudBackupStore> store, std::shared_ptr<sync::CloudBackupStore> cloudBackupTarget,
         std::optional<sync::CloudSyncHead> remoteHead) override;
     QCoro::Task<QString> archiveOrphanRemoteSnapshotIfNeeded(std::shared_ptr<sync::CloudBackupStore> store,
                                                              QByteArray bytes) override;
     QCoro::Task<sync::CloudSyncOutcome>
     preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> store, sync::LocalSyncCursor cursor,
-                              bool isFreshSeed, AttachmentDigests attChecksums, QString dataSha256, SnapshotRows tables,
-                              std::optional<QByteArray> orphanBytes, std::optional<sync::CloudSyncHead> head,
-                              sync::CloudSyncSettings settings,
+                              bool isFreshSeed, archive::AttachmentDigests attChecksums, QString dataSha256,
+                              archive::SnapshotRows tables, std::optional<QByteArray> orphanBytes,
+                              std::optional<sync::CloudSyncHead> head, sync::CloudSyncSettings settings,
                               std::optional<jsontext::Json> preloadedRemoteTables) override;
 
 private:

@@ -96,15 +96,15 @@ QByteArray entryBytes(const QByteArray& bytes, const CentralEntry& entry, const 
     if (entry.method != 8)
         refuse(QString(), label, QStringLiteral(" 使用了不支持的压缩算法 (%1)").arg(entry.method));
     _BoundedInflateSink sink(label, archiveBytes);
-    backup::RawInflateEnd end = backup::RawInflateEnd::complete;
+    archive::RawInflateEnd end = archive::RawInflateEnd::complete;
     if (entry.compressedSize > 0) {
         try {
-            end = backup::inflateRawInto(data + start, entry.compressedSize, sink);
+            end = archive::inflateRawInto(data + start, entry.compressedSize, sink);
         } catch (const std::bad_alloc&) {
-            end = backup::RawInflateEnd::broken;
+            end = archive::RawInflateEnd::broken;
         }
     } // an empty input closes at once and gives no bytes
-    if (end == backup::RawInflateEnd::broken)
+    if (end == archive::RawInflateEnd::broken)
         refuse(QString(), label, QStringLiteral(" 压缩流损坏"));
     sink.close();
     archiveBytes = sink.archiveTotal();
@@ -112,7 +112,7 @@ QByteArray entryBytes(const QByteArray& bytes, const CentralEntry& entry, const 
 }
 
 // Counts an entry's output against the limits as it comes and hands it on.
-class CountingInflateSink final : public backup::RawInflateSink {
+class CountingInflateSink final : public archive::RawInflateSink {
 public:
     CountingInflateSink(QString label, qint64 archiveBytesBefore,
                         const std::function<void(const char*, qsizetype)>& consume)
@@ -172,15 +172,15 @@ void inflateDeferredEntry(const QByteArray& bytes, ZipEntryMap& entries, const Q
     if (place->method != 8)
         refuse(QString(), label, QStringLiteral(" 使用了不支持的压缩算法 (%1)").arg(place->method));
     CountingInflateSink sink(label, entries.archiveBytes(), consume);
-    backup::RawInflateEnd end = backup::RawInflateEnd::complete;
+    archive::RawInflateEnd end = archive::RawInflateEnd::complete;
     if (place->compressedSize > 0) {
         try {
-            end = backup::inflateRawInto(data, place->compressedSize, sink);
+            end = archive::inflateRawInto(data, place->compressedSize, sink);
         } catch (const std::bad_alloc&) {
-            end = backup::RawInflateEnd::broken;
+            end = archive::RawInflateEnd::broken;
         }
     }
-    if (end == backup::RawInflateEnd::broken)
+    if (end == archive::RawInflateEnd::broken)
         refuse(QString(), label, QStringLiteral(" 压缩流损坏"));
     entries.setArchiveBytes(sink.archiveTotal());
 }

@@ -4,7 +4,7 @@
 // are read, CRCs are not checked) and bounded where the backup codec trusts
 // its own writer: at most 10,000 entries and 128 MiB of output per entry and
 // per archive, counted while inflating, never allocated from a declared size.
-// The DEFLATE loop is the backup codec's (backup::inflateRawInto).
+// The DEFLATE loop is the backup codec's (archive::inflateRawInto).
 //
 // Every refusal is a validation Failure whose message names the container
 // (".xlsx", ".zip"): "无效的 .zip 压缩容器", ".zip 解压体积超出安全上限", …
@@ -64,7 +64,7 @@ private:
 // Collects one entry's inflated output and counts it against the entry's
 // and the archive's limits while it is produced: add() fails with
 // "<label> 解压体积超出安全上限" as soon as either passes 128 MiB.
-class _BoundedInflateSink final : public backup::RawInflateSink {
+class _BoundedInflateSink final : public archive::RawInflateSink {
 public:
     _BoundedInflateSink(QString containerLabel, qint64 archiveBytesBefore);
     bool add(const char* data, qsizetype size) override;

@@ -18,7 +18,7 @@
 
 #include <stdexcept>
 
-namespace zm::backup {
+namespace zm::sync {
 
 namespace {
 
@@ -68,11 +68,11 @@ void writeStagedFile(const QString& path, const QByteArray& bytes)
         throwApplyFileError(QStringLiteral("无法写入本地图片附件"));
 }
 
-AttachmentDigests normalisedApplyDigests(const AttachmentDigests& map)
+archive::AttachmentDigests normalisedApplyDigests(const archive::AttachmentDigests& map)
 {
-    AttachmentDigests out;
+    archive::AttachmentDigests out;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        out.insert(normalizeAttachmentArchivePath(it.key()), it.value().toLower());
+        out.insert(backup::normalizeAttachmentArchivePath(it.key()), it.value().toLower());
     return out;
 }
 
@@ -80,7 +80,7 @@ QString applyLastSegment(const QString& relative) { return relative.section(QLat
 
 } // namespace
 
-bool SyncEngine::sameChecksumsMap(const AttachmentDigests& local, const AttachmentDigests& target)
+bool SyncEngine::sameChecksumsMap(const archive::AttachmentDigests& local, const archive::AttachmentDigests& target)
 {
     if (local.size() != target.size())
         return false;
@@ -114,15 +114,16 @@ QCoro::Task<AttachmentStagingDirs> SyncEngine::prepareSiblingAttachmentStagingDi
 }
 
 QCoro::Task<IncrementalAttachmentStaging> SyncEngine::stageIncrementalAttachmentsOnSameFs(
-    AttachmentBytes newContents, AttachmentDigests targetManifest, AttachmentDigests localChecksums,
-    QMap<QString, QString> localPathByDigest, QString stagingDir, QString attachmentsDir)
+    archive::AttachmentBytes newContents, archive::AttachmentDigests targetManifest,
+    archive::AttachmentDigests localChecksums, QMap<QString, QString> localPathByDigest, QString stagingDir,
+    QString attachmentsDir)
 {
     const QSet<QString> pinned = attachment::BillAttachmentService::pinnedDraftFileNames();
     std::function<QCoro::Task<IncrementalAttachmentStaging>()> io = [=]() -> QCoro::Task<IncrementalAttachmentStaging> {
         const QString stagingRoot = QFileInfo(stagingDir).canonicalFilePath();
         const QString liveRoot = QDir::cleanPath(attachmentsDir);
-        const AttachmentDigests target = normalisedApplyDigests(targetManifest);
-        const AttachmentDigests local = normalisedApplyDigests(localChecksums);
+        const archive::AttachmentDigests target = normalisedApplyDigests(targetManifest);
+        const archive::AttachmentDigests local = normalisedApplyDigests(localChecksums);
         IncrementalAttachmentStaging out;
         for (auto it = target.cbegin(); it != target.cend(); ++it) {
             const QString& archivePath = it.key();
@@ -174,7 +175,7 @@ QCoro::Task<IncrementalAttachmentStaging> SyncEngine::stageIncrementalAttachment
                     continue;
                 QString archivePath;
                 try {
-                    archivePath = normalizeAttachmentArchivePath(relative);
+                    archivePath = backup::normalizeAttachmentArchivePath(relative);
                 } catch (const Failure&) {
                     continue;
                 }
@@ -269,4 +270,4 @@ QCoro::Task<> SyncEngine::applyIncrementalAttachmentsAtomically(QString backupDi
     }
 }
 
-} // namespace zm::backup
+} // namespace zm::sync

@@ -1,12 +1,12 @@
 // BroadcastSource: an event source with any number of listeners (namespace
-// zm::backup), the sync engine's run and reset streams.
+// zm::sync), the sync engine's run and reset streams.
 #pragma once
 
 #include <functional>
 #include <list>
 #include <memory>
 
-namespace zm::backup {
+namespace zm::sync {
 
 // An event source with any number of listeners; a listener stays until its
 // handle is dropped. Runs on the UI loop.
@@ -49,4 +49,4 @@ private:
     std::shared_ptr<std::list<Listener>> m_listeners = std::make_shared<std::list<Listener>>();
 };
 
-} // namespace zm::backup
+} // namespace zm::sync

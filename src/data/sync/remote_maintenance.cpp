@@ -13,7 +13,7 @@
 #include "domain/sync/attachment_objects.h"
 #include "domain/sync/remote_maintenance_rules.h"
 
-namespace zm::backup {
+namespace zm::sync {
 
 namespace {
 
@@ -215,4 +215,4 @@ QCoro::Task<> SyncEngine::storeLastMaintenanceTime(qint64 now)
     co_await m_database->write(std::move(write));
 }
 
-} // namespace zm::backup
+} // namespace zm::sync

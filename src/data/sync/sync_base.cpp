@@ -17,7 +17,7 @@
 
 #include <algorithm>
 
-namespace zm::backup {
+namespace zm::sync {
 
 namespace {
 
@@ -31,11 +31,12 @@ QByteArray readSyncBaseFile(const QString& path)
 
 // The metadata of a base: members in the written order.
 QByteArray syncBaseMetaJson(qint64 revision, const QString& dataSha256, const QString& archiveSha256,
-                            const AttachmentDigests& manifest)
+                            const archive::AttachmentDigests& manifest)
 {
     jsontext::Json attachments = jsontext::Json::object();
     for (auto it = manifest.cbegin(); it != manifest.cend(); ++it)
-        attachments[jsontext::toStd(normalizeAttachmentArchivePath(it.key()))] = jsontext::toStd(it.value().toLower());
+        attachments[jsontext::toStd(backup::normalizeAttachmentArchivePath(it.key()))] =
+            jsontext::toStd(it.value().toLower());
     jsontext::Json meta = jsontext::Json::object();
     meta["revision"] = revision;
     meta["dataSha256"] = jsontext::toStd(dataSha256);
@@ -46,16 +47,16 @@ QByteArray syncBaseMetaJson(qint64 revision, const QString& dataSha256, const QS
 
 // The attachment map of a metadata object: keys normalised, values
 // lower-cased, members whose value is not text skipped.
-AttachmentDigests metaAttachments(const jsontext::Json& meta)
+archive::AttachmentDigests metaAttachments(const jsontext::Json& meta)
 {
-    AttachmentDigests out;
+    archive::AttachmentDigests out;
     const auto it = meta.find("attachmentManifest");
     if (it == meta.end() || !it->is_object())
         return out;
     for (auto entry = it->begin(); entry != it->end(); ++entry) {
         if (!entry->is_string())
             continue;
-        out.insert(normalizeAttachmentArchivePath(jsontext::fromStd(entry.key())),
+        out.insert(backup::normalizeAttachmentArchivePath(jsontext::fromStd(entry.key())),
                    jsontext::stringOf(*entry).toLower());
     }
     return out;
@@ -90,7 +91,7 @@ std::optional<SyncBasePair> readSyncBasePair(const QString& directory, const QSt
     pair.base.lightweightDbBytes = readSyncBaseFile(archivePath);
     const auto archiveSha = meta.find("archiveSha256");
     if (archiveSha != meta.end() && archiveSha->is_string() && !jsontext::stringOf(*archiveSha).isEmpty()) {
-        if (sha256Hex(pair.base.lightweightDbBytes) != jsontext::stringOf(*archiveSha).toLower())
+        if (backup::sha256Hex(pair.base.lightweightDbBytes) != jsontext::stringOf(*archiveSha).toLower())
             return std::nullopt;
         pair.verified = true;
     }
@@ -153,7 +154,7 @@ QCoro::Task<QString> SyncEngine::syncBaseDirectory() const
 
 QString SyncEngine::syncBaseKeyForTarget(const QString& targetFingerprint)
 {
-    return sha256Hex(targetFingerprint.toUtf8()).left(16);
+    return backup::sha256Hex(targetFingerprint.toUtf8()).left(16);
 }
 
 QString SyncEngine::syncBaseStem(const QString& dataSha256, qint64 revision, const QString& targetKey)
@@ -164,7 +165,7 @@ QString SyncEngine::syncBaseStem(const QString& dataSha256, qint64 revision, con
     return QStringLiteral("base_%1_r%2_%3").arg(targetKey).arg(revision).arg(digest.left(16));
 }
 
-QCoro::Task<> SyncEngine::writeSyncBaseSnapshot(AttachmentDigests attachmentManifest, QString dataSha256,
+QCoro::Task<> SyncEngine::writeSyncBaseSnapshot(archive::AttachmentDigests attachmentManifest, QString dataSha256,
                                                 QByteArray archiveBytes, qint64 revision, QString targetFingerprint)
 {
     std::function<QCoro::Task<>()> write = [this, attachmentManifest, dataSha256, archiveBytes, revision,
@@ -175,7 +176,7 @@ QCoro::Task<> SyncEngine::writeSyncBaseSnapshot(AttachmentDigests attachmentMani
         const QString key = syncBaseKeyForTarget(targetFingerprint);
         const QString digest = dataSha256.trimmed().toLower();
         const QString stem = syncBaseStem(digest, revision, key);
-        const QByteArray meta = syncBaseMetaJson(revision, digest, sha256Hex(archiveBytes), attachmentManifest);
+        const QByteArray meta = syncBaseMetaJson(revision, digest, backup::sha256Hex(archiveBytes), attachmentManifest);
         co_await m_fileAccess->atomicWriteFile(directory + QLatin1Char('/') + stem + QStringLiteral(".zorvel"),
                                                archiveBytes);
         co_await m_fileAccess->atomicWriteFile(directory + QLatin1Char('/') + stem + QStringLiteral(".meta.json"),
@@ -205,21 +206,22 @@ QCoro::Task<bool> SyncEngine::isSyncBaseValid(QString dataSha256, qint64 revisio
     }
 }
 
-QCoro::Task<> SyncEngine::ensureSyncBaseSavedIfMissing(AttachmentDigests attachmentChecksums, QString dataSha256,
-                                                       SyncTableLoader loadTables, qint64 revision,
+QCoro::Task<> SyncEngine::ensureSyncBaseSavedIfMissing(archive::AttachmentDigests attachmentChecksums,
+                                                       QString dataSha256, SyncTableLoader loadTables, qint64 revision,
                                                        QString targetFingerprint)
 {
     if (co_await isSyncBaseValid(dataSha256, revision, targetFingerprint))
         co_return;
-    const SnapshotRows tables = co_await loadTables();
-    const AttachmentBytes noImages;
-    const PackedZorvelBackup packed = co_await archives().packArchiveOffloaded(noImages, nowMs(), false, tables);
+    const archive::SnapshotRows tables = co_await loadTables();
+    const archive::AttachmentBytes noImages;
+    const archive::PackedZorvelBackup packed =
+        co_await archives().packArchiveOffloaded(noImages, nowMs(), false, tables);
     co_await writeSyncBaseSnapshot(attachmentChecksums, dataSha256, packed.bytes, revision, targetFingerprint);
 }
 
 QCoro::Task<std::optional<SyncEngine::SyncBaseSnapshot>> SyncEngine::loadSyncBaseOrRemoteAncestor(
-    QString lastSyncedDataSha256, qint64 lastSyncedRevision, AttachmentDigests localAttachmentChecksums,
-    AttachmentDigests remoteAttachmentChecksums, SyncStore* store, QString targetFingerprint)
+    QString lastSyncedDataSha256, qint64 lastSyncedRevision, archive::AttachmentDigests localAttachmentChecksums,
+    archive::AttachmentDigests remoteAttachmentChecksums, SyncStore* store, QString targetFingerprint)
 {
     const QString digest = lastSyncedDataSha256.trimmed().toLower();
 
@@ -241,7 +243,7 @@ QCoro::Task<std::optional<SyncEngine::SyncBaseSnapshot>> SyncEngine::loadSyncBas
     if (local) {
         // Unverified: trusted only when its content digests to the cursor's.
         try {
-            const VerifiedZorvelArchive verified =
+            const archive::VerifiedZorvelArchive verified =
                 co_await unpackAndVerifyArchiveOffloaded(local->base.lightweightDbBytes);
             const QString computed =
                 co_await computeDigestOffloaded(local->base.attachmentChecksums, verified.tables.toJson());
@@ -259,11 +261,11 @@ QCoro::Task<std::optional<SyncEngine::SyncBaseSnapshot>> SyncEngine::loadSyncBas
         const std::optional<QByteArray> bytes = co_await store->getObjectOrNull(path);
         if (!bytes)
             co_return std::nullopt;
-        const VerifiedZorvelArchive verified = co_await unpackAndVerifyArchiveOffloaded(*bytes);
+        const archive::VerifiedZorvelArchive verified = co_await unpackAndVerifyArchiveOffloaded(*bytes);
         const jsontext::Json tables = verified.tables.toJson();
-        AttachmentDigests checksums;
-        for (const QString& path : extractReferencedAttachmentArchivePathsFromTables(tables)) {
-            const QString normalized = normalizeAttachmentArchivePath(path);
+        archive::AttachmentDigests checksums;
+        for (const QString& path : archive::extractReferencedAttachmentArchivePathsFromTables(tables)) {
+            const QString normalized = backup::normalizeAttachmentArchivePath(path);
             if (localAttachmentChecksums.contains(normalized))
                 checksums.insert(normalized, localAttachmentChecksums.value(normalized).toLower());
             else if (remoteAttachmentChecksums.contains(normalized))
@@ -283,4 +285,4 @@ QCoro::Task<std::optional<SyncEngine::SyncBaseSnapshot>> SyncEngine::loadSyncBas
     }
 }
 
-} // namespace zm::backup
+} // namespace zm::sync

@@ -11,7 +11,7 @@
 
 #include <coroutine>
 
-namespace zm::backup {
+namespace zm::sync {
 
 namespace {
 
@@ -55,7 +55,7 @@ qint64 SyncEngine::nowMs() const { return m_database->clock(); }
 
 std::optional<QString> SyncEngine::sanitizeHeadEtag(const std::optional<QString>& etag)
 {
-    if (!isReliableStrongContentEtag(etag))
+    if (!backup::isReliableStrongContentEtag(etag))
         return std::nullopt;
     return etag->trimmed();
 }
@@ -138,8 +138,8 @@ SyncEngine::inspectCurrentConflictComparison(std::optional<sync::CloudSyncOutcom
 {
     const sync::CloudSyncSettings settings = co_await m_frame.getCloudSyncSettings();
     const sync::LocalSyncCursor cursor = co_await getSyncCursor();
-    const SnapshotRows localRows = co_await archives().exportAll22Tables();
-    const jsontext::Json local = snapshotJson(localRows);
+    const archive::SnapshotRows localRows = co_await archives().exportAll22Tables();
+    const jsontext::Json local = archive::snapshotJson(localRows);
 
     // The remote side, best effort: the head and its archive.
     auto head = std::make_shared<std::optional<sync::CloudSyncHead>>();
@@ -165,7 +165,7 @@ SyncEngine::inspectCurrentConflictComparison(std::optional<sync::CloudSyncOutcom
             const std::optional<QByteArray> bytes = co_await session.getObjectOrNull((*head)->databasePath());
             if (!bytes)
                 co_return;
-            const VerifiedZorvelArchive verified =
+            const archive::VerifiedZorvelArchive verified =
                 co_await unpackAndVerifyArchiveOffloaded(*bytes, (*head)->recordCount());
             *remoteTables = verified.tables.toJson();
         };
@@ -200,4 +200,4 @@ SyncEngine::inspectCurrentConflictComparison(std::optional<sync::CloudSyncOutcom
     co_return sync::computeSyncConflictComparison(settings.deviceName(), local, *head, std::nullopt);
 }
 
-} // namespace zm::backup
+} // namespace zm::sync

@@ -10,7 +10,7 @@
 
 #include <array>
 
-namespace zm::backup {
+namespace zm::sync {
 
 namespace {
 
@@ -91,7 +91,7 @@ jsontext::Json upsertDocument(const SyncTableDeltas& deltas)
     for (const auto& [table, delta] : deltas) {
         if (delta.upserts.empty())
             continue;
-        if (!isSnapshotTableName(table))
+        if (!archive::isSnapshotTableName(table))
             throw std::invalid_argument("Unknown sync table: " + table.toStdString());
         jsontext::Json rows = jsontext::Json::array();
         for (const jsontext::Json& row : delta.upserts)
@@ -103,7 +103,7 @@ jsontext::Json upsertDocument(const SyncTableDeltas& deltas)
 
 // The merged books, accounts and currencies, validated with the seed
 // invariants.
-ValidatedDatabaseRows validatedMergedConfiguration(const jsontext::Json& mergedTables)
+archive::ValidatedDatabaseRows validatedMergedConfiguration(const jsontext::Json& mergedTables)
 {
     jsontext::Json document = jsontext::Json::object();
     for (const char* table : {"account_book", "asset", "currency"}) {
@@ -113,7 +113,7 @@ ValidatedDatabaseRows validatedMergedConfiguration(const jsontext::Json& mergedT
                 document[table] = *it;
         }
     }
-    return parseAndValidateAll22Tables(document, nullptr, true);
+    return archive::parseAndValidateAll22Tables(document, nullptr, true);
 }
 
 template <typename Table, typename Row>
@@ -124,7 +124,7 @@ void addUpserts(db::Batch& batch, const std::vector<Row>& rows)
         batch.upsert(table, row.toCompanion(false));
 }
 
-void addAllUpserts(db::Batch& batch, const ValidatedDatabaseRows& rows)
+void addAllUpserts(db::Batch& batch, const archive::ValidatedDatabaseRows& rows)
 {
     // Parents before children.
     addUpserts<db::AccountBooksTable>(batch, rows.accountBooks);
@@ -166,11 +166,11 @@ void resolveCurrentBookInTransaction(db::Connection& c, const std::vector<db::Ac
             }
         }
     }
-    std::vector<RestoredBook> pairs;
+    std::vector<backup::RestoredBook> pairs;
     pairs.reserve(books.size());
     for (const db::AccountBook& book : books)
         pairs.push_back({book.id, book.sort});
-    db::writePreference(c, db::prefs::currentBookId, QString::number(resolveRestoredActiveBookId(pairs)));
+    db::writePreference(c, db::prefs::currentBookId, QString::number(backup::resolveRestoredActiveBookId(pairs)));
 }
 
 } // namespace
@@ -217,8 +217,9 @@ void applySyncTableDeltasInTransaction(db::Connection& c, const jsontext::Json& 
     db::deletePreference(c, db::prefs::periodicLastCheck);
 
     // Everything is validated before the first row is written.
-    const ValidatedDatabaseRows upserts = parseAndValidateAll22Tables(upsertDocument(tableDeltas), nullptr, false);
-    const ValidatedDatabaseRows merged = validatedMergedConfiguration(mergedTables);
+    const archive::ValidatedDatabaseRows upserts =
+        archive::parseAndValidateAll22Tables(upsertDocument(tableDeltas), nullptr, false);
+    const archive::ValidatedDatabaseRows merged = validatedMergedConfiguration(mergedTables);
 
     db::Batch batch;
     for (const DeleteTarget& target : kDeleteOrder) {
@@ -232,10 +233,10 @@ void applySyncTableDeltasInTransaction(db::Connection& c, const jsontext::Json& 
     if (!batch.executions().empty())
         c.runBatch(batch);
 
-    sanitizeDiyDefaultAccountInTransaction(c, merged.assets);
-    sanitizeAssetDisplayPrefsInTransaction(c, merged.assets);
-    alignOnlineRateCooldownInTransaction(c, merged.currencies);
+    archive::sanitizeDiyDefaultAccountInTransaction(c, merged.assets);
+    archive::sanitizeAssetDisplayPrefsInTransaction(c, merged.assets);
+    archive::alignOnlineRateCooldownInTransaction(c, merged.currencies);
     resolveCurrentBookInTransaction(c, merged.accountBooks);
 }
 
-} // namespace zm::backup
+} // namespace zm::sync

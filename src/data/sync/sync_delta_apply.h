@@ -19,7 +19,7 @@ class Batch;
 class Connection;
 } // namespace zm::db
 
-namespace zm::backup {
+namespace zm::sync {
 
 inline constexpr int kSyncDeltaDeleteSliceSize = 400;
 
@@ -61,4 +61,4 @@ void appendSyncDeltaDeletes(db::Batch& batch, const QString& table, const std::v
 void applySyncTableDeltasInTransaction(db::Connection& c, const jsontext::Json& mergedTables,
                                        const SyncTableDeltas& tableDeltas);
 
-} // namespace zm::backup
+} // namespace zm::sync

@@ -1,4 +1,4 @@
-// SyncEngine: the cloud sync of one open database (namespace zm::backup), owned by ZorvelBackupService and handed
+// SyncEngine: the cloud sync of one open database (namespace zm::sync), owned by ZorvelBackupService and handed
 // out by it (syncEngine()). It owns the run and its decision (sync_run.cpp), the local summary and its caches, the
 // attachment checksums, the pending remote images, the incremental image apply and the cursor (sync_state.cpp,
 // attachment_apply.cpp), the merge's delta apply (sync_delta_apply.h), the sync bases (sync_base.cpp), the remote
@@ -39,7 +39,7 @@
 
 class QThread;
 
-namespace zm::backup {
+namespace zm::sync {
 
 class SyncEngine {
 public:
@@ -153,18 +153,20 @@ public:
     QCoro::Task<QString> computeCanonicalStateDigest();
     // The digests of the referenced paths, in path order: from disk, else
     // from the pending manifest; paths in neither are left out.
-    static AttachmentDigests referencedAttachmentChecksums(const QStringList& paths, const AttachmentDigests& disk,
-                                                           const AttachmentDigests& pending);
+    static archive::AttachmentDigests referencedAttachmentChecksums(const QStringList& paths,
+                                                                    const archive::AttachmentDigests& disk,
+                                                                    const archive::AttachmentDigests& pending);
     // The digest of the rows and checksums: on a pool thread from 1,000 rows
     // in total, inline below; its failure arrives unchanged.
-    QCoro::Task<QString> computeDigestOffloaded(AttachmentDigests attachmentChecksums, SnapshotRows tables);
-    QCoro::Task<QString> computeDigestOffloaded(AttachmentDigests attachmentChecksums,
-                                                std::shared_ptr<const SnapshotRows> tables);
-    QCoro::Task<QString> computeDigestOffloaded(AttachmentDigests attachmentChecksums, jsontext::Json tables);
+    QCoro::Task<QString> computeDigestOffloaded(archive::AttachmentDigests attachmentChecksums,
+                                                archive::SnapshotRows tables);
+    QCoro::Task<QString> computeDigestOffloaded(archive::AttachmentDigests attachmentChecksums,
+                                                std::shared_ptr<const archive::SnapshotRows> tables);
+    QCoro::Task<QString> computeDigestOffloaded(archive::AttachmentDigests attachmentChecksums, jsontext::Json tables);
     // The same digest over the canonical text of the tables (what
     // snapshotJsonText writes) holding `totalRows` rows, by the same rule.
-    QCoro::Task<QString> computeDigestOfTextOffloaded(AttachmentDigests attachmentChecksums, QByteArray tablesText,
-                                                      qint64 totalRows);
+    QCoro::Task<QString> computeDigestOfTextOffloaded(archive::AttachmentDigests attachmentChecksums,
+                                                      QByteArray tablesText, qint64 totalRows);
     // Marks the cached summary stale and clears it.
     void invalidateLocalTableDigestCache();
     // Listens to the database's table changes when nothing does yet.
@@ -181,7 +183,7 @@ public:
     // and beside the directory in "attachments.hash_cache.json" (a damaged
     // file is ignored, a failed write too). {} without a directory. File
     // errors and paths that do not normalise fail the collection.
-    QCoro::Task<AttachmentDigests> collectLocalAttachmentChecksums();
+    QCoro::Task<archive::AttachmentDigests> collectLocalAttachmentChecksums();
     // Forgets the in-memory cache; the next collection reloads the file.
     void dropAttachmentHashCache() { m_attachmentHashCache.reset(); }
     // The path of the cache file.
@@ -189,7 +191,7 @@ public:
 
     // Whether both maps hold the same paths with the same digests (letter
     // case ignored).
-    static bool sameChecksumsMap(const AttachmentDigests& local, const AttachmentDigests& target);
+    static bool sameChecksumsMap(const archive::AttachmentDigests& local, const archive::AttachmentDigests& target);
     // Creates an empty staging directory beside the attachments directory
     // (P + ".staging_" + suffix) and names the rollback one (P + ".bak_" +
     // suffix); the suffix is the time, "_" and the staging sequence.
@@ -200,9 +202,10 @@ public:
     // "暂存附件文件缺失：", "本地复用附件缺失：" or "暂存附件哈希校验失败：" + path;
     // never touches the attachments directory.
     QCoro::Task<IncrementalAttachmentStaging>
-    stageIncrementalAttachmentsOnSameFs(AttachmentBytes newContents, AttachmentDigests targetManifest,
-                                        AttachmentDigests localChecksums, QMap<QString, QString> localPathByDigest,
-                                        QString stagingDir, QString attachmentsDir);
+    stageIncrementalAttachmentsOnSameFs(archive::AttachmentBytes newContents, archive::AttachmentDigests targetManifest,
+                                        archive::AttachmentDigests localChecksums,
+                                        QMap<QString, QString> localPathByDigest, QString stagingDir,
+                                        QString attachmentsDir);
     // The swap, as a critical local write: marker, moved-out files into the
     // rollback directory, staged files into place, marker removed. Any
     // failure puts every file back and fails with storageUnavailable (a
@@ -215,7 +218,7 @@ public:
     // missing, blank or unreadable document.
     QCoro::Task<std::optional<PendingRemoteAttachmentManifest>> readPendingRemoteAttachmentManifest();
     // Stores the manifest (clears instead when it is empty without a name).
-    QCoro::Task<> savePendingRemoteAttachmentManifest(AttachmentDigests manifest,
+    QCoro::Task<> savePendingRemoteAttachmentManifest(archive::AttachmentDigests manifest,
                                                       std::optional<QString> sourceFileName);
     QCoro::Task<> clearPendingRemoteAttachmentManifest();
     // Makes `manifest` (none: no manifest) the one in memory without a
@@ -260,10 +263,10 @@ public:
     // A common ancestor read back: its attachment checksums (archive path ->
     // lower-case digest) and its data-only archive.
     struct SyncBaseSnapshot {
-        AttachmentDigests attachmentChecksums;
+        archive::AttachmentDigests attachmentChecksums;
         QByteArray lightweightDbBytes;
     };
-    using SyncTableLoader = std::function<QCoro::Task<SnapshotRows>()>;
+    using SyncTableLoader = std::function<QCoro::Task<archive::SnapshotRows>()>;
 
     // The attachments directory's cleaned path + ".sync_base" (a sibling).
     QCoro::Task<QString> syncBaseDirectory() const;
@@ -275,14 +278,14 @@ public:
     // Writes stem.zorvel and stem.meta.json (each atomically, as a critical
     // local write), then deletes the target's bases beyond the three newest
     // revisions except the one just written. Never fails.
-    QCoro::Task<> writeSyncBaseSnapshot(AttachmentDigests attachmentManifest, QString dataSha256,
+    QCoro::Task<> writeSyncBaseSnapshot(archive::AttachmentDigests attachmentManifest, QString dataSha256,
                                         QByteArray archiveBytes, qint64 revision, QString targetFingerprint);
     // Whether the base of (target, revision, digest) is there with a
     // matching archive checksum. Never fails.
     QCoro::Task<bool> isSyncBaseValid(QString dataSha256, qint64 revision, QString targetFingerprint);
     // Packs the loader's tables as the base unless a valid one exists (the
     // loader is then not called). Loading and packing failures pass.
-    QCoro::Task<> ensureSyncBaseSavedIfMissing(AttachmentDigests attachmentChecksums, QString dataSha256,
+    QCoro::Task<> ensureSyncBaseSavedIfMissing(archive::AttachmentDigests attachmentChecksums, QString dataSha256,
                                                SyncTableLoader loadTables, qint64 revision, QString targetFingerprint);
     // The ancestor of a merge: the verified local base of the cursor's
     // revision and digest; else the target's legacy base when its content
@@ -290,8 +293,8 @@ public:
     // when it digests so (checksums from the local, else the remote map).
     // None when nothing trustworthy is found; never fails.
     QCoro::Task<std::optional<SyncBaseSnapshot>> loadSyncBaseOrRemoteAncestor(
-        QString lastSyncedDataSha256, qint64 lastSyncedRevision, AttachmentDigests localAttachmentChecksums,
-        AttachmentDigests remoteAttachmentChecksums, SyncStore* store, QString targetFingerprint);
+        QString lastSyncedDataSha256, qint64 lastSyncedRevision, archive::AttachmentDigests localAttachmentChecksums,
+        archive::AttachmentDigests remoteAttachmentChecksums, SyncStore* store, QString targetFingerprint);
 
     // ---- remote maintenance (remote_maintenance.cpp) ----
 
@@ -351,8 +354,8 @@ public:
     }
     QCoro::Task<QString> attachmentsDirectory() const { return m_frame.attachmentsDirectory(); }
     int nextAttachmentStagingSequence() { return m_frame.nextAttachmentStagingSequence(); }
-    QCoro::Task<VerifiedZorvelArchive> unpackAndVerifyArchiveOffloaded(QByteArray bytes,
-                                                                       qint64 expectedRowCountHint = 0)
+    QCoro::Task<archive::VerifiedZorvelArchive> unpackAndVerifyArchiveOffloaded(QByteArray bytes,
+                                                                                qint64 expectedRowCountHint = 0)
     {
         return m_archives.unpackAndVerifyArchiveOffloaded(std::move(bytes), expectedRowCountHint);
     }
@@ -406,4 +409,4 @@ private:
     void setManualRunFailed(bool failed);
 };
 
-} // namespace zm::backup
+} // namespace zm::sync

@@ -1,6 +1,6 @@
 #include "data/sync/sync_fault_points.h"
 
-namespace zm::backup {
+namespace zm::sync {
 
 QCoro::Task<> SyncFaultPoints::beforeSyncReplaceTransaction() { co_return; }
 
@@ -12,4 +12,4 @@ void SyncFaultPoints::afterAttachmentsMovedOut() {}
 
 void SyncFaultPoints::digestWorkRanOn(QThread*) {}
 
-} // namespace zm::backup
+} // namespace zm::sync

@@ -1,5 +1,5 @@
 // SyncFaultPoints: the places where a sync run lets a caller observe a step
-// or make it fail (namespace zm::backup). The sync engine takes one object
+// or make it fail (namespace zm::sync). The sync engine takes one object
 // (the backup service's BackupFaultPoints, which extends it); every point of
 // the base class does nothing. A throw at a point is a failure there, a
 // SIGKILL a crash there.
@@ -13,7 +13,7 @@
 
 class QThread;
 
-namespace zm::backup {
+namespace zm::sync {
 
 class SyncFaultPoints {
 public:
@@ -31,4 +31,4 @@ public:
     virtual void digestWorkRanOn(QThread* thread);
 };
 
-} // namespace zm::backup
+} // namespace zm::sync

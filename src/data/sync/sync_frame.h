@@ -1,4 +1,4 @@
-// What the sync engine asks of the backup area it runs inside (namespace zm::backup): three interfaces that
+// What the sync engine asks of the backup area it runs inside (namespace zm::sync): three interfaces that
 // ZorvelBackupService fills (data/backup/sync_frame.cpp), so that data/sync includes nothing of data/backup.
 // SyncArchives is the archive writer's side a run uses (export, pack, the archive after a sync, a local image, the
 // verification of a fetched archive); SyncRestores the restore job's (the conflict and orphan archives, the
@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-namespace zm::backup {
+namespace zm::sync {
 
 // The settings in effect with the configuration of the backend they select
 // (the S3 configuration only where S3 is selected).
@@ -38,27 +38,27 @@ class SyncArchives {
 public:
     virtual ~SyncArchives() = default;
     // The 22 tables, read in one read transaction.
-    virtual QCoro::Task<SnapshotRows> exportAll22Tables() = 0;
+    virtual QCoro::Task<archive::SnapshotRows> exportAll22Tables() = 0;
     // Packs the rows with the images (inline for small ones, else on a pool
     // thread).
-    virtual QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                                 bool includeAttachments, SnapshotRows tables) = 0;
-    virtual QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
-                                                                 bool includeAttachments,
-                                                                 std::shared_ptr<const SnapshotRows> tables) = 0;
+    virtual QCoro::Task<archive::PackedZorvelBackup> packArchiveOffloaded(archive::AttachmentBytes attachments,
+                                                                          qint64 createdAtMs, bool includeAttachments,
+                                                                          archive::SnapshotRows tables) = 0;
+    virtual QCoro::Task<archive::PackedZorvelBackup>
+    packArchiveOffloaded(archive::AttachmentBytes attachments, qint64 createdAtMs, bool includeAttachments,
+                         std::shared_ptr<const archive::SnapshotRows> tables) = 0;
     // The bytes of one local image; storageUnavailable when it is unreadable.
     virtual QCoro::Task<QByteArray> readSingleLocalAttachmentBytes(QString archivePath) = 0;
     // The cloud backup a sync writes when the interval passed; its file name.
     virtual QCoro::Task<std::optional<QString>>
     maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store, bool includeAttachments,
-                                 std::shared_ptr<const SnapshotRows> tables, qint64 nowMs) = 0;
-    virtual QCoro::Task<std::optional<QString>> maybeCreateSyncArchiveBackup(qint64 intervalMs,
-                                                                             sync::CloudBackupStore* store,
-                                                                             bool includeAttachments,
-                                                                             SnapshotRows tables, qint64 nowMs) = 0;
+                                 std::shared_ptr<const archive::SnapshotRows> tables, qint64 nowMs) = 0;
+    virtual QCoro::Task<std::optional<QString>>
+    maybeCreateSyncArchiveBackup(qint64 intervalMs, sync::CloudBackupStore* store, bool includeAttachments,
+                                 archive::SnapshotRows tables, qint64 nowMs) = 0;
     // Unpacks and verifies an archive (on a pool thread when it is large).
-    virtual QCoro::Task<VerifiedZorvelArchive> unpackAndVerifyArchiveOffloaded(QByteArray bytes,
-                                                                               qint64 expectedRowCountHint = 0) = 0;
+    virtual QCoro::Task<archive::VerifiedZorvelArchive>
+    unpackAndVerifyArchiveOffloaded(QByteArray bytes, qint64 expectedRowCountHint = 0) = 0;
 };
 
 class SyncRestores {
@@ -66,7 +66,7 @@ public:
     virtual ~SyncRestores() = default;
     // The conflict archive of the local side; its file name.
     virtual QCoro::Task<QString> archiveLocalSnapshotAsConflictProtection(
-        AttachmentDigests attChecksums, SnapshotRows tables, sync::CloudSyncSettings settings,
+        archive::AttachmentDigests attChecksums, archive::SnapshotRows tables, sync::CloudSyncSettings settings,
         std::shared_ptr<sync::CloudBackupStore> store, std::shared_ptr<sync::CloudBackupStore> cloudBackupTarget,
         std::optional<sync::CloudSyncHead> remoteHead) = 0;
     // Keeps a remote snapshot found without a valid head; its file name.
@@ -75,9 +75,9 @@ public:
     // Ends a run that met a conflict: archives, comparison, cursor.
     virtual QCoro::Task<sync::CloudSyncOutcome>
     preserveConflictAndReport(std::shared_ptr<sync::CloudBackupStore> store, sync::LocalSyncCursor cursor,
-                              bool isFreshSeed, AttachmentDigests attChecksums, QString dataSha256, SnapshotRows tables,
-                              std::optional<QByteArray> orphanBytes, std::optional<sync::CloudSyncHead> head,
-                              sync::CloudSyncSettings settings,
+                              bool isFreshSeed, archive::AttachmentDigests attChecksums, QString dataSha256,
+                              archive::SnapshotRows tables, std::optional<QByteArray> orphanBytes,
+                              std::optional<sync::CloudSyncHead> head, sync::CloudSyncSettings settings,
                               std::optional<jsontext::Json> preloadedRemoteTables = std::nullopt) = 0;
 };
 
@@ -106,4 +106,4 @@ public:
     virtual QCoro::Task<std::shared_ptr<sync::CloudBackupStore>> getActiveObjectStoreOrNull() = 0;
 };
 
-} // namespace zm::backup
+} // namespace zm::sync

@@ -23,7 +23,7 @@
 
 #include <QDir>
 
-namespace zm::backup {
+namespace zm::sync {
 
 namespace {
 
@@ -53,7 +53,7 @@ bool cursorHasConflictRecord(const sync::LocalSyncCursor& cursor)
 // A pulled archive's tables, decoded on a pool thread: the validated rows
 // and the digest of the tables with the head's attachments.
 struct DecodedPullTables {
-    ValidatedDatabaseRows rows;
+    archive::ValidatedDatabaseRows rows;
     QString digest;
 };
 
@@ -106,7 +106,7 @@ public:
     // The attempt's state.
     sync::LocalSyncCursor cursor;
     LocalSyncSnapshotSummary summary;
-    std::shared_ptr<const SnapshotRows> tables;
+    std::shared_ptr<const archive::SnapshotRows> tables;
 
     bool isExitRun() const { return automatic && source == sync::AutoTriggerSource::exit; }
 
@@ -188,7 +188,7 @@ public:
         // The summary's rows move into the run: copying a large ledger would
         // hold up the loop.
         releaseInBackground(std::move(tables));
-        tables = summary.tables ? std::make_shared<const SnapshotRows>(std::move(*summary.tables)) : nullptr;
+        tables = summary.tables ? std::make_shared<const archive::SnapshotRows>(std::move(*summary.tables)) : nullptr;
         summary.tables.reset();
         const std::optional<QString> cursorEtag = SyncEngine::sanitizeHeadEtag(cursor.lastRemoteHeadEtag);
 
@@ -224,7 +224,7 @@ public:
 
     // The local rows of the summary's write generation, shared with the run;
     // throws LocalWriteRaceRetrySignal when a write came in between.
-    QCoro::Task<std::shared_ptr<const SnapshotRows>> sharedLocalTables()
+    QCoro::Task<std::shared_ptr<const archive::SnapshotRows>> sharedLocalTables()
     {
         const qint64 generation = summary.writeGen;
         const db::AppDatabase* raw = s.database().get();
@@ -233,12 +233,12 @@ public:
                 throw LocalWriteRaceRetrySignal{};
             co_return tables;
         }
-        auto read = [raw, generation](db::Connection& c) -> std::shared_ptr<const SnapshotRows> {
+        auto read = [raw, generation](db::Connection& c) -> std::shared_ptr<const archive::SnapshotRows> {
             if (raw->writeGeneration() != generation)
                 return nullptr;
-            return std::make_shared<const SnapshotRows>(exportAll22Tables(c));
+            return std::make_shared<const archive::SnapshotRows>(archive::exportAll22Tables(c));
         };
-        std::shared_ptr<const SnapshotRows> rows = co_await s.database()->read(std::move(read));
+        std::shared_ptr<const archive::SnapshotRows> rows = co_await s.database()->read(std::move(read));
         if (!rows)
             throw LocalWriteRaceRetrySignal{};
         tables = rows;
@@ -246,16 +246,16 @@ public:
     }
 
     // A copy of the same rows, for the callers that keep or change them.
-    QCoro::Task<SnapshotRows> ensureLocalTables()
+    QCoro::Task<archive::SnapshotRows> ensureLocalTables()
     {
-        const std::shared_ptr<const SnapshotRows> rows = co_await sharedLocalTables();
-        SnapshotRows out = *rows;
+        const std::shared_ptr<const archive::SnapshotRows> rows = co_await sharedLocalTables();
+        archive::SnapshotRows out = *rows;
         co_return out;
     }
 
     SyncEngine::SyncTableLoader tableLoader()
     {
-        return [this]() -> QCoro::Task<SnapshotRows> { co_return co_await ensureLocalTables(); };
+        return [this]() -> QCoro::Task<archive::SnapshotRows> { co_return co_await ensureLocalTables(); };
     }
 
     // ---- the remote state ----
@@ -369,7 +369,7 @@ public:
     {
         if (resolution == sync::SyncConflictResolution::useRemote && !summary.isFreshSeed
             && lowerTrimmedOf(cursor.lastConflictSha256) != summary.dataSha256.toLower()) {
-            const SnapshotRows rows = co_await ensureLocalTables();
+            const archive::SnapshotRows rows = co_await ensureLocalTables();
             co_await s.restoreJob().archiveLocalSnapshotAsConflictProtection(summary.attChecksums, rows, settings,
                                                                              target, target, state.head);
         }
@@ -385,7 +385,7 @@ public:
     {
         if (state.orphanBytes)
             co_await s.restoreJob().archiveOrphanRemoteSnapshotIfNeeded(target, *state.orphanBytes);
-        std::shared_ptr<const SnapshotRows> rows = co_await sharedLocalTables();
+        std::shared_ptr<const archive::SnapshotRows> rows = co_await sharedLocalTables();
         co_return co_await executeSyncPush(store, state, std::move(rows));
     }
 
@@ -409,7 +409,7 @@ public:
     QCoro::Task<std::optional<sync::CloudSyncOutcome>> reportConflict(std::optional<sync::CloudSyncHead> head,
                                                                       std::optional<QByteArray> orphanBytes)
     {
-        const SnapshotRows rows = co_await ensureLocalTables();
+        const archive::SnapshotRows rows = co_await ensureLocalTables();
         std::optional<sync::CloudSyncOutcome> outcome =
             co_await s.restoreJob().preserveConflictAndReport(target, cursor, summary.isFreshSeed, summary.attChecksums,
                                                               summary.dataSha256, rows, orphanBytes, head, settings);
@@ -418,17 +418,17 @@ public:
 
     // ---- push ----
 
-    QCoro::Task<std::optional<sync::CloudSyncOutcome>> executeSyncPush(SyncStore* store, RemoteSyncState decided,
-                                                                       std::shared_ptr<const SnapshotRows> shared)
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>>
+    executeSyncPush(SyncStore* store, RemoteSyncState decided, std::shared_ptr<const archive::SnapshotRows> shared)
     {
         // This frame can be the rows' last holder (the run may let go of its
         // own first): a large ledger's rows are freed on a pool thread, not
         // on the loop.
         struct ReleasedOffLoop {
-            std::shared_ptr<const SnapshotRows>& rows;
+            std::shared_ptr<const archive::SnapshotRows>& rows;
             ~ReleasedOffLoop() { releaseInBackground(std::move(rows)); }
         } released{shared};
-        const SnapshotRows& rows = *shared;
+        const archive::SnapshotRows& rows = *shared;
         const bool force = resolution == sync::SyncConflictResolution::useLocal;
         const std::optional<sync::CloudSyncHead>& seenHead = decided.head;
 
@@ -477,8 +477,9 @@ public:
 
         // The data-only archive.
         const qint64 packedAt = s.nowMs();
-        const AttachmentBytes noImages;
-        const PackedZorvelBackup packed = co_await s.archives().packArchiveOffloaded(noImages, packedAt, false, shared);
+        const archive::AttachmentBytes noImages;
+        const archive::PackedZorvelBackup packed =
+            co_await s.archives().packArchiveOffloaded(noImages, packedAt, false, shared);
 
         // 4–5. The race test against a fresh read.
         const RemoteSyncState fresh = co_await inspectRemoteSyncState(store, std::nullopt);
@@ -572,8 +573,8 @@ public:
         co_return outcome;
     }
 
-    QCoro::Task<std::optional<sync::CloudSyncOutcome>> handleRacedPushState(QByteArray packedBytes, SnapshotRows rows,
-                                                                            RemoteSyncState fresh)
+    QCoro::Task<std::optional<sync::CloudSyncOutcome>>
+    handleRacedPushState(QByteArray packedBytes, archive::SnapshotRows rows, RemoteSyncState fresh)
     {
         SyncStore* store = session;
         if (fresh.head && fresh.head->dataSha256() == summary.dataSha256.toLower()) {
@@ -621,8 +622,9 @@ public:
         // 1–2. The archive, verified before anything local changes.
         const QByteArray bytes = co_await store->getObject(head.databasePath(), onProgress);
         transferEnded();
-        const VerifiedZorvelArchive verified = co_await s.unpackAndVerifyArchiveOffloaded(bytes, head.recordCount());
-        AttachmentDigests remoteChecksums;
+        const archive::VerifiedZorvelArchive verified =
+            co_await s.unpackAndVerifyArchiveOffloaded(bytes, head.recordCount());
+        archive::AttachmentDigests remoteChecksums;
         for (const sync::SyncAttachmentDescriptor& d : head.resolvedAttachments())
             remoteChecksums.insert(d.archivePath, d.sha256);
         // Decoding and validating the rows of a large ledger takes seconds:
@@ -630,7 +632,7 @@ public:
         // images (the document never reaches the loop's thread).
         auto decode = [tables = verified.tables, remoteChecksums, observer = s.digestObserver()]() {
             auto out = std::make_shared<DecodedPullTables>();
-            out->rows = parseAndValidateAll22Tables(tables, nullptr, true);
+            out->rows = archive::parseAndValidateAll22Tables(tables, nullptr, true);
             if (observer)
                 observer(QThread::currentThread());
             const QByteArray attachmentsText = sync::canonicalSyncAttachmentsText(remoteChecksums);
@@ -638,13 +640,13 @@ public:
             return std::shared_ptr<const DecodedPullTables>(std::move(out));
         };
         std::shared_ptr<const DecodedPullTables> decoded = co_await runInBackground(std::move(decode));
-        const std::shared_ptr<const ValidatedDatabaseRows> rows(decoded, &decoded->rows);
+        const std::shared_ptr<const archive::ValidatedDatabaseRows> rows(decoded, &decoded->rows);
 
         // 3–4. The images whose content is not on disk, each checked.
         QMap<QString, QString> localByContent;
         for (auto it = summary.allDiskAttChecksums.cbegin(); it != summary.allDiskAttChecksums.cend(); ++it)
             localByContent.insert(it.value().toLower(), it.key());
-        AttachmentBytes downloads;
+        archive::AttachmentBytes downloads;
         QMap<QString, QByteArray> downloadCache;
         for (const sync::SyncAttachmentDescriptor& d : head.resolvedAttachments()) {
             if (localByContent.contains(d.sha256))
@@ -652,7 +654,7 @@ public:
             if (!downloadCache.contains(d.sha256)) {
                 const QByteArray image =
                     co_await store->getObject(sync::kSyncAttachmentsDir + QLatin1Char('/') + d.objectName);
-                if (sha256Hex(image) != d.sha256)
+                if (backup::sha256Hex(image) != d.sha256)
                     throw Failure(FailureCode::corruptData,
                                   QStringLiteral("远端同步附件哈希校验失败（") + d.objectName
                                       + QStringLiteral("），已拒绝拉取覆盖"));
@@ -706,8 +708,8 @@ public:
 
     // What an orphan snapshot's referenced images resolve to.
     struct OrphanAttachments {
-        AttachmentDigests remoteChecksums; // archive path -> digest
-        AttachmentBytes downloads; // verified bytes not on local disk
+        archive::AttachmentDigests remoteChecksums; // archive path -> digest
+        archive::AttachmentBytes downloads; // verified bytes not on local disk
         QMap<QString, QByteArray> republish; // object name -> bytes held by the archive
         QStringList objectNames;
     };
@@ -722,7 +724,7 @@ public:
             co_return cached;
         }
         const QByteArray image = co_await store->getObject(sync::kSyncAttachmentsDir + QLatin1Char('/') + objectName);
-        if (sha256Hex(image) != digest)
+        if (backup::sha256Hex(image) != digest)
             throw Failure(FailureCode::corruptData,
                           QStringLiteral("远端同步附件哈希校验失败（") + objectName
                               + QStringLiteral("），已拒绝拉取覆盖"));
@@ -734,10 +736,11 @@ public:
     // from its remote manifest, else by a unique object of the same file
     // name. Fails with conflict on a file-name collision or two contents of
     // one name, with corruptData for an image found nowhere.
-    QCoro::Task<OrphanAttachments> resolveOrphanAttachments(SyncStore* store, const VerifiedZorvelArchive& verified,
+    QCoro::Task<OrphanAttachments> resolveOrphanAttachments(SyncStore* store,
+                                                            const archive::VerifiedZorvelArchive& verified,
                                                             const QMap<QString, QString>& localByContent)
     {
-        QStringList referenced = extractReferencedAttachmentArchivePathsFromTables(verified.tables.toJson());
+        QStringList referenced = archive::extractReferencedAttachmentArchivePathsFromTables(verified.tables.toJson());
         referenced.sort();
         QMap<QString, QByteArray> inArchive;
         for (const auto& [path, bytes] : verified.attachments)
@@ -762,7 +765,7 @@ public:
         for (const QString& path : referenced) {
             if (inArchive.contains(path)) {
                 const QByteArray bytes = inArchive.value(path);
-                const QString digest = archiveChecksums.value(path, sha256Hex(bytes));
+                const QString digest = archiveChecksums.value(path, backup::sha256Hex(bytes));
                 const QString object = sync::buildAttachmentObjectName(path, digest);
                 out.remoteChecksums.insert(path, digest);
                 out.objectNames.append(object);
@@ -822,8 +825,9 @@ public:
     QCoro::Task<std::optional<sync::CloudSyncOutcome>> executeOrphanRemotePull(SyncStore* store, qint64 orphanRevision,
                                                                                QByteArray archiveBytes)
     {
-        const VerifiedZorvelArchive verified = co_await s.unpackAndVerifyArchiveOffloaded(archiveBytes);
-        const ValidatedDatabaseRows rows = parseAndValidateAll22Tables(verified.tables, nullptr, true);
+        const archive::VerifiedZorvelArchive verified = co_await s.unpackAndVerifyArchiveOffloaded(archiveBytes);
+        const archive::ValidatedDatabaseRows rows =
+            archive::parseAndValidateAll22Tables(verified.tables, nullptr, true);
         QMap<QString, QString> localByContent;
         for (auto it = summary.allDiskAttChecksums.cbegin(); it != summary.allDiskAttChecksums.cend(); ++it)
             localByContent.insert(it.value().toLower(), it.key());
@@ -844,8 +848,9 @@ public:
             const qint64 revision = orphanRevision < 1 ? 1 : orphanRevision;
             const QString digest = co_await s.computeDigestOffloaded(images.remoteChecksums, verified.tables.toJson());
             const QString revisionPath = sync::buildCloudSyncRevisionPath(digest, revision);
-            const AttachmentBytes noImages;
-            const PackedZorvelBackup packed = co_await s.archives().packArchiveOffloaded(noImages, now, false, rows);
+            const archive::AttachmentBytes noImages;
+            const archive::PackedZorvelBackup packed =
+                co_await s.archives().packArchiveOffloaded(noImages, now, false, rows);
 
             sync::CloudSyncHeadFields fields;
             fields.revision = revision;
@@ -872,7 +877,7 @@ public:
             afterReplaceAnnounced = [this, store, head, saved, packed, images]() -> QCoro::Task<> {
                 co_await republishOrphan(store, head, saved, packed.bytes, images.republish);
             };
-            co_await commitReplacement(std::make_shared<const ValidatedDatabaseRows>(rows), dirs, staged,
+            co_await commitReplacement(std::make_shared<const archive::ValidatedDatabaseRows>(rows), dirs, staged,
                                        images.remoteChecksums, digest, packed.bytes, revision, saved);
             sync::CloudSyncOutcome pulled;
             pulled.status = sync::CloudSyncStatus::pulled;
@@ -931,25 +936,25 @@ public:
 
     // The pull's body: all 22 tables replaced, the replacement-scoped
     // preferences dropped and the pointing ones repaired.
-    static ReplaceBody wholeReplacement(std::shared_ptr<const ValidatedDatabaseRows> replacement)
+    static ReplaceBody wholeReplacement(std::shared_ptr<const archive::ValidatedDatabaseRows> replacement)
     {
         return [replacement](db::Connection& c) {
-            clearAll22TablesInTransaction(c);
+            archive::clearAll22TablesInTransaction(c);
             c.execute(QStringLiteral("DELETE FROM zm_write_command"));
             db::deletePreference(c, db::prefs::periodicLastCheck);
             db::deletePreference(c, db::prefs::autoBillRecentCaptures);
             db::deletePreference(c, db::prefs::cloudSyncPendingRemoteAttManifest);
             db::deletePreferenceFamily(c, db::prefs::budgetMode);
-            insertAll22TablesInTransaction(c, *replacement);
-            repairPreferencesAfterReplaceInTransaction(c, *replacement);
+            archive::insertAll22TablesInTransaction(c, *replacement);
+            archive::repairPreferencesAfterReplaceInTransaction(c, *replacement);
         };
     }
 
-    QCoro::Task<> commitReplacement(std::shared_ptr<const ValidatedDatabaseRows> rows,
+    QCoro::Task<> commitReplacement(std::shared_ptr<const archive::ValidatedDatabaseRows> rows,
                                     std::optional<AttachmentStagingDirs> dirs,
                                     std::optional<IncrementalAttachmentStaging> staged,
-                                    AttachmentDigests remoteChecksums, QString dataSha256, QByteArray archiveBytes,
-                                    qint64 revision, sync::LocalSyncCursor saved)
+                                    archive::AttachmentDigests remoteChecksums, QString dataSha256,
+                                    QByteArray archiveBytes, qint64 revision, sync::LocalSyncCursor saved)
     {
         co_await commitLocalChange(wholeReplacement(std::move(rows)), true, dirs, staged, remoteChecksums, dataSha256,
                                    archiveBytes, revision, saved);
@@ -957,8 +962,8 @@ public:
 
     QCoro::Task<> commitLocalChange(ReplaceBody body, bool fullReplace, std::optional<AttachmentStagingDirs> dirs,
                                     std::optional<IncrementalAttachmentStaging> staged,
-                                    AttachmentDigests remoteChecksums, QString dataSha256, QByteArray archiveBytes,
-                                    qint64 revision, sync::LocalSyncCursor saved)
+                                    archive::AttachmentDigests remoteChecksums, QString dataSha256,
+                                    QByteArray archiveBytes, qint64 revision, sync::LocalSyncCursor saved)
     {
         const std::shared_ptr<SyncFaultPoints> faults = s.faultPoints();
         co_await faults->beforeSyncReplaceTransaction();
@@ -966,10 +971,10 @@ public:
         // The staged images exist only in the staging directory until the
         // swap: the transaction records them as pending, so a process that
         // dies before the swap fetches them on its next start.
-        AttachmentDigests pendingStaged;
+        archive::AttachmentDigests pendingStaged;
         if (staged) {
             for (const QString& relative : staged->stagedRelPaths) {
-                const QString path = normalizeAttachmentArchivePath(relative);
+                const QString path = backup::normalizeAttachmentArchivePath(relative);
                 if (remoteChecksums.contains(path))
                     pendingStaged.insert(path, remoteChecksums.value(path));
             }
@@ -1077,9 +1082,9 @@ public:
         SyncTableDeltas tableDeltas;
     };
 
-    static AttachmentDigests remoteAttachmentsOf(const sync::CloudSyncHead& head)
+    static archive::AttachmentDigests remoteAttachmentsOf(const sync::CloudSyncHead& head)
     {
-        AttachmentDigests out;
+        archive::AttachmentDigests out;
         for (const sync::SyncAttachmentDescriptor& d : head.resolvedAttachments())
             out.insert(d.archivePath, d.sha256);
         return out;
@@ -1087,17 +1092,18 @@ public:
 
     // The merge itself: pure, run inline or on a pool thread. Archive and
     // validation failures throw their corruptData Failure.
-    static MergeWorkerResult executeThreeWayMergeStatic(AttachmentDigests baseAttachments,
-                                                        AttachmentDigests localAttachments, jsontext::Json localTables,
-                                                        qint64 nowMs, QByteArray baseArchiveBytes,
-                                                        QByteArray remoteArchiveBytes,
-                                                        AttachmentDigests remoteAttachments, QString remoteDataSha256)
+    static MergeWorkerResult executeThreeWayMergeStatic(archive::AttachmentDigests baseAttachments,
+                                                        archive::AttachmentDigests localAttachments,
+                                                        jsontext::Json localTables, qint64 nowMs,
+                                                        QByteArray baseArchiveBytes, QByteArray remoteArchiveBytes,
+                                                        archive::AttachmentDigests remoteAttachments,
+                                                        QString remoteDataSha256)
     {
-        const VerifiedZorvelArchive base = unpackAndVerifyZorvelArchive(baseArchiveBytes);
+        const archive::VerifiedZorvelArchive base = archive::unpackAndVerifyZorvelArchive(baseArchiveBytes);
         const sync::BaseLocalDiffRepresentation diff = sync::buildBaseLocalDiffRepresentation(
             baseAttachments, base.tables.toJson(), localAttachments, localTables);
-        const VerifiedZorvelArchive remote = unpackAndVerifyZorvelArchive(remoteArchiveBytes);
-        (void)parseAndValidateAll22Tables(remote.tables, &remote.manifest, true);
+        const archive::VerifiedZorvelArchive remote = archive::unpackAndVerifyZorvelArchive(remoteArchiveBytes);
+        (void)archive::parseAndValidateAll22Tables(remote.tables, &remote.manifest, true);
         MergeWorkerResult out;
         out.remoteTables = remote.tables.toJson();
         const sync::SyncThreeWayMergeResult result =
@@ -1108,25 +1114,25 @@ public:
         out.mergedAttachments = *result.mergedAttachments();
         out.mergedTables = *result.mergedTables();
         out.tableDeltas = *result.tableDeltas();
-        AttachmentDigests checksums;
+        archive::AttachmentDigests checksums;
         for (auto it = out.mergedAttachments.cbegin(); it != out.mergedAttachments.cend(); ++it)
             checksums.insert(it.key(), it->sha256);
         out.mergedDataSha256 = sync::computeCanonicalSyncDataSha256(checksums, out.mergedTables);
         if (out.mergedDataSha256 != remoteDataSha256)
-            out.mergedLightweightDbBytes = packZorvelArchive(nowMs, false, out.mergedTables).bytes;
+            out.mergedLightweightDbBytes = archive::packZorvelArchive(nowMs, false, out.mergedTables).bytes;
         return out;
     }
 
     QCoro::Task<MergeWorkerResult>
-    runTwoPhaseThreeWayMergeOffloaded(AttachmentDigests baseAttachments, QByteArray baseArchiveBytes,
-                                      AttachmentDigests localAttachments, SnapshotRows localRows, qint64 nowMs,
-                                      QByteArray remoteArchiveBytes, sync::CloudSyncHead head)
+    runTwoPhaseThreeWayMergeOffloaded(archive::AttachmentDigests baseAttachments, QByteArray baseArchiveBytes,
+                                      archive::AttachmentDigests localAttachments, archive::SnapshotRows localRows,
+                                      qint64 nowMs, QByteArray remoteArchiveBytes, sync::CloudSyncHead head)
     {
-        const AttachmentDigests remoteAttachments = remoteAttachmentsOf(head);
+        const archive::AttachmentDigests remoteAttachments = remoteAttachmentsOf(head);
         const QString remoteSha = head.dataSha256();
         const bool offload = localRows.totalRows() >= SyncEngine::offloadRowThreshold
             || head.recordCount() >= SyncEngine::offloadRowThreshold;
-        jsontext::Json localTables = snapshotJson(localRows);
+        jsontext::Json localTables = archive::snapshotJson(localRows);
         if (!offload) {
             MergeWorkerResult here =
                 executeThreeWayMergeStatic(baseAttachments, localAttachments, std::move(localTables), nowMs,
@@ -1153,8 +1159,8 @@ public:
                                                       std::optional<QString> headEtag)
     {
         MergeAttempt none;
-        const SnapshotRows localRows = co_await ensureLocalTables();
-        const AttachmentDigests remoteAttachments = remoteAttachmentsOf(head);
+        const archive::SnapshotRows localRows = co_await ensureLocalTables();
+        const archive::AttachmentDigests remoteAttachments = remoteAttachmentsOf(head);
 
         // Phase 1: ancestor, remote archive, merge; nothing changes yet.
         const std::optional<SyncEngine::SyncBaseSnapshot> base = co_await s.loadSyncBaseOrRemoteAncestor(
@@ -1201,8 +1207,8 @@ public:
                 remoteObjectByDigest.insert(d.sha256, d.objectName);
         }
         const QSet<QString> headObjects(head.attachmentFiles().begin(), head.attachmentFiles().end());
-        AttachmentDigests mergedChecksums;
-        AttachmentBytes newContents;
+        archive::AttachmentDigests mergedChecksums;
+        archive::AttachmentBytes newContents;
         QMap<QString, QByteArray> downloadCache;
         QSet<QString> uploaded;
         QStringList mergedObjects;
@@ -1218,7 +1224,7 @@ public:
                 if (!downloadCache.contains(digest)) {
                     const QByteArray bytes =
                         co_await store->getObject(sync::kSyncAttachmentsDir + QLatin1Char('/') + source);
-                    if (sha256Hex(bytes) != digest)
+                    if (backup::sha256Hex(bytes) != digest)
                         throw Failure(FailureCode::corruptData,
                                       QStringLiteral("远端同步附件哈希校验失败（") + source
                                           + QStringLiteral("），已拒绝合并"));
@@ -1262,8 +1268,8 @@ public:
 
     QCoro::Task<MergeAttempt> publishAndApplyMerge(SyncStore* store, sync::CloudSyncHead head,
                                                    std::optional<QString> headEtag, MergeWorkerResult merged,
-                                                   AttachmentDigests mergedChecksums, QStringList mergedObjects,
-                                                   QByteArray remoteBytes, qint64 startedAt,
+                                                   archive::AttachmentDigests mergedChecksums,
+                                                   QStringList mergedObjects, QByteArray remoteBytes, qint64 startedAt,
                                                    std::optional<AttachmentStagingDirs> dirs,
                                                    std::optional<IncrementalAttachmentStaging> staged)
     {
@@ -1354,7 +1360,8 @@ public:
         pushed.head = committed->head;
         pushed.merged = true;
         if (settings.archiveBackupAfterSync()) {
-            const ValidatedDatabaseRows mergedRows = parseAndValidateAll22Tables(merged.mergedTables, nullptr, false);
+            const archive::ValidatedDatabaseRows mergedRows =
+                archive::parseAndValidateAll22Tables(merged.mergedTables, nullptr, false);
             pushed.archiveFileName = co_await s.archives().maybeCreateSyncArchiveBackup(
                 archiveIntervalMs, target.get(), includeAttachments, mergedRows, startedAt);
         }
@@ -1389,7 +1396,7 @@ public:
                 }
             }
         }
-        const SnapshotRows rows = co_await ensureLocalTables();
+        const archive::SnapshotRows rows = co_await ensureLocalTables();
         std::optional<sync::CloudSyncOutcome> outcome = co_await s.restoreJob().preserveConflictAndReport(
             target, cursor, summary.isFreshSeed, summary.attChecksums, summary.dataSha256, rows, orphanBytes,
             reportHead, settings, preloaded);
@@ -1404,9 +1411,9 @@ public:
             co_return;
         if (summary.dataSha256.toLower() != head.dataSha256())
             co_return;
-        const SnapshotRows rows = co_await ensureLocalTables();
+        const archive::SnapshotRows rows = co_await ensureLocalTables();
         if (!summary.attChecksums.isEmpty()) {
-            const AttachmentDigests onDisk = co_await s.collectLocalAttachmentChecksums();
+            const archive::AttachmentDigests onDisk = co_await s.collectLocalAttachmentChecksums();
             for (auto it = summary.attChecksums.cbegin(); it != summary.attChecksums.cend(); ++it) {
                 if (!onDisk.contains(it.key()))
                     continue;
@@ -1416,8 +1423,9 @@ public:
                                           sync::kOctetStream);
             }
         }
-        const AttachmentBytes noImages;
-        const PackedZorvelBackup packed = co_await s.archives().packArchiveOffloaded(noImages, s.nowMs(), false, rows);
+        const archive::AttachmentBytes noImages;
+        const archive::PackedZorvelBackup packed =
+            co_await s.archives().packArchiveOffloaded(noImages, s.nowMs(), false, rows);
         co_await store->putObject(head.databasePath(), packed.bytes, sync::kOctetStream, onProgress);
     }
 };
@@ -1460,4 +1468,4 @@ QCoro::Task<sync::CloudSyncOutcome> SyncEngine::syncNow(sync::TransferProgress o
     co_return out;
 }
 
-} // namespace zm::backup
+} // namespace zm::sync

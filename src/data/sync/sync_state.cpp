@@ -28,7 +28,7 @@
 #include <QStringDecoder>
 #include <QThread>
 
-namespace zm::backup {
+namespace zm::sync {
 
 using sync::CloudSyncHead;
 
@@ -54,30 +54,30 @@ std::optional<jsontext::Json> decodeStrictSyncJson(const QByteArray& bytes)
 
 // The fresh-seed test over typed rows: the 19 tables by their counts, the
 // book, category and currency lists through the JSON rule.
-bool isFreshSeedRows(const SnapshotRows& rows, qint64 attachmentCount)
+bool isFreshSeedRows(const archive::SnapshotRows& rows, qint64 attachmentCount)
 {
     if (attachmentCount != 0)
         return false;
     const auto counts = rows.rowCounts();
-    const auto& names = snapshotTableNames();
-    for (int i = 0; i < kSnapshotTableCount; ++i) {
+    const auto& names = archive::snapshotTableNames();
+    for (int i = 0; i < archive::kSnapshotTableCount; ++i) {
         if (names[i] != QLatin1String("account_book") && names[i] != QLatin1String("record_category")
             && names[i] != QLatin1String("currency") && counts[i] != 0)
             return false;
     }
     if (rows.accountBooks.size() > 1 || rows.currencies.size() > 1 || rows.recordCategories.size() > 16)
         return false;
-    SnapshotRows small;
+    archive::SnapshotRows small;
     small.accountBooks = rows.accountBooks;
     small.recordCategories = rows.recordCategories;
     small.currencies = rows.currencies;
-    return sync::isFreshSeedSnapshot(snapshotJson(small), 0);
+    return sync::isFreshSeedSnapshot(archive::snapshotJson(small), 0);
 }
 
-QString digestOfRows(const AttachmentDigests& attachments, const SnapshotRows& rows)
+QString digestOfRows(const archive::AttachmentDigests& attachments, const archive::SnapshotRows& rows)
 {
     const QByteArray attachmentText = sync::canonicalSyncAttachmentsText(attachments);
-    return sync::syncDigestOfCanonicalTexts(snapshotJsonText(rows), attachmentText);
+    return sync::syncDigestOfCanonicalTexts(archive::snapshotJsonText(rows), attachmentText);
 }
 
 QString hashAttachmentFile(const QString& path)
@@ -187,7 +187,7 @@ void SyncEngine::ensureDirtyTrackingSubscription()
                          if (m_digestCache.dirty)
                              return;
                          for (const QString& table : tables) {
-                             if (isSnapshotTableName(table)) {
+                             if (archive::isSnapshotTableName(table)) {
                                  m_digestCache.dirty = true;
                                  return;
                              }
@@ -204,8 +204,8 @@ namespace {
 
 // The digest of rows shared with the worker, which only reads them: inline
 // below the offload threshold, else on a pool thread.
-QCoro::Task<QString> digestOfSharedRows(AttachmentDigests attachmentChecksums,
-                                        std::shared_ptr<const SnapshotRows> input,
+QCoro::Task<QString> digestOfSharedRows(archive::AttachmentDigests attachmentChecksums,
+                                        std::shared_ptr<const archive::SnapshotRows> input,
                                         std::function<void(QThread*)> observer)
 {
     if (input->totalRows() < SyncEngine::digestOffloadRowThreshold) {
@@ -225,11 +225,11 @@ QCoro::Task<QString> digestOfSharedRows(AttachmentDigests attachmentChecksums,
 
 // The attachment paths the rows reference: inline below the offload
 // threshold, else on a pool thread (a walk over every record's images).
-QCoro::Task<QStringList> referencedPathsOfSharedRows(std::shared_ptr<const SnapshotRows> input)
+QCoro::Task<QStringList> referencedPathsOfSharedRows(std::shared_ptr<const archive::SnapshotRows> input)
 {
     if (input->totalRows() < SyncEngine::digestOffloadRowThreshold)
-        co_return extractReferencedAttachmentArchivePathsFromTables(*input);
-    auto work = [input]() { return extractReferencedAttachmentArchivePathsFromTables(*input); };
+        co_return archive::extractReferencedAttachmentArchivePathsFromTables(*input);
+    auto work = [input]() { return archive::extractReferencedAttachmentArchivePathsFromTables(*input); };
     QCoro::Task<QStringList> job = runInBackground(std::move(work));
     QStringList paths = co_await std::move(job);
     co_return paths;
@@ -237,18 +237,19 @@ QCoro::Task<QStringList> referencedPathsOfSharedRows(std::shared_ptr<const Snaps
 
 } // namespace
 
-QCoro::Task<QString> SyncEngine::computeDigestOffloaded(AttachmentDigests attachmentChecksums, SnapshotRows tables)
+QCoro::Task<QString> SyncEngine::computeDigestOffloaded(archive::AttachmentDigests attachmentChecksums,
+                                                        archive::SnapshotRows tables)
 {
-    auto input = std::make_shared<SnapshotRows>(std::move(tables));
+    auto input = std::make_shared<archive::SnapshotRows>(std::move(tables));
     QString digest = co_await digestOfSharedRows(std::move(attachmentChecksums), std::move(input), digestObserver());
     co_return digest;
 }
 
-QCoro::Task<QString> SyncEngine::computeDigestOfTextOffloaded(AttachmentDigests attachmentChecksums,
+QCoro::Task<QString> SyncEngine::computeDigestOfTextOffloaded(archive::AttachmentDigests attachmentChecksums,
                                                               QByteArray tablesText, qint64 totalRows)
 {
     const std::function<void(QThread*)> observer = digestObserver();
-    const auto digest = [](const AttachmentDigests& checksums, const QByteArray& text) {
+    const auto digest = [](const archive::AttachmentDigests& checksums, const QByteArray& text) {
         return sync::syncDigestOfCanonicalTexts(text, sync::canonicalSyncAttachmentsText(checksums));
     };
     if (totalRows < digestOffloadRowThreshold) {
@@ -266,14 +267,15 @@ QCoro::Task<QString> SyncEngine::computeDigestOfTextOffloaded(AttachmentDigests 
     co_return result;
 }
 
-QCoro::Task<QString> SyncEngine::computeDigestOffloaded(AttachmentDigests attachmentChecksums,
-                                                        std::shared_ptr<const SnapshotRows> tables)
+QCoro::Task<QString> SyncEngine::computeDigestOffloaded(archive::AttachmentDigests attachmentChecksums,
+                                                        std::shared_ptr<const archive::SnapshotRows> tables)
 {
     QString digest = co_await digestOfSharedRows(std::move(attachmentChecksums), std::move(tables), digestObserver());
     co_return digest;
 }
 
-QCoro::Task<QString> SyncEngine::computeDigestOffloaded(AttachmentDigests attachmentChecksums, jsontext::Json tables)
+QCoro::Task<QString> SyncEngine::computeDigestOffloaded(archive::AttachmentDigests attachmentChecksums,
+                                                        jsontext::Json tables)
 {
     const std::function<void(QThread*)> observer = digestObserver();
     qint64 rows = 0;
@@ -307,13 +309,13 @@ QCoro::Task<LocalSyncSnapshotSummary> SyncEngine::computeLocalSyncSnapshotSummar
     LocalSyncSnapshotSummary summary;
     summary.allDiskAttChecksums = co_await collectLocalAttachmentChecksums();
     const std::optional<PendingRemoteAttachmentManifest> pending = co_await readPendingRemoteAttachmentManifest();
-    const AttachmentDigests pendingManifest = pending ? pending->manifest : AttachmentDigests();
+    const archive::AttachmentDigests pendingManifest = pending ? pending->manifest : archive::AttachmentDigests();
 
     const DigestCache cached = m_digestCache;
     const qint64 currentGen = m_database->writeGeneration();
     if (!cached.dirty && cached.writeGen == currentGen && cached.referencedPaths && cached.dataSha256
         && cached.isFreshSeed) {
-        AttachmentDigests checksums = SyncEngine::referencedAttachmentChecksums(
+        archive::AttachmentDigests checksums = SyncEngine::referencedAttachmentChecksums(
             *cached.referencedPaths, summary.allDiskAttChecksums, pendingManifest);
         if (sync::canonicalSyncAttachmentsText(checksums) == cached.attachmentJson) {
             summary.attChecksums = std::move(checksums);
@@ -327,7 +329,7 @@ QCoro::Task<LocalSyncSnapshotSummary> SyncEngine::computeLocalSyncSnapshotSummar
     m_digestCache.dirty = false;
     const qint64 readGen = m_database->writeGeneration();
     // The rows go to the workers and come back: no copy of a large ledger.
-    auto shared = std::make_shared<SnapshotRows>(co_await archives().exportAll22Tables());
+    auto shared = std::make_shared<archive::SnapshotRows>(co_await archives().exportAll22Tables());
     ++m_summaryTableReads;
     const QStringList paths = co_await referencedPathsOfSharedRows(shared);
     summary.attChecksums =
@@ -348,10 +350,11 @@ QCoro::Task<LocalSyncSnapshotSummary> SyncEngine::computeLocalSyncSnapshotSummar
     co_return summary;
 }
 
-AttachmentDigests SyncEngine::referencedAttachmentChecksums(const QStringList& paths, const AttachmentDigests& disk,
-                                                            const AttachmentDigests& pending)
+archive::AttachmentDigests SyncEngine::referencedAttachmentChecksums(const QStringList& paths,
+                                                                     const archive::AttachmentDigests& disk,
+                                                                     const archive::AttachmentDigests& pending)
 {
-    AttachmentDigests out;
+    archive::AttachmentDigests out;
     for (const QString& path : paths) {
         if (auto it = disk.constFind(path); it != disk.constEnd())
             out.insert(path, *it);
@@ -375,11 +378,12 @@ QString SyncEngine::attachmentHashCachePath(const QString& attachmentsDirectory)
     return QDir::cleanPath(attachmentsDirectory) + QStringLiteral(".hash_cache.json");
 }
 
-QCoro::Task<AttachmentDigests> SyncEngine::collectLocalAttachmentChecksums()
+QCoro::Task<archive::AttachmentDigests> SyncEngine::collectLocalAttachmentChecksums()
 {
     const QString directory = QDir::cleanPath(co_await attachmentsDirectory());
-    std::function<QCoro::Task<AttachmentDigests>()> work = [this, directory]() -> QCoro::Task<AttachmentDigests> {
-        AttachmentDigests result;
+    std::function<QCoro::Task<archive::AttachmentDigests>()> work =
+        [this, directory]() -> QCoro::Task<archive::AttachmentDigests> {
+        archive::AttachmentDigests result;
         if (!QFileInfo(directory).isDir()) {
             m_attachmentHashCache = QHash<QString, HashCacheEntry>();
             co_return result;
@@ -412,7 +416,7 @@ QCoro::Task<AttachmentDigests> SyncEngine::collectLocalAttachmentChecksums()
         const QHash<QString, HashCacheEntry> previous = *m_attachmentHashCache;
         QHash<QString, HashCacheEntry> next;
         bool changed = false;
-        forEachAttachmentFile(directory, [&](const QString& key, const QFileInfo& info) {
+        archive::forEachAttachmentFile(directory, [&](const QString& key, const QFileInfo& info) {
             const qint64 size = info.size();
             const qint64 modifiedMs = info.lastModified().toMSecsSinceEpoch();
             QString digest;
@@ -447,7 +451,7 @@ QCoro::Task<AttachmentDigests> SyncEngine::collectLocalAttachmentChecksums()
         }
         co_return result;
     };
-    AttachmentDigests checksums = co_await runRootIo<AttachmentDigests>(std::move(work));
+    archive::AttachmentDigests checksums = co_await runRootIo<archive::AttachmentDigests>(std::move(work));
     co_return checksums;
 }
 
@@ -477,7 +481,7 @@ std::optional<PendingRemoteAttachmentManifest> decodePendingManifest(const std::
             if (path.isEmpty() || digest.isEmpty())
                 continue;
             try {
-                out.manifest.insert(normalizeAttachmentArchivePath(path), digest.toLower());
+                out.manifest.insert(backup::normalizeAttachmentArchivePath(path), digest.toLower());
             } catch (const Failure&) {
                 return std::nullopt;
             }
@@ -502,6 +506,15 @@ QString pendingAttachmentManifestText(const PendingRemoteAttachmentManifest& pen
     return jsontext::dump(document);
 }
 
+QString pendingAttachmentSwapText(const AttachmentStagingDirs& dirs)
+{
+    jsontext::Json doc = jsontext::Json::object();
+    doc["backup"] = dirs.backupDir.toStdString();
+    doc["staging"] = dirs.stagingDir.toStdString();
+    doc["target"] = dirs.targetDir.toStdString();
+    return QString::fromStdString(jsontext::dumpText(doc));
+}
+
 QCoro::Task<std::optional<PendingRemoteAttachmentManifest>> SyncEngine::readPendingRemoteAttachmentManifest()
 {
     if (!m_pendingManifestLoaded) {
@@ -516,7 +529,7 @@ QCoro::Task<std::optional<PendingRemoteAttachmentManifest>> SyncEngine::readPend
     co_return out;
 }
 
-QCoro::Task<> SyncEngine::savePendingRemoteAttachmentManifest(AttachmentDigests manifest,
+QCoro::Task<> SyncEngine::savePendingRemoteAttachmentManifest(archive::AttachmentDigests manifest,
                                                               std::optional<QString> sourceFileName)
 {
     if (manifest.isEmpty() && jsontext::isBlank(sourceFileName)) {
@@ -549,13 +562,13 @@ QCoro::Task<> SyncEngine::tryHydratePendingRemoteAttachmentsInSession(SyncStore*
     const std::optional<PendingRemoteAttachmentManifest> pending = co_await readPendingRemoteAttachmentManifest();
     if (!pending)
         co_return;
-    AttachmentDigests missing = pending->manifest;
+    archive::AttachmentDigests missing = pending->manifest;
     QHash<QString, QString> objectNameByDigest;
     bool lookupFailed = false;
 
     // A conflict archive's lock names the objects (and, for an empty list,
     // the work itself).
-    if (pending->sourceFileName && isConflictBackupFileName(*pending->sourceFileName)) {
+    if (pending->sourceFileName && backup::isConflictBackupFileName(*pending->sourceFileName)) {
         try {
             const std::optional<QByteArray> bytes =
                 co_await store->getObjectOrNull(sync::conflictRefLockPath(*pending->sourceFileName));
@@ -616,14 +629,14 @@ QCoro::Task<> SyncEngine::tryHydratePendingRemoteAttachmentsInSession(SyncStore*
         co_return;
     }
 
-    const AttachmentDigests local = co_await collectLocalAttachmentChecksums();
+    const archive::AttachmentDigests local = co_await collectLocalAttachmentChecksums();
     QHash<QString, QString> localPathByDigest;
     for (auto it = local.cbegin(); it != local.cend(); ++it)
         localPathByDigest.insert(it.value().toLower(), it.key());
     QList<std::pair<QString, QString>> copies;
     QList<std::pair<QString, QByteArray>> downloads;
     QHash<QString, QByteArray> downloadedByDigest;
-    AttachmentDigests stillMissing;
+    archive::AttachmentDigests stillMissing;
     for (auto it = missing.cbegin(); it != missing.cend(); ++it) {
         const QString& path = it.key();
         const QString digest = it.value().toLower();
@@ -645,7 +658,7 @@ QCoro::Task<> SyncEngine::tryHydratePendingRemoteAttachmentsInSession(SyncStore*
             // A failed download leaves the image pending for the next run.
             bytes.reset();
         }
-        if (!bytes || sha256Hex(*bytes) != digest) {
+        if (!bytes || backup::sha256Hex(*bytes) != digest) {
             stillMissing.insert(path, it.value());
             continue;
         }
@@ -769,4 +782,4 @@ QCoro::Task<> SyncEngine::saveSyncCursor(sync::LocalSyncCursor cursor,
     co_await m_database->write(syncCursorWrite(cursor, ensureSettings));
 }
 
-} // namespace zm::backup
+} // namespace zm::sync

@@ -56,7 +56,7 @@
 #include <optional>
 #include <set>
 
-namespace zm::backup {
+namespace zm::sync {
 
 enum class RemoteHeadProbeState { missing, legacyFormat, valid };
 
@@ -77,19 +77,19 @@ struct CommittedSyncHead {
 // The local side of every sync decision.
 struct LocalSyncSnapshotSummary {
     // Every attachment file on disk: archive path -> digest.
-    AttachmentDigests allDiskAttChecksums;
+    archive::AttachmentDigests allDiskAttChecksums;
     // The attachments the tables reference, from disk or the pending manifest.
-    AttachmentDigests attChecksums;
+    archive::AttachmentDigests attChecksums;
     QString dataSha256;
     bool isFreshSeed = false;
     // The rows digested; none when the summary came from the cache.
-    std::optional<SnapshotRows> tables;
+    std::optional<archive::SnapshotRows> tables;
     qint64 writeGen = 0;
 };
 
 // The attachments a restore could not fetch, and the archive it came from.
 struct PendingRemoteAttachmentManifest {
-    AttachmentDigests manifest;
+    archive::AttachmentDigests manifest;
     std::optional<QString> sourceFileName;
     bool operator==(const PendingRemoteAttachmentManifest&) const = default;
 };
@@ -123,4 +123,4 @@ struct IncrementalAttachmentStaging {
     std::set<QString> stagedRelPaths;
 };
 
-} // namespace zm::backup
+} // namespace zm::sync

@@ -125,15 +125,15 @@ const fw::Provider<std::shared_ptr<BackupTargets>> backupTargetsProvider =
     fw::futureProvider<std::shared_ptr<BackupTargets>>(QStringLiteral("backupTargets"), &followBackupTargets);
 
 // The sync engine of the backup service, kept alive by the service.
-QCoro::Task<std::shared_ptr<SyncEngine>> followSyncEngine(fw::Ref ref)
+QCoro::Task<std::shared_ptr<sync::SyncEngine>> followSyncEngine(fw::Ref ref)
 {
     BackupServicePtr service = co_await ref.watch(zorvelBackupServiceProvider);
-    std::shared_ptr<SyncEngine> engine(service, &service->syncEngine());
+    std::shared_ptr<sync::SyncEngine> engine(service, &service->syncEngine());
     co_return engine;
 }
 
-const fw::Provider<std::shared_ptr<SyncEngine>> syncEngineProvider =
-    fw::futureProvider<std::shared_ptr<SyncEngine>>(QStringLiteral("backupSyncEngine"), &followSyncEngine);
+const fw::Provider<std::shared_ptr<sync::SyncEngine>> syncEngineProvider =
+    fw::futureProvider<std::shared_ptr<sync::SyncEngine>>(QStringLiteral("backupSyncEngine"), &followSyncEngine);
 
 } // namespace
 
@@ -145,8 +145,9 @@ const fw::Provider<sync::S3Config> s3ConfigProvider = fw::liveProvider(
 const fw::Provider<sync::CloudSyncSettings> cloudSyncSettingsProvider =
     fw::liveProvider(backup_state_ids::cloudSyncSettings, cloudSettingsProvider, &CloudSettings::watchCloudSyncSettings,
                      fw::ProviderLifetime::kept);
-const fw::Provider<sync::LocalSyncCursor> cloudSyncCursorProvider = fw::liveProvider(
-    backup_provider_ids::cloudSyncCursor, syncEngineProvider, &SyncEngine::watchSyncCursor, fw::ProviderLifetime::kept);
+const fw::Provider<sync::LocalSyncCursor> cloudSyncCursorProvider =
+    fw::liveProvider(backup_provider_ids::cloudSyncCursor, syncEngineProvider, &sync::SyncEngine::watchSyncCursor,
+                     fw::ProviderLifetime::kept);
 const fw::Provider<OptionalDirBinding> externalBackupDirBindingProvider =
     fw::liveProvider(backup_state_ids::externalBackupDirBinding, backupTargetsProvider,
                      &BackupTargets::watchExternalBackupDirBinding, fw::ProviderLifetime::kept);

@@ -32,7 +32,7 @@ std::shared_ptr<files::FileAccess> makePathModeFileAccess() { return std::make_s
 // The sync engine's flag stream that `watch` opens: emits each value it
 // reports (false while there is no backup service) until the provider goes.
 using SyncEngineFlagWatch =
-    std::unique_ptr<backup::BroadcastSource<bool>::Handle> (backup::SyncEngine::*)(std::function<void(bool)>);
+    std::unique_ptr<sync::BroadcastSource<bool>::Handle> (sync::SyncEngine::*)(std::function<void(bool)>);
 
 QCoro::Task<> followSyncEngineFlag(fw::Ref ref, SyncEngineFlagWatch watch)
 {
@@ -41,7 +41,7 @@ QCoro::Task<> followSyncEngineFlag(fw::Ref ref, SyncEngineFlagWatch watch)
         ref.emitValue(false);
         co_return;
     }
-    auto handle = std::shared_ptr<backup::BroadcastSource<bool>::Handle>(
+    auto handle = std::shared_ptr<sync::BroadcastSource<bool>::Handle>(
         (service->syncEngine().*watch)([ref](bool value) { ref.emitValue(value); }));
     ref.onDispose([handle, service]() mutable {
         handle.reset();
@@ -51,12 +51,12 @@ QCoro::Task<> followSyncEngineFlag(fw::Ref ref, SyncEngineFlagWatch watch)
 
 QCoro::Task<> watchCloudSyncInProgress(fw::Ref ref)
 {
-    return followSyncEngineFlag(std::move(ref), &backup::SyncEngine::watchSyncInProgress);
+    return followSyncEngineFlag(std::move(ref), &sync::SyncEngine::watchSyncInProgress);
 }
 
 QCoro::Task<> watchManualSyncFailed(fw::Ref ref)
 {
-    return followSyncEngineFlag(std::move(ref), &backup::SyncEngine::watchManualRunFailed);
+    return followSyncEngineFlag(std::move(ref), &sync::SyncEngine::watchManualRunFailed);
 }
 
 QCoro::Task<std::shared_ptr<automation::AppWidgetBridge>> makeWidgetBridge(fw::Ref)

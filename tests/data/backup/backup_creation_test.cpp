@@ -37,10 +37,10 @@ TEST(BackupCreationTest, WithoutABackendTheArchiveCarriesTheReferencedImages)
     f.saveRecord(1250, {image});
     LocalBackupFixture::writeAt(f.attachments + QStringLiteral("/unreferenced.jpg"), "other");
 
-    const PackedZorvelBackup packed = test::await(f.service->archives().createBackupBytes());
+    const archive::PackedZorvelBackup packed = test::await(f.service->archives().createBackupBytes());
     EXPECT_TRUE(packed.manifest.includeAttachments);
     EXPECT_EQ(packed.manifest.createdAtMs, f.clockMs);
-    const VerifiedZorvelArchive verified = unpackAndVerifyZorvelArchive(packed.bytes);
+    const archive::VerifiedZorvelArchive verified = archive::unpackAndVerifyZorvelArchive(packed.bytes);
     ASSERT_EQ(verified.attachments.size(), 1u);
     EXPECT_EQ(verified.attachments[0].first, QStringLiteral("attachments/") + image);
     EXPECT_EQ(verified.attachments[0].second, photo);
@@ -89,8 +89,9 @@ TEST(BackupCreationTest, ALocalBackupIsTheArchiveInMemoryWrittenThroughAFileThat
     ASSERT_TRUE(uploaded.manifest);
     EXPECT_EQ(uploaded.manifest->recordCount(), 2);
     EXPECT_EQ(LocalBackupFixture::filesIn(f.backups), QStringList{written.fileName});
-    EXPECT_EQ(
-        unpackAndVerifyZorvelArchive(test::await(f.webDavStore->readBackup(uploaded.fileName))).attachments.size(), 1u);
+    EXPECT_EQ(archive::unpackAndVerifyZorvelArchive(test::await(f.webDavStore->readBackup(uploaded.fileName)))
+                  .attachments.size(),
+              1u);
 }
 
 TEST(BackupCreationTest, ABackupIntoABoundFolderNeedsNoSandboxDirectory)
@@ -107,7 +108,7 @@ TEST(BackupCreationTest, ABackupIntoABoundFolderNeedsNoSandboxDirectory)
     EXPECT_EQ(LocalBackupFixture::filesIn(ext), QStringList{written.fileName});
     QFile file(ext + QLatin1Char('/') + written.fileName);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(unpackAndVerifyZorvelArchive(file.readAll()).manifest.recordCount(), 1);
+    EXPECT_EQ(archive::unpackAndVerifyZorvelArchive(file.readAll()).manifest.recordCount(), 1);
 }
 
 TEST(BackupCreationTest, TheDialogSaveIsTheArchiveInMemoryWrittenThroughAFileThatGoesAway)
@@ -218,7 +219,7 @@ TEST(BackupCreationTest, APruningFailureAfterTheWriteStillReportsTheBackup)
     const QString ext = f.dir.file(QStringLiteral("ext"));
     f.bind(ext);
     const QString old = ext + QStringLiteral("/backup_20200101_000000.zorvel");
-    LocalBackupFixture::writeAt(old, packZorvelArchive(1000, false, SnapshotRows()).bytes);
+    LocalBackupFixture::writeAt(old, archive::packZorvelArchive(1000, false, archive::SnapshotRows()).bytes);
 
     f.fileAccess->failDeletes = true;
     const BackupFileMetadata written = test::await(f.service->archives().createLocalBackup());
@@ -324,7 +325,7 @@ TEST(BackupCreationTest, DialogsShareAndTheArchiveAfterASync)
               QStringLiteral("backup_20240305_070809.zorvel"));
     EXPECT_EQ(test::await(s.archives().getLastBackupAtMs()), f.clockMs);
     EXPECT_FALSE(test::await(s.archives().hasLocalDataChanged()));
-    EXPECT_NO_THROW(unpackAndVerifyZorvelArchive(test::readFile(*f.chooser->saveAnswer)));
+    EXPECT_NO_THROW(archive::unpackAndVerifyZorvelArchive(test::readFile(*f.chooser->saveAnswer)));
 
     // An existing local archive saved as it is.
     const BackupFileMetadata local = test::await(s.archives().createLocalBackup());
@@ -336,7 +337,7 @@ TEST(BackupCreationTest, DialogsShareAndTheArchiveAfterASync)
 
     // The archive after a sync: a failing store gives none and records nothing.
     const qint64 before = *test::await(s.archives().getLastBackupAtMs());
-    const SnapshotRows tables = test::await(s.archives().exportAll22Tables());
+    const archive::SnapshotRows tables = test::await(s.archives().exportAll22Tables());
     FailingStore failing;
     f.clockMs += 48 * 3600000LL;
     EXPECT_FALSE(

@@ -43,13 +43,13 @@ TEST(BackupEndToEndTest, ArchiveOfSavedRecordsPassesOutsideTools)
             database, std::make_shared<reminder::InMemoryReminderScheduler>());
         ZorvelBackupService service(database, reminders, nullptr, {}, {},
                                     [attachmentsDir]() -> QCoro::Task<QString> { co_return attachmentsDir; });
-        const SnapshotRows rows = test::await(service.archives().exportAll22Tables());
+        const archive::SnapshotRows rows = test::await(service.archives().exportAll22Tables());
         ASSERT_EQ(rows.records.size(), 3u);
-        const QStringList referenced = extractReferencedAttachmentArchivePathsFromTables(rows);
+        const QStringList referenced = archive::extractReferencedAttachmentArchivePathsFromTables(rows);
         ASSERT_EQ(referenced, QStringList{QStringLiteral("attachments/") + imageName});
-        const AttachmentBytes files = test::await(
+        const archive::AttachmentBytes files = test::await(
             service.archives().collectLocalAttachments(QSet<QString>(referenced.begin(), referenced.end())));
-        const PackedZorvelBackup packed =
+        const archive::PackedZorvelBackup packed =
             test::await(service.archives().packArchiveOffloaded(files, 1709622489500, true, rows));
         const QString archive = dir.file(QStringLiteral("backup_20240305_150809.zorvel"));
         ASSERT_TRUE(test::writeFile(archive, packed.bytes));
@@ -79,7 +79,7 @@ TEST(BackupEndToEndTest, ArchiveOfSavedRecordsPassesOutsideTools)
                  "object_pairs_hook=lambda p: p)))"),
              QDir(out).filePath(QStringLiteral("database.json"))});
         QStringList want;
-        for (const QString& name : snapshotTableNames())
+        for (const QString& name : archive::snapshotTableNames())
             want << name;
         EXPECT_EQ(keys.output.trimmed(), want.join(QLatin1Char(' '))) << keys.output.toStdString();
 
@@ -90,7 +90,7 @@ TEST(BackupEndToEndTest, ArchiveOfSavedRecordsPassesOutsideTools)
                       out)
                       .exitCode,
                   0);
-        const VerifiedZorvelArchive verified =
+        const archive::VerifiedZorvelArchive verified =
             test::await(service.unpackAndVerifyArchiveOffloaded(test::readFile(rezipped)));
         EXPECT_EQ(verified.manifest, packed.manifest);
         EXPECT_EQ(ZorvelBackupService::parseAndValidateAll22Tables(verified.tables, &verified.manifest), rows);

@@ -78,9 +78,9 @@ void setModifiedMs(const QString& path, qint64 ms)
     ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
 }
 
-SnapshotRows rowsOf(int n)
+archive::SnapshotRows rowsOf(int n)
 {
-    SnapshotRows rows;
+    archive::SnapshotRows rows;
     for (int i = 0; i < n; ++i)
         rows.reminderEvents.push_back(db::ReminderEvent{i + 1, 1000 + i, std::nullopt});
     return rows;
@@ -202,7 +202,7 @@ TEST(BackupServiceFrameTest, DirectoriesDepthsAndEtags)
         {QStringLiteral(" \"UjkJRsWQ6XSjWMJdQPCbVmzzFL4=\""), QStringLiteral("\"UjkJRsWQ6XSjWMJdQPCbVmzzFL4=\"")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SyncEngine::sanitizeHeadEtag(c.etag), c.want);
+        EXPECT_EQ(sync::SyncEngine::sanitizeHeadEtag(c.etag), c.want);
 }
 
 TEST(BackupServiceFrameTest, MissingSupportLocationFailsInsteadOfFallingBack)
@@ -229,9 +229,11 @@ TEST(BackupServiceArchiveTest, LargeJobsRunOnAPoolThread)
     f.faults->archiveWork = [&ranOn](QThread* t) { ranOn = t; };
     QThread* const loop = QThread::currentThread();
 
-    const PackedZorvelBackup small = test::await(f.service->archives().packArchiveOffloaded({}, 1, true, rowsOf(999)));
+    const archive::PackedZorvelBackup small =
+        test::await(f.service->archives().packArchiveOffloaded({}, 1, true, rowsOf(999)));
     EXPECT_EQ(ranOn, loop);
-    const PackedZorvelBackup large = test::await(f.service->archives().packArchiveOffloaded({}, 1, true, rowsOf(1000)));
+    const archive::PackedZorvelBackup large =
+        test::await(f.service->archives().packArchiveOffloaded({}, 1, true, rowsOf(1000)));
     EXPECT_NE(ranOn, loop);
     EXPECT_EQ(large.manifest.totalRows(), 1000);
     EXPECT_EQ(ZorvelBackupService::countTotalTableRows(rowsOf(1000)), 1000);
@@ -249,8 +251,8 @@ TEST(BackupServiceArchiveTest, LargeJobsRunOnAPoolThread)
     ASSERT_NE(ranOn, nullptr);
 
     // A failure raised in the worker arrives as it was raised.
-    const AttachmentBytes twice{{QStringLiteral("a.jpg"), QByteArray("1")},
-                                {QStringLiteral("attachments/a.jpg"), QByteArray("2")}};
+    const archive::AttachmentBytes twice{{QStringLiteral("a.jpg"), QByteArray("1")},
+                                         {QStringLiteral("attachments/a.jpg"), QByteArray("2")}};
     EXPECT_FAILURE(test::await(f.service->archives().packArchiveOffloaded(twice, 1, true, rowsOf(1000))), validation,
                    "重复的附件路径：attachments/a.jpg");
 }
@@ -267,10 +269,10 @@ TEST(BackupServiceArchiveTest, CollectsReferencedAttachmentFiles)
     writeTestFile(f.attachments + QStringLiteral("/unwanted.jpg"), "U");
     const QSet<QString> wanted{QStringLiteral("attachments/a.jpg"), QStringLiteral("attachments/sub/b.jpg"),
                                QStringLiteral("attachments/x.TMP"), QStringLiteral("attachments/missing.jpg")};
-    const AttachmentBytes found = test::await(f.service->archives().collectLocalAttachments(wanted));
-    EXPECT_EQ(
-        found,
-        (AttachmentBytes{{QStringLiteral("attachments/a.jpg"), "A"}, {QStringLiteral("attachments/sub/b.jpg"), "B"}}));
+    const archive::AttachmentBytes found = test::await(f.service->archives().collectLocalAttachments(wanted));
+    EXPECT_EQ(found,
+              (archive::AttachmentBytes{{QStringLiteral("attachments/a.jpg"), "A"},
+                                        {QStringLiteral("attachments/sub/b.jpg"), "B"}}));
     EXPECT_EQ(test::await(f.service->archives().readSingleLocalAttachmentBytes(QStringLiteral("sub/b.jpg"))),
               QByteArray("B"));
     EXPECT_EQ(test::await(f.service->archives().readSingleLocalAttachmentBytes(QStringLiteral("attachments/a.jpg"))),

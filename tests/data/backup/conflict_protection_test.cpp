@@ -77,8 +77,8 @@ TEST(ConflictProtectionTest, TheArchiveNameAvoidsLocalAndCloudBackups)
             {}, test::await(f.service->archives().exportAll22Tables()), settings(), store, store));
         EXPECT_EQ(name, kSecondName) << takenInCloud;
         // Written locally and to the cloud target, whole and with the record.
-        const VerifiedZorvelArchive local =
-            unpackAndVerifyZorvelArchive(test::readFile(f.backups + QLatin1Char('/') + name));
+        const archive::VerifiedZorvelArchive local =
+            archive::unpackAndVerifyZorvelArchive(test::readFile(f.backups + QLatin1Char('/') + name));
         EXPECT_EQ(local.manifest.countOf(QStringLiteral("record")), 1) << takenInCloud;
         EXPECT_EQ(test::await(store->readBackup(name, {})), test::readFile(f.backups + QLatin1Char('/') + name));
     }
@@ -117,7 +117,7 @@ TEST(ConflictProtectionTest, UnchangedDataKeepsOneArchiveReuploadedOnlyWhenTheCl
     test::LocalBackupFixture f;
     auto store = std::make_shared<CountingStore>();
     f.saveRecord(1250);
-    const SnapshotRows tables = test::await(f.service->archives().exportAll22Tables());
+    const archive::SnapshotRows tables = test::await(f.service->archives().exportAll22Tables());
     const QString sha = QString(64, QLatin1Char('a'));
     const auto report = [&] {
         return test::await(f.service->restoreJob().preserveConflictAndReport(
@@ -175,7 +175,7 @@ TEST(ConflictProtectionTest, LargeOrMissingImagesStayInTheStoreBehindALock)
         const QByteArray a(c.imageBytes, 'a'), b(c.imageBytes, 'b');
         test::LocalBackupFixture::writeAt(f.attachments + QStringLiteral("/a.jpg"), a);
         test::LocalBackupFixture::writeAt(f.attachments + QStringLiteral("/b.jpg"), b);
-        AttachmentDigests checksums;
+        archive::AttachmentDigests checksums;
         checksums.insert(QStringLiteral("attachments/a.jpg"), QString::fromLatin1(test::sha256HexOf(a)));
         checksums.insert(QStringLiteral("attachments/b.jpg"), QString::fromLatin1(test::sha256HexOf(b)));
         if (c.thirdMissing)
@@ -192,8 +192,8 @@ TEST(ConflictProtectionTest, LargeOrMissingImagesStayInTheStoreBehindALock)
         EXPECT_EQ(name, kPlainName) << c.what;
 
         // The archive holds no image bytes, their digests as remote manifest.
-        const VerifiedZorvelArchive archive =
-            unpackAndVerifyZorvelArchive(test::readFile(f.backups + QLatin1Char('/') + name));
+        const archive::VerifiedZorvelArchive archive =
+            archive::unpackAndVerifyZorvelArchive(test::readFile(f.backups + QLatin1Char('/') + name));
         EXPECT_FALSE(archive.manifest.includeAttachments) << c.what;
         EXPECT_TRUE(archive.attachments.empty()) << c.what;
         EXPECT_TRUE(archive.manifest.filesChecksum.empty()) << c.what;
@@ -225,13 +225,13 @@ TEST(ConflictProtectionTest, SmallImagesAllOnDiskGoIntoTheArchive)
     auto store = std::make_shared<CountingStore>();
     const QByteArray a(1000, 'a');
     test::LocalBackupFixture::writeAt(f.attachments + QStringLiteral("/a.jpg"), a);
-    AttachmentDigests checksums;
+    archive::AttachmentDigests checksums;
     checksums.insert(QStringLiteral("attachments/a.jpg"), QString::fromLatin1(test::sha256HexOf(a)));
 
     const QString name = test::await(f.service->restoreJob().archiveLocalSnapshotAsConflictProtection(
         checksums, test::await(f.service->archives().exportAll22Tables()), settings(), store));
-    const VerifiedZorvelArchive archive =
-        unpackAndVerifyZorvelArchive(test::readFile(f.backups + QLatin1Char('/') + name));
+    const archive::VerifiedZorvelArchive archive =
+        archive::unpackAndVerifyZorvelArchive(test::readFile(f.backups + QLatin1Char('/') + name));
     EXPECT_TRUE(archive.manifest.includeAttachments);
     ASSERT_EQ(archive.attachments.size(), 1u);
     EXPECT_EQ(archive.attachments[0].second, a);
@@ -253,19 +253,20 @@ TEST(ConflictProtectionTest, TheArchiveWrittenThroughAFileHasTheBytesOfTheRowsPa
         f.saveRecord(1250, {image});
         f.saveRecord(300);
         auto store = std::make_shared<CountingStore>();
-        AttachmentDigests checksums;
+        archive::AttachmentDigests checksums;
         checksums.insert(QStringLiteral("attachments/") + image, QString::fromLatin1(test::sha256HexOf(photo)));
         if (c.imageMissing)
             checksums.insert(QStringLiteral("attachments/gone.jpg"), QString(64, QLatin1Char('c')));
-        const SnapshotRows tables = test::await(f.service->archives().exportAll22Tables());
+        const archive::SnapshotRows tables = test::await(f.service->archives().exportAll22Tables());
 
         const QString name = test::await(
             f.service->restoreJob().archiveLocalSnapshotAsConflictProtection(checksums, tables, settings(), store));
-        AttachmentBytes images;
+        archive::AttachmentBytes images;
         if (!c.imageMissing)
             images.insert(QStringLiteral("attachments/") + image, photo);
-        const PackedZorvelBackup inMemory = c.imageMissing ? packZorvelArchive(f.clockMs, false, tables, {}, checksums)
-                                                           : packZorvelArchive(f.clockMs, true, tables, images);
+        const archive::PackedZorvelBackup inMemory = c.imageMissing
+            ? archive::packZorvelArchive(f.clockMs, false, tables, {}, checksums)
+            : archive::packZorvelArchive(f.clockMs, true, tables, images);
         EXPECT_EQ(test::readFile(f.backups + QLatin1Char('/') + name), inMemory.bytes) << c.what;
         EXPECT_EQ(test::LocalBackupFixture::filesIn(f.backups), QStringList{name}) << c.what;
     }

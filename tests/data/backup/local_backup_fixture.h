@@ -170,7 +170,7 @@ struct LocalBackupFixture {
 // A small valid archive made at `createdAtMs`.
 inline QByteArray archiveAt(qint64 createdAtMs)
 {
-    return backup::packZorvelArchive(createdAtMs, false, backup::SnapshotRows()).bytes;
+    return archive::packZorvelArchive(createdAtMs, false, archive::SnapshotRows()).bytes;
 }
 
 inline std::optional<QString> preference(LocalBackupFixture& f, const db::PreferenceKey& key)

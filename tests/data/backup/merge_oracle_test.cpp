@@ -31,7 +31,7 @@ constexpr qint64 kStart = test::kBuilderNow - 20 * kDayMs;
 
 Json exportTables(db::Connection& conn)
 {
-    return conn.transaction([&] { return snapshotJson(exportAll22Tables(conn)); });
+    return conn.transaction([&] { return archive::snapshotJson(archive::exportAll22Tables(conn)); });
 }
 
 // One change the record engine makes on one side; replayed as it is on the

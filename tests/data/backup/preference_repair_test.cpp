@@ -79,7 +79,7 @@ TEST(PreferenceRepairTest, TheToolbarDefaultAccountMustBeAnActiveNonLoanRestored
         const QString stored = toolbarWith(c.autoSelect, c.accountId);
         f.put(db::prefs::entryPreferences, stored);
         const std::vector<db::Asset> assets = c.assets;
-        f.run([assets](db::Connection& conn) { sanitizeDiyDefaultAccountInTransaction(conn, assets); });
+        f.run([assets](db::Connection& conn) { archive::sanitizeDiyDefaultAccountInTransaction(conn, assets); });
         const entry::DiyToolbarConfig after = entry::DiyToolbarConfig::decode(f.get(db::prefs::entryPreferences));
         if (c.cleared) {
             EXPECT_EQ(after.defaultAccountId(), -1) << c.what;
@@ -95,9 +95,9 @@ TEST(PreferenceRepairTest, MissingOrEmptyPreferencesAreNeverCreatedOrRewritten)
     RepairFixture f;
     f.put(db::prefs::assetListDisplay, QString());
     f.run([](db::Connection& c) {
-        sanitizeDiyDefaultAccountInTransaction(c, {});
-        sanitizeAssetDisplayPrefsInTransaction(c, {});
-        alignOnlineRateCooldownInTransaction(c, {currencyOf(QStringLiteral("USD"), 4000)});
+        archive::sanitizeDiyDefaultAccountInTransaction(c, {});
+        archive::sanitizeAssetDisplayPrefsInTransaction(c, {});
+        archive::alignOnlineRateCooldownInTransaction(c, {currencyOf(QStringLiteral("USD"), 4000)});
     });
     EXPECT_FALSE(f.get(db::prefs::entryPreferences));
     EXPECT_EQ(f.get(db::prefs::assetListDisplay), QString());
@@ -109,7 +109,7 @@ TEST(PreferenceRepairTest, HiddenAmountIdsOfVanishedAccountsAreDropped)
     RepairFixture f;
     const account::AssetListDisplayPrefs prefs(std::nullopt, {}, {3, 9}, true, false);
     f.put(db::prefs::assetListDisplay, prefs.encode());
-    f.run([](db::Connection& c) { sanitizeAssetDisplayPrefsInTransaction(c, {assetOf(9, 2, 4)}); });
+    f.run([](db::Connection& c) { archive::sanitizeAssetDisplayPrefsInTransaction(c, {assetOf(9, 2, 4)}); });
     const account::AssetListDisplayPrefs after =
         account::AssetListDisplayPrefs::parse(f.get(db::prefs::assetListDisplay));
     EXPECT_EQ(after.hiddenAmountAssetIds(), QList<qint64>({9}));
@@ -118,7 +118,9 @@ TEST(PreferenceRepairTest, HiddenAmountIdsOfVanishedAccountsAreDropped)
     // All present: the stored text is not touched (not even normalised).
     const QString loose = QStringLiteral(R"({"hiddenAmountAssetIds":[9,3]})");
     f.put(db::prefs::assetListDisplay, loose);
-    f.run([](db::Connection& c) { sanitizeAssetDisplayPrefsInTransaction(c, {assetOf(3, 0, 1), assetOf(9, 0, 1)}); });
+    f.run([](db::Connection& c) {
+        archive::sanitizeAssetDisplayPrefsInTransaction(c, {assetOf(3, 0, 1), assetOf(9, 0, 1)});
+    });
     EXPECT_EQ(f.get(db::prefs::assetListDisplay), loose);
 }
 
@@ -148,7 +150,7 @@ TEST(PreferenceRepairTest, TheRateCooldownRisesToTheNewestForeignRate)
             catalog::OnlineRateSettings().copyWith(std::nullopt, std::nullopt, std::nullopt, c.lastSynced).encode();
         f.put(db::prefs::onlineRateSettings, stored);
         const std::vector<db::Currency> currencies = c.currencies;
-        f.run([currencies](db::Connection& conn) { alignOnlineRateCooldownInTransaction(conn, currencies); });
+        f.run([currencies](db::Connection& conn) { archive::alignOnlineRateCooldownInTransaction(conn, currencies); });
         EXPECT_EQ(catalog::OnlineRateSettings::parse(f.get(db::prefs::onlineRateSettings)).lastSyncedAtMs(), c.expected)
             << c.what;
         if (c.expected == c.lastSynced) {
@@ -162,13 +164,13 @@ TEST(PreferenceRepairTest, AMalformedRateDocumentStaysAndTheTransactionCommits)
     RepairFixture f;
     const QString broken = QStringLiteral("{not json");
     f.put(db::prefs::onlineRateSettings, broken);
-    SnapshotRows restored;
+    archive::SnapshotRows restored;
     restored.currencies = {currencyOf(QStringLiteral("USD"), 4000)};
     db::AccountBook book{};
     book.id = 5;
     book.sort = 1;
     restored.accountBooks = {book};
-    f.run([restored](db::Connection& c) { repairPreferencesAfterReplaceInTransaction(c, restored); });
+    f.run([restored](db::Connection& c) { archive::repairPreferencesAfterReplaceInTransaction(c, restored); });
     EXPECT_EQ(f.get(db::prefs::onlineRateSettings), broken);
     EXPECT_EQ(f.get(db::prefs::currentBookId), QStringLiteral("5"));
 }

@@ -109,7 +109,10 @@ struct CrashProfile {
         for (const QString& name : images)
             ASSERT_TRUE(test::writeFile(attachments() + QLatin1Char('/') + name, (tag + name).toUtf8().repeated(4000)));
     }
-    QString tablesDigest() { return sha256Hex(snapshotJsonText(test::await(service->archives().exportAll22Tables()))); }
+    QString tablesDigest()
+    {
+        return sha256Hex(archive::snapshotJsonText(test::await(service->archives().exportAll22Tables())));
+    }
     // Relative path -> digest of every file of the attachments directory.
     QMap<QString, QString> imageSet() const
     {
@@ -222,8 +225,8 @@ TEST(RestoreCrashTest, AKilledRestoreLeavesTheOldOrTheNewLedger)
     {
         CrashProfile source(dir.file(QStringLiteral("source")));
         source.addRecords(400, QStringLiteral("new"), {QStringLiteral("n1.jpg"), QStringLiteral("n2.jpg")});
-        const SnapshotRows rows = test::await(source.service->archives().exportAll22Tables());
-        const AttachmentBytes files = test::await(source.service->archives().collectLocalAttachments(
+        const archive::SnapshotRows rows = test::await(source.service->archives().exportAll22Tables());
+        const archive::AttachmentBytes files = test::await(source.service->archives().collectLocalAttachments(
             {QStringLiteral("attachments/n1.jpg"), QStringLiteral("attachments/n2.jpg")}));
         ASSERT_TRUE(test::writeFile(
             archivePath,
@@ -288,8 +291,8 @@ TEST(RestoreKillTest, AKillBetweenStagingAndSwapLeavesAStagingDirectoryTheSelfHe
     {
         CrashProfile source(dir.file(QStringLiteral("source")));
         source.addRecords(3, QStringLiteral("new"), {QStringLiteral("n1.jpg")});
-        const SnapshotRows rows = test::await(source.service->archives().exportAll22Tables());
-        const AttachmentBytes files =
+        const archive::SnapshotRows rows = test::await(source.service->archives().exportAll22Tables());
+        const archive::AttachmentBytes files =
             test::await(source.service->archives().collectLocalAttachments({QStringLiteral("attachments/n1.jpg")}));
         ASSERT_TRUE(test::writeFile(
             archivePath,
@@ -349,8 +352,8 @@ TEST(RestoreKillTest, AKillAfterTheCommitHasTheImagesSwappedInAtTheNextStart)
     {
         CrashProfile source(dir.file(QStringLiteral("source")));
         source.addRecords(3, QStringLiteral("new"), {QStringLiteral("n1.jpg"), QStringLiteral("n2.jpg")});
-        const SnapshotRows rows = test::await(source.service->archives().exportAll22Tables());
-        const AttachmentBytes files = test::await(source.service->archives().collectLocalAttachments(
+        const archive::SnapshotRows rows = test::await(source.service->archives().exportAll22Tables());
+        const archive::AttachmentBytes files = test::await(source.service->archives().collectLocalAttachments(
             {QStringLiteral("attachments/n1.jpg"), QStringLiteral("attachments/n2.jpg")}));
         ASSERT_TRUE(test::writeFile(
             archivePath,

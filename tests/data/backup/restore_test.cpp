@@ -98,17 +98,17 @@ struct Profile {
     }
     // The archive of this profile's data (images of the attachments
     // directory that the rows reference when `include`).
-    PackedZorvelBackup pack(bool include = true, AttachmentDigests remoteManifest = {})
+    archive::PackedZorvelBackup pack(bool include = true, archive::AttachmentDigests remoteManifest = {})
     {
-        const SnapshotRows rows = test::await(service->archives().exportAll22Tables());
-        const QStringList referenced = extractReferencedAttachmentArchivePathsFromTables(rows);
-        const AttachmentBytes files = include ? test::await(service->archives().collectLocalAttachments(
-                                          QSet<QString>(referenced.begin(), referenced.end())))
-                                              : AttachmentBytes();
+        const archive::SnapshotRows rows = test::await(service->archives().exportAll22Tables());
+        const QStringList referenced = archive::extractReferencedAttachmentArchivePathsFromTables(rows);
+        const archive::AttachmentBytes files = include ? test::await(service->archives().collectLocalAttachments(
+                                                   QSet<QString>(referenced.begin(), referenced.end())))
+                                                       : archive::AttachmentBytes();
         return test::await(
             service->archives().packArchiveOffloaded(files, kRestoreClockMs, include, rows, remoteManifest));
     }
-    SnapshotRows rows() { return test::await(service->archives().exportAll22Tables()); }
+    archive::SnapshotRows rows() { return test::await(service->archives().exportAll22Tables()); }
     std::optional<QString> pref(const db::PreferenceKey& key)
     {
         auto read = [key](db::Connection& c) { return db::readPreference(c, key); };
@@ -171,14 +171,17 @@ struct RestoreFixture {
 };
 
 // The archive rebuilt with one change to its entries.
-QByteArray rezip(const QByteArray& bytes, const std::function<void(std::vector<ZipEntry>&)>& change)
+QByteArray rezip(const QByteArray& bytes, const std::function<void(std::vector<archive::ZipEntry>&)>& change)
 {
-    std::vector<ZipEntry> entries = ZipArchive::decode(bytes).entries();
+    std::vector<archive::ZipEntry> entries = archive::ZipArchive::decode(bytes).entries();
     change(entries);
-    return ZipArchive::encode(entries, QDateTime::fromMSecsSinceEpoch(kRestoreClockMs, Qt::UTC));
+    return archive::ZipArchive::encode(entries, QDateTime::fromMSecsSinceEpoch(kRestoreClockMs, Qt::UTC));
 }
 
-ZipEntry replaced(const ZipEntry& entry, const QByteArray& bytes) { return ZipEntry(entry.name(), bytes); }
+archive::ZipEntry replaced(const archive::ZipEntry& entry, const QByteArray& bytes)
+{
+    return archive::ZipEntry(entry.name(), bytes);
+}
 
 // ---- verification ------------------------------------------------------------------
 
@@ -189,52 +192,53 @@ TEST(RestoreVerificationTest, ABadArchiveIsRefusedBeforeAnythingChanges)
     f.source.addRecord(100, {QStringLiteral("a.jpg")});
     const QByteArray good = f.source.pack().bytes;
     f.device.addRecord(7); // unsaved local data: a protection archive would be due
-    const SnapshotRows before = f.device.rows();
+    const archive::SnapshotRows before = f.device.rows();
 
     struct Case {
         const char* what;
-        std::function<void(std::vector<ZipEntry>&)> change;
+        std::function<void(std::vector<archive::ZipEntry>&)> change;
         QString message;
     };
-    auto entryNamed = [](std::vector<ZipEntry>& entries, const char* name) -> ZipEntry& {
+    auto entryNamed = [](std::vector<archive::ZipEntry>& entries, const char* name) -> archive::ZipEntry& {
         return *std::find_if(entries.begin(), entries.end(),
-                             [name](const ZipEntry& e) { return e.name() == QLatin1String(name); });
+                             [name](const archive::ZipEntry& e) { return e.name() == QLatin1String(name); });
     };
     const std::vector<Case> cases = {
         {"database digest",
-         [&](std::vector<ZipEntry>& e) {
-             ZipEntry& db = entryNamed(e, "database.json");
+         [&](std::vector<archive::ZipEntry>& e) {
+             archive::ZipEntry& db = entryNamed(e, "database.json");
              db = replaced(db, db.bytes() + " ");
          },
          QStringLiteral("备份数据文件哈希校验失败（文件已被篡改或损坏），已拒绝恢复")},
         {"unlisted attachment",
-         [](std::vector<ZipEntry>& e) { e.emplace_back(QStringLiteral("attachments/x.jpg"), "x"); },
+         [](std::vector<archive::ZipEntry>& e) { e.emplace_back(QStringLiteral("attachments/x.jpg"), "x"); },
          QStringLiteral("备份包存在未在清单登记的额外附件（attachments/x.jpg），已拒绝恢复")},
         {"listed attachment missing",
-         [](std::vector<ZipEntry>& e) {
-             std::erase_if(e, [](const ZipEntry& z) { return z.name().startsWith(QLatin1String("attachments/")); });
+         [](std::vector<archive::ZipEntry>& e) {
+             std::erase_if(
+                 e, [](const archive::ZipEntry& z) { return z.name().startsWith(QLatin1String("attachments/")); });
          },
          QStringLiteral("备份包缺少清单登记的附件文件：attachments/a.jpg")},
         {"attachment digest",
-         [&](std::vector<ZipEntry>& e) {
-             ZipEntry& image = entryNamed(e, "attachments/a.jpg");
+         [&](std::vector<archive::ZipEntry>& e) {
+             archive::ZipEntry& image = entryNamed(e, "attachments/a.jpg");
              image = replaced(image, "changed");
          },
          QStringLiteral("备份附件哈希校验失败（attachments/a.jpg），已拒绝恢复")},
         {"no manifest",
-         [](std::vector<ZipEntry>& e) {
-             std::erase_if(e, [](const ZipEntry& z) { return z.name() == QLatin1String("manifest.json"); });
+         [](std::vector<archive::ZipEntry>& e) {
+             std::erase_if(e, [](const archive::ZipEntry& z) { return z.name() == QLatin1String("manifest.json"); });
          },
          QStringLiteral("备份包缺少 manifest.json")},
         {"manifest not json",
-         [&](std::vector<ZipEntry>& e) {
-             ZipEntry& m = entryNamed(e, "manifest.json");
+         [&](std::vector<archive::ZipEntry>& e) {
+             archive::ZipEntry& m = entryNamed(e, "manifest.json");
              m = replaced(m, "{");
          },
          QStringLiteral("备份包 manifest.json 解析失败")},
         {"manifest not an object",
-         [&](std::vector<ZipEntry>& e) {
-             ZipEntry& m = entryNamed(e, "manifest.json");
+         [&](std::vector<archive::ZipEntry>& e) {
+             archive::ZipEntry& m = entryNamed(e, "manifest.json");
              m = replaced(m, "[]");
          },
          QStringLiteral("备份包 manifest.json 结构损坏")},
@@ -258,7 +262,7 @@ TEST(RestoreReplaceTest, TablesJournalAndScopedPreferencesBelongToTheArchiveAfte
     RestoreFixture f;
     f.source.addRecord(100);
     f.source.addRecord(200);
-    const PackedZorvelBackup archive = f.source.pack();
+    const archive::PackedZorvelBackup archive = f.source.pack();
     f.device.addRecord(7);
     f.device.exec(QStringLiteral("INSERT OR REPLACE INTO zm_preference(key, value) VALUES ('budget_mode_1', '1'), "
                                  "('budget_modes', 'keep'), ('periodic_last_check_ms', '5'), "
@@ -298,8 +302,8 @@ TEST(RestoreReplaceTest, ALoneSurrogateInARemarkIsRestoredAsWritten)
         c.execute(QStringLiteral("UPDATE record SET remark = ? WHERE record_id = ?"), {remark, id});
     };
     test::await(f.source.database->write(std::move(write)));
-    const PackedZorvelBackup archive = f.source.pack();
-    const QByteArray document = ZipArchive::decode(archive.bytes)[QStringLiteral("database.json")]->bytes();
+    const archive::PackedZorvelBackup archive = f.source.pack();
+    const QByteArray document = archive::ZipArchive::decode(archive.bytes)[QStringLiteral("database.json")]->bytes();
     ASSERT_TRUE(document.contains("账单\\ud800晚餐"));
 
     f.device.restore(archive.bytes);
@@ -315,10 +319,10 @@ TEST(RestoreReplaceTest, ALoneSurrogateInARemarkIsRestoredAsWritten)
         {document.left(document.size() - 1), QStringLiteral("备份数据库 JSON 解析失败")},
         {QByteArray("[]"), QStringLiteral("备份数据库 JSON 顶层结构损坏")},
     };
-    const SnapshotRows before = f.device.rows();
+    const archive::SnapshotRows before = f.device.rows();
     for (const auto& [text, message] : cases) {
-        const QByteArray bad = rezip(archive.bytes, [&](std::vector<ZipEntry>& entries) {
-            for (ZipEntry& entry : entries) {
+        const QByteArray bad = rezip(archive.bytes, [&](std::vector<archive::ZipEntry>& entries) {
+            for (archive::ZipEntry& entry : entries) {
                 if (entry.name() == QLatin1String("database.json")) {
                     entry = replaced(entry, text);
                 } else if (entry.name() == QLatin1String("manifest.json")) {
@@ -373,7 +377,7 @@ TEST(RestoreProtectionTest, NoProtectionArchiveWhenTheLocalDataIsSafeElsewhere)
         f.source.addRecord(100);
         c.arrange(f);
         Profile& from = c.archiveOfTheDevice ? f.device : f.source;
-        const SnapshotRows expected = from.rows();
+        const archive::SnapshotRows expected = from.rows();
         f.device.restore(from.pack().bytes);
         EXPECT_TRUE(f.device.conflictArchives().isEmpty()) << c.what;
         EXPECT_EQ(f.device.rows().records, expected.records) << c.what;
@@ -451,8 +455,8 @@ TEST(RestoreRaceTest, ABillSavedDuringTheRestoreIsProtectedThenReplaced)
     // The newer protection archive (the retry's) holds both local bills.
     qsizetype most = 0;
     for (const QString& name : archives) {
-        const VerifiedZorvelArchive verified =
-            unpackAndVerifyZorvelArchive(test::readFile(f.device.backups + QLatin1Char('/') + name));
+        const archive::VerifiedZorvelArchive verified =
+            archive::unpackAndVerifyZorvelArchive(test::readFile(f.device.backups + QLatin1Char('/') + name));
         most = std::max(most, verified.tables.rowCount(QStringLiteral("record")));
     }
     EXPECT_EQ(most, 2);
@@ -524,17 +528,17 @@ TEST(RestoreAttachmentTest, AStagingFailingPartWayLeavesNoStagingDirectory)
     f.source.addRecord(100, {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")});
     const QByteArray archive = f.source.pack().bytes;
     f.device.putImage(QStringLiteral("old.jpg"), imageBytes("old"));
-    const SnapshotRows before = f.device.rows();
+    const archive::SnapshotRows before = f.device.rows();
 
     struct Case {
         const char* what;
-        std::function<void(AttachmentBytes&)> change;
+        std::function<void(archive::AttachmentBytes&)> change;
         QString message;
     };
     const std::vector<Case> cases = {
-        {"hash mismatch", [](AttachmentBytes& e) { e[QStringLiteral("attachments/b.jpg")] = "changed"; },
+        {"hash mismatch", [](archive::AttachmentBytes& e) { e[QStringLiteral("attachments/b.jpg")] = "changed"; },
          QStringLiteral("暂存附件哈希校验失败：attachments/b.jpg")},
-        {"missing entry", [](AttachmentBytes& e) { e.remove(QStringLiteral("attachments/b.jpg")); },
+        {"missing entry", [](archive::AttachmentBytes& e) { e.remove(QStringLiteral("attachments/b.jpg")); },
          QStringLiteral("暂存附件文件缺失：attachments/b.jpg")},
     };
     for (const Case& c : cases) {
@@ -582,8 +586,8 @@ TEST(RestoreAttachmentTest, AnArchiveWithImagesLeavesExactlyItsReferencedAndTheP
     f.source.putImage(QStringLiteral("pinned_in.jpg"), imageBytes("archive copy"));
     f.source.addRecord(100, {QStringLiteral("a.jpg"), QStringLiteral("pinned_in.jpg")});
     // An image listed in the archive but referenced by no row.
-    const SnapshotRows rows = f.source.rows();
-    AttachmentBytes files = test::await(f.source.service->archives().collectLocalAttachments(
+    const archive::SnapshotRows rows = f.source.rows();
+    archive::AttachmentBytes files = test::await(f.source.service->archives().collectLocalAttachments(
         {QStringLiteral("attachments/a.jpg"), QStringLiteral("attachments/pinned_in.jpg")}));
     files.insert(QStringLiteral("attachments/unreferenced.jpg"), imageBytes("u"));
     const QByteArray archive =
@@ -676,9 +680,9 @@ TEST(RestoreAttachmentTest, HydrationReusesLocalCopiesAndCountsFailedOrWrongDown
     RestoreFixture f;
     const QByteArray local = imageBytes("local copy"), remoteGood = imageBytes("good"), wrong = imageBytes("w");
     f.source.addRecord(100, {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")});
-    const AttachmentDigests remoteManifest{{QStringLiteral("attachments/a.jpg"), sha256Hex(local)},
-                                           {QStringLiteral("attachments/b.jpg"), sha256Hex(remoteGood)},
-                                           {QStringLiteral("attachments/c.jpg"), sha256Hex(imageBytes("c"))}};
+    const archive::AttachmentDigests remoteManifest{{QStringLiteral("attachments/a.jpg"), sha256Hex(local)},
+                                                    {QStringLiteral("attachments/b.jpg"), sha256Hex(remoteGood)},
+                                                    {QStringLiteral("attachments/c.jpg"), sha256Hex(imageBytes("c"))}};
     const QByteArray archive = f.source.pack(false, remoteManifest).bytes;
 
     f.device.putImage(QStringLiteral("elsewhere.jpg"), local);

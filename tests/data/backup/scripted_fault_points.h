@@ -10,7 +10,7 @@ namespace zm::test {
 
 struct ScriptedFaultPoints final : backup::BackupFaultPoints {
     std::function<QCoro::Task<>(int attempt)> beforeRestoreReplace;
-    std::function<void(backup::AttachmentBytes&)> beforeRestoreStagingOf;
+    std::function<void(archive::AttachmentBytes&)> beforeRestoreStagingOf;
     std::function<bool(const QString& from, const QString& to)> restoreSwapRename;
     std::function<QCoro::Task<>()> afterPacked;
     std::function<QCoro::Task<>()> beforeSyncReplace;
@@ -25,7 +25,7 @@ struct ScriptedFaultPoints final : backup::BackupFaultPoints {
         if (beforeRestoreReplace)
             co_await beforeRestoreReplace(attempt);
     }
-    void beforeRestoreStaging(backup::AttachmentBytes& entries) override
+    void beforeRestoreStaging(archive::AttachmentBytes& entries) override
     {
         if (beforeRestoreStagingOf)
             beforeRestoreStagingOf(entries);

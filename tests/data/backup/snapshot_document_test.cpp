@@ -39,13 +39,13 @@ struct SnapshotDb {
             return 0;
         }));
     }
-    SnapshotRows exportRows()
+    archive::SnapshotRows exportRows()
     {
-        return test::await(database->read([](db::Connection& c) { return exportAll22Tables(c); }));
+        return test::await(database->read([](db::Connection& c) { return archive::exportAll22Tables(c); }));
     }
-    ExportedSnapshot exportStreamed()
+    archive::ExportedSnapshot exportStreamed()
     {
-        return test::await(database->read([](db::Connection& c) { return exportSnapshotForArchive(c); }));
+        return test::await(database->read([](db::Connection& c) { return archive::exportSnapshotForArchive(c); }));
     }
 };
 
@@ -88,18 +88,18 @@ TEST(SnapshotDocumentTest, TablesAndKeysFollowTheDocumentLayout)
         {"note", "id title content create_time update_time trash_time"},
         {"currency", "code name symbol type rate_to_anchor anchor_code rate_refresh_time icon enable"},
     };
-    const Json document = snapshotJson(SnapshotRows{});
+    const Json document = archive::snapshotJson(archive::SnapshotRows{});
     ASSERT_EQ(document.size(), layout.size());
     int i = 0;
     for (auto it = document.begin(); it != document.end(); ++it, ++i)
         EXPECT_EQ(QString::fromStdString(it.key()), layout[size_t(i)].first);
 
     // Every key of every table, in order, from one row of each table.
-    SnapshotRows one;
+    archive::SnapshotRows one;
 #define ZM_TEST_ONE_ROW(member, Descriptor, key) one.member.emplace_back();
     ZM_SNAPSHOT_TABLES(ZM_TEST_ONE_ROW)
 #undef ZM_TEST_ONE_ROW
-    const Json full = Json::parse(snapshotJsonText(one).toStdString());
+    const Json full = Json::parse(archive::snapshotJsonText(one).toStdString());
     int keyCount = 0;
     for (const auto& [table, keys] : layout) {
         QStringList got;
@@ -110,7 +110,7 @@ TEST(SnapshotDocumentTest, TablesAndKeysFollowTheDocumentLayout)
     }
     EXPECT_EQ(keyCount, 234);
 
-    const QByteArray empty = snapshotJsonText(SnapshotRows{});
+    const QByteArray empty = archive::snapshotJsonText(archive::SnapshotRows{});
     EXPECT_EQ(empty.size(), 354);
     EXPECT_EQ(sha256Hex(empty), QStringLiteral("61a7646790abec27e1399c99fafce4a5e122cc67e13a884f7f2ccbdcc19341c1"));
 }
@@ -132,7 +132,7 @@ TEST(SnapshotDocumentTest, ExportOrdersRowsByKeyAndEncodesMoney)
         for (const auto& [asset, book] : std::vector<std::pair<qint64, qint64>>{{2, 1}, {1, 3}, {1, 2}})
             c.insert(db::AssetBooksTable(), db::AssetBooksCompanion{.assetId = asset, .bookId = book});
     });
-    const SnapshotRows rows = s.exportRows();
+    const archive::SnapshotRows rows = s.exportRows();
     ASSERT_EQ(rows.records.size(), 3u);
     EXPECT_EQ(rows.records[0].recordId, QStringLiteral("B"));
     EXPECT_EQ(rows.records[1].recordId, QStringLiteral("a"));
@@ -146,7 +146,7 @@ TEST(SnapshotDocumentTest, ExportOrdersRowsByKeyAndEncodesMoney)
     EXPECT_FALSE(rows.accountBooks.empty()); // the seed
     EXPECT_FALSE(rows.currencies.empty());
 
-    const QByteArray text = snapshotJsonText(rows);
+    const QByteArray text = archive::snapshotJsonText(rows);
     EXPECT_TRUE(text.contains(
         "{\"record_id\":\"B\",\"type\":0,\"sub_type\":-1,\"money_minor\":9007199254740991,\"remark\":\"\","
         "\"record_time\":5,\"record_cat_id\":-1,\"asset_id\":-1,\"from_asset_id\":-1,\"to_asset_id\":-1,"
@@ -160,15 +160,15 @@ TEST(SnapshotDocumentTest, ExportOrdersRowsByKeyAndEncodesMoney)
     EXPECT_FALSE(text.contains("zm_preference"));
     EXPECT_FALSE(text.contains("zm_write_command"));
     EXPECT_FALSE(text.contains("command_id"));
-    EXPECT_EQ(snapshotJsonText(s.exportRows()), text);
+    EXPECT_EQ(archive::snapshotJsonText(s.exportRows()), text);
     EXPECT_EQ(s.exportStreamed().text(), text);
 
     // The text read back validates to the same rows and is written again
     // byte for byte, also through the JSON form.
     const Json parsed = Json::parse(text.toStdString());
-    EXPECT_EQ(parseAndValidateAll22Tables(parsed, nullptr), rows);
+    EXPECT_EQ(archive::parseAndValidateAll22Tables(parsed, nullptr), rows);
     EXPECT_EQ(jsontext::canonicalJson(parsed), text);
-    EXPECT_EQ(jsontext::canonicalJson(snapshotJson(rows)), text);
+    EXPECT_EQ(jsontext::canonicalJson(archive::snapshotJson(rows)), text);
 }
 
 TEST(SnapshotDocumentTest, StreamedExportGivesTheArchiveOfTheWholeBufferPath)
@@ -192,30 +192,31 @@ TEST(SnapshotDocumentTest, StreamedExportGivesTheArchiveOfTheWholeBufferPath)
                                  "(SELECT min(rowid) FROM installment)"));
         return 0;
     }));
-    const SnapshotRows rows = test::await(database->read([](db::Connection& c) { return exportAll22Tables(c); }));
-    const ExportedSnapshot streamed =
-        test::await(database->read([](db::Connection& c) { return exportSnapshotForArchive(c); }));
+    const archive::SnapshotRows rows =
+        test::await(database->read([](db::Connection& c) { return archive::exportAll22Tables(c); }));
+    const archive::ExportedSnapshot streamed =
+        test::await(database->read([](db::Connection& c) { return archive::exportSnapshotForArchive(c); }));
     test::await(database->close());
 
-    const QByteArray text = snapshotJsonText(rows);
+    const QByteArray text = archive::snapshotJsonText(rows);
     EXPECT_GT(text.size(), qsizetype(8) << 20);
     EXPECT_EQ(streamed.text(), text);
     EXPECT_EQ(streamed.databaseSha256, sha256Hex(text));
     EXPECT_EQ(streamed.rowCounts, rows.rowCounts());
     EXPECT_EQ(streamed.totalRows(), rows.totalRows());
-    const QStringList paths = extractReferencedAttachmentArchivePathsFromTables(rows);
+    const QStringList paths = archive::extractReferencedAttachmentArchivePathsFromTables(rows);
     EXPECT_EQ(streamed.referencedPaths, paths);
     EXPECT_TRUE(paths.contains(QStringLiteral("attachments/d.jpg"))
                 && paths.contains(QStringLiteral("attachments/e.jpg")))
         << paths.join(QLatin1Char(' ')).toStdString();
 
-    const AttachmentBytes images{{QStringLiteral("a.jpg"), QByteArray("jpeg bytes")}};
-    const QByteArray whole = packZorvelArchive(1709622489500, true, rows, images).bytes;
-    EXPECT_EQ(packZorvelArchive(1709622489500, true, streamed, images).bytes, whole);
-    const AttachmentDigests remote{{QStringLiteral("a.jpg"), QString(64, QLatin1Char('a'))}};
-    EXPECT_EQ(packZorvelArchive(1, false, streamed, {}, remote).bytes,
-              packZorvelArchive(1, false, rows, {}, remote).bytes);
-    EXPECT_EQ(unpackAndVerifyZorvelArchive(whole).manifest.totalRows(), rows.totalRows());
+    const archive::AttachmentBytes images{{QStringLiteral("a.jpg"), QByteArray("jpeg bytes")}};
+    const QByteArray whole = archive::packZorvelArchive(1709622489500, true, rows, images).bytes;
+    EXPECT_EQ(archive::packZorvelArchive(1709622489500, true, streamed, images).bytes, whole);
+    const archive::AttachmentDigests remote{{QStringLiteral("a.jpg"), QString(64, QLatin1Char('a'))}};
+    EXPECT_EQ(archive::packZorvelArchive(1, false, streamed, {}, remote).bytes,
+              archive::packZorvelArchive(1, false, rows, {}, remote).bytes);
+    EXPECT_EQ(archive::unpackAndVerifyZorvelArchive(whole).manifest.totalRows(), rows.totalRows());
 }
 
 TEST(SnapshotDocumentTest, ExportWithoutTheTextPacksIntoADeviceTheArchiveOfTheWholeBufferPath)
@@ -228,24 +229,25 @@ TEST(SnapshotDocumentTest, ExportWithoutTheTextPacksIntoADeviceTheArchiveOfTheWh
     const QString file = dir.file(QStringLiteral("generated.sqlite"));
     ledger::generateLedgerFile(file, ledger::LedgerGeneratorOptions{.records = 24000, .years = 3, .plans = true});
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(file);
-    const SnapshotRows rows = test::await(database->read([](db::Connection& c) { return exportAll22Tables(c); }));
+    const archive::SnapshotRows rows =
+        test::await(database->read([](db::Connection& c) { return archive::exportAll22Tables(c); }));
     auto digest = std::make_shared<crypto::Sha256>();
     sync::startSyncDigest(*digest);
-    const ExportedDocument document =
-        test::await(database->read([digest](db::Connection& c) { return exportDocumentForArchive(c, digest); }));
+    const archive::ExportedDocument document = test::await(
+        database->read([digest](db::Connection& c) { return archive::exportDocumentForArchive(c, digest); }));
     test::await(database->close());
 
-    const QByteArray text = snapshotJsonText(rows);
+    const QByteArray text = archive::snapshotJsonText(rows);
     EXPECT_EQ(document.database.size, text.size());
     EXPECT_EQ(document.databaseSha256, sha256Hex(text));
     EXPECT_EQ(document.rowCounts, rows.rowCounts());
-    EXPECT_EQ(document.referencedPaths, extractReferencedAttachmentArchivePathsFromTables(rows));
+    EXPECT_EQ(document.referencedPaths, archive::extractReferencedAttachmentArchivePathsFromTables(rows));
     const QByteArray attachmentsText = sync::canonicalSyncAttachmentsText({});
     EXPECT_EQ(sync::finishSyncDigest(*digest, attachmentsText),
               sync::syncDigestOfCanonicalTexts(text, attachmentsText));
 
-    AttachmentBytes images;
-    std::vector<AttachmentFile> files;
+    archive::AttachmentBytes images;
+    std::vector<archive::AttachmentFile> files;
     for (const auto& [name, size] :
          {std::pair{QStringLiteral("b.jpg"), qsizetype(9) << 20}, std::pair{QStringLiteral("a.jpg"), qsizetype(10)},
           std::pair{QStringLiteral("sub/c.jpg"), qsizetype(0)}}) {
@@ -256,28 +258,30 @@ TEST(SnapshotDocumentTest, ExportWithoutTheTextPacksIntoADeviceTheArchiveOfTheWh
         QDir().mkpath(QFileInfo(path).absolutePath());
         ASSERT_TRUE(test::writeFile(path, bytes));
         images.insert(QStringLiteral("attachments/") + name, bytes);
-        files.push_back(AttachmentFile{QStringLiteral("attachments/") + name, path});
+        files.push_back(archive::AttachmentFile{QStringLiteral("attachments/") + name, path});
     }
-    const auto packInto = [&](bool include, std::vector<AttachmentFile> given, const AttachmentDigests& remote) {
+    const auto packInto = [&](bool include, std::vector<archive::AttachmentFile> given,
+                              const archive::AttachmentDigests& remote) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         const ZorvelManifest manifest =
-            packZorvelArchiveInto(buffer, 1709622489500, include, document, std::move(given), remote);
+            archive::packZorvelArchiveInto(buffer, 1709622489500, include, document, std::move(given), remote);
         return std::pair{bytes, manifest};
     };
-    const PackedZorvelBackup whole = packZorvelArchive(1709622489500, true, rows, images);
+    const archive::PackedZorvelBackup whole = archive::packZorvelArchive(1709622489500, true, rows, images);
     const auto [bytes, manifest] = packInto(true, files, {});
     EXPECT_EQ(bytes, whole.bytes);
     EXPECT_EQ(manifest.filesChecksum, whole.manifest.filesChecksum);
-    const AttachmentDigests remote{{QStringLiteral("a.jpg"), QString(64, QLatin1Char('a'))}};
-    EXPECT_EQ(packInto(false, files, remote).first, packZorvelArchive(1709622489500, false, rows, {}, remote).bytes);
-    EXPECT_EQ(unpackAndVerifyZorvelArchive(bytes).attachments.size(), 3u);
+    const archive::AttachmentDigests remote{{QStringLiteral("a.jpg"), QString(64, QLatin1Char('a'))}};
+    EXPECT_EQ(packInto(false, files, remote).first,
+              archive::packZorvelArchive(1709622489500, false, rows, {}, remote).bytes);
+    EXPECT_EQ(archive::unpackAndVerifyZorvelArchive(bytes).attachments.size(), 3u);
 
     files.push_back(
-        AttachmentFile{QStringLiteral("attachments/gone.jpg"), dir.file(QStringLiteral("images/gone.jpg"))});
+        archive::AttachmentFile{QStringLiteral("attachments/gone.jpg"), dir.file(QStringLiteral("images/gone.jpg"))});
     EXPECT_FAILURE(packInto(true, files, {}), storageUnavailable, "无法读取本地图片附件");
-    files.back() = AttachmentFile{QStringLiteral("a.jpg"), files[1].filePath};
+    files.back() = archive::AttachmentFile{QStringLiteral("a.jpg"), files[1].filePath};
     EXPECT_FAILURE(packInto(true, files, {}), validation, "重复的附件路径：attachments/a.jpg");
 }
 
@@ -304,29 +308,30 @@ TEST(SnapshotDocumentTest, TextsWithLoneSurrogatesSurviveTheDatabaseAndTheDocume
             c.insert(db::RemarksTable(), db::RemarksCompanion{.content = remark, .recordCatId = -1});
         }
     });
-    const SnapshotRows rows = source.exportRows();
+    const archive::SnapshotRows rows = source.exportRows();
     ASSERT_EQ(rows.records.size(), remarks.size());
     for (size_t i = 0; i < remarks.size(); ++i) {
         EXPECT_EQ(rows.records[i].remark, remarks[i]) << i;
         EXPECT_EQ(rows.remarks[i].content, remarks[i]) << i;
     }
-    const QByteArray text = snapshotJsonText(rows);
+    const QByteArray text = archive::snapshotJsonText(rows);
     EXPECT_TRUE(text.contains("\"content\":\"ab\\ud800cd\"")) << text.toStdString();
     EXPECT_TRUE(text.contains("\"content\":\"x\\udc00\""));
     EXPECT_TRUE(text.contains("\"content\":\"\\u0000x\\u0000y\""));
     // The JSON form the merge works on writes the same bytes.
-    EXPECT_EQ(jsontext::canonicalJson(snapshotJson(rows)), text);
+    EXPECT_EQ(jsontext::canonicalJson(archive::snapshotJson(rows)), text);
 
-    const SnapshotRows read = parseAndValidateAll22Tables(SnapshotTables::index(text), nullptr);
+    const archive::SnapshotRows read =
+        archive::parseAndValidateAll22Tables(archive::SnapshotTables::index(text), nullptr);
     EXPECT_EQ(read, rows);
 
     SnapshotDb target;
-    const auto shared = std::make_shared<const SnapshotRows>(read);
+    const auto shared = std::make_shared<const archive::SnapshotRows>(read);
     target.write([shared](db::Connection& c) {
-        clearAll22TablesInTransaction(c);
-        insertAll22TablesInTransaction(c, *shared);
+        archive::clearAll22TablesInTransaction(c);
+        archive::insertAll22TablesInTransaction(c, *shared);
     });
-    EXPECT_EQ(snapshotJsonText(target.exportRows()), text);
+    EXPECT_EQ(archive::snapshotJsonText(target.exportRows()), text);
 }
 
 TEST(SnapshotDocumentTest, MoneyCodec)
@@ -434,10 +439,10 @@ TEST(SnapshotValidationTest, ValueRules)
             + QLatin1Char('=')
             + QString::fromStdString(c.value.is_discarded() ? std::string("<absent>") : c.value.dump());
         if (!c.message) {
-            EXPECT_NO_THROW(parseAndValidateAll22Tables(doc, nullptr)) << label.toStdString();
+            EXPECT_NO_THROW(archive::parseAndValidateAll22Tables(doc, nullptr)) << label.toStdString();
             continue;
         }
-        const Failure f = test::failureOf([&] { parseAndValidateAll22Tables(doc, nullptr); });
+        const Failure f = test::failureOf([&] { archive::parseAndValidateAll22Tables(doc, nullptr); });
         EXPECT_EQ(f.code(), FailureCode::corruptData) << label.toStdString();
         EXPECT_EQ(f.message(), QString::fromUtf8(c.message)) << label.toStdString();
     }
@@ -454,7 +459,7 @@ TEST(SnapshotValidationTest, ValueRules)
     doc["bank_card"] = Json::parse(
         R"([{"id": 1, "card_type": 0, "create_date": 0, "card_name": "a", "card_no": "1", "card_owner": "o"}])");
     doc["currency"][0]["enable"] = nullptr;
-    const ValidatedDatabaseRows rows = parseAndValidateAll22Tables(doc, nullptr);
+    const archive::ValidatedDatabaseRows rows = archive::parseAndValidateAll22Tables(doc, nullptr);
     EXPECT_EQ(rows.accountBooks[0].id, 42);
     EXPECT_EQ(rows.accountBooks[0].type, 1);
     EXPECT_EQ(rows.accountBooks[0].sort, 1);
@@ -479,15 +484,15 @@ TEST(SnapshotValidationTest, TablesCountsAndSeedInvariants)
     Json doc = baseDocument();
     ZorvelManifest manifest;
     manifest.tableCounts = {{QStringLiteral("note"), 3}, {QStringLiteral("other"), 7}};
-    EXPECT_FAILURE(parseAndValidateAll22Tables(doc, &manifest), corruptData,
+    EXPECT_FAILURE(archive::parseAndValidateAll22Tables(doc, &manifest), corruptData,
                    "备份表 note 记录数（0）与清单（3）不一致");
     manifest.tableCounts = {{QStringLiteral("note"), 0}, {QStringLiteral("record"), 1}};
-    EXPECT_NO_THROW(parseAndValidateAll22Tables(doc, &manifest));
+    EXPECT_NO_THROW(archive::parseAndValidateAll22Tables(doc, &manifest));
 
     doc["tag"] = Json::object();
-    EXPECT_FAILURE(parseAndValidateAll22Tables(doc, nullptr), corruptData, "备份表 tag 必须为数组");
+    EXPECT_FAILURE(archive::parseAndValidateAll22Tables(doc, nullptr), corruptData, "备份表 tag 必须为数组");
     doc["tag"] = Json::array({1});
-    EXPECT_FAILURE(parseAndValidateAll22Tables(doc, nullptr), corruptData, "备份表 tag 行记录格式损坏");
+    EXPECT_FAILURE(archive::parseAndValidateAll22Tables(doc, nullptr), corruptData, "备份表 tag 行记录格式损坏");
 
     // The first bad column in key order wins, whatever the object's order.
     doc = baseDocument();
@@ -497,19 +502,21 @@ TEST(SnapshotValidationTest, TablesCountsAndSeedInvariants)
     for (auto it = doc["record"][0].begin(); it != doc["record"][0].end(); ++it)
         row[it.key()] = it.value();
     doc["record"][0] = row;
-    EXPECT_FAILURE(parseAndValidateAll22Tables(doc, nullptr), corruptData, "表 record 缺少有效的文本字段 remark");
+    EXPECT_FAILURE(archive::parseAndValidateAll22Tables(doc, nullptr), corruptData,
+                   "表 record 缺少有效的文本字段 remark");
 
     doc = baseDocument();
     doc["account_book"] = Json::array();
-    EXPECT_FAILURE(parseAndValidateAll22Tables(doc, nullptr), corruptData,
+    EXPECT_FAILURE(archive::parseAndValidateAll22Tables(doc, nullptr), corruptData,
                    "备份数据缺少有效账本（account_book 不能为空），已拒绝恢复");
-    EXPECT_NO_THROW(parseAndValidateAll22Tables(doc, nullptr, /*requireSeedInvariants=*/false));
+    EXPECT_NO_THROW(archive::parseAndValidateAll22Tables(doc, nullptr, /*requireSeedInvariants=*/false));
     doc = baseDocument();
     doc["currency"][0]["code"] = "USD";
-    EXPECT_FAILURE(parseAndValidateAll22Tables(doc, nullptr), corruptData, "备份数据缺少本位币 CNY 配置，已拒绝恢复");
-    EXPECT_NO_THROW(parseAndValidateAll22Tables(doc, nullptr, /*requireSeedInvariants=*/false));
+    EXPECT_FAILURE(archive::parseAndValidateAll22Tables(doc, nullptr), corruptData,
+                   "备份数据缺少本位币 CNY 配置，已拒绝恢复");
+    EXPECT_NO_THROW(archive::parseAndValidateAll22Tables(doc, nullptr, /*requireSeedInvariants=*/false));
     doc["currency"][0]["code"] = " cny ";
-    EXPECT_NO_THROW(parseAndValidateAll22Tables(doc, nullptr));
+    EXPECT_NO_THROW(archive::parseAndValidateAll22Tables(doc, nullptr));
 
     // Repeated keys and dangling references are not this check's concern;
     // unknown keys and members are ignored.
@@ -518,7 +525,7 @@ TEST(SnapshotValidationTest, TablesCountsAndSeedInvariants)
     doc["record"][1]["unknown"] = "x";
     doc["tag_record"] = Json::parse(R"([{"tag_id": "missing", "record_id": "r"}])");
     doc["other_table"] = 5;
-    const ValidatedDatabaseRows rows = parseAndValidateAll22Tables(doc, nullptr);
+    const archive::ValidatedDatabaseRows rows = archive::parseAndValidateAll22Tables(doc, nullptr);
     EXPECT_EQ(rows.records.size(), 2u);
     EXPECT_EQ(rows.tagRecords.size(), 1u);
 }

@@ -16,7 +16,7 @@ using jsontext::Json;
 
 bool scannerAccepts(const std::string& text)
 {
-    return scanStrictJson(text.data(), qsizetype(text.size()), nullptr).has_value();
+    return archive::scanStrictJson(text.data(), qsizetype(text.size()), nullptr).has_value();
 }
 
 bool nlohmannAccepts(const std::string& text)
@@ -179,7 +179,7 @@ TEST(SnapshotTextTest, IndexesTheTablesAsADecodedDocumentHoldsThem)
     const QByteArray text(
         "{\"tag\":[{\"tag_id\":1}],\"other\":[1,2,3],\"re\\u0063ord\":[{\"record_id\":\"a\"},{\"record_id\":\"b\"}],"
         "\"tag\":[{\"tag_id\":2},{\"tag_id\":3,\"n\":[{},[]]}],\"note\":null}");
-    const SnapshotTables tables = SnapshotTables::index(text);
+    const archive::SnapshotTables tables = archive::SnapshotTables::index(text);
     const Json decoded = Json::parse(text.toStdString());
     EXPECT_EQ(tables.rowCount(QStringLiteral("record")), 2);
     EXPECT_EQ(tables.rowCount(QStringLiteral("tag")), 2);
@@ -213,10 +213,10 @@ TEST(SnapshotTextTest, IndexesTheTablesAsADecodedDocumentHoldsThem)
     };
     for (const Case& c : cases) {
         if (!c.message) {
-            EXPECT_NO_THROW(SnapshotTables::index(QByteArray(c.text))) << c.text;
+            EXPECT_NO_THROW(archive::SnapshotTables::index(QByteArray(c.text))) << c.text;
             continue;
         }
-        test::expectFailure([&] { SnapshotTables::index(QByteArray(c.text)); }, FailureCode::corruptData,
+        test::expectFailure([&] { archive::SnapshotTables::index(QByteArray(c.text)); }, FailureCode::corruptData,
                             QString::fromUtf8(c.message));
     }
 }
@@ -253,18 +253,18 @@ TEST(SnapshotTextTest, TypedValidationOverTheTextEqualsTheDecodedDocuments)
     };
     for (const std::string& text : documents) {
         const Json decoded = Json::parse(text);
-        const SnapshotTables tables = SnapshotTables::index(QByteArray::fromStdString(text));
+        const archive::SnapshotTables tables = archive::SnapshotTables::index(QByteArray::fromStdString(text));
         for (const bool seed : {true, false}) {
             for (const ZorvelManifest* m : std::vector<const ZorvelManifest*>{&manifest, nullptr}) {
-                std::optional<ValidatedDatabaseRows> expected, actual;
+                std::optional<archive::ValidatedDatabaseRows> expected, actual;
                 QString expectedFailure, actualFailure;
                 try {
-                    expected = parseAndValidateAll22Tables(decoded, m, seed);
+                    expected = archive::parseAndValidateAll22Tables(decoded, m, seed);
                 } catch (const Failure& f) {
                     expectedFailure = f.message();
                 }
                 try {
-                    actual = parseAndValidateAll22Tables(tables, m, seed);
+                    actual = archive::parseAndValidateAll22Tables(tables, m, seed);
                 } catch (const Failure& f) {
                     actualFailure = f.message();
                 }
@@ -292,16 +292,17 @@ TEST(SnapshotTextTest, CanonicalSyncTextRowByRowEqualsTheDecodedDocuments)
         + QByteArray(",\"rel_info\":{\"z\":[{},[]],\"a\":null}},{\"record_id\":\"a\",\"x\":2.5e-3,"
                      "\"y\":18446744073709551615,\"s\":\"\\u00e9\\n\\/\\\"\"}],"
                      "\"tag\":[{\"tag_id\":1}],\"note\":null,\"tag\":[{\"tag_id\":2,\"tag_id\":3}]}");
-    const SnapshotTables tables = SnapshotTables::index(text);
+    const archive::SnapshotTables tables = archive::SnapshotTables::index(text);
     EXPECT_EQ(tables.canonicalSyncTablesText(), sync::canonicalSyncTablesText(tables.toJson()));
-    const SnapshotTables empty = SnapshotTables::index(QByteArray("{}"));
+    const archive::SnapshotTables empty = archive::SnapshotTables::index(QByteArray("{}"));
     EXPECT_EQ(empty.canonicalSyncTablesText(), sync::canonicalSyncTablesText(empty.toJson()));
 }
 
 TEST(SnapshotTextTest, LoneSurrogateEscapesOfOurWriterReadBackToTheSameText)
 {
     auto scans = [](const std::string& text) {
-        return scanStrictJson(text.data(), qsizetype(text.size()), nullptr, LoneSurrogates::accepted).has_value();
+        return archive::scanStrictJson(text.data(), qsizetype(text.size()), nullptr, archive::LoneSurrogates::accepted)
+            .has_value();
     };
     const QChar high(0xd800), low(0xdc00), otherHigh(0xdbff);
     const std::vector<QString> texts{
@@ -320,7 +321,7 @@ TEST(SnapshotTextTest, LoneSurrogateEscapesOfOurWriterReadBackToTheSameText)
         const std::string json = written.toStdString();
         ASSERT_TRUE(scans(json)) << json;
         EXPECT_FALSE(scannerAccepts(json)) << json; // nlohmann's strict form refuses it
-        const Json decoded = decodeScannedJson(json.data(), json.data() + json.size());
+        const Json decoded = archive::decodeScannedJson(json.data(), json.data() + json.size());
         ASSERT_TRUE(decoded.is_string()) << json;
         EXPECT_EQ(jsontext::fromGeneralizedUtf8(decoded.get<std::string>()), text) << json;
         EXPECT_EQ(jsontext::toGeneralizedUtf8(text).toStdString(), decoded.get<std::string>()) << json;
@@ -329,7 +330,7 @@ TEST(SnapshotTextTest, LoneSurrogateEscapesOfOurWriterReadBackToTheSameText)
     }
     // An escaped pair is one character, as everywhere.
     const std::string pair = "\"\\ud83d\\ude00\"";
-    EXPECT_EQ(decodeScannedJson(pair.data(), pair.data() + pair.size()), Json::parse(pair));
+    EXPECT_EQ(archive::decodeScannedJson(pair.data(), pair.data() + pair.size()), Json::parse(pair));
 
     for (const std::string& refused : {std::string("\"\xED\xA0\x80\""), std::string("\"\\ud80\""),
                                        std::string("\"\\ud800\\u12\""), std::string("\"\\udc0g\"")})
@@ -340,12 +341,12 @@ TEST(SnapshotTextTest, LoneSurrogateEscapesOfOurWriterReadBackToTheSameText)
         "{\"a\":[1,-0,2.5e-3,18446744073709551616,-9223372036854775808,true,false,null],\"b\":{\"c\":[{},[]],"
         "\"d\":\"\\u00e9\\n\\/\\\"\"},\"a\":\"last\",\"e\" : [ \"x\" , { } ] }";
     ASSERT_TRUE(scans(document));
-    EXPECT_EQ(decodeScannedJson(document.data(), document.data() + document.size()), Json::parse(document));
+    EXPECT_EQ(archive::decodeScannedJson(document.data(), document.data() + document.size()), Json::parse(document));
 
     // The index decodes only the rows that hold such an escape on its own.
     const QByteArray snapshot = QByteArray("{\"remark\":[{\"id\":1,\"content\":\"a\"},{\"id\":2,\"content\":")
         + jsontext::canonicalJson(Json(jsontext::toGeneralizedUtf8(texts[4]).toStdString())) + "}]}";
-    const SnapshotTables tables = SnapshotTables::index(snapshot);
+    const archive::SnapshotTables tables = archive::SnapshotTables::index(snapshot);
     EXPECT_EQ(tables.row(13, 0), (Json{{"id", 1}, {"content", "a"}}));
     EXPECT_EQ(jsontext::fromGeneralizedUtf8(tables.row(13, 1)["content"].get<std::string>()), texts[4]);
 }

@@ -32,9 +32,9 @@ TEST(SyncBaseTest, NamesFollowTheTargetAndRevision)
 {
     LocalBackupFixture f;
     EXPECT_EQ(test::await(f.service->syncEngine().syncBaseDirectory()), f.attachments + QStringLiteral(".sync_base"));
-    const QString key = backup::SyncEngine::syncBaseKeyForTarget(QStringLiteral("dav"));
+    const QString key = sync::SyncEngine::syncBaseKeyForTarget(QStringLiteral("dav"));
     EXPECT_EQ(key, backup::sha256Hex("dav").left(16));
-    EXPECT_EQ(backup::SyncEngine::syncBaseStem(QStringLiteral("ABCDEF0123456789FFFF"), 7, key),
+    EXPECT_EQ(sync::SyncEngine::syncBaseStem(QStringLiteral("ABCDEF0123456789FFFF"), 7, key),
               QStringLiteral("base_") + key + QStringLiteral("_r7_abcdef0123456789"));
 }
 
@@ -42,8 +42,8 @@ TEST(SyncBaseTest, EachTargetKeepsItsThreeNewestBasesAndTheOneJustWritten)
 {
     LocalBackupFixture f;
     const QString directory = test::await(f.service->syncEngine().syncBaseDirectory());
-    const QString dav = backup::SyncEngine::syncBaseKeyForTarget(QStringLiteral("dav"));
-    const QString s3 = backup::SyncEngine::syncBaseKeyForTarget(QStringLiteral("s3"));
+    const QString dav = sync::SyncEngine::syncBaseKeyForTarget(QStringLiteral("dav"));
+    const QString s3 = sync::SyncEngine::syncBaseKeyForTarget(QStringLiteral("s3"));
     test::await(
         f.service->syncEngine().writeSyncBaseSnapshot({}, baseDigest(99), archiveAt(1), 1, QStringLiteral("s3")));
     for (int revision = 1; revision <= 6; ++revision)
@@ -61,14 +61,14 @@ TEST(SyncBaseTest, AValidBaseIsLoadedAndNeverRebuilt)
     LocalBackupFixture f;
     const QByteArray archive = archiveAt(5);
     const QString digest = baseDigest(5);
-    const AttachmentDigests images = {{QStringLiteral("attachments/a.jpg"), QString(64, QLatin1Char('B'))}};
+    const archive::AttachmentDigests images = {{QStringLiteral("attachments/a.jpg"), QString(64, QLatin1Char('B'))}};
     test::await(
         f.service->syncEngine().writeSyncBaseSnapshot(images, digest.toUpper(), archive, 5, QStringLiteral("dav")));
 
     int loads = 0;
-    backup::SyncEngine::SyncTableLoader loader = [&loads]() -> QCoro::Task<SnapshotRows> {
+    sync::SyncEngine::SyncTableLoader loader = [&loads]() -> QCoro::Task<archive::SnapshotRows> {
         ++loads;
-        co_return SnapshotRows();
+        co_return archive::SnapshotRows();
     };
     test::await(f.service->syncEngine().ensureSyncBaseSavedIfMissing({}, digest, loader, 5, QStringLiteral("dav")));
     EXPECT_EQ(loads, 0);
@@ -96,10 +96,10 @@ struct PackedLocal {
 
 PackedLocal packLocal(LocalBackupFixture& f)
 {
-    const SnapshotRows tables =
-        test::await(f.database->read([](db::Connection& c) { return backup::exportAll22Tables(c); }));
+    const archive::SnapshotRows tables =
+        test::await(f.database->read([](db::Connection& c) { return archive::exportAll22Tables(c); }));
     PackedLocal out;
-    out.archive = backup::packZorvelArchive(f.clockMs, false, tables).bytes;
+    out.archive = archive::packZorvelArchive(f.clockMs, false, tables).bytes;
     out.digest = test::await(f.service->syncEngine().computeDigestOffloaded({}, tables));
     return out;
 }
@@ -110,9 +110,9 @@ TEST(SyncBaseTest, UntrustedBasesGiveWayToTheStoresRevisionArchive)
     f.saveRecord(1200);
     const PackedLocal local = packLocal(f);
     const QString directory = test::await(f.service->syncEngine().syncBaseDirectory());
-    const QString key = backup::SyncEngine::syncBaseKeyForTarget(QStringLiteral("dav"));
-    const QString stem = backup::SyncEngine::syncBaseStem(local.digest, 3, key);
-    backup::SyncEngine::SyncStore* store = f.webDavStore.get();
+    const QString key = sync::SyncEngine::syncBaseKeyForTarget(QStringLiteral("dav"));
+    const QString stem = sync::SyncEngine::syncBaseStem(local.digest, 3, key);
+    sync::SyncEngine::SyncStore* store = f.webDavStore.get();
 
     // An altered archive fails its checksum; the store's copy is used.
     test::await(
@@ -127,7 +127,7 @@ TEST(SyncBaseTest, UntrustedBasesGiveWayToTheStoresRevisionArchive)
     EXPECT_EQ(fromStore->lightweightDbBytes, local.archive);
 
     // A revision written as the text "5" does not match revision 5.
-    const QString stem5 = backup::SyncEngine::syncBaseStem(local.digest, 5, key);
+    const QString stem5 = sync::SyncEngine::syncBaseStem(local.digest, 5, key);
     ASSERT_TRUE(writeFile(directory + QLatin1Char('/') + stem5 + QStringLiteral(".zorvel"), local.archive));
     ASSERT_TRUE(writeFile(directory + QLatin1Char('/') + stem5 + QStringLiteral(".meta.json"),
                           QStringLiteral(R"({"revision":"5","dataSha256":"%1","archiveSha256":"%2"})")

@@ -21,19 +21,19 @@ struct DeltaApplyFixture {
     DeltaApplyFixture() { database = db::openDatabaseFile(dir.file(QStringLiteral("delta.sqlite"))); }
     ~DeltaApplyFixture() { test::await(database->close()); }
 
-    SnapshotRows exported()
+    archive::SnapshotRows exported()
     {
-        auto body = [](db::Connection& c) { return exportAll22Tables(c); };
+        auto body = [](db::Connection& c) { return archive::exportAll22Tables(c); };
         return test::await(database->read(std::move(body)));
     }
     // The merged tables the merge would give: the current local tables
     // (books, accounts and currencies are all the apply reads).
-    jsontext::Json merged() { return snapshotJson(exported()); }
+    jsontext::Json merged() { return archive::snapshotJson(exported()); }
 
-    void apply(const SyncTableDeltas& deltas, std::optional<jsontext::Json> mergedTables = std::nullopt)
+    void apply(const sync::SyncTableDeltas& deltas, std::optional<jsontext::Json> mergedTables = std::nullopt)
     {
         const jsontext::Json tables = mergedTables ? *mergedTables : merged();
-        auto body = [tables, deltas](db::Connection& c) { applySyncTableDeltasInTransaction(c, tables, deltas); };
+        auto body = [tables, deltas](db::Connection& c) { sync::applySyncTableDeltasInTransaction(c, tables, deltas); };
         test::await(database->write(std::move(body)));
     }
     void put(const db::PreferenceKey& key, const QString& value)
@@ -67,7 +67,7 @@ struct DeltaApplyFixture {
 
 jsontext::Json deltaRecordRow(const QString& id, qint64 minor = 100)
 {
-    SnapshotRows rows;
+    archive::SnapshotRows rows;
     db::LedgerRecord record{};
     record.recordId = id;
     record.type = 0;
@@ -82,12 +82,12 @@ jsontext::Json deltaRecordRow(const QString& id, qint64 minor = 100)
     record.platformId = -1;
     record.periodId = -1;
     rows.records.push_back(record);
-    return snapshotJson(rows)["record"][0];
+    return archive::snapshotJson(rows)["record"][0];
 }
 
 jsontext::Json deltaBookRow(qint64 id, qint64 sort)
 {
-    SnapshotRows rows;
+    archive::SnapshotRows rows;
     db::AccountBook book{};
     book.id = id;
     book.type = 1;
@@ -96,12 +96,12 @@ jsontext::Json deltaBookRow(qint64 id, qint64 sort)
     book.startDay = 1;
     book.createDate = 1;
     rows.accountBooks.push_back(book);
-    return snapshotJson(rows)["account_book"][0];
+    return archive::snapshotJson(rows)["account_book"][0];
 }
 
 jsontext::Json deltaAssetRow(qint64 id)
 {
-    SnapshotRows rows;
+    archive::SnapshotRows rows;
     db::Asset asset{};
     asset.id = id;
     asset.name = QStringLiteral("现金");
@@ -112,17 +112,17 @@ jsontext::Json deltaAssetRow(qint64 id)
     asset.initMoneyMinor = 0;
     asset.isEffectiveAsset = 1;
     rows.assets.push_back(asset);
-    return snapshotJson(rows)["asset"][0];
+    return archive::snapshotJson(rows)["asset"][0];
 }
 
-SyncTableDeltas deltaUpserting(const QString& table, std::vector<jsontext::Json> rows)
+sync::SyncTableDeltas deltaUpserting(const QString& table, std::vector<jsontext::Json> rows)
 {
     SyncTableDelta delta;
     delta.upserts = std::move(rows);
     return {{table, delta}};
 }
 
-SyncTableDeltas deltaDeleting(const QString& table, std::vector<SyncRowKey> keys)
+sync::SyncTableDeltas deltaDeleting(const QString& table, std::vector<SyncRowKey> keys)
 {
     SyncTableDelta delta;
     delta.deleteKeys = std::move(keys);
@@ -154,12 +154,12 @@ TEST(SyncDeltaApplyTest, SimpleKeysAreDeletedInSlicesOf400BoundParameters)
         rows.push_back(deltaRecordRow(id));
     }
     db::Batch batch;
-    appendSyncDeltaDeletes(batch, QStringLiteral("record"), keys);
+    sync::appendSyncDeltaDeletes(batch, QStringLiteral("record"), keys);
     ASSERT_EQ(batch.executions().size(), 2u);
     EXPECT_EQ(batch.executions()[0].args.size(), 400u);
     EXPECT_EQ(batch.executions()[1].args.size(), 1u);
-    EXPECT_EQ(chunkList(std::vector<int>{}).size(), 0u);
-    EXPECT_EQ(chunkList(std::vector<int>(800, 1)).size(), 2u);
+    EXPECT_EQ(sync::chunkList(std::vector<int>{}).size(), 0u);
+    EXPECT_EQ(sync::chunkList(std::vector<int>(800, 1)).size(), 2u);
 
     DeltaApplyFixture f;
     f.apply(deltaUpserting(QStringLiteral("record"), rows));
@@ -204,7 +204,7 @@ TEST(SyncDeltaApplyTest, AnInvalidUpsertRowChangesNothing)
     f.journal(QStringLiteral("cmd-1"));
     jsontext::Json broken = deltaRecordRow(QStringLiteral("r2"));
     broken.erase("record_id");
-    SyncTableDeltas deltas =
+    sync::SyncTableDeltas deltas =
         deltaUpserting(QStringLiteral("record"), {deltaRecordRow(QStringLiteral("r1"), 999), broken});
     SyncTableDelta removal;
     removal.deleteKeys = {SyncRowKey(QStringLiteral("r1"))};

@@ -49,8 +49,8 @@ TEST(SyncDigestEndToEndTest, TheStateDigestMatchesAnIndependentScript)
                                     [attachmentsDir]() -> QCoro::Task<QString> { co_return attachmentsDir; });
         const QString digest = test::await(service.syncEngine().computeCanonicalStateDigest());
 
-        const SnapshotRows rows = test::await(service.archives().exportAll22Tables());
-        const PackedZorvelBackup packed =
+        const archive::SnapshotRows rows = test::await(service.archives().exportAll22Tables());
+        const archive::PackedZorvelBackup packed =
             test::await(service.archives().packArchiveOffloaded({}, 1709622489500, false, rows));
         const QString archive = root + QStringLiteral("/backup_20240305_150809.zorvel");
         ASSERT_TRUE(test::writeFile(archive, packed.bytes));

@@ -479,7 +479,8 @@ TEST(SyncRunTest, AMergeStoppedBeforeTheImageSwapFetchesItsImagesNextSession)
         a.sync();
         Device b(folder);
         ASSERT_EQ(b.sync().status, sync::CloudSyncStatus::pulled);
-        const AttachmentDigests restoreList{{QStringLiteral("attachments/ghost.jpg"), QString(64, QLatin1Char('a'))}};
+        const archive::AttachmentDigests restoreList{
+            {QStringLiteral("attachments/ghost.jpg"), QString(64, QLatin1Char('a'))}};
         const QString restoreSource = QStringLiteral("conflict_20240305_070809.zorvel");
         if (restoreLeftAList) {
             folder->failLockReads = true;
@@ -497,7 +498,7 @@ TEST(SyncRunTest, AMergeStoppedBeforeTheImageSwapFetchesItsImagesNextSession)
         test::expectFailure([&] { b.sync(); }, FailureCode::storageUnavailable, QStringLiteral("进程已终止"));
         ASSERT_EQ(b.records(), 3);
         EXPECT_FALSE(QFileInfo::exists(b.f.attachments + QLatin1Char('/') + image));
-        const std::optional<backup::PendingRemoteAttachmentManifest> pending =
+        const std::optional<sync::PendingRemoteAttachmentManifest> pending =
             test::await(b.f.service->syncEngine().readPendingRemoteAttachmentManifest());
         ASSERT_TRUE(pending);
         EXPECT_TRUE(pending->manifest.contains(QStringLiteral("attachments/") + image));
@@ -521,7 +522,8 @@ TEST(SyncRunTest, ACompletedMergeKeepsThePendingListARestoreLeft)
     Device b(folder);
     ASSERT_EQ(b.sync().status, sync::CloudSyncStatus::pulled);
     folder->failLockReads = true;
-    const AttachmentDigests restoreList{{QStringLiteral("attachments/ghost.jpg"), QString(64, QLatin1Char('a'))}};
+    const archive::AttachmentDigests restoreList{
+        {QStringLiteral("attachments/ghost.jpg"), QString(64, QLatin1Char('a'))}};
     const QString restoreSource = QStringLiteral("conflict_20240305_070809.zorvel");
     test::await(b.f.service->syncEngine().savePendingRemoteAttachmentManifest(restoreList, restoreSource));
     const QString image = a.f.saveImage("new receipt");
@@ -532,7 +534,7 @@ TEST(SyncRunTest, ACompletedMergeKeepsThePendingListARestoreLeft)
     EXPECT_TRUE(merged.merged);
     EXPECT_EQ(test::readFile(b.f.attachments + QLatin1Char('/') + image), QByteArray("new receipt"));
     b.restart();
-    const std::optional<backup::PendingRemoteAttachmentManifest> pending =
+    const std::optional<sync::PendingRemoteAttachmentManifest> pending =
         test::await(b.f.service->syncEngine().readPendingRemoteAttachmentManifest());
     ASSERT_TRUE(pending);
     EXPECT_EQ(pending->manifest, restoreList);

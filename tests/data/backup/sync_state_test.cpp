@@ -134,7 +134,7 @@ TEST(SyncStatePendingTest, ThePendingManifestIsReadLenientlyAndCached)
 {
     SyncFixture f;
     EXPECT_FALSE(test::await(f.service->syncEngine().readPendingRemoteAttachmentManifest()));
-    const AttachmentDigests manifest{{QStringLiteral("attachments/a.jpg"), QString(64, QLatin1Char('a'))}};
+    const archive::AttachmentDigests manifest{{QStringLiteral("attachments/a.jpg"), QString(64, QLatin1Char('a'))}};
     test::await(
         f.service->syncEngine().savePendingRemoteAttachmentManifest(manifest, QStringLiteral(" conflict_x.zorvel ")));
     EXPECT_EQ(f.preference(db::prefs::cloudSyncPendingRemoteAttManifest),
@@ -145,7 +145,7 @@ TEST(SyncStatePendingTest, ThePendingManifestIsReadLenientlyAndCached)
 
     struct Case {
         const char* text;
-        std::optional<PendingRemoteAttachmentManifest> expected;
+        std::optional<sync::PendingRemoteAttachmentManifest> expected;
     };
     const QString upper = QString(64, QLatin1Char('B'));
     const std::vector<Case> cases{
@@ -154,10 +154,10 @@ TEST(SyncStatePendingTest, ThePendingManifestIsReadLenientlyAndCached)
         {R"([1])", std::nullopt},
         {R"({"manifest":{"../a.jpg":"x"}})", std::nullopt},
         {R"({"sourceFileName":"s","manifest":{" ":"x","b.jpg":"BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"}})",
-         PendingRemoteAttachmentManifest{{{QStringLiteral("attachments/b.jpg"), upper.toLower()}},
-                                         QStringLiteral("s")}},
+         sync::PendingRemoteAttachmentManifest{{{QStringLiteral("attachments/b.jpg"), upper.toLower()}},
+                                               QStringLiteral("s")}},
         {R"({"sourceFileName":"conflict_y.zorvel"})",
-         PendingRemoteAttachmentManifest{{}, QStringLiteral("conflict_y.zorvel")}},
+         sync::PendingRemoteAttachmentManifest{{}, QStringLiteral("conflict_y.zorvel")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -182,10 +182,10 @@ TEST(SyncStateChecksumTest, ChecksumsComeFromTheCacheWhileSizeAndTimeAreUnchange
     putFile(f.file(QStringLiteral("b.tmp")), "T");
     // A name no row can reference is passed over, not a failure of the digest.
     putFile(f.file(QStringLiteral("y\\z.jpg")), "Y");
-    const AttachmentDigests first = test::await(f.service->syncEngine().collectLocalAttachmentChecksums());
+    const archive::AttachmentDigests first = test::await(f.service->syncEngine().collectLocalAttachmentChecksums());
     EXPECT_EQ(first,
-              (AttachmentDigests{{QStringLiteral("attachments/a.jpg"), digestOf("A")},
-                                 {QStringLiteral("attachments/sub/x.png"), digestOf("X")}}));
+              (archive::AttachmentDigests{{QStringLiteral("attachments/a.jpg"), digestOf("A")},
+                                          {QStringLiteral("attachments/sub/x.png"), digestOf("X")}}));
     const QString cachePath = f.attachments + QStringLiteral(".hash_cache.json");
     ASSERT_TRUE(QFileInfo::exists(cachePath));
 
@@ -226,13 +226,14 @@ TEST(SyncStateChecksumTest, ChecksumsComeFromTheCacheWhileSizeAndTimeAreUnchange
 TEST(SyncStateSummaryTest, TheSeedIsFreshAndASecondSummaryReadsNoTable)
 {
     SyncFixture f;
-    const LocalSyncSnapshotSummary first = test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    const sync::LocalSyncSnapshotSummary first = test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
     EXPECT_TRUE(first.isFreshSeed);
     ASSERT_TRUE(first.tables);
-    EXPECT_EQ(first.dataSha256, sync::syncDigestOfCanonicalTexts(snapshotJsonText(*first.tables), "{}"));
+    EXPECT_EQ(first.dataSha256, sync::syncDigestOfCanonicalTexts(archive::snapshotJsonText(*first.tables), "{}"));
     EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 1);
 
-    const LocalSyncSnapshotSummary second = test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    const sync::LocalSyncSnapshotSummary second =
+        test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
     EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 1);
     EXPECT_FALSE(second.tables);
     EXPECT_EQ(second.dataSha256, first.dataSha256);
@@ -243,7 +244,8 @@ TEST(SyncStateSummaryTest, TheSeedIsFreshAndASecondSummaryReadsNoTable)
     test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
     EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 1);
     f.exec(QStringLiteral("UPDATE account_book SET name = '家庭' WHERE id = 1"));
-    const LocalSyncSnapshotSummary renamed = test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    const sync::LocalSyncSnapshotSummary renamed =
+        test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
     EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 2);
     EXPECT_FALSE(renamed.isFreshSeed);
     EXPECT_NE(renamed.dataSha256, first.dataSha256);
@@ -264,7 +266,8 @@ TEST(SyncStateSummaryTest, AChangeDuringASummaryMakesTheNextOneRecompute)
             emit f.database->tablesUpdated(QSet<QString>{QStringLiteral("record")});
         }
     };
-    const LocalSyncSnapshotSummary during = test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    const sync::LocalSyncSnapshotSummary during =
+        test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
     EXPECT_TRUE(during.tables);
     test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
     EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 2);
@@ -283,21 +286,23 @@ TEST(SyncStateSummaryTest, ReferencedImagesCountFromDiskOrThePendingManifest)
                           "VALUES('r1', 0, 100, 1, 1, '[\"a.jpg\",\"b.jpg\"]')"));
     putFile(f.file(QStringLiteral("a.jpg")), "A");
     putFile(f.file(QStringLiteral("other.jpg")), "O");
-    const LocalSyncSnapshotSummary onDisk = test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
-    EXPECT_EQ(onDisk.attChecksums, (AttachmentDigests{{QStringLiteral("attachments/a.jpg"), digestOf("A")}}));
+    const sync::LocalSyncSnapshotSummary onDisk =
+        test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    EXPECT_EQ(onDisk.attChecksums, (archive::AttachmentDigests{{QStringLiteral("attachments/a.jpg"), digestOf("A")}}));
     EXPECT_EQ(onDisk.allDiskAttChecksums.size(), 2);
     EXPECT_FALSE(onDisk.isFreshSeed);
 
-    const AttachmentDigests pending{{QStringLiteral("attachments/b.jpg"), digestOf("B")}};
+    const archive::AttachmentDigests pending{{QStringLiteral("attachments/b.jpg"), digestOf("B")}};
     test::await(f.service->syncEngine().savePendingRemoteAttachmentManifest(pending, std::nullopt));
-    const LocalSyncSnapshotSummary withPending = test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
+    const sync::LocalSyncSnapshotSummary withPending =
+        test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary());
     EXPECT_EQ(withPending.attChecksums.value(QStringLiteral("attachments/b.jpg")), digestOf("B"));
     EXPECT_NE(withPending.dataSha256, onDisk.dataSha256);
     // The cache saw the attachment change and read the tables again.
     EXPECT_EQ(f.service->syncEngine().summaryTableReads(), 2);
 
     test::await(f.service->syncEngine().savePendingRemoteAttachmentManifest(
-        AttachmentDigests{{QStringLiteral("attachments/b.jpg"), QStringLiteral("bad")}}, std::nullopt));
+        archive::AttachmentDigests{{QStringLiteral("attachments/b.jpg"), QStringLiteral("bad")}}, std::nullopt));
     EXPECT_FAILURE(test::await(f.service->syncEngine().computeLocalSyncSnapshotSummary()), validation,
                    "附件摘要格式无效：attachments/b.jpg");
 }
@@ -308,23 +313,25 @@ TEST(SyncStateSummaryTest, LargeDigestsRunOnAPoolThreadAndAgreeWithInline)
     QThread* ranOn = nullptr;
     f.faults->digestWork = [&](QThread* t) { ranOn = t; };
     const auto rowsOf = [](int n) {
-        SnapshotRows rows;
+        archive::SnapshotRows rows;
         for (int i = 0; i < n; ++i)
             rows.reminderEvents.push_back(db::ReminderEvent{i + 1, 1000 + i, std::nullopt});
         return rows;
     };
-    SnapshotRows small = rowsOf(999);
+    archive::SnapshotRows small = rowsOf(999);
     const QString inlineDigest = test::await(f.service->syncEngine().computeDigestOffloaded({}, small));
     EXPECT_EQ(ranOn, QThread::currentThread());
-    SnapshotRows large = rowsOf(1000);
+    archive::SnapshotRows large = rowsOf(1000);
     const QString pooled = test::await(f.service->syncEngine().computeDigestOffloaded({}, large));
     EXPECT_NE(ranOn, QThread::currentThread());
-    EXPECT_EQ(pooled, sync::computeCanonicalSyncDataSha256({}, snapshotJson(rowsOf(1000))));
-    EXPECT_EQ(inlineDigest, sync::computeCanonicalSyncDataSha256({}, snapshotJson(rowsOf(999))));
+    EXPECT_EQ(pooled, sync::computeCanonicalSyncDataSha256({}, archive::snapshotJson(rowsOf(1000))));
+    EXPECT_EQ(inlineDigest, sync::computeCanonicalSyncDataSha256({}, archive::snapshotJson(rowsOf(999))));
     // The JSON form counts rows the same way and fails the same way.
-    EXPECT_EQ(test::await(f.service->syncEngine().computeDigestOffloaded({}, snapshotJson(rowsOf(1000)))), pooled);
+    EXPECT_EQ(test::await(f.service->syncEngine().computeDigestOffloaded({}, archive::snapshotJson(rowsOf(1000)))),
+              pooled);
     EXPECT_FAILURE(test::await(f.service->syncEngine().computeDigestOffloaded(
-                       AttachmentDigests{{QStringLiteral("a.jpg"), QStringLiteral("g")}}, snapshotJson(rowsOf(1000)))),
+                       archive::AttachmentDigests{{QStringLiteral("a.jpg"), QStringLiteral("g")}},
+                       archive::snapshotJson(rowsOf(1000)))),
                    validation, "附件摘要格式无效：attachments/a.jpg");
 }
 
@@ -332,18 +339,19 @@ TEST(SyncStateSummaryTest, LargeDigestsRunOnAPoolThreadAndAgreeWithInline)
 
 struct ApplyFixture : SyncFixture {
     // Runs the whole calling order over the target manifest and contents.
-    void apply(AttachmentBytes contents, AttachmentDigests target,
-               std::optional<AttachmentDigests> known = std::nullopt)
+    void apply(archive::AttachmentBytes contents, archive::AttachmentDigests target,
+               std::optional<archive::AttachmentDigests> known = std::nullopt)
     {
-        const AttachmentDigests local =
+        const archive::AttachmentDigests local =
             known ? *known : test::await(service->syncEngine().collectLocalAttachmentChecksums());
-        if (SyncEngine::sameChecksumsMap(local, target))
+        if (sync::SyncEngine::sameChecksumsMap(local, target))
             return;
         QMap<QString, QString> byDigest;
         for (auto it = local.cbegin(); it != local.cend(); ++it)
             byDigest.insert(it.value(), it.key());
-        const AttachmentStagingDirs dirs = test::await(service->syncEngine().prepareSiblingAttachmentStagingDir());
-        const IncrementalAttachmentStaging staging =
+        const sync::AttachmentStagingDirs dirs =
+            test::await(service->syncEngine().prepareSiblingAttachmentStagingDir());
+        const sync::IncrementalAttachmentStaging staging =
             test::await(service->syncEngine().stageIncrementalAttachmentsOnSameFs(contents, target, local, byDigest,
                                                                                   dirs.stagingDir, dirs.targetDir));
         test::await(service->syncEngine().applyIncrementalAttachmentsAtomically(dirs.backupDir, staging,
@@ -365,22 +373,22 @@ TEST(IncrementalApplyTest, OnlyWhatDiffersIsStagedAndSwapped)
     putFile(f.file(QStringLiteral("gone.jpg")), "G");
     putFile(f.file(QStringLiteral("pinned.jpg")), "P");
     putFile(f.file(QStringLiteral("stray.tmp")), "S");
-    const AttachmentDigests local = test::await(f.service->syncEngine().collectLocalAttachmentChecksums());
+    const archive::AttachmentDigests local = test::await(f.service->syncEngine().collectLocalAttachmentChecksums());
     putFile(f.file(QStringLiteral("stray.jpg")), "S");
 
     // Equal maps but for the digests' letter case: nothing at all.
-    AttachmentDigests upper;
+    archive::AttachmentDigests upper;
     for (auto it = local.cbegin(); it != local.cend(); ++it)
         upper.insert(it.key(), it.value().toUpper());
-    EXPECT_TRUE(SyncEngine::sameChecksumsMap(local, upper));
+    EXPECT_TRUE(sync::SyncEngine::sameChecksumsMap(local, upper));
     EXPECT_TRUE(f.siblings().isEmpty());
 
     attachment::BillAttachmentService::pinDraftAttachment(QStringLiteral("pinned.jpg"));
-    const AttachmentDigests target{{QStringLiteral("attachments/keep.jpg"), digestOf("K")},
-                                   {QStringLiteral("attachments/change.jpg"), digestOf("new")},
-                                   {QStringLiteral("attachments/copy/keep2.jpg"), digestOf("K").toUpper()}};
+    const archive::AttachmentDigests target{{QStringLiteral("attachments/keep.jpg"), digestOf("K")},
+                                            {QStringLiteral("attachments/change.jpg"), digestOf("new")},
+                                            {QStringLiteral("attachments/copy/keep2.jpg"), digestOf("K").toUpper()}};
     // stray.jpg is not in the local map: the listing finds it.
-    f.apply(AttachmentBytes{{QStringLiteral("attachments/change.jpg"), "new"}}, target, local);
+    f.apply(archive::AttachmentBytes{{QStringLiteral("attachments/change.jpg"), "new"}}, target, local);
     attachment::BillAttachmentService::unpinDraftAttachment(QStringLiteral("pinned.jpg"));
 
     EXPECT_EQ(test::readFile(f.file(QStringLiteral("keep.jpg"))), "K");
@@ -401,12 +409,12 @@ TEST(IncrementalApplyTest, AWrongStagedHashFailsBeforeTheDirectoryIsTouched)
 {
     ApplyFixture f;
     putFile(f.file(QStringLiteral("a.jpg")), "A");
-    const AttachmentDigests target{{QStringLiteral("attachments/a.jpg"), digestOf("expected")}};
-    EXPECT_FAILURE(f.apply(AttachmentBytes{{QStringLiteral("attachments/a.jpg"), "other"}}, target), corruptData,
-                   "暂存附件哈希校验失败：attachments/a.jpg");
+    const archive::AttachmentDigests target{{QStringLiteral("attachments/a.jpg"), digestOf("expected")}};
+    EXPECT_FAILURE(f.apply(archive::AttachmentBytes{{QStringLiteral("attachments/a.jpg"), "other"}}, target),
+                   corruptData, "暂存附件哈希校验失败：attachments/a.jpg");
     EXPECT_EQ(test::readFile(f.file(QStringLiteral("a.jpg"))), "A");
-    EXPECT_FAILURE(f.apply({}, AttachmentDigests{{QStringLiteral("attachments/n.jpg"), digestOf("N")}}), corruptData,
-                   "暂存附件文件缺失：attachments/n.jpg");
+    EXPECT_FAILURE(f.apply({}, archive::AttachmentDigests{{QStringLiteral("attachments/n.jpg"), digestOf("N")}}),
+                   corruptData, "暂存附件文件缺失：attachments/n.jpg");
 }
 
 TEST(IncrementalApplyTest, AFailedThirdRenamePutsEverythingBack)
@@ -420,12 +428,12 @@ TEST(IncrementalApplyTest, AFailedThirdRenamePutsEverythingBack)
         if (++renames == 3)
             throw std::runtime_error("rename refused");
     };
-    const AttachmentDigests target{{QStringLiteral("attachments/a.jpg"), digestOf("a1")},
-                                   {QStringLiteral("attachments/b.jpg"), digestOf("b1")},
-                                   {QStringLiteral("attachments/c.jpg"), digestOf("c1")}};
-    const AttachmentBytes contents{{QStringLiteral("attachments/a.jpg"), "a1"},
-                                   {QStringLiteral("attachments/b.jpg"), "b1"},
-                                   {QStringLiteral("attachments/c.jpg"), "c1"}};
+    const archive::AttachmentDigests target{{QStringLiteral("attachments/a.jpg"), digestOf("a1")},
+                                            {QStringLiteral("attachments/b.jpg"), digestOf("b1")},
+                                            {QStringLiteral("attachments/c.jpg"), digestOf("c1")}};
+    const archive::AttachmentBytes contents{{QStringLiteral("attachments/a.jpg"), "a1"},
+                                            {QStringLiteral("attachments/b.jpg"), "b1"},
+                                            {QStringLiteral("attachments/c.jpg"), "c1"}};
     EXPECT_FAILURE(f.apply(contents, target), storageUnavailable, "切换本地附件目录失败，已自动回滚原附件数据");
     EXPECT_EQ(test::readFile(f.file(QStringLiteral("a.jpg"))), "a0");
     EXPECT_EQ(test::readFile(f.file(QStringLiteral("b.jpg"))), "b0");
@@ -442,12 +450,12 @@ TEST(IncrementalApplyDeathTest, AKilledSwapIsRestoredByTheNextSelfHeal)
     ApplyFixture f;
     putFile(f.file(QStringLiteral("a.jpg")), "a0");
     putFile(f.file(QStringLiteral("b.jpg")), "b0");
-    const AttachmentDigests local = test::await(f.service->syncEngine().collectLocalAttachmentChecksums());
-    const AttachmentDigests target{{QStringLiteral("attachments/a.jpg"), digestOf("a1")}};
-    const AttachmentStagingDirs dirs = test::await(f.service->syncEngine().prepareSiblingAttachmentStagingDir());
-    const IncrementalAttachmentStaging staging =
+    const archive::AttachmentDigests local = test::await(f.service->syncEngine().collectLocalAttachmentChecksums());
+    const archive::AttachmentDigests target{{QStringLiteral("attachments/a.jpg"), digestOf("a1")}};
+    const sync::AttachmentStagingDirs dirs = test::await(f.service->syncEngine().prepareSiblingAttachmentStagingDir());
+    const sync::IncrementalAttachmentStaging staging =
         test::await(f.service->syncEngine().stageIncrementalAttachmentsOnSameFs(
-            AttachmentBytes{{QStringLiteral("attachments/a.jpg"), "a1"}}, target, local, {}, dirs.stagingDir,
+            archive::AttachmentBytes{{QStringLiteral("attachments/a.jpg"), "a1"}}, target, local, {}, dirs.stagingDir,
             dirs.targetDir));
     ASSERT_EQ(staging.movedOutRelPaths, (std::set<QString>{QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
     f.faults->afterMovedOut = [] { std::raise(SIGKILL); };
@@ -483,7 +491,7 @@ TEST(SyncStateLockTest, TheStrictReaderSplitsLiveAndExpiredLocks)
     test::await(store.putObject(QStringLiteral("sync/conflict_refs/conflict_b.zorvel.JSON"),
                                 lockBytes(QStringLiteral("conflict_b.zorvel"), b, now - 2'592'000'000LL)));
     test::await(store.putObject(QStringLiteral("sync/conflict_refs/notes.txt"), "garbage"));
-    const ProtectedConflictAttachments protectedSet =
+    const sync::ProtectedConflictAttachments protectedSet =
         test::await(f.service->syncEngine().readProtectedConflictAttachmentsStrict(&store, now));
     EXPECT_EQ(protectedSet.referenced, QSet<QString>{a});
     EXPECT_EQ(protectedSet.expiredLockNames, QStringList{QStringLiteral("conflict_b.zorvel.JSON")});
@@ -491,7 +499,7 @@ TEST(SyncStateLockTest, TheStrictReaderSplitsLiveAndExpiredLocks)
     test::await(store.putObject(QStringLiteral("sync/conflict_refs/conflict_c.zorvel.json"), "[1]"));
     EXPECT_FAILURE(test::await(f.service->syncEngine().readProtectedConflictAttachmentsStrict(&store, now)),
                    corruptData, "冲突附件引用锁格式损坏：conflict_c.zorvel.json");
-    EXPECT_EQ(SyncEngine::resolveCalibratedGcNowMs(store, 42), 42);
+    EXPECT_EQ(sync::SyncEngine::resolveCalibratedGcNowMs(store, 42), 42);
 }
 
 } // namespace

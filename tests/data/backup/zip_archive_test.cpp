@@ -21,15 +21,15 @@ namespace {
 
 const QDateTime kArchiveTime = QDateTime::fromMSecsSinceEpoch(1709622489500, Qt::UTC);
 
-std::vector<ZipEntry> crossCheckEntries()
+std::vector<archive::ZipEntry> crossCheckEntries()
 {
     QByteArray image(5000, '\0');
     for (int i = 0; i < image.size(); ++i)
         image[i] = static_cast<char>((i * 7919) % 251);
-    return {ZipEntry(QStringLiteral("manifest.json"), QByteArray("{\n  \"format_version\": 1\n}")),
-            ZipEntry(QStringLiteral("database.json"), QByteArray("{\"account_book\":[]}").repeated(40)),
-            ZipEntry(QStringLiteral("attachments/img_1.jpg"), image),
-            ZipEntry(QStringLiteral("attachments/empty.jpg"), QByteArray())};
+    return {archive::ZipEntry(QStringLiteral("manifest.json"), QByteArray("{\n  \"format_version\": 1\n}")),
+            archive::ZipEntry(QStringLiteral("database.json"), QByteArray("{\"account_book\":[]}").repeated(40)),
+            archive::ZipEntry(QStringLiteral("attachments/img_1.jpg"), image),
+            archive::ZipEntry(QStringLiteral("attachments/empty.jpg"), QByteArray())};
 }
 
 QByteArray patchU16(QByteArray bytes, qsizetype at, quint16 value)
@@ -64,7 +64,7 @@ TEST(ZipArchiveTest, WrittenArchiveIsReadByInfoZipAndPython)
 {
     test::TempDir dir;
     const QString path = dir.file(QStringLiteral("backup.zorvel"));
-    const QByteArray bytes = ZipArchive::encode(crossCheckEntries(), kArchiveTime);
+    const QByteArray bytes = archive::ZipArchive::encode(crossCheckEntries(), kArchiveTime);
     ASSERT_TRUE(test::writeFile(path, bytes));
 
     const test::ToolRun unzip = test::runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), path});
@@ -88,7 +88,7 @@ TEST(ZipArchiveTest, WrittenArchiveIsReadByInfoZipAndPython)
         EXPECT_EQ(cells[cells.size() - 3], i == 3 ? QStringLiteral("stor") : QStringLiteral("defN"))
             << rows[i].toStdString();
     }
-    EXPECT_EQ(ZipArchive::encodeDosDateTime(kArchiveTime), (DosDateTime{0x3904, 0x5865}));
+    EXPECT_EQ(archive::ZipArchive::encodeDosDateTime(kArchiveTime), (archive::DosDateTime{0x3904, 0x5865}));
 
     const QString script =
         QStringLiteral("import sys, zipfile, hashlib\n"
@@ -99,17 +99,17 @@ TEST(ZipArchiveTest, WrittenArchiveIsReadByInfoZipAndPython)
     const test::ToolRun py = test::runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, path});
     ASSERT_EQ(py.exitCode, 0) << py.output.toStdString();
     QStringList expected;
-    for (const ZipEntry& e : crossCheckEntries())
+    for (const archive::ZipEntry& e : crossCheckEntries())
         expected << QStringLiteral("%1 %2 %3")
                         .arg(e.name())
-                        .arg(crc32(e.bytes()), 8, 16, QLatin1Char('0'))
+                        .arg(archive::crc32(e.bytes()), 8, 16, QLatin1Char('0'))
                         .arg(QString::fromLatin1(test::sha256HexOf(e.bytes())));
     EXPECT_EQ(py.output.trimmed().split(QLatin1Char('\n')), expected);
 
-    const ZipArchive back = ZipArchive::decode(bytes);
+    const archive::ZipArchive back = archive::ZipArchive::decode(bytes);
     ASSERT_EQ(back.entries().size(), 4u);
-    EXPECT_EQ(back.entries()[3].method(), ZipCompressionMethod::stored);
-    EXPECT_EQ(back.entries()[2].method(), ZipCompressionMethod::deflate);
+    EXPECT_EQ(back.entries()[3].method(), archive::ZipCompressionMethod::stored);
+    EXPECT_EQ(back.entries()[2].method(), archive::ZipCompressionMethod::deflate);
     EXPECT_EQ(back[QStringLiteral("attachments/img_1.jpg")]->bytes(), crossCheckEntries()[2].bytes());
     EXPECT_EQ(back.entries()[0].modifiedAt(), QDateTime(QDate(2024, 3, 5), QTime(7, 8, 8), Qt::UTC));
     EXPECT_EQ(back[QStringLiteral("nope")], nullptr);
@@ -153,17 +153,18 @@ TEST(ZipArchiveTest, LargeEntriesDeflatedInPiecesJoinIntoOneStreamOthersReadAndB
     // 4 MiB + 1 byte and 13 MiB: one piece boundary just before the end, and
     // several; beside them a small entry and many small images, compressed
     // as single streams.
-    std::vector<ZipEntry> entries{
-        ZipEntry(QStringLiteral("manifest.json"), QByteArray("{\n  \"format_version\": 1\n}")),
-        ZipEntry(QStringLiteral("database.json"), largeCompressibleText((qsizetype(13) << 20) + 12345)),
-        ZipEntry(QStringLiteral("attachments/edge.bin"), largeCompressibleText((qsizetype(4) << 20) + 1))};
+    std::vector<archive::ZipEntry> entries{
+        archive::ZipEntry(QStringLiteral("manifest.json"), QByteArray("{\n  \"format_version\": 1\n}")),
+        archive::ZipEntry(QStringLiteral("database.json"), largeCompressibleText((qsizetype(13) << 20) + 12345)),
+        archive::ZipEntry(QStringLiteral("attachments/edge.bin"), largeCompressibleText((qsizetype(4) << 20) + 1))};
     for (int i = 0; i < 40; ++i)
         entries.emplace_back(QStringLiteral("attachments/img_%1.jpg").arg(i), largeCompressibleText(65536 + i));
 
-    const QByteArray bytes = ZipArchive::encode(entries, kArchiveTime);
-    EXPECT_EQ(ZipArchive::encode(entries, kArchiveTime), bytes) << "the archive bytes depend on the input only";
+    const QByteArray bytes = archive::ZipArchive::encode(entries, kArchiveTime);
+    EXPECT_EQ(archive::ZipArchive::encode(entries, kArchiveTime), bytes)
+        << "the archive bytes depend on the input only";
 
-    const ZipArchive back = ZipArchive::decode(bytes);
+    const archive::ZipArchive back = archive::ZipArchive::decode(bytes);
     ASSERT_EQ(back.entries().size(), entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ(back.entries()[i].bytes(), entries[i].bytes()) << entries[i].name().toStdString();
@@ -202,23 +203,24 @@ TEST(ZipArchiveTest, StreamedEntryHasTheBytesOfTheWholeBufferWriter)
          {qsizetype(0), qsizetype(1), piece - 1, piece, piece + 1, 2 * piece, 2 * piece + (piece >> 2) + 17}) {
         SCOPED_TRACE(size);
         const QByteArray text = largeCompressibleText(size);
-        ZipDeflateStream stream;
+        archive::ZipDeflateStream stream;
         for (qsizetype at = 0; at < size; at += 100003) {
             stream.text().append(text.constData() + at, std::min<qsizetype>(100003, size - at));
             stream.commit();
         }
-        const ZipEntry streamed = stream.finish(QStringLiteral("database.json"));
+        const archive::ZipEntry streamed = stream.finish(QStringLiteral("database.json"));
         EXPECT_EQ(streamed.bytes(), text);
         EXPECT_EQ(streamed.deflatedData() != nullptr, size > 0) << "an empty entry is stored";
         EXPECT_EQ(stream.sha256(), QCryptographicHash::hash(text, QCryptographicHash::Sha256));
 
-        const QByteArray whole = ZipArchive::encode(
-            {ZipEntry(QStringLiteral("manifest.json"), manifest), ZipEntry(QStringLiteral("database.json"), text)},
-            kArchiveTime);
-        const QByteArray bytes =
-            ZipArchive::encode({ZipEntry(QStringLiteral("manifest.json"), manifest), streamed}, kArchiveTime);
+        const QByteArray whole =
+            archive::ZipArchive::encode({archive::ZipEntry(QStringLiteral("manifest.json"), manifest),
+                                         archive::ZipEntry(QStringLiteral("database.json"), text)},
+                                        kArchiveTime);
+        const QByteArray bytes = archive::ZipArchive::encode(
+            {archive::ZipEntry(QStringLiteral("manifest.json"), manifest), streamed}, kArchiveTime);
         EXPECT_EQ(bytes, whole);
-        EXPECT_EQ(ZipArchive::decode(bytes)[QStringLiteral("database.json")]->bytes(), text);
+        EXPECT_EQ(archive::ZipArchive::decode(bytes)[QStringLiteral("database.json")]->bytes(), text);
     }
 }
 
@@ -231,8 +233,8 @@ TEST(ZipArchiveTest, StreamWithoutItsTextKeepsLittleAndDeflatesAlike)
     for (const qsizetype size : {qsizetype(0), qsizetype(1), piece, piece + 1, 5 * piece + 333}) {
         SCOPED_TRACE(size);
         const QByteArray text = largeCompressibleText(size);
-        ZipDeflateStream kept;
-        ZipDeflateStream dropped;
+        archive::ZipDeflateStream kept;
+        archive::ZipDeflateStream dropped;
         dropped.dropHandedOnText();
         auto alsoHashed = std::make_shared<crypto::Sha256>();
         alsoHashed->addData("prefix:");
@@ -247,8 +249,8 @@ TEST(ZipArchiveTest, StreamWithoutItsTextKeepsLittleAndDeflatesAlike)
             largestText = std::max(largestText, dropped.text().size());
         }
         EXPECT_LE(largestText, 2 * piece + (qsizetype(32) << 10) + 100003);
-        const ZipEntry whole = kept.finish(QStringLiteral("database.json"));
-        const DeflatedZipEntry deflated = dropped.finishDeflated(QStringLiteral("database.json"));
+        const archive::ZipEntry whole = kept.finish(QStringLiteral("database.json"));
+        const archive::DeflatedZipEntry deflated = dropped.finishDeflated(QStringLiteral("database.json"));
         EXPECT_EQ(deflated.name, QStringLiteral("database.json"));
         EXPECT_EQ(deflated.size, size);
         EXPECT_EQ(deflated.deflated.data, whole.deflatedData() ? *whole.deflatedData() : QByteArray());
@@ -283,27 +285,27 @@ TEST(ZipArchiveTest, StreamWriterWritesTheBytesOfTheWholeBufferWriter)
 {
     // The cross-check entries with a large one of several pieces and a
     // streamed database entry, added in batches of every split.
-    std::vector<ZipEntry> entries = crossCheckEntries();
+    std::vector<archive::ZipEntry> entries = crossCheckEntries();
     const QByteArray big = largeCompressibleText((qsizetype(9) << 20) + 5);
     entries.emplace_back(QStringLiteral("attachments/big.bin"), big);
-    entries.emplace_back(QStringLiteral("attachments/stored.bin"), QByteArray("as it is"), ZipCompressionMethod::stored,
-                         QDateTime::fromMSecsSinceEpoch(1600000000000, Qt::UTC));
-    const QByteArray whole = ZipArchive::encode(entries, kArchiveTime);
+    entries.emplace_back(QStringLiteral("attachments/stored.bin"), QByteArray("as it is"),
+                         archive::ZipCompressionMethod::stored, QDateTime::fromMSecsSinceEpoch(1600000000000, Qt::UTC));
+    const QByteArray whole = archive::ZipArchive::encode(entries, kArchiveTime);
 
-    ZipDeflateStream stream;
+    archive::ZipDeflateStream stream;
     stream.dropHandedOnText();
     stream.text() = entries[1].bytes();
-    const DeflatedZipEntry database = stream.finishDeflated(entries[1].name());
+    const archive::DeflatedZipEntry database = stream.finishDeflated(entries[1].name());
     for (size_t split = 2; split <= entries.size(); ++split) {
         SCOPED_TRACE(split);
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        ZipStreamWriter writer(buffer, kArchiveTime);
-        writer.add(std::vector<ZipEntry>{entries[0]});
+        archive::ZipStreamWriter writer(buffer, kArchiveTime);
+        writer.add(std::vector<archive::ZipEntry>{entries[0]});
         writer.add(database);
-        writer.add(std::vector<ZipEntry>(entries.begin() + 2, entries.begin() + qsizetype(split)));
-        writer.add(std::vector<ZipEntry>(entries.begin() + qsizetype(split), entries.end()));
+        writer.add(std::vector<archive::ZipEntry>(entries.begin() + 2, entries.begin() + qsizetype(split)));
+        writer.add(std::vector<archive::ZipEntry>(entries.begin() + qsizetype(split), entries.end()));
         EXPECT_EQ(writer.finish(), whole.size());
         EXPECT_EQ(bytes, whole);
     }
@@ -311,14 +313,15 @@ TEST(ZipArchiveTest, StreamWriterWritesTheBytesOfTheWholeBufferWriter)
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    ZipStreamWriter writer(buffer, kArchiveTime);
-    writer.add(std::vector<ZipEntry>{entries[0]});
-    EXPECT_FAILURE(writer.add(std::vector<ZipEntry>{entries[0]}), validation, "ZIP 包含重复文件路径：manifest.json");
-    EXPECT_FAILURE(writer.add(DeflatedZipEntry{QStringLiteral("../x"), 0, {}}), corruptData,
+    archive::ZipStreamWriter writer(buffer, kArchiveTime);
+    writer.add(std::vector<archive::ZipEntry>{entries[0]});
+    EXPECT_FAILURE(writer.add(std::vector<archive::ZipEntry>{entries[0]}), validation,
+                   "ZIP 包含重复文件路径：manifest.json");
+    EXPECT_FAILURE(writer.add(archive::DeflatedZipEntry{QStringLiteral("../x"), 0, {}}), corruptData,
                    "拒绝包含路径穿越的 ZIP 条目：../x");
 
     FullDevice full(100);
-    ZipStreamWriter refused(full, kArchiveTime);
+    archive::ZipStreamWriter refused(full, kArchiveTime);
     EXPECT_FAILURE(refused.add(entries), storageUnavailable, "写入备份文件失败");
 }
 
@@ -336,9 +339,9 @@ TEST(ZipArchiveTest, ReadsArchivesOfInfoZipAndPython)
     const QMap<QString, QByteArray> want{{QStringLiteral("database.json"), db},
                                          {QStringLiteral("attachments/sub/a.jpg"), image},
                                          {QStringLiteral("attachments/b.jpg"), QByteArray()}};
-    const auto entriesOf = [](const ZipArchive& archive) {
+    const auto entriesOf = [](const archive::ZipArchive& archive) {
         QMap<QString, QByteArray> got;
-        for (const ZipEntry& e : archive.entries())
+        for (const archive::ZipEntry& e : archive.entries())
             got.insert(e.name(), e.bytes());
         return got;
     };
@@ -353,7 +356,7 @@ TEST(ZipArchiveTest, ReadsArchivesOfInfoZipAndPython)
     ASSERT_EQ(
         test::runTool(QStringLiteral("zip"), {QStringLiteral("-q"), infoZip, QStringLiteral("emptydir")}, src).exitCode,
         0);
-    EXPECT_EQ(entriesOf(ZipArchive::decode(test::readFile(infoZip))), want);
+    EXPECT_EQ(entriesOf(archive::ZipArchive::decode(test::readFile(infoZip))), want);
 
     for (const QString& method : {QStringLiteral("ZIP_STORED"), QStringLiteral("ZIP_DEFLATED")}) {
         const QString pyZip = dir.file(method + QStringLiteral(".zip"));
@@ -364,7 +367,7 @@ TEST(ZipArchiveTest, ReadsArchivesOfInfoZipAndPython)
                            "        z.write(os.path.join(sys.argv[2], n), n)\n")
                 .arg(method);
         ASSERT_EQ(test::runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, pyZip, src}).exitCode, 0);
-        EXPECT_EQ(entriesOf(ZipArchive::decode(test::readFile(pyZip))), want) << method.toStdString();
+        EXPECT_EQ(entriesOf(archive::ZipArchive::decode(test::readFile(pyZip))), want) << method.toStdString();
     }
 
     const QString zip64 = dir.file(QStringLiteral("z64.zip"));
@@ -372,7 +375,8 @@ TEST(ZipArchiveTest, ReadsArchivesOfInfoZipAndPython)
                             {QStringLiteral("-q"), QStringLiteral("-fz"), zip64, QStringLiteral("database.json")}, src)
                   .exitCode,
               0);
-    EXPECT_EQ(test::failureOf([&] { ZipArchive::decode(test::readFile(zip64)); }).code(), FailureCode::corruptData);
+    EXPECT_EQ(test::failureOf([&] { archive::ZipArchive::decode(test::readFile(zip64)); }).code(),
+              FailureCode::corruptData);
 
     const QString locked = dir.file(QStringLiteral("locked.zip"));
     ASSERT_EQ(test::runTool(QStringLiteral("zip"),
@@ -381,13 +385,13 @@ TEST(ZipArchiveTest, ReadsArchivesOfInfoZipAndPython)
                             src)
                   .exitCode,
               0);
-    EXPECT_FAILURE(ZipArchive::decode(test::readFile(locked)), corruptData, "不支持加密的 ZIP 备份包");
+    EXPECT_FAILURE(archive::ZipArchive::decode(test::readFile(locked)), corruptData, "不支持加密的 ZIP 备份包");
 }
 
 TEST(ZipArchiveTest, Crc32IsTheZipChecksum)
 {
-    EXPECT_EQ(crc32(QByteArray("123456789")), 0xcbf43926u);
-    EXPECT_EQ(crc32(QByteArray()), 0u);
+    EXPECT_EQ(archive::crc32(QByteArray("123456789")), 0xcbf43926u);
+    EXPECT_EQ(archive::crc32(QByteArray()), 0u);
     QRandomGenerator random(58);
     for (int size : {1, 7, 8, 9, 63, 64, 1000, 65537}) {
         QByteArray buffer(size + 3, '\0');
@@ -395,7 +399,7 @@ TEST(ZipArchiveTest, Crc32IsTheZipChecksum)
             c = static_cast<char>(random.bounded(256));
         for (int skew = 0; skew < 3; ++skew) {
             const auto* p = reinterpret_cast<const Bytef*>(buffer.constData() + skew);
-            EXPECT_EQ(crc32(buffer.constData() + skew, size), ::crc32(0, p, static_cast<uInt>(size))) << size;
+            EXPECT_EQ(archive::crc32(buffer.constData() + skew, size), ::crc32(0, p, static_cast<uInt>(size))) << size;
         }
     }
 }
@@ -405,14 +409,15 @@ TEST(ZipArchiveTest, DosTimesAreClampedAndRolledOver)
     const auto utc = [](int y, int mo, int d, int h, int mi, int s) {
         return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
     };
-    EXPECT_EQ(ZipArchive::encodeDosDateTime(utc(1979, 12, 31, 23, 59, 59)), (DosDateTime{0, 33}));
-    const DosDateTime odd = ZipArchive::encodeDosDateTime(utc(2024, 3, 5, 12, 34, 57));
-    EXPECT_EQ(ZipArchive::decodeDosDateTime(odd.time, odd.date), utc(2024, 3, 5, 12, 34, 56));
-    const DosDateTime far = ZipArchive::encodeDosDateTime(utc(2200, 6, 7, 1, 2, 4));
-    EXPECT_EQ(ZipArchive::decodeDosDateTime(far.time, far.date), utc(2107, 6, 7, 1, 2, 4));
+    EXPECT_EQ(archive::ZipArchive::encodeDosDateTime(utc(1979, 12, 31, 23, 59, 59)), (archive::DosDateTime{0, 33}));
+    const archive::DosDateTime odd = archive::ZipArchive::encodeDosDateTime(utc(2024, 3, 5, 12, 34, 57));
+    EXPECT_EQ(archive::ZipArchive::decodeDosDateTime(odd.time, odd.date), utc(2024, 3, 5, 12, 34, 56));
+    const archive::DosDateTime far = archive::ZipArchive::encodeDosDateTime(utc(2200, 6, 7, 1, 2, 4));
+    EXPECT_EQ(archive::ZipArchive::decodeDosDateTime(far.time, far.date), utc(2107, 6, 7, 1, 2, 4));
     // A time in another zone is written as its UTC instant.
-    EXPECT_EQ(ZipArchive::encodeDosDateTime(QDateTime(QDate(2024, 3, 5), QTime(15, 8, 9), QTimeZone("Asia/Shanghai"))),
-              (DosDateTime{0x3904, 0x5865}));
+    EXPECT_EQ(archive::ZipArchive::encodeDosDateTime(
+                  QDateTime(QDate(2024, 3, 5), QTime(15, 8, 9), QTimeZone("Asia/Shanghai"))),
+              (archive::DosDateTime{0x3904, 0x5865}));
 
     struct Case {
         quint16 time, date;
@@ -430,33 +435,34 @@ TEST(ZipArchiveTest, DosTimesAreClampedAndRolledOver)
         {(31 << 11) | (63 << 5), y2001 | (1 << 5) | 1, utc(2001, 1, 1, 23, 59, 0)},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ZipArchive::decodeDosDateTime(c.time, c.date), c.want) << c.time << " " << c.date;
+        EXPECT_EQ(archive::ZipArchive::decodeDosDateTime(c.time, c.date), c.want) << c.time << " " << c.date;
 }
 
 TEST(ZipArchiveTest, EndRecordMustEndTheFile)
 {
-    const QByteArray plain = ZipArchive::encode(crossCheckEntries(), kArchiveTime);
+    const QByteArray plain = archive::ZipArchive::encode(crossCheckEntries(), kArchiveTime);
     const QByteArray commented = patchU16(plain, plain.size() - 2, 10) + QByteArray("0123456789");
-    EXPECT_EQ(ZipArchive::decode(commented).entries().size(), 4u);
-    EXPECT_FAILURE(ZipArchive::decode(commented + 'x'), corruptData, "未找到有效的 ZIP 结尾目录记录（EOCD）");
-    EXPECT_FAILURE(ZipArchive::decode(QByteArray(21, 'P')), corruptData, "备份文件不是有效的 ZIP 压缩包");
-    EXPECT_FAILURE(ZipArchive::readSingleEntryFromBytes(QByteArray(21, 'P'), QStringLiteral("manifest.json")),
+    EXPECT_EQ(archive::ZipArchive::decode(commented).entries().size(), 4u);
+    EXPECT_FAILURE(archive::ZipArchive::decode(commented + 'x'), corruptData, "未找到有效的 ZIP 结尾目录记录（EOCD）");
+    EXPECT_FAILURE(archive::ZipArchive::decode(QByteArray(21, 'P')), corruptData, "备份文件不是有效的 ZIP 压缩包");
+    EXPECT_FAILURE(archive::ZipArchive::readSingleEntryFromBytes(QByteArray(21, 'P'), QStringLiteral("manifest.json")),
                    corruptData, "备份文件不是有效的 ZIP 压缩包");
 
     test::TempDir dir;
     const QString shortFile = dir.file(QStringLiteral("short.zorvel"));
     ASSERT_TRUE(test::writeFile(shortFile, QByteArray(21, 'P')));
-    EXPECT_FAILURE(ZipArchive::readSingleEntryFromFileNow(shortFile, QStringLiteral("manifest.json")), corruptData,
-                   "备份文件不是有效的 ZIP 压缩包");
-    EXPECT_FAILURE(ZipArchive::readSingleEntryFromFileNow(dir.file(QStringLiteral("missing.zorvel")),
-                                                          QStringLiteral("manifest.json")),
+    EXPECT_FAILURE(archive::ZipArchive::readSingleEntryFromFileNow(shortFile, QStringLiteral("manifest.json")),
+                   corruptData, "备份文件不是有效的 ZIP 压缩包");
+    EXPECT_FAILURE(archive::ZipArchive::readSingleEntryFromFileNow(dir.file(QStringLiteral("missing.zorvel")),
+                                                                   QStringLiteral("manifest.json")),
                    storageUnavailable, "备份文件不存在");
     const QString extra = dir.file(QStringLiteral("extra.zorvel"));
     ASSERT_TRUE(test::writeFile(extra, commented + 'x'));
-    EXPECT_FAILURE(ZipArchive::readSingleEntryFromFileNow(extra, QStringLiteral("manifest.json")), corruptData,
+    EXPECT_FAILURE(archive::ZipArchive::readSingleEntryFromFileNow(extra, QStringLiteral("manifest.json")), corruptData,
                    "未找到有效的 ZIP 结尾目录记录（EOCD）");
-    EXPECT_FAILURE(ZipArchive::decode(patchU16(plain, plain.size() - 18, 1)), corruptData, "不支持分卷 ZIP 压缩包");
-    EXPECT_FAILURE(ZipArchive::decode(patchU32(plain, plain.size() - 6, 0x100000)), corruptData,
+    EXPECT_FAILURE(archive::ZipArchive::decode(patchU16(plain, plain.size() - 18, 1)), corruptData,
+                   "不支持分卷 ZIP 压缩包");
+    EXPECT_FAILURE(archive::ZipArchive::decode(patchU32(plain, plain.size() - 6, 0x100000)), corruptData,
                    "ZIP 中央目录边界损坏");
 }
 
@@ -493,55 +499,56 @@ TEST(ZipArchiveTest, EntryPathsAreValidated)
         const Failure f = test::failureOf([&] { validateZipEntryPath(c.path); });
         EXPECT_EQ(f.code(), FailureCode::corruptData) << c.path.toStdString();
         EXPECT_EQ(f.message(), QString::fromUtf8(c.message)) << c.path.toStdString();
-        EXPECT_EQ(test::failureOf([&] { ZipEntry(c.path, QByteArray()); }).message(), QString::fromUtf8(c.message));
+        EXPECT_EQ(test::failureOf([&] { archive::ZipEntry(c.path, QByteArray()); }).message(),
+                  QString::fromUtf8(c.message));
     }
 
     // Letter case makes two names; an exact repeat is refused on both sides.
-    const std::vector<ZipEntry> cased{ZipEntry(QStringLiteral("A.txt"), QByteArray("1")),
-                                      ZipEntry(QStringLiteral("a.txt"), QByteArray("2"))};
-    EXPECT_EQ(ZipArchive::decode(ZipArchive::encode(cased, kArchiveTime)).entries().size(), 2u);
-    const std::vector<ZipEntry> twice{ZipEntry(QStringLiteral("a.txt"), QByteArray("1")),
-                                      ZipEntry(QStringLiteral("a.txt"), QByteArray("2"))};
-    EXPECT_FAILURE(ZipArchive::encode(twice, kArchiveTime), validation, "ZIP 包含重复文件路径：a.txt");
-    const std::vector<ZipEntry> two{ZipEntry(QStringLiteral("a.txt"), QByteArray("1")),
-                                    ZipEntry(QStringLiteral("b.txt"), QByteArray("2"))};
-    QByteArray repeated = ZipArchive::encode(two, kArchiveTime);
+    const std::vector<archive::ZipEntry> cased{archive::ZipEntry(QStringLiteral("A.txt"), QByteArray("1")),
+                                               archive::ZipEntry(QStringLiteral("a.txt"), QByteArray("2"))};
+    EXPECT_EQ(archive::ZipArchive::decode(archive::ZipArchive::encode(cased, kArchiveTime)).entries().size(), 2u);
+    const std::vector<archive::ZipEntry> twice{archive::ZipEntry(QStringLiteral("a.txt"), QByteArray("1")),
+                                               archive::ZipEntry(QStringLiteral("a.txt"), QByteArray("2"))};
+    EXPECT_FAILURE(archive::ZipArchive::encode(twice, kArchiveTime), validation, "ZIP 包含重复文件路径：a.txt");
+    const std::vector<archive::ZipEntry> two{archive::ZipEntry(QStringLiteral("a.txt"), QByteArray("1")),
+                                             archive::ZipEntry(QStringLiteral("b.txt"), QByteArray("2"))};
+    QByteArray repeated = archive::ZipArchive::encode(two, kArchiveTime);
     repeated.replace("b.txt", "a.txt");
-    EXPECT_FAILURE(ZipArchive::decode(repeated), corruptData, "ZIP 包含重复文件条目：a.txt");
+    EXPECT_FAILURE(archive::ZipArchive::decode(repeated), corruptData, "ZIP 包含重复文件条目：a.txt");
 }
 
 TEST(ZipArchiveTest, NamesAndDirectoryEntries)
 {
-    const std::vector<ZipEntry> one{ZipEntry(QString::fromUtf8("n\xC3\xA9.txt"), QByteArray("x"))};
-    QByteArray archive = ZipArchive::encode(one, kArchiveTime);
+    const std::vector<archive::ZipEntry> one{archive::ZipEntry(QString::fromUtf8("n\xC3\xA9.txt"), QByteArray("x"))};
+    QByteArray archive = archive::ZipArchive::encode(one, kArchiveTime);
     archive.replace("n\xC3\xA9.txt", "n\xFF\xA9.txt");
-    EXPECT_FAILURE(ZipArchive::decode(archive), corruptData, "ZIP 文件名 UTF-8 编码损坏");
+    EXPECT_FAILURE(archive::ZipArchive::decode(archive), corruptData, "ZIP 文件名 UTF-8 编码损坏");
     const qsizetype rec = centralRecordOf(archive, QByteArray("n\xFF\xA9.txt"));
     ASSERT_GE(rec, 0);
-    const ZipArchive lenient = ZipArchive::decode(patchU16(archive, rec + 8, 0));
+    const archive::ZipArchive lenient = archive::ZipArchive::decode(patchU16(archive, rec + 8, 0));
     EXPECT_EQ(lenient.entries()[0].name(), QStringLiteral("n\uFFFD\uFFFD.txt"));
 
     // A directory record (a name ending in one slash, here with a size
     // that no data backs) is skipped without data checks; "x//" is refused.
-    const std::vector<ZipEntry> dirs{ZipEntry(QStringLiteral("aaaa"), QByteArray()),
-                                     ZipEntry(QStringLiteral("bbb"), QByteArray()),
-                                     ZipEntry(QStringLiteral("c.txt"), QByteArray("z"))};
-    QByteArray withDir = ZipArchive::encode(dirs, kArchiveTime);
+    const std::vector<archive::ZipEntry> dirs{archive::ZipEntry(QStringLiteral("aaaa"), QByteArray()),
+                                              archive::ZipEntry(QStringLiteral("bbb"), QByteArray()),
+                                              archive::ZipEntry(QStringLiteral("c.txt"), QByteArray("z"))};
+    QByteArray withDir = archive::ZipArchive::encode(dirs, kArchiveTime);
     withDir.replace("aaaa", "dir/");
     withDir = patchU32(withDir, centralRecordOf(withDir, "dir/") + 24, 77);
-    const ZipArchive skipped = ZipArchive::decode(withDir);
+    const archive::ZipArchive skipped = archive::ZipArchive::decode(withDir);
     ASSERT_EQ(skipped.entries().size(), 2u);
     EXPECT_EQ(skipped.entries()[0].name(), QStringLiteral("bbb"));
     withDir.replace("bbb", "x//");
-    EXPECT_FAILURE(ZipArchive::decode(withDir), corruptData, "拒绝包含路径穿越的 ZIP 条目：x/");
+    EXPECT_FAILURE(archive::ZipArchive::decode(withDir), corruptData, "拒绝包含路径穿越的 ZIP 条目：x/");
 
     // A lone "/" is a directory record of nothing: skipped, not refused.
-    QByteArray withRoot = ZipArchive::encode(
-        {ZipEntry(QStringLiteral("@"), QByteArray()), ZipEntry(QStringLiteral("c.txt"), QByteArray("z"))},
-        kArchiveTime);
+    QByteArray withRoot = archive::ZipArchive::encode({archive::ZipEntry(QStringLiteral("@"), QByteArray()),
+                                                       archive::ZipEntry(QStringLiteral("c.txt"), QByteArray("z"))},
+                                                      kArchiveTime);
     ASSERT_EQ(withRoot.count('@'), 2); // the local and the central name, nothing else
     withRoot.replace('@', '/');
-    const ZipArchive rootSkipped = ZipArchive::decode(withRoot);
+    const archive::ZipArchive rootSkipped = archive::ZipArchive::decode(withRoot);
     ASSERT_EQ(rootSkipped.entries().size(), 1u);
     EXPECT_EQ(rootSkipped.entries()[0].name(), QStringLiteral("c.txt"));
     EXPECT_EQ(rootSkipped[QStringLiteral("c.txt")]->bytes(), QByteArray("z"));
@@ -549,44 +556,45 @@ TEST(ZipArchiveTest, NamesAndDirectoryEntries)
 
 TEST(ZipArchiveTest, EntryCountLimitOfZip32)
 {
-    std::vector<ZipEntry> entries;
+    std::vector<archive::ZipEntry> entries;
     entries.reserve(65536);
     for (int i = 0; i < 65535; ++i)
         entries.emplace_back(QString::number(i), QByteArray());
-    const QByteArray archive = ZipArchive::encode(entries, kArchiveTime);
-    EXPECT_EQ(ZipArchive::decode(archive).entries().size(), 65535u);
+    const QByteArray archive = archive::ZipArchive::encode(entries, kArchiveTime);
+    EXPECT_EQ(archive::ZipArchive::decode(archive).entries().size(), 65535u);
     entries.emplace_back(QStringLiteral("one-more"), QByteArray());
-    EXPECT_FAILURE(ZipArchive::encode(entries, kArchiveTime), validation, "ZIP 条目数超出标准 ZIP32 上限");
+    EXPECT_FAILURE(archive::ZipArchive::encode(entries, kArchiveTime), validation, "ZIP 条目数超出标准 ZIP32 上限");
 }
 
 TEST(ZipArchiveTest, InflationStopsPastTheDeclaredSize)
 {
     const QByteArray big(10 * 1024 * 1024, 'A');
-    const std::vector<ZipEntry> bomb{ZipEntry(QStringLiteral("bomb.bin"), big)};
-    QByteArray archive = ZipArchive::encode(bomb, kArchiveTime);
+    const std::vector<archive::ZipEntry> bomb{archive::ZipEntry(QStringLiteral("bomb.bin"), big)};
+    QByteArray archive = archive::ZipArchive::encode(bomb, kArchiveTime);
     const qsizetype rec = centralRecordOf(archive, "bomb.bin");
     archive = patchU32(archive, rec + 24, 1000);
-    EXPECT_FAILURE(ZipArchive::decode(archive), corruptData, "文件长度校验失败：bomb.bin");
+    EXPECT_FAILURE(archive::ZipArchive::decode(archive), corruptData, "文件长度校验失败：bomb.bin");
 
     const qsizetype dataAt = 30 + 8;
     const quint32 compressed = static_cast<uchar>(archive[rec + 20]) | (static_cast<uchar>(archive[rec + 21]) << 8)
         | (static_cast<uchar>(archive[rec + 22]) << 16);
-    const QByteArray out = inflateRawEntry(archive.constData() + dataAt, compressed, 1000, QStringLiteral("bomb.bin"));
+    const QByteArray out =
+        archive::inflateRawEntry(archive.constData() + dataAt, compressed, 1000, QStringLiteral("bomb.bin"));
     EXPECT_EQ(out.size(), 1001);
 
-    QByteArray badCrc = ZipArchive::encode(bomb, kArchiveTime);
+    QByteArray badCrc = archive::ZipArchive::encode(bomb, kArchiveTime);
     badCrc = patchU32(badCrc, centralRecordOf(badCrc, "bomb.bin") + 16, 1234);
-    EXPECT_FAILURE(ZipArchive::decode(badCrc), corruptData, "文件 CRC-32 校验失败：bomb.bin");
-    QByteArray broken = ZipArchive::encode(bomb, kArchiveTime);
+    EXPECT_FAILURE(archive::ZipArchive::decode(badCrc), corruptData, "文件 CRC-32 校验失败：bomb.bin");
+    QByteArray broken = archive::ZipArchive::encode(bomb, kArchiveTime);
     broken[dataAt] = static_cast<char>(0xff);
-    EXPECT_FAILURE(ZipArchive::decode(broken), corruptData, "解压文件失败：bomb.bin");
+    EXPECT_FAILURE(archive::ZipArchive::decode(broken), corruptData, "解压文件失败：bomb.bin");
 }
 
 TEST(ZipArchiveTest, LimitsKeepSkipAndRefuseEntriesBeforeInflating)
 {
-    const std::vector<ZipEntry> entries{ZipEntry(QStringLiteral("keep.txt"), QByteArray(3000, 'k')),
-                                        ZipEntry(QStringLiteral("skip.bin"), QByteArray(3000, 's'))};
-    QByteArray archive = ZipArchive::encode(entries, kArchiveTime);
+    const std::vector<archive::ZipEntry> entries{archive::ZipEntry(QStringLiteral("keep.txt"), QByteArray(3000, 'k')),
+                                                 archive::ZipEntry(QStringLiteral("skip.bin"), QByteArray(3000, 's'))};
+    QByteArray archive = archive::ZipArchive::encode(entries, kArchiveTime);
     // skip.bin's data is broken: skipping it must not read it.
     archive = patchU32(archive, centralRecordOf(archive, "skip.bin") + 16, 1);
     const auto limits = [](qint64 keepLimit) {
@@ -596,13 +604,15 @@ TEST(ZipArchiveTest, LimitsKeepSkipAndRefuseEntriesBeforeInflating)
             return std::nullopt;
         };
     };
-    const ZipArchive kept = ZipArchive::decode(archive, limits(3000));
+    const archive::ZipArchive kept = archive::ZipArchive::decode(archive, limits(3000));
     ASSERT_EQ(kept.entries().size(), 1u);
     EXPECT_EQ(kept.entries()[0].bytes(), QByteArray(3000, 'k'));
-    EXPECT_FAILURE(ZipArchive::decode(archive, limits(2999)), corruptData, "备份包中的文件超出大小上限：keep.txt");
-    EXPECT_FAILURE(ZipArchive::readSingleEntryFromBytes(archive, QStringLiteral("keep.txt"), 2999), corruptData,
+    EXPECT_FAILURE(archive::ZipArchive::decode(archive, limits(2999)), corruptData,
                    "备份包中的文件超出大小上限：keep.txt");
-    EXPECT_EQ(ZipArchive::readSingleEntryFromBytes(archive, QStringLiteral("keep.txt"), 3000)->bytes().size(), 3000);
+    EXPECT_FAILURE(archive::ZipArchive::readSingleEntryFromBytes(archive, QStringLiteral("keep.txt"), 2999),
+                   corruptData, "备份包中的文件超出大小上限：keep.txt");
+    EXPECT_EQ(archive::ZipArchive::readSingleEntryFromBytes(archive, QStringLiteral("keep.txt"), 3000)->bytes().size(),
+              3000);
 }
 
 TEST(ZipArchiveTest, RecordsOverOneLocalEntryAreRefused)
@@ -610,34 +620,34 @@ TEST(ZipArchiveTest, RecordsOverOneLocalEntryAreRefused)
     // Two names over the same data: without the check both inflate, so a
     // directory of such records multiplies one entry's size.
     const QByteArray same(5000, 'z');
-    const std::vector<ZipEntry> entries{ZipEntry(QStringLiteral("a.bin"), same),
-                                        ZipEntry(QStringLiteral("b.bin"), same)};
-    QByteArray archive = ZipArchive::encode(entries, kArchiveTime);
-    ASSERT_EQ(ZipArchive::decode(archive).entries().size(), 2u);
+    const std::vector<archive::ZipEntry> entries{archive::ZipEntry(QStringLiteral("a.bin"), same),
+                                                 archive::ZipEntry(QStringLiteral("b.bin"), same)};
+    QByteArray archive = archive::ZipArchive::encode(entries, kArchiveTime);
+    ASSERT_EQ(archive::ZipArchive::decode(archive).entries().size(), 2u);
     archive = patchU32(archive, centralRecordOf(archive, "b.bin") + 42, 0);
-    EXPECT_FAILURE(ZipArchive::decode(archive), corruptData, "ZIP 条目数据重叠：b.bin");
-    EXPECT_FAILURE(ZipArchive::readSingleEntryFromBytes(archive, QStringLiteral("a.bin")), corruptData,
+    EXPECT_FAILURE(archive::ZipArchive::decode(archive), corruptData, "ZIP 条目数据重叠：b.bin");
+    EXPECT_FAILURE(archive::ZipArchive::readSingleEntryFromBytes(archive, QStringLiteral("a.bin")), corruptData,
                    "ZIP 条目数据重叠：b.bin");
 }
 
 TEST(ZipArchiveTest, SingleEntryReadersCheckTheWholeDirectory)
 {
     test::TempDir dir;
-    const QByteArray good = ZipArchive::encode(crossCheckEntries(), kArchiveTime);
+    const QByteArray good = archive::ZipArchive::encode(crossCheckEntries(), kArchiveTime);
     const auto fromFile = [&](const QByteArray& bytes) {
         const QString path = dir.file(QStringLiteral("probe.zorvel"));
         EXPECT_TRUE(test::writeFile(path, bytes));
-        return test::await(ZipArchive::readSingleEntryFromFile(path, QStringLiteral("manifest.json")));
+        return test::await(archive::ZipArchive::readSingleEntryFromFile(path, QStringLiteral("manifest.json")));
     };
     const auto fromBytes = [&](const QByteArray& bytes) {
-        return ZipArchive::readSingleEntryFromBytes(bytes, QStringLiteral("manifest.json"));
+        return archive::ZipArchive::readSingleEntryFromBytes(bytes, QStringLiteral("manifest.json"));
     };
-    for (const auto& read : {std::function<std::optional<ZipEntry>(const QByteArray&)>(fromBytes),
-                             std::function<std::optional<ZipEntry>(const QByteArray&)>(fromFile)}) {
-        const std::optional<ZipEntry> manifest = read(good);
+    for (const auto& read : {std::function<std::optional<archive::ZipEntry>(const QByteArray&)>(fromBytes),
+                             std::function<std::optional<archive::ZipEntry>(const QByteArray&)>(fromFile)}) {
+        const std::optional<archive::ZipEntry> manifest = read(good);
         ASSERT_TRUE(manifest.has_value());
         EXPECT_EQ(manifest->bytes(), crossCheckEntries()[0].bytes());
-        EXPECT_EQ(manifest->method(), ZipCompressionMethod::deflate);
+        EXPECT_EQ(manifest->method(), archive::ZipCompressionMethod::deflate);
 
         const QByteArray otherMethod = patchU16(good, centralRecordOf(good, "attachments/img_1.jpg") + 10, 99);
         EXPECT_FAILURE(read(otherMethod), corruptData, "不支持的 ZIP 压缩算法（code=99）");
@@ -646,19 +656,20 @@ TEST(ZipArchiveTest, SingleEntryReadersCheckTheWholeDirectory)
         const QByteArray badCrc = patchU32(good, centralRecordOf(good, "manifest.json") + 16, 1);
         EXPECT_FAILURE(read(badCrc), corruptData, "文件 CRC-32 校验失败：manifest.json");
 
-        const std::vector<ZipEntry> noManifest{ZipEntry(QStringLiteral("database.json"), QByteArray("{}"))};
-        EXPECT_FALSE(read(ZipArchive::encode(noManifest, kArchiveTime)).has_value());
+        const std::vector<archive::ZipEntry> noManifest{
+            archive::ZipEntry(QStringLiteral("database.json"), QByteArray("{}"))};
+        EXPECT_FALSE(read(archive::ZipArchive::encode(noManifest, kArchiveTime)).has_value());
     }
     // The tail is 65,557 bytes at most: a directory before it is read apart.
-    std::vector<ZipEntry> large{ZipEntry(QStringLiteral("manifest.json"), QByteArray("{}"))};
+    std::vector<archive::ZipEntry> large{archive::ZipEntry(QStringLiteral("manifest.json"), QByteArray("{}"))};
     QByteArray noise(200000, '\0');
     QRandomGenerator random(7);
     for (char& c : noise)
         c = static_cast<char>(random.bounded(256));
-    large.emplace_back(QStringLiteral("noise.bin"), noise, ZipCompressionMethod::stored);
+    large.emplace_back(QStringLiteral("noise.bin"), noise, archive::ZipCompressionMethod::stored);
     for (int i = 0; i < 3000; ++i)
         large.emplace_back(QStringLiteral("attachments/file_%1.jpg").arg(i), QByteArray("x"));
-    const std::optional<ZipEntry> far = fromFile(ZipArchive::encode(large, kArchiveTime));
+    const std::optional<archive::ZipEntry> far = fromFile(archive::ZipArchive::encode(large, kArchiveTime));
     ASSERT_TRUE(far.has_value());
     EXPECT_EQ(far->bytes(), QByteArray("{}"));
 }

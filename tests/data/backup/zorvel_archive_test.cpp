@@ -31,15 +31,15 @@ Json manifestJson()
 // An archive of exactly these entries.
 QByteArray archiveOf(const std::vector<std::pair<QString, QByteArray>>& entries)
 {
-    std::vector<ZipEntry> zip;
+    std::vector<archive::ZipEntry> zip;
     for (const auto& [name, bytes] : entries)
         zip.emplace_back(name, bytes);
-    return ZipArchive::encode(zip, QDateTime::fromMSecsSinceEpoch(1709622489500, Qt::UTC));
+    return archive::ZipArchive::encode(zip, QDateTime::fromMSecsSinceEpoch(1709622489500, Qt::UTC));
 }
 
-SnapshotRows twoRecords()
+archive::SnapshotRows twoRecords()
 {
-    SnapshotRows rows;
+    archive::SnapshotRows rows;
     db::LedgerRecord r;
     r.recordId = QStringLiteral("r1");
     r.moneyMinor = 5;
@@ -136,9 +136,10 @@ TEST(ZorvelManifestTest, ReadingRules)
 
 TEST(ZorvelArchiveTest, PacksAndVerifiesAnArchive)
 {
-    const AttachmentBytes attachments{{QStringLiteral("a.jpg"), QByteArray("IMAGE-A")},
-                                      {QStringLiteral("attachments/empty.jpg"), QByteArray()}};
-    const PackedZorvelBackup packed = packZorvelArchive(1709622489500, true, twoRecords(), attachments);
+    const archive::AttachmentBytes attachments{{QStringLiteral("a.jpg"), QByteArray("IMAGE-A")},
+                                               {QStringLiteral("attachments/empty.jpg"), QByteArray()}};
+    const archive::PackedZorvelBackup packed =
+        archive::packZorvelArchive(1709622489500, true, twoRecords(), attachments);
     const ZorvelManifest& m = packed.manifest;
     EXPECT_EQ(m.createdAtMs, 1709622489500);
     EXPECT_EQ(m.appVersion, QStringLiteral("1.2.2"));
@@ -151,55 +152,58 @@ TEST(ZorvelArchiveTest, PacksAndVerifiesAnArchive)
                              {QStringLiteral("attachments/empty.jpg"), sha256Hex(QByteArray())}}));
     EXPECT_TRUE(m.toPrettyJsonBytes().startsWith("{\n  \"format_version\": 1,\n  \"app_name\": \"Zorvelmoor\",\n"));
 
-    const ZipArchive zip = ZipArchive::decode(packed.bytes);
+    const archive::ZipArchive zip = archive::ZipArchive::decode(packed.bytes);
     ASSERT_EQ(zip.entries().size(), 4u);
     EXPECT_EQ(zip.entries()[0].name(), QStringLiteral("manifest.json"));
     EXPECT_EQ(zip.entries()[1].name(), QStringLiteral("database.json"));
-    EXPECT_EQ(zip.entries()[3].method(), ZipCompressionMethod::stored);
+    EXPECT_EQ(zip.entries()[3].method(), archive::ZipCompressionMethod::stored);
     EXPECT_EQ(sha256Hex(zip.entries()[1].bytes()), m.databaseSha256);
-    EXPECT_EQ(zip.entries()[1].bytes(), snapshotJsonText(twoRecords()));
+    EXPECT_EQ(zip.entries()[1].bytes(), archive::snapshotJsonText(twoRecords()));
 
-    const VerifiedZorvelArchive verified = unpackAndVerifyZorvelArchive(packed.bytes);
+    const archive::VerifiedZorvelArchive verified = archive::unpackAndVerifyZorvelArchive(packed.bytes);
     EXPECT_EQ(verified.manifest, m);
     EXPECT_EQ(verified.tables.size(), 22u);
     EXPECT_EQ(verified.tables["record"].size(), 2u);
     EXPECT_EQ(verified.tables["currency"], Json::array());
-    EXPECT_EQ(parseAndValidateAll22Tables(verified.tables, &verified.manifest, false), twoRecords());
+    EXPECT_EQ(archive::parseAndValidateAll22Tables(verified.tables, &verified.manifest, false), twoRecords());
     ASSERT_EQ(verified.attachments.size(), 2u);
     EXPECT_EQ(verified.attachments[0].second, QByteArray("IMAGE-A"));
-    EXPECT_EQ(extractZorvelManifestOnly(packed.bytes), m);
+    EXPECT_EQ(archive::extractZorvelManifestOnly(packed.bytes), m);
 
     // The JSON form of the same tables packs to the same document.
-    EXPECT_EQ(packZorvelArchive(1709622489500, true, snapshotJson(twoRecords()), attachments).manifest, m);
+    EXPECT_EQ(
+        archive::packZorvelArchive(1709622489500, true, archive::snapshotJson(twoRecords()), attachments).manifest, m);
 
     // Without attachments: an empty files_checksum and no remote key.
-    const PackedZorvelBackup bare = packZorvelArchive(0, false, SnapshotRows{}, attachments);
+    const archive::PackedZorvelBackup bare = archive::packZorvelArchive(0, false, archive::SnapshotRows{}, attachments);
     EXPECT_TRUE(bare.manifest.filesChecksum.empty());
     const Json bareJson = Json::parse(bare.manifest.toPrettyJsonBytes().toStdString());
     EXPECT_EQ(bareJson["files_checksum"], Json::object());
     EXPECT_FALSE(bareJson.contains("remote_attachment_manifest"));
-    EXPECT_EQ(ZipArchive::decode(bare.bytes).entries().size(), 2u);
+    EXPECT_EQ(archive::ZipArchive::decode(bare.bytes).entries().size(), 2u);
 
-    const PackedZorvelBackup remote =
-        packZorvelArchive(0, false, SnapshotRows{}, {}, {{QStringLiteral("x.jpg"), QString(64, QLatin1Char('C'))}});
+    const archive::PackedZorvelBackup remote = archive::packZorvelArchive(
+        0, false, archive::SnapshotRows{}, {}, {{QStringLiteral("x.jpg"), QString(64, QLatin1Char('C'))}});
     EXPECT_EQ(remote.manifest.remoteAttachmentManifest,
               (DigestsByPath{{QStringLiteral("attachments/x.jpg"), QString(64, QLatin1Char('c'))}}));
-    EXPECT_FAILURE(packZorvelArchive(0, false, SnapshotRows{}, {}, {{QStringLiteral("x.jpg"), QStringLiteral("zz")}}),
+    EXPECT_FAILURE(archive::packZorvelArchive(0, false, archive::SnapshotRows{}, {},
+                                              {{QStringLiteral("x.jpg"), QStringLiteral("zz")}}),
                    validation, "非法的远端附件摘要：x.jpg");
-    EXPECT_FAILURE(packZorvelArchive(0, false, SnapshotRows{}, {},
-                                     {{QStringLiteral("x.jpg"), QString(64, QLatin1Char('c')) + QLatin1Char('\n')}}),
-                   validation, "非法的远端附件摘要：x.jpg");
-    EXPECT_FAILURE(packZorvelArchive(0, true, SnapshotRows{},
-                                     {{QStringLiteral("a.jpg"), QByteArray("1")},
-                                      {QStringLiteral("attachments/a.jpg"), QByteArray("2")}}),
+    EXPECT_FAILURE(
+        archive::packZorvelArchive(0, false, archive::SnapshotRows{}, {},
+                                   {{QStringLiteral("x.jpg"), QString(64, QLatin1Char('c')) + QLatin1Char('\n')}}),
+        validation, "非法的远端附件摘要：x.jpg");
+    EXPECT_FAILURE(archive::packZorvelArchive(0, true, archive::SnapshotRows{},
+                                              {{QStringLiteral("a.jpg"), QByteArray("1")},
+                                               {QStringLiteral("attachments/a.jpg"), QByteArray("2")}}),
                    validation, "重复的附件路径：attachments/a.jpg");
 }
 
 TEST(ZorvelArchiveTest, VerificationRefusesDamagedOrForeignArchives)
 {
-    const AttachmentBytes attachments{{QStringLiteral("a.jpg"), QByteArray("IMAGE-A")}};
-    const PackedZorvelBackup packed = packZorvelArchive(1, true, twoRecords(), attachments);
-    const ZipArchive zip = ZipArchive::decode(packed.bytes);
+    const archive::AttachmentBytes attachments{{QStringLiteral("a.jpg"), QByteArray("IMAGE-A")}};
+    const archive::PackedZorvelBackup packed = archive::packZorvelArchive(1, true, twoRecords(), attachments);
+    const archive::ZipArchive zip = archive::ZipArchive::decode(packed.bytes);
     const QByteArray manifest = zip.entries()[0].bytes();
     const QByteArray database = zip.entries()[1].bytes();
     const QByteArray image("IMAGE-A");
@@ -243,7 +247,7 @@ TEST(ZorvelArchiveTest, VerificationRefusesDamagedOrForeignArchives)
         {withDatabase("{\"record\":[{}]}"), "备份表 record 记录数（1）与清单（2）不一致"},
     };
     for (const Case& c : cases) {
-        const Failure f = test::failureOf([&] { unpackAndVerifyZorvelArchive(c.archive); });
+        const Failure f = test::failureOf([&] { archive::unpackAndVerifyZorvelArchive(c.archive); });
         EXPECT_EQ(f.code(), FailureCode::corruptData) << c.message;
         EXPECT_EQ(f.message(), QString::fromUtf8(c.message));
     }
@@ -252,11 +256,13 @@ TEST(ZorvelArchiveTest, VerificationRefusesDamagedOrForeignArchives)
     // outside the 22 tables and counts of other names.
     const QByteArray extra =
         archiveOf({{m, manifest}, {d, database}, {a, image}, {QStringLiteral("readme.txt"), "hi"}});
-    EXPECT_EQ(unpackAndVerifyZorvelArchive(extra).attachments.size(), 1u);
+    EXPECT_EQ(archive::unpackAndVerifyZorvelArchive(extra).attachments.size(), 1u);
     const QByteArray other = manifestWith([](Json& j) { j["table_counts"]["other"] = 7; });
-    EXPECT_EQ(unpackAndVerifyZorvelArchive(archiveOf({{m, other}, {d, database}, {a, image}})).manifest.totalRows(),
-              packed.manifest.totalRows() + 7);
-    EXPECT_FAILURE(extractZorvelManifestOnly(archiveOf({{d, database}})), corruptData, "备份包缺少 manifest.json");
+    EXPECT_EQ(
+        archive::unpackAndVerifyZorvelArchive(archiveOf({{m, other}, {d, database}, {a, image}})).manifest.totalRows(),
+        packed.manifest.totalRows() + 7);
+    EXPECT_FAILURE(archive::extractZorvelManifestOnly(archiveOf({{d, database}})), corruptData,
+                   "备份包缺少 manifest.json");
 }
 
 // Sets the declared uncompressed size of the entry `name` in its central
@@ -281,9 +287,9 @@ QByteArray withDeclaredSize(QByteArray archive, const QByteArray& name, quint32 
 
 TEST(ZorvelArchiveTest, OnlyNamedEntriesInflateAndEachAgainstItsLimit)
 {
-    const AttachmentBytes attachments{{QStringLiteral("a.jpg"), QByteArray("IMAGE-A")}};
-    const PackedZorvelBackup packed = packZorvelArchive(1, true, twoRecords(), attachments);
-    const ZipArchive zip = ZipArchive::decode(packed.bytes);
+    const archive::AttachmentBytes attachments{{QStringLiteral("a.jpg"), QByteArray("IMAGE-A")}};
+    const archive::PackedZorvelBackup packed = archive::packZorvelArchive(1, true, twoRecords(), attachments);
+    const archive::ZipArchive zip = archive::ZipArchive::decode(packed.bytes);
     const QByteArray manifest = zip.entries()[0].bytes();
     const QByteArray database = zip.entries()[1].bytes();
     const QString m = QStringLiteral("manifest.json");
@@ -303,7 +309,7 @@ TEST(ZorvelArchiveTest, OnlyNamedEntriesInflateAndEachAgainstItsLimit)
                                                           {a, QByteArray("IMAGE-A")},
                                                           {QStringLiteral("padding.bin"), QByteArray(4096, 'p')}}),
                                                "padding.bin", 0xFFFFFFF0u);
-    EXPECT_EQ(unpackAndVerifyZorvelArchive(noBomb).attachments.size(), 1u);
+    EXPECT_EQ(archive::unpackAndVerifyZorvelArchive(noBomb).attachments.size(), 1u);
 
     // A named entry declaring more than its limit is refused before its data
     // is read (the data would fail its length check otherwise).
@@ -312,26 +318,26 @@ TEST(ZorvelArchiveTest, OnlyNamedEntriesInflateAndEachAgainstItsLimit)
         const char* message;
     };
     const std::vector<Case> cases{
-        {withDeclaredSize(padded, "attachments/bomb.jpg", quint32(kAttachmentEntryByteLimit + 1)),
+        {withDeclaredSize(padded, "attachments/bomb.jpg", quint32(archive::kAttachmentEntryByteLimit + 1)),
          "备份包中的文件超出大小上限：attachments/bomb.jpg"},
-        {withDeclaredSize(base, "database.json", quint32(kDatabaseDocumentByteLimit + 1)),
+        {withDeclaredSize(base, "database.json", quint32(archive::kDatabaseDocumentByteLimit + 1)),
          "备份包中的文件超出大小上限：database.json"},
-        {withDeclaredSize(base, "manifest.json", quint32(kManifestByteLimit + 1)),
+        {withDeclaredSize(base, "manifest.json", quint32(archive::kManifestByteLimit + 1)),
          "备份包中的文件超出大小上限：manifest.json"},
     };
     for (const Case& c : cases) {
-        const Failure f = test::failureOf([&] { unpackAndVerifyZorvelArchive(c.archive); });
+        const Failure f = test::failureOf([&] { archive::unpackAndVerifyZorvelArchive(c.archive); });
         EXPECT_EQ(f.code(), FailureCode::corruptData) << c.message;
         EXPECT_EQ(f.message(), QString::fromUtf8(c.message));
     }
-    EXPECT_FAILURE(extractZorvelManifestOnly(cases.back().archive), corruptData,
+    EXPECT_FAILURE(archive::extractZorvelManifestOnly(cases.back().archive), corruptData,
                    "备份包中的文件超出大小上限：manifest.json");
 }
 
 TEST(ZorvelArchiveTest, ListingMetadataCarriesTheManifestOfItsArchive)
 {
-    const PackedZorvelBackup packed = packZorvelArchive(1709622489500, false, twoRecords(), {});
-    const ZorvelManifest read = extractZorvelManifestOnly(packed.bytes);
+    const archive::PackedZorvelBackup packed = archive::packZorvelArchive(1709622489500, false, twoRecords(), {});
+    const ZorvelManifest read = archive::extractZorvelManifestOnly(packed.bytes);
     const BackupFileMetadata listed{QStringLiteral("backup_20240305_070809.zorvel"), packed.bytes.size(),
                                     read.createdAtMs, read};
     EXPECT_EQ(listed.manifest, packed.manifest);
@@ -382,9 +388,10 @@ TEST(ZorvelArchiveTest, ReferencedAttachmentPaths)
     tables["record"] = Json::parse(R"([{"images":"r.jpg"},{"images":null},{}])");
     tables["installment"] = Json::parse(R"([{"images":"[\"i.jpg\",\"r.jpg\"]"}])");
     tables["record_period"] = Json::parse(R"([{"images":"p.jpg"}])");
-    EXPECT_EQ(extractReferencedAttachmentArchivePathsFromTables(tables),
+    EXPECT_EQ(archive::extractReferencedAttachmentArchivePathsFromTables(tables),
               (QStringList{"attachments/r.jpg", "attachments/p.jpg", "attachments/i.jpg"}));
-    EXPECT_EQ(extractReferencedAttachmentArchivePathsFromTables(twoRecords()), QStringList{"attachments/a.jpg"});
+    EXPECT_EQ(archive::extractReferencedAttachmentArchivePathsFromTables(twoRecords()),
+              QStringList{"attachments/a.jpg"});
     EXPECT_EQ(normalizeAttachmentArchivePath(QStringLiteral("attachments/a.jpg")), QStringLiteral("attachments/a.jpg"));
     EXPECT_FAILURE(normalizeAttachmentArchivePath(QStringLiteral("../a")), corruptData,
                    "拒绝包含路径穿越的 ZIP 条目：attachments/../a");

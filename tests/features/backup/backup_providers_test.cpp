@@ -223,7 +223,7 @@ TEST_F(BackupProvidersTest, BindingAnotherFolderListsItWithoutAnInvalidation)
     const QString second = dir.file(QStringLiteral("second"));
     QDir().mkpath(first);
     QDir().mkpath(second);
-    const PackedZorvelBackup packed = await(service->archives().createBackupBytes(false));
+    const archive::PackedZorvelBackup packed = await(service->archives().createBackupBytes(false));
     const QString name = QStringLiteral("Zorvelmoor_backup_20250101_080000.zorvel");
     {
         QFile file(second + QStringLiteral("/") + name);

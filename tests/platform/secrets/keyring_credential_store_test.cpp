@@ -227,8 +227,8 @@ TEST(KeyringCredentialStoreTest, EndToEndSaveTestAndUploadAnArchive)
     QRandomGenerator generator(59);
     for (char& byte : image)
         byte = char(generator.generate() & 0xff);
-    const backup::PackedZorvelBackup packed = backup::packZorvelArchive(
-        1709622489500, true, backup::SnapshotRows{}, {{QStringLiteral("attachments/receipt.jpg"), image}});
+    const archive::PackedZorvelBackup packed = archive::packZorvelArchive(
+        1709622489500, true, archive::SnapshotRows{}, {{QStringLiteral("attachments/receipt.jpg"), image}});
     ASSERT_GE(packed.bytes.size(), 300 * 1024);
     std::shared_ptr<sync::CloudBackupStore> target = test::await(f.service->cloudSettings().getWebDavTarget());
     const QString name = QStringLiteral("backup_20240305_152809.zorvel");
@@ -239,7 +239,7 @@ TEST(KeyringCredentialStoreTest, EndToEndSaveTestAndUploadAnArchive)
     EXPECT_EQ(listed.front().fileName, name);
     EXPECT_EQ(listed.front().sizeBytes, packed.bytes.size());
     const QByteArray back = test::await(target->readBackup(name));
-    EXPECT_EQ(backup::unpackAndVerifyZorvelArchive(back).manifest, packed.manifest);
+    EXPECT_EQ(archive::unpackAndVerifyZorvelArchive(back).manifest, packed.manifest);
     EXPECT_FALSE(LogCapture::lines().join(QLatin1Char('\n')).contains(config.password));
     if (!keep.isEmpty()) {
         std::printf("e2e: server %s directory %s archive %s (%lld bytes) database %s\n", qPrintable(config.serverUrl),
