@@ -8,9 +8,13 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
+#include <QSet>
+#include <QTcpSocket>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace zm::net {
 namespace {
@@ -59,7 +63,109 @@ QCoro::Task<HttpOutcome> exchangeOnce(QNetworkAccessManager* client, HttpClientR
     co_return connection->takeOutcome();
 }
 
+// The address and proxy a connection serves; a kept connection serves only
+// requests of the same.
+QString connectionKey(const QUrl& url, const QNetworkProxy& proxy)
+{
+    const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    return url.scheme().toLower() + QLatin1Char('|') + url.host(QUrl::FullyEncoded).toLower() + QLatin1Char('|')
+        + QString::number(url.port(tls ? 443 : 80)) + QLatin1Char('|') + QString::number(int(proxy.type()))
+        + QLatin1Char('|') + proxy.hostName() + QLatin1Char('|') + QString::number(proxy.port());
+}
+
+const QString kSessionClosed = QStringLiteral("The session was closed");
+
 } // namespace
+
+struct HttpSession::Idle {
+    QString key;
+    QTcpSocket* socket = nullptr;
+};
+
+struct HttpSession::State {
+    std::shared_ptr<QNetworkAccessManager> client;
+    std::vector<Idle> idle;
+    QSet<HttpConnection*> active;
+};
+
+HttpSession::HttpSession(const HttpClientFactory& factory) : m_state(std::make_unique<State>())
+{
+    m_state->client = factory ? factory() : nullptr;
+}
+
+HttpSession::~HttpSession() { forceClose(); }
+
+void HttpSession::forceClose()
+{
+    m_closed = true;
+    for (Idle& idle : std::exchange(m_state->idle, {})) {
+        idle.socket->abort();
+        idle.socket->deleteLater();
+    }
+    const QSet<HttpConnection*> active = m_state->active;
+    for (HttpConnection* connection : active)
+        if (m_state->active.contains(connection))
+            connection->cancel(kSessionClosed);
+}
+
+QCoro::Task<HttpOutcome> exchangeHttpOnSession(std::shared_ptr<HttpSession> session, HttpClientRequest request)
+{
+    HttpSession::State& state = *session->m_state;
+    const QNetworkProxy proxy = proxyFor(state.client.get(), request.url);
+    const QString key = connectionKey(request.url, proxy);
+    for (int attempt = 0;; ++attempt) {
+        HttpOutcome outcome;
+        if (session->isClosed()) {
+            outcome.trouble = HttpOutcome::Trouble::connection;
+            outcome.troubleText = kSessionClosed;
+            outcome.url = request.url;
+            co_return outcome;
+        }
+        // The newest idle connection that is still open; the others that
+        // closed meanwhile go.
+        QTcpSocket* reused = nullptr;
+        while (!reused && !state.idle.empty()) {
+            const auto it = std::find_if(state.idle.rbegin(), state.idle.rend(),
+                                         [&](const HttpSession::Idle& idle) { return idle.key == key; });
+            if (it == state.idle.rend())
+                break;
+            QTcpSocket* socket = it->socket;
+            state.idle.erase(std::next(it).base());
+            if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0) {
+                reused = socket;
+            } else {
+                socket->abort();
+                socket->deleteLater();
+            }
+        }
+        std::unique_ptr<HttpConnection, AbandonAndDeleteLater> connection(
+            new HttpConnection(request, request.phaseTimeoutMs, request.deadlineMs, proxy));
+        connection->setKeepAlive(true);
+        if (reused)
+            connection->adopt(reused);
+        state.active.insert(connection.get());
+        connection->start();
+        if (!connection->isFinished())
+            co_await qCoro(connection.get(), &HttpConnection::finished);
+        state.active.remove(connection.get());
+        if (attempt == 0 && connection->failedBeforeAnswerOnReuse() && !session->isClosed())
+            continue;
+        if (QTcpSocket* socket = connection->releaseSocket()) {
+            if (session->isClosed()) {
+                socket->abort();
+                socket->deleteLater();
+            } else {
+                state.idle.push_back({key, socket});
+                if (state.idle.size() > size_t(HttpSession::kHttpSessionIdleConnections)) {
+                    state.idle.front().socket->abort();
+                    state.idle.front().socket->deleteLater();
+                    state.idle.erase(state.idle.begin());
+                }
+            }
+        }
+        co_return connection->takeOutcome();
+    }
+}
 
 std::optional<QString> HttpOutcome::header(const char* name) const
 {

@@ -1,7 +1,8 @@
 // The one HTTP client of the application: every network client (the AI, OCR and speech uploads, the exchange-rate
 // sources) builds an HttpClientRequest and hands it to exchangeHttp, which sends it on an HTTP/1.1 connection of its
 // own (HttpConnection, http_connection.h: a QTcpSocket, or a QSslSocket with the system's trust for https) and closes
-// it at the end. The answer is read through http_parser with every byte counted against the body cap, so nothing
+// it at the end; a client of many requests to one server (WebDAV, S3) sends them on an HttpSession, whose connections
+// stay open between requests. The answer is read through http_parser with every byte counted against the body cap, so nothing
 // past the cap is ever held in memory.
 //
 // Time: one phase time-out T bounds the connection with the first bytes of the request, each slice of the request
@@ -22,6 +23,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -54,6 +57,24 @@ struct HttpClientRequest {
     RedirectPolicy redirects = RedirectPolicy::none;
     // The most redirects followed under the policy; one more is refused.
     int maxRedirects = 0;
+    // The body goes out in slices of this size; each slice written is counted and reported here with the body's
+    // size (an empty body reports (0, 0) once).
+    qint64 uploadSliceBytes = 65536;
+    std::function<void(qint64 done, qint64 total)> onUpload;
+    // Each piece of the body read, with the declared length (called only when one above 0 is declared).
+    std::function<void(qint64 done, qint64 total)> onDownload;
+    // Above 0: the wait for the answer's head once the request is out (and the connection of a request without a
+    // body) instead of T.
+    int headTimeoutMs = 0;
+    // Above 0: an answer of 300 and above (304 aside) has its whole body within this from its head, instead of T
+    // for each gap.
+    int errorBodyTimeoutMs = 0;
+    // Above 0: the whole exchange also ends at paceAllowanceMs plus the time the bytes it moves (the larger of the
+    // body, the declared length of the answer and the bytes read) take at this many bytes a second.
+    qint64 minimumBytesPerSecond = 0;
+    int paceAllowanceMs = 0;
+    // Without it, a request without a body carries no Content-Length.
+    bool sendContentLength = true;
 };
 
 // What one exchange gave. `trouble` none with a status is a whole answer.
@@ -69,6 +90,12 @@ struct HttpOutcome {
     QString troubleText;
     // The address that gave the answer (the request's, or the last redirect's).
     QUrl url;
+    // The answer's declared Content-Length, -1 without one.
+    qint64 expectedLength = -1;
+    // The slices the request's body went out in.
+    int uploadSlices = 0;
+    // Whether the trouble is the TLS handshake's.
+    bool tlsFailed = false;
 
     std::optional<QString> header(const char* name) const;
     // The delay the answer's Retry-After asks for (seconds or an HTTP date against `nowMs`), none without one.
@@ -78,6 +105,40 @@ struct HttpOutcome {
 // Sends the request (and the redirects its policy allows) and gives what happened. The factory's client, asked for
 // the proxy of each address, is released before the call returns; so is every connection. Never throws.
 QCoro::Task<HttpOutcome> exchangeHttp(HttpClientFactory factory, HttpClientRequest request);
+
+class HttpConnection;
+
+// The connections of a run of requests to one server (a backup, a sync run): an answer read whole, on a connection
+// the server keeps open, leaves its connection idle for the next request to the same address and proxy (at most
+// kHttpSessionIdleConnections are kept; the rest close). A reused connection that the server closed before any byte
+// of the answer is retried once on a new one. close() ends the exchanges under way and every later one.
+class HttpSession {
+public:
+    static constexpr int kHttpSessionIdleConnections = 6;
+
+    // The factory's client gives each connection its proxy and is kept until the session closes.
+    explicit HttpSession(const HttpClientFactory& factory);
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    // Ends every exchange under way (each gives trouble connection, "The session was closed"), closes the idle
+    // connections, and makes every later exchange give the same at once. Never fails.
+    void forceClose();
+    bool isClosed() const { return m_closed; }
+
+private:
+    friend QCoro::Task<HttpOutcome> exchangeHttpOnSession(std::shared_ptr<HttpSession> session,
+                                                          HttpClientRequest request);
+    struct Idle;
+    struct State;
+    std::unique_ptr<State> m_state;
+    bool m_closed = false;
+};
+
+// Sends the request once on the session's connections; follows no redirect, whatever the request's policy.
+// Never throws.
+QCoro::Task<HttpOutcome> exchangeHttpOnSession(std::shared_ptr<HttpSession> session, HttpClientRequest request);
 
 // Sets the header on the list: replaces every entry of the same name (compared without case) with one entry, or
 // appends it.

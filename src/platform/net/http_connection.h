@@ -20,12 +20,17 @@
 // same name), its Content-Length and "Connection: close". The answer's
 // headers are kept, names lower-cased.
 //
+// In a session (keepAlive) the request carries no "Connection: close", and
+// an answer read whole on a connection the server keeps open leaves its
+// socket to releaseSocket(); a socket handed in (adopt) sends at once.
+//
 // The connection reports through `finished()` once; `outcome()` then holds
 // what happened. It never throws.
 
 #include "platform/net/http_client.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QNetworkProxy>
 #include <QObject>
 #include <QString>
@@ -58,6 +63,23 @@ public:
     // the timers stop and the connection closes. Never fails.
     void abandon();
 
+    // Before start: no "Connection: close", and a socket left open for
+    // releaseSocket after a whole answer the server does not close.
+    void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
+    // Before start: sends on this open socket (taking it) instead of a new
+    // one of its own.
+    void adopt(QTcpSocket* socket);
+    // Once finished: the open socket for the next request (the caller owns
+    // it), or null when it cannot carry one.
+    QTcpSocket* releaseSocket();
+    // Once finished: whether the exchange failed on an adopted socket
+    // before any byte of the answer (the server closed an idle
+    // connection), so that a new connection may try again.
+    bool failedBeforeAnswerOnReuse() const;
+    // Ends the exchange with trouble connection and `text` and reports it.
+    // Never fails.
+    void cancel(const QString& text);
+
 Q_SIGNALS:
     void finished();
 
@@ -69,6 +91,11 @@ private:
     void onPeerClosed();
     void onSocketError();
     void finish(HttpOutcome::Trouble trouble, const QString& text = {});
+    void connectSocket();
+    // Restarts the phase timer with `ms`; the pace bound of the whole
+    // exchange moves with the bytes known to move.
+    void armPhase(int ms);
+    void repace();
 
     // The answer's parser and its callbacks.
     struct Parse;
@@ -80,10 +107,18 @@ private:
     QTcpSocket* m_socket = nullptr;
     QTimer m_timer;
     QTimer m_deadline;
+    QTimer m_pace;
+    QElapsedTimer m_elapsed;
+    bool m_keepAlive = false;
+    bool m_adopted = false;
+    bool m_answerStarted = false;
+    bool m_errorBody = false;
+    bool m_reusable = false;
     QByteArray m_head;
     QByteArray m_headerName;
     bool m_inHeaderValue = false;
     qint64 m_bodySent = 0;
+    qint64 m_bodySize = 0;
     bool m_headSent = false;
     bool m_requestOut = false;
     bool m_headComplete = false;
