@@ -11,13 +11,9 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..')
 HOME = 'src/platform/net/'
 USE = re.compile(r'\bQNetworkAccessManager\b')
 
-# Files that still use it, each with its reason: the WebDAV and S3 sessions
-# (connection reuse across a session's requests, sliced uploads with
-# progress), which have not moved onto the one client yet.
-ALLOWED = {
-    'src/data/sync/http/http_exchange.h': 'the WebDAV and S3 sessions',
-    'src/data/sync/http/http_exchange.cpp': 'the WebDAV and S3 sessions',
-}
+# Files that still use it, each with its reason (none: every network client
+# sends through the one client).
+ALLOWED = {}
 
 
 def code_of(line):

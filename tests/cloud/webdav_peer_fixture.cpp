@@ -93,6 +93,14 @@ QJsonArray WebDavPeers::requests() const
         .toArray();
 }
 
+QJsonArray WebDavPeers::answered() const
+{
+    return QJsonDocument::fromJson(curl({url(proxy) + QStringLiteral("/__proxy/stats")}))
+        .object()
+        .value("answered")
+        .toArray();
+}
+
 int WebDavPeers::connections() const
 {
     return QJsonDocument::fromJson(curl({url(proxy) + QStringLiteral("/__proxy/stats")}))

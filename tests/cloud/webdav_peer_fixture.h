@@ -27,10 +27,12 @@ struct WebDavPeers {
     QString diskPath(const QString& flavour, const QString& relative) const;
 
     // The proxy's control: rules (a JSON array text), reset, the requests
-    // seen since the last reset ([method, path, authorization]).
+    // seen since the last reset ([method, path, authorization]), the
+    // forwarded answers written whole since then ([method, path]).
     void setRules(const QString& rulesJson) const;
     void reset() const;
     QJsonArray requests() const;
+    QJsonArray answered() const;
     int connections() const;
 };
 

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -258,14 +257,15 @@ TEST_F(TransportFixture, ListingsAreParsedOnThePoolWhileTheLoopTurns)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("zip");
     }
+    // The listings the proxy answered whole, so their bytes are on the way
+    // to the client.
+    const auto listingsAnswered = [] {
+        int n = 0;
+        for (const QJsonValue& answer : peers().answered())
+            n += answer.toArray().at(0).toString() == QLatin1String("PROPFIND") ? 1 : 0;
+        return n;
+    };
     auto manager = std::make_shared<QNetworkAccessManager>();
-    int listingsAnswered = 0;
-    QObject counting;
-    QObject::connect(
-        manager.get(), &QNetworkAccessManager::finished, &counting, [&listingsAnswered](QNetworkReply* reply) {
-            if (reply->request().attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() == "PROPFIND")
-                ++listingsAnswered;
-        });
     WebDavBackupTarget target(
         peers().config(peers().proxy, directory), [manager] { return manager; }, Clock());
 
@@ -298,7 +298,7 @@ TEST_F(TransportFixture, ListingsAreParsedOnThePoolWhileTheLoopTurns)
     std::exception_ptr error;
     bool done = false;
     auto driver = test::detail::drive<List>(target.listBackups(), &listed, &error, &done);
-    ASSERT_TRUE(test::waitUntil([&] { return listingsAnswered == 1 || done; }));
+    ASSERT_TRUE(test::waitUntil([&] { return listingsAnswered() == 1 || done; }));
     int turns = 0;
     QTimer ticks;
     ticks.callOnTimeout([&turns] { ++turns; });

@@ -7,6 +7,7 @@ Requests are forwarded to 127.0.0.1:<upstream-port> over one upstream
 connection per client connection. Control requests (never forwarded):
   POST /__proxy/rules   a JSON list of rules, replacing the current ones
   GET  /__proxy/stats   {"connections": n, "requests": [[method, path, authorization, if-match], ...],
+                         "answered": [[method, path], ...] (the forwarded answers written whole),
                          "holding": requests held now or still being forwarded after their release}
   POST /__proxy/reset   no rules, counters zero
   POST /__proxy/release lets every held request go on
@@ -38,7 +39,7 @@ import time
 
 LOCK = threading.Lock()
 RULES = []
-STATS = {"connections": 0, "requests": [], "holding": 0}
+STATS = {"connections": 0, "requests": [], "answered": [], "holding": 0}
 UPSTREAM = 0
 RELEASE = threading.Event()
 HOP = {"connection", "keep-alive", "proxy-connection", "transfer-encoding", "te", "trailer", "upgrade"}
@@ -112,6 +113,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 RULES = []
                 STATS["connections"] = 0
                 STATS["requests"] = []
+                STATS["answered"] = []
             self.answer(200, [], b"{}")
         else:
             with LOCK:
@@ -200,6 +202,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             replace = {k.lower() for k, _ in header_pairs(rule)}
             headers = [(k, v) for k, v in headers if k.lower() not in replace] + header_pairs(rule)
         self.answer(status, headers, data)
+        with LOCK:
+            STATS["answered"].append([self.command, self.path])
 
     def __getattr__(self, name):
         if name.startswith("do_"):

@@ -3,13 +3,14 @@
 #include "data/db/awaited_error.h"
 
 #include "core/failure.h"
-#include "data/sync/http/http_exchange.h"
 
 #include <QDateTime>
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimeZone>
+
+#include <algorithm>
+#include <limits>
 
 namespace zm::sync {
 namespace {
@@ -28,27 +29,25 @@ const QString kS3DeleteLabel = QStringLiteral("删除 S3 对象");
 const QString kS3ListLabel = QStringLiteral("获取 S3 对象列表");
 const QString kS3ProbeName = QStringLiteral(".zorvelmoor_s3_probe.tmp");
 const QByteArray kS3ProbeBody = QByteArrayLiteral("zorvelmoor-s3-probe-v1");
+// The idle time-out the default client had when the factory gives none.
+constexpr int kDefaultClientIdleMs = 15000;
 
-[[noreturn]] void throwS3Transport(QNetworkReply::NetworkError error, bool timedOut, bool statusKnown)
+// The failure of a transport trouble: a time-out, the TLS handshake, a
+// broken answer, a connection that failed or closed (before the answer's
+// status, or inside its body), a session closed; anything else left the
+// request unfinished.
+[[noreturn]] void throwS3Transport(const HttpAnswer& answer, bool statusKnown)
 {
-    if (timedOut)
+    using Trouble = HttpAnswer::Trouble;
+    if (answer.trouble == Trouble::timedOut)
         throw Failure(FailureCode::remoteUnavailable, kS3TimedOut);
-    switch (error) {
-    case QNetworkReply::SslHandshakeFailedError: throw Failure(FailureCode::remoteUnavailable, kS3TlsFailed);
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError: throw Failure(FailureCode::remoteUnavailable, kS3ProtocolFailed);
-    case QNetworkReply::TimeoutError: throw Failure(FailureCode::remoteUnavailable, kS3TimedOut);
-    case QNetworkReply::RemoteHostClosedError:
+    if (answer.tlsFailed)
+        throw Failure(FailureCode::remoteUnavailable, kS3TlsFailed);
+    if (answer.trouble == Trouble::protocol)
+        throw Failure(FailureCode::remoteUnavailable, kS3ProtocolFailed);
+    if (answer.trouble == Trouble::connection)
         throw Failure(FailureCode::remoteUnavailable, statusKnown ? kS3ProtocolFailed : kS3ConnectFailed);
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::OperationCanceledError: // the session was closed
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::UnknownNetworkError: throw Failure(FailureCode::remoteUnavailable, kS3ConnectFailed);
-    default: throw Failure(FailureCode::remoteUnavailable, kS3Unfinished);
-    }
+    throw Failure(FailureCode::remoteUnavailable, kS3Unfinished);
 }
 
 bool isRegionText(const QString& text)
@@ -306,7 +305,7 @@ void S3Client::requireConfigured() const
 
 S3Client::Session S3Client::openSession()
 {
-    Session session = openHttpSession(m_factory, 15000);
+    auto session = std::make_shared<HttpSession>(m_factory);
     if (m_aborted) {
         session->forceClose();
         return session;
@@ -444,7 +443,7 @@ QCoro::Task<HttpAnswer> S3Client::send(Session session, Attempt attempt)
     const TransferProgress& onDownload = attempt.onDownload;
     const int responseTimeoutMs = attempt.responseTimeoutMs;
     const bool checkLength = attempt.checkLength;
-    if (session->closed)
+    if (session->isClosed())
         throw Failure(FailureCode::remoteUnavailable, kS3ConnectFailed);
     const QString region = signingRegion();
     const S3ResolvedTarget target = resolveS3RequestTarget(m_config.bucket, m_config.endpoint, m_config.forcePathStyle,
@@ -460,7 +459,7 @@ QCoro::Task<HttpAnswer> S3Client::send(Session session, Attempt attempt)
                        .time = QDateTime::fromMSecsSinceEpoch(nowMs(), QTimeZone::utc())});
     m_lastSigningRegion = region;
 
-    HttpRequest request;
+    net::HttpClientRequest request;
     request.method = method;
     request.url = target.uri;
     for (const auto& [name, value] : signedRequest.headers)
@@ -468,28 +467,30 @@ QCoro::Task<HttpAnswer> S3Client::send(Session session, Attempt attempt)
     for (auto it = attempt.unsignedHeaders.constBegin(); it != attempt.unsignedHeaders.constEnd(); ++it)
         request.headers.append({it.key(), it.value()});
     request.sendContentLength = method == "PUT" || method == "DELETE" || body;
-    request.body = body;
+    request.body = body.value_or(QByteArray());
     request.onUpload = onUpload;
     request.onDownload = onDownload;
+    request.uploadSliceBytes = kSliceBytes;
+    request.maxBodyBytes = std::numeric_limits<qint64>::max();
     // The slice time-out while the body goes out, the operation's answer
     // time-out until the headers, the chunk gap while the answer's body
     // comes in; an error answer's body within the request time-out, whole.
-    HttpLimits limits;
-    limits.responseMs = responseTimeoutMs;
-    limits.transferMs = timeouts().transferMs;
-    limits.requestMs = timeouts().requestMs;
-    limits.errorBodyWithinRequestMs = true;
-    HttpAnswer response = co_await exchangeHttpOnce(session, std::move(request), limits);
-    const QNetworkReply::NetworkError error = response.error;
-    if (response.timedOut || response.status == 0)
-        throwS3Transport(error, response.timedOut, false);
+    // Without a client of the factory's, no phase waits past 15 s.
+    const auto bounded = [this](int ms) { return m_factory ? ms : std::min(ms, kDefaultClientIdleMs); };
+    request.phaseTimeoutMs = bounded(timeouts().transferMs);
+    request.headTimeoutMs = bounded(responseTimeoutMs);
+    request.errorBodyTimeoutMs = bounded(timeouts().requestMs);
+    HttpAnswer response = co_await net::exchangeHttpOnSession(session, std::move(request));
+    using Trouble = HttpAnswer::Trouble;
+    if (response.trouble == Trouble::timedOut || response.status == 0)
+        throwS3Transport(response, false);
     record(response);
     const qint64 expected = response.expectedLength;
-    if (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ProtocolFailure) {
+    if (response.trouble == Trouble::connection || response.trouble == Trouble::protocol) {
         // The connection ended inside the body.
         if (checkLength && expected >= 0 && response.body.size() != expected)
             throw Failure(FailureCode::remoteUnavailable, kS3ShortBody);
-        throwS3Transport(error, false, true);
+        throwS3Transport(response, true);
     }
     if (checkLength && response.status == 200 && expected >= 0 && response.body.size() != expected)
         throw Failure(FailureCode::remoteUnavailable, kS3ShortBody);

@@ -1,4 +1,5 @@
-// S3Client: the HTTP client of one S3-compatible bucket, over HttpExchange. Every attempt is
+// S3Client: the HTTP client of one S3-compatible bucket, a request builder over the one HTTP client
+// (platform/net/http_client.h). Every attempt is
 // addressed and signed afresh (domain/sync/s3_signing.h); redirects are
 // never followed; the bucket's region is learned from answers
 // (x-amz-bucket-region, a <Region> in an error body) and one retry signed
@@ -8,12 +9,13 @@
 // per-operation wrapper). Bodies go out in 32 KiB slices; downloads are
 // checked against Content-Length; a listing is every ListObjectsV2 page
 // (tokens never repeated, at most 1,000 pages) or a failure, never a part.
-// A session shares one QNetworkAccessManager between its operations and can
-// be force-closed from outside (abortActiveSessions).
+// A session shares one net::HttpSession (its connections kept open between
+// requests) between its operations and can be force-closed from outside
+// (abortActiveSessions).
 #pragma once
 
 #include "data/sync/cloud_store.h"
-#include "data/sync/http/http_exchange.h"
+#include "platform/net/http_client.h"
 #include "domain/sync/s3_config.h"
 #include "domain/sync/s3_signing.h"
 
@@ -29,6 +31,9 @@
 #include <vector>
 
 namespace zm::sync {
+
+using HttpAnswer = net::HttpOutcome;
+using net::HttpSession;
 
 // The phase time-outs; tests scale them down.
 struct S3Timeouts {
@@ -83,7 +88,7 @@ S3ListObjectsPage parseS3ListObjectsV2Xml(QStringView xml);
 class S3Client {
 public:
     using Session = std::shared_ptr<HttpSession>;
-    static constexpr qint64 kSliceBytes = kHttpSliceBytes;
+    static constexpr qint64 kSliceBytes = 32768;
     static constexpr int kListPageKeys = 1000;
 
     S3Client(S3Config config, HttpClientFactory factory, Clock clock);

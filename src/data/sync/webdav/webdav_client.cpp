@@ -1,11 +1,9 @@
 #include "data/sync/webdav/webdav_client.h"
 
 #include "core/failure.h"
-#include "data/sync/http/http_exchange.h"
-
-#include <QNetworkReply>
 
 #include <algorithm>
+#include <limits>
 
 namespace zm::sync {
 namespace {
@@ -30,18 +28,19 @@ const QString kTimeoutMessage = QStringLiteral("连接 WebDAV 服务器超时，
     throw Failure(FailureCode::remoteUnavailable, kTimeoutMessage);
 }
 
-TransportKind kindOf(QNetworkReply::NetworkError error, bool statusKnown)
+// The kind of a trouble that came before any answer.
+TransportKind kindOf(const HttpAnswer& answer)
 {
-    switch (error) {
-    case QNetworkReply::SslHandshakeFailedError: return TransportKind::tls;
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError: return TransportKind::protocol;
-    case QNetworkReply::RemoteHostClosedError: return statusKnown ? TransportKind::protocol : TransportKind::connect;
-    default: return TransportKind::connect;
-    }
+    if (answer.tlsFailed)
+        return TransportKind::tls;
+    return answer.trouble == HttpAnswer::Trouble::protocol ? TransportKind::protocol : TransportKind::connect;
+}
+
+qint64 effectivePort(const QUrl& url)
+{
+    if (url.port() >= 0)
+        return url.port();
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
 }
 
 QString encodeSegments(const QStringList& segments)
@@ -104,7 +103,7 @@ QUrl WebDavClient::fileUri(const QString& name) const
 
 std::shared_ptr<HttpSession> WebDavClient::openSession()
 {
-    std::shared_ptr<HttpSession> session = openHttpSession(m_factory);
+    auto session = std::make_shared<HttpSession>(m_factory);
     if (m_aborted) {
         session->forceClose();
         return session;
@@ -129,7 +128,17 @@ void WebDavClient::abortActiveSessions()
 
 bool isAllowedWebDavRedirect(const QUrl& from, const QUrl& to)
 {
-    return isAllowedHttpRedirect(from, to, QStringLiteral("WebDAV 服务器返回不安全的 HTTPS 降级重定向，已拒绝连接"));
+    const QString fromScheme = from.scheme().toLower();
+    const QString toScheme = to.scheme().toLower();
+    if (fromScheme == QLatin1String("https") && toScheme != QLatin1String("https"))
+        throw Failure(FailureCode::remoteUnavailable,
+                      QStringLiteral("WebDAV 服务器返回不安全的 HTTPS 降级重定向，已拒绝连接"));
+    if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    if (fromScheme == toScheme && effectivePort(from) == effectivePort(to))
+        return true;
+    return fromScheme == QLatin1String("http") && effectivePort(from) == 80 && toScheme == QLatin1String("https")
+        && effectivePort(to) == 443;
 }
 
 QCoro::Task<HttpAnswer> WebDavClient::send(std::shared_ptr<HttpSession> session, QByteArray method, QUrl url,
@@ -137,41 +146,44 @@ QCoro::Task<HttpAnswer> WebDavClient::send(std::shared_ptr<HttpSession> session,
                                            TransferProgress onUpload, std::optional<int> responseTimeoutMs,
                                            TransferProgress onDownload, std::optional<qint64> maxBodyBytes)
 {
-    HttpLimits limits;
-    limits.responseMs = responseTimeoutMs.value_or(timeouts().requestMs);
-    limits.transferMs = timeouts().transferMs;
-    limits.requestMs = timeouts().requestMs;
-    limits.minimumBytesPerSecond = kMinimumBytesPerSecond;
-    limits.maxBodyBytes = maxBodyBytes;
     const QByteArray authorization =
         "Basic " + (m_config.username.trimmed() + QLatin1Char(':') + m_config.password).toUtf8().toBase64();
     QUrl current = std::move(url);
     int redirects = 0;
     for (;;) {
-        if (session->closed)
+        if (session->isClosed())
             throwTransport(TransportKind::connect);
-        HttpRequest request;
+        net::HttpClientRequest request;
         request.method = method;
         request.url = current;
         request.headers.append({QByteArray("Authorization"), authorization});
         for (auto it = headers.constBegin(); it != headers.constEnd(); ++it)
             request.headers.append({it.key(), it.value()});
-        request.body = body;
+        request.body = body.value_or(QByteArray());
         request.onUpload = onUpload;
         request.onDownload = onDownload;
+        request.uploadSliceBytes = kSliceBytes;
+        // The response time-out until the head once the body is out, the
+        // transfer time-out for each slice and each gap of the answer's body,
+        // and a total one that a trickling body cannot stretch.
+        request.phaseTimeoutMs = timeouts().transferMs;
+        request.headTimeoutMs = responseTimeoutMs.value_or(timeouts().requestMs);
+        request.minimumBytesPerSecond = kMinimumBytesPerSecond;
+        request.paceAllowanceMs = timeouts().requestMs + timeouts().transferMs;
+        request.maxBodyBytes = maxBodyBytes.value_or(std::numeric_limits<qint64>::max());
         m_lastUploadSlices = 0;
-        HttpAnswer response = co_await exchangeHttpOnce(session, std::move(request), limits);
+        HttpAnswer response = co_await net::exchangeHttpOnSession(session, std::move(request));
         m_lastUploadSlices = response.uploadSlices;
-        if (response.tooLarge)
+        using Trouble = HttpAnswer::Trouble;
+        if (response.trouble == Trouble::tooLarge)
             throw Failure(FailureCode::remoteUnavailable, QStringLiteral("WebDAV 响应内容过大，已停止读取"));
-        if (response.timedOut)
+        if (response.trouble == Trouble::timedOut)
             throwTransport(TransportKind::timeout);
-        const QNetworkReply::NetworkError error = response.error;
-        if (error == QNetworkReply::OperationCanceledError)
+        if (response.trouble != Trouble::none && session->isClosed())
             throwTransport(TransportKind::connect); // the session was closed
         if (response.status == 0)
-            throwTransport(kindOf(error, false));
-        if (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ProtocolFailure) {
+            throwTransport(kindOf(response));
+        if (response.trouble == Trouble::connection || response.trouble == Trouble::protocol) {
             // The connection ended inside the body.
             if (method == "GET" && response.expectedLength >= 0 && response.body.size() != response.expectedLength)
                 throw Failure(FailureCode::remoteUnavailable, QStringLiteral("下载中断：远端字节长度与响应头不一致"));
@@ -185,9 +197,10 @@ QCoro::Task<HttpAnswer> WebDavClient::send(std::shared_ptr<HttpSession> session,
             || (code == 303 && (method == "GET" || method == "HEAD"));
         if (!follow)
             co_return response;
-        const QString location = response.header("location").value_or(QString()).trimmed();
-        // Qt's HTTP layer keeps only the last of a repeated Location, so a
-        // doubled one is followed as that last one (under the same rule).
+        // A repeated Location is followed as its last one (under the same
+        // rule); an address holds no ", ".
+        const QString location =
+            response.header("location").value_or(QString()).split(QStringLiteral(", ")).constLast().trimmed();
         if (location.isEmpty() || redirects >= 5)
             throw Failure(FailureCode::remoteUnavailable,
                           QStringLiteral("WebDAV 重定向响应异常或超过最大跳数（状态码 %1）").arg(code));

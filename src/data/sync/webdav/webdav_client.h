@@ -1,4 +1,5 @@
-// WebDavClient: the HTTP side of the WebDAV store, over HttpExchange. One QNetworkAccessManager
+// WebDavClient: the HTTP side of the WebDAV store, a request builder over the one HTTP client
+// (platform/net/http_client.h). One net::HttpSession (its connections kept open between requests)
 // per session or per one-shot operation, redirects followed by hand under
 // the cross-origin rule, Basic authentication from the configuration (any
 // user information in the stored address is dropped), explicit
@@ -10,7 +11,7 @@
 #pragma once
 
 #include "data/sync/cloud_store.h"
-#include "data/sync/http/http_exchange.h"
+#include "platform/net/http_client.h"
 #include "domain/sync/webdav_config.h"
 
 #include <QCoro/QCoroTask>
@@ -26,6 +27,9 @@
 
 namespace zm::sync {
 
+using HttpAnswer = net::HttpOutcome;
+using net::HttpSession;
+
 // The phase time-outs; tests scale them down.
 struct WebDavTimeouts {
     int requestMs = 25000;
@@ -35,7 +39,7 @@ struct WebDavTimeouts {
 
 class WebDavClient {
 public:
-    static constexpr qint64 kSliceBytes = kHttpSliceBytes;
+    static constexpr qint64 kSliceBytes = 32768;
     static constexpr qint64 kReadBackLimit = 262144;
 
     WebDavClient(WebDavConfig config, HttpClientFactory factory, Clock clock);
@@ -53,8 +57,8 @@ public:
     QUrl fileUri(const QString& name) const;
 
     // ---- sessions ----
-    // A fresh client from the factory (or the default one); one already
-    // closed once abortActiveSessions ran.
+    // A fresh session over the factory's client; one already closed once
+    // abortActiveSessions ran.
     std::shared_ptr<HttpSession> openSession();
     void registerSession(const std::shared_ptr<HttpSession>& session) { m_activeSessions.insert(session); }
     void unregisterSession(const std::shared_ptr<HttpSession>& session) { m_activeSessions.erase(session); }
@@ -109,7 +113,10 @@ private:
     int m_lastUploadSlices = 0;
 };
 
-// isAllowedHttpRedirect with the WebDAV downgrade message.
+// Whether a redirect from `from` to `to` may be followed: same host, and the
+// same scheme and port, or http:80 to https:443. Fails with
+// remoteUnavailable "WebDAV 服务器返回不安全的 HTTPS 降级重定向，已拒绝连接"
+// for https to anything else.
 bool isAllowedWebDavRedirect(const QUrl& from, const QUrl& to);
 
 } // namespace zm::sync
