@@ -185,7 +185,7 @@ bool VoiceScreenEnvironment::autoConfirmWhenComplete() const
 {
     if (!container)
         return false;
-    const fw::ProviderSnapshot s = container->snapshot(fw::autoBillSettingsProvider);
+    const fw::ProviderSnapshot s = container->snapshot(capture::autoBillSettingsProvider);
     if (!s.hasValue)
         return false;
     return s.value.value<auto_bill::AutoBillSettings>().voiceAutoConfirmWhenComplete();
@@ -204,7 +204,7 @@ QCoro::Task<VoiceStartOutcome> startGatedCapture(const fw::AsyncAction& owner, V
         co_return out;
     if (!env.container)
         co_return out;
-    const fw::OcrServicePtr ocr = co_await owner.step(env.container->read(fw::ocrServiceProvider));
+    const capture::OcrServicePtr ocr = co_await owner.step(env.container->read(capture::ocrServiceProvider));
     const recognition::SpeechEngineConfig config = co_await owner.step(ocr->getSpeechConfig());
     if (gates.stale() || co_await owner.step(env.appLockedForMic()))
         co_return out;
@@ -284,11 +284,12 @@ QCoro::Task<VoicePromotedOutcome> collectOutcomeFromBridge(QPointer<fw::Provider
             const QByteArray audio = co_await bridge->stopWavRecording();
             if (!container)
                 throw Failure(FailureCode::cancelled, kVoiceOtherError);
-            const fw::OcrServicePtr ocr = co_await container->read(fw::ocrServiceProvider);
+            const capture::OcrServicePtr ocr = co_await container->read(capture::ocrServiceProvider);
             const recognition::SpeechEngineConfig config = co_await ocr->getSpeechConfig();
             if (!container)
                 throw Failure(FailureCode::cancelled, kVoiceOtherError);
-            const fw::SpeechTranscriberPtr transcriber = co_await container->read(fw::speechTranscriberProvider);
+            const capture::SpeechTranscriberPtr transcriber =
+                co_await container->read(capture::speechTranscriberProvider);
             const QString text = co_await transcriber->transcribeWav(audio, config);
             co_return VoicePromotedOutcome::recordedWith(text);
         }

@@ -472,8 +472,9 @@ VoiceEntryOpener::VoiceEntryOpener(fw::AppScope* scope, ShellMessages* messenger
     // complete bills book themselves without waiting.
     if (scope && scope->container()) {
         fw::ProviderContainer* c = scope->container();
-        m_settingsListener = c->listen(fw::autoBillSettingsProvider.def, [this] { emit shellStateChanged(); });
-        m_availabilityListener = c->listen(fw::speechInputAvailableProvider.def, [this] { emit shellStateChanged(); });
+        m_settingsListener = c->listen(capture::autoBillSettingsProvider.def, [this] { emit shellStateChanged(); });
+        m_availabilityListener =
+            c->listen(capture::speechInputAvailableProvider.def, [this] { emit shellStateChanged(); });
         if (fw::AppLockProbe* probe = fw::appLockProbe(c))
             connect(probe, &fw::AppLockProbe::lockedChanged, this, &VoiceEntryOpener::shellStateChanged);
     }
@@ -483,7 +484,7 @@ bool VoiceEntryOpener::speechInputAvailable() const
 {
     if (!m_scope || !m_scope->container())
         return false;
-    const fw::ProviderSnapshot s = m_scope->container()->snapshot(fw::speechInputAvailableProvider, false);
+    const fw::ProviderSnapshot s = m_scope->container()->snapshot(capture::speechInputAvailableProvider, false);
     return s.hasValue && s.value.toBool();
 }
 
@@ -491,7 +492,7 @@ bool VoiceEntryOpener::longPressQuickRecord() const
 {
     if (!m_scope || !m_scope->container())
         return false;
-    const fw::ProviderSnapshot s = m_scope->container()->snapshot(fw::autoBillSettingsProvider, false);
+    const fw::ProviderSnapshot s = m_scope->container()->snapshot(capture::autoBillSettingsProvider, false);
     return s.hasValue && s.value.value<auto_bill::AutoBillSettings>().voiceLongPressQuickRecord();
 }
 
@@ -499,7 +500,7 @@ auto_bill::VoiceLongPressMode VoiceEntryOpener::longPressMode() const
 {
     if (!m_scope || !m_scope->container())
         return auto_bill::VoiceLongPressMode::holdToTalk;
-    const fw::ProviderSnapshot s = m_scope->container()->snapshot(fw::autoBillSettingsProvider, false);
+    const fw::ProviderSnapshot s = m_scope->container()->snapshot(capture::autoBillSettingsProvider, false);
     return s.hasValue ? s.value.value<auto_bill::AutoBillSettings>().voiceLongPressMode()
                       : auto_bill::VoiceLongPressMode::holdToTalk;
 }
@@ -636,7 +637,7 @@ QCoro::Task<std::optional<bool>> VoiceEntryOpener::showVoiceRecordSheet(Request 
         VoiceScreenEnvironment env;
         env.container = m_scope->container();
         env.lifecycle = m_scope->lifecycle();
-        env.bridge = co_await m_action.step(env.container->read(fw::speechBridgeProvider));
+        env.bridge = co_await m_action.step(env.container->read(capture::speechBridgeProvider));
 
         QPointer<VoiceHoldSessionController> hold = request.holdController;
         std::function<void(VoiceRestoredDraft)> reopen = [this](VoiceRestoredDraft d) { handleReopenDraft(d); };

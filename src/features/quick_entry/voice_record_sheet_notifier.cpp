@@ -76,7 +76,7 @@ QString VoiceRecordSheetNotifier::statusLine() const
 
 QString VoiceRecordSheetNotifier::engineChipLabel() const
 {
-    const std::optional<recognition::SpeechEngineConfig> config = inputs().valueOf(fw::speechEngineConfigProvider);
+    const std::optional<recognition::SpeechEngineConfig> config = inputs().valueOf(capture::speechEngineConfigProvider);
     return config && config->mode == recognition::SpeechEngineMode::customHttp ? QStringLiteral("自定义接口")
                                                                                : QStringLiteral("系统端侧");
 }
@@ -257,7 +257,7 @@ QCoro::Task<> VoiceRecordSheetNotifier::preflight(bool clearStaleError)
     try {
         if (!m_env.container || !m_env.bridge)
             co_return;
-        const fw::OcrServicePtr ocr = co_await m_action.step(m_env.container->read(fw::ocrServiceProvider));
+        const capture::OcrServicePtr ocr = co_await m_action.step(m_env.container->read(capture::ocrServiceProvider));
         const recognition::SpeechEngineConfig config = co_await m_action.step(ocr->getSpeechConfig());
         if (blocked())
             co_return;
@@ -415,10 +415,11 @@ QCoro::Task<> VoiceRecordSheetNotifier::finishCaptureAndParse()
         QString text;
         if (wav) {
             const QByteArray audio = co_await m_action.step(m_env.bridge->stopWavRecording());
-            const fw::OcrServicePtr ocr = co_await m_action.step(m_env.container->read(fw::ocrServiceProvider));
+            const capture::OcrServicePtr ocr =
+                co_await m_action.step(m_env.container->read(capture::ocrServiceProvider));
             const recognition::SpeechEngineConfig config = co_await m_action.step(ocr->getSpeechConfig());
-            const fw::SpeechTranscriberPtr transcriber =
-                co_await m_action.step(m_env.container->read(fw::speechTranscriberProvider));
+            const capture::SpeechTranscriberPtr transcriber =
+                co_await m_action.step(m_env.container->read(capture::speechTranscriberProvider));
             text = co_await m_action.step(transcriber->transcribeWav(audio, config));
         } else {
             // The partial texts after the stop count no more: the sheet no
@@ -746,8 +747,8 @@ QCoro::Task<> VoiceRecordSheetNotifier::confirmAsync()
         QuickReviewContext c;
         c.database = inputs().database();
         c.ledger = co_await m_action.step(m_env.container->read(ledgerServiceProvider));
-        c.ruleStep.queries = co_await m_action.step(m_env.container->read(fw::autoBillQueriesProvider));
-        c.ruleStep.service = co_await m_action.step(m_env.container->read(fw::autoBillServiceProvider));
+        c.ruleStep.queries = co_await m_action.step(m_env.container->read(capture::autoBillQueriesProvider));
+        c.ruleStep.service = co_await m_action.step(m_env.container->read(capture::autoBillServiceProvider));
         c.ruleStep.payloadTag = QString::fromLatin1(auto_bill::kVoiceLearnRuleTag);
         const fw::Liveness alive = m_action.liveness();
         c.ruleStep.nextSequence = [this, alive] { return alive ? m_commandSeq++ : qint64(0); };
@@ -788,7 +789,7 @@ void VoiceRecordSheetNotifier::followInputs()
     inputs().follow(assetsProvider);
     inputs().follow(assetBooksProvider);
     inputs().follow(diyToolbarConfigProvider);
-    inputs().follow(fw::speechEngineConfigProvider);
+    inputs().follow(capture::speechEngineConfigProvider);
 }
 
 void VoiceRecordSheetNotifier::followBookCategories()
@@ -809,7 +810,7 @@ void VoiceRecordSheetNotifier::inputsChanged()
     emit reviewChanged();
     // New speech settings explain the device again, clearing an error that
     // offered the engine settings once they are fixed.
-    const std::optional<recognition::SpeechEngineConfig> config = inputs().valueOf(fw::speechEngineConfigProvider);
+    const std::optional<recognition::SpeechEngineConfig> config = inputs().valueOf(capture::speechEngineConfigProvider);
     if (!config || config == m_lastSpeechConfig)
         return;
     const bool first = !m_lastSpeechConfig.has_value();
