@@ -196,6 +196,16 @@ bool failureOffersEngineSettings(const Failure& failure)
     return failure.code() == FailureCode::permissionDenied || failure.code() == FailureCode::unsupportedCapability;
 }
 
+VoiceStartTexts voiceStartTexts(FailureCode refusedCode, QString wavRefused, bool endOnReleaseDuringPrompt)
+{
+    VoiceStartTexts t;
+    t.refusedCode = refusedCode;
+    t.wavRefused = std::move(wavRefused);
+    t.listenRefused = QStringLiteral("无法启动语音识别，请检查麦克风权限");
+    t.endOnReleaseDuringPrompt = endOnReleaseDuringPrompt;
+    return t;
+}
+
 QCoro::Task<VoiceStartOutcome> startGatedCapture(const fw::AsyncAction& owner, VoiceScreenEnvironment env,
                                                  VoiceCaptureGates gates, VoiceStartTexts texts)
 {

@@ -96,6 +96,10 @@ struct VoiceStartTexts {
     bool endOnReleaseDuringPrompt = true;
 };
 
+// The texts of one screen: its refusal code and WAV text, the recogniser's
+// refusal text both screens share ("无法启动语音识别，请检查麦克风权限").
+VoiceStartTexts voiceStartTexts(FailureCode refusedCode, QString wavRefused, bool endOnReleaseDuringPrompt);
+
 // Starts a capture through the gates: the lock, the speech settings (a
 // custom engine without endpoint or model: notConfigured), the capability
 // (not supported: Failure unsupportedCapability when permission is granted,

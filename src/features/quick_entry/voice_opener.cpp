@@ -29,12 +29,8 @@ const QString kRecognizingText = QStringLiteral("正在识别语音…");
 
 VoiceStartTexts overlayStartTexts()
 {
-    VoiceStartTexts t;
-    t.refusedCode = FailureCode::permissionDenied;
-    t.wavRefused = QStringLiteral("无法启动麦克风录音，请检查系统麦克风权限");
-    t.listenRefused = QStringLiteral("无法启动语音识别，请检查麦克风权限");
-    t.endOnReleaseDuringPrompt = true;
-    return t;
+    return voiceStartTexts(FailureCode::permissionDenied, QStringLiteral("无法启动麦克风录音，请检查系统麦克风权限"),
+                           true);
 }
 
 // Runs `step` once the current frame has been drawn (the next turn of the

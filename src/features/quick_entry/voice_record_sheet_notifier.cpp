@@ -30,12 +30,7 @@ const QString kRestoredNotice = QStringLiteral("已撤销自动入账，可修�
 
 VoiceStartTexts sheetStartTexts()
 {
-    VoiceStartTexts t;
-    t.refusedCode = FailureCode::validation;
-    t.wavRefused = QStringLiteral("无法启动麦克风录音，请检查权限");
-    t.listenRefused = QStringLiteral("无法启动语音识别，请检查麦克风权限");
-    t.endOnReleaseDuringPrompt = false;
-    return t;
+    return voiceStartTexts(FailureCode::validation, QStringLiteral("无法启动麦克风录音，请检查权限"), false);
 }
 
 catalog::CategoryRef refOf(const db::RecordCategory& c)
