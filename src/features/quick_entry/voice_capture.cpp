@@ -11,6 +11,7 @@
 #include "features/framework/app_lock_probe.h"
 #include "features/capture/capture_public.h"
 #include "features/framework/provider_container.h"
+#include "features/quick_entry/voice_hold_session.h"
 
 #include <QTimer>
 
@@ -194,6 +195,16 @@ bool VoiceScreenEnvironment::autoConfirmWhenComplete() const
 bool failureOffersEngineSettings(const Failure& failure)
 {
     return failure.code() == FailureCode::permissionDenied || failure.code() == FailureCode::unsupportedCapability;
+}
+
+void detachVoiceScreen(VoiceHoldSessionController* hold, int& holdListener, QList<QMetaObject::Connection>& connections)
+{
+    if (hold && holdListener)
+        hold->removeListener(holdListener);
+    holdListener = 0;
+    for (const QMetaObject::Connection& c : std::as_const(connections))
+        QObject::disconnect(c);
+    connections.clear();
 }
 
 VoiceStartTexts voiceStartTexts(FailureCode refusedCode, QString wavRefused, bool endOnReleaseDuringPrompt)

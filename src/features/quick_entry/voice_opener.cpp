@@ -74,15 +74,8 @@ void VoiceHoldOverlayNotifier::updateBusy() { m_busy.set(shown() && (m_capture.s
 
 void VoiceHoldOverlayNotifier::open()
 {
-    if (m_env.bridge) {
-        recognition::SpeechBridge* bridge = m_env.bridge.get();
-        m_connections.append(
-            connect(bridge, &recognition::SpeechBridge::speechPartial, this, &VoiceHoldOverlayNotifier::onPartial));
-        m_connections.append(
-            connect(bridge, &recognition::SpeechBridge::speechFinal, this, &VoiceHoldOverlayNotifier::onFinal));
-        m_connections.append(
-            connect(bridge, &recognition::SpeechBridge::speechError, this, &VoiceHoldOverlayNotifier::onError));
-    }
+    connectSpeechEvents(m_env.bridge.get(), this, m_connections, &VoiceHoldOverlayNotifier::onPartial,
+                        &VoiceHoldOverlayNotifier::onFinal, &VoiceHoldOverlayNotifier::onError);
     if (m_env.lifecycle)
         m_connections.append(
             connect(m_env.lifecycle, &fw::AppLifecycle::stateChanged, this, [this](fw::LifecycleState state) {
@@ -131,12 +124,7 @@ void VoiceHoldOverlayNotifier::remove()
     m_removed = true;
     if (!m_finished && m_in.releaseMarker)
         m_in.releaseMarker();
-    if (m_in.hold && m_holdListener)
-        m_in.hold->removeListener(m_holdListener);
-    m_holdListener = 0;
-    for (const QMetaObject::Connection& c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
+    detachVoiceScreen(m_in.hold.data(), m_holdListener, m_connections);
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
     const std::optional<VoiceCaptureState::Stopped> stopped = m_capture.abandon();

@@ -100,15 +100,8 @@ void VoiceRecordSheetNotifier::open()
     if (fw::AppLockProbe* probe = fw::appLockProbe(m_env.container.data()))
         m_connections.append(
             connect(probe, &fw::AppLockProbe::lockedChanged, this, &VoiceRecordSheetNotifier::onLockChanged));
-    if (m_env.bridge) {
-        recognition::SpeechBridge* bridge = m_env.bridge.get();
-        m_connections.append(
-            connect(bridge, &recognition::SpeechBridge::speechPartial, this, &VoiceRecordSheetNotifier::onPartial));
-        m_connections.append(
-            connect(bridge, &recognition::SpeechBridge::speechFinal, this, &VoiceRecordSheetNotifier::onFinal));
-        m_connections.append(
-            connect(bridge, &recognition::SpeechBridge::speechError, this, &VoiceRecordSheetNotifier::onError));
-    }
+    connectSpeechEvents(m_env.bridge.get(), this, m_connections, &VoiceRecordSheetNotifier::onPartial,
+                        &VoiceRecordSheetNotifier::onFinal, &VoiceRecordSheetNotifier::onError);
     if (m_in.restoredDraft) {
         rebuildView();
         show();
@@ -146,12 +139,7 @@ void VoiceRecordSheetNotifier::remove()
     m_closed = true;
     if (m_in.releaseMarker)
         m_in.releaseMarker();
-    if (m_in.holdController && m_holdListener)
-        m_in.holdController->removeListener(m_holdListener);
-    m_holdListener = 0;
-    for (const QMetaObject::Connection& c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
+    detachVoiceScreen(m_in.holdController.data(), m_holdListener, m_connections);
     if (const std::optional<VoiceCaptureState::Stopped> stopped = m_capture.abandon(); stopped && m_env.bridge)
         cancelHostCaptureDetached(m_env.bridge, *stopped);
     m_parsing = false;
