@@ -135,7 +135,7 @@ void cachedRebuildOurs(benchmark::State& state)
 // Keyword rules through the capture service until `count` exist.
 void seedTo(int count)
 {
-    const fw::AutoBillServicePtr service = bench::block(g_app->container().read(fw::autoBillServiceProvider));
+    const capture::AutoBillServicePtr service = bench::block(g_app->container().read(capture::autoBillServiceProvider));
     for (int i = g_seeded; i < count; ++i)
         bench::block(service->configuration().saveRule(
             QStringLiteral("bench-rule-%1").arg(i), std::nullopt, QStringLiteral("商户%1").arg(i),

@@ -93,7 +93,7 @@ bool idle()
 // before the first.
 int watched()
 {
-    const fw::ProviderSnapshot s = g_app->container().snapshot(fw::autoBillDraftsProvider, false);
+    const fw::ProviderSnapshot s = g_app->container().snapshot(capture::autoBillDraftsProvider, false);
     if (!s.hasValue || s.status != fw::ProviderStatus::data)
         return -1;
     return int(s.value.value<QList<auto_bill::AutoBillDraft>>().size());
@@ -163,7 +163,7 @@ void ingestOurs(benchmark::State& state)
         state.SkipWithError("the inbox did not open");
         return;
     }
-    const fw::UrlSchemeServicePtr links = bench::block(g_app->container().read(fw::urlSchemeServiceProvider));
+    const capture::UrlSchemeServicePtr links = bench::block(g_app->container().read(capture::urlSchemeServiceProvider));
     for (auto _ : state) {
         double best = -1;
         for (int pass = 0; pass < 3; ++pass) {
@@ -191,7 +191,7 @@ void ingestBaseline(benchmark::State& state)
         state.SkipWithError("the inbox did not close");
         return;
     }
-    const fw::UrlSchemeServicePtr links = bench::block(g_app->container().read(fw::urlSchemeServiceProvider));
+    const capture::UrlSchemeServicePtr links = bench::block(g_app->container().read(capture::urlSchemeServiceProvider));
     for (auto _ : state) {
         double best = -1;
         for (int pass = 0; pass < 3; ++pass) {
@@ -268,7 +268,7 @@ void confirmBaseline(benchmark::State& state)
         state.SkipWithError("the inbox did not close");
         return;
     }
-    const fw::AutoBillServicePtr capture = bench::block(g_app->container().read(fw::autoBillServiceProvider));
+    const capture::AutoBillServicePtr capture = bench::block(g_app->container().read(capture::autoBillServiceProvider));
     for (auto _ : state) {
         double best = -1;
         for (int pass = 0; pass < 3; ++pass) {

@@ -44,7 +44,7 @@ QString rowValue(const char* name)
 // The stored settings as the stream has them (the defaults before any).
 auto_bill::AutoBillSettings streamSettings()
 {
-    const fw::ProviderSnapshot s = g_app->container().snapshot(fw::autoBillSettingsProvider, false);
+    const fw::ProviderSnapshot s = g_app->container().snapshot(capture::autoBillSettingsProvider, false);
     return s.value.isValid() ? s.value.value<auto_bill::AutoBillSettings>() : auto_bill::AutoBillSettings();
 }
 
@@ -132,9 +132,9 @@ QStringList sheetRowsOf(const auto_bill::AutoBillSettings& s)
 void categoryBaseline(benchmark::State& state)
 {
     closeSheetAndPage();
-    const fw::AutoBillServicePtr service = bench::block(g_app->container().read(fw::autoBillServiceProvider));
+    const capture::AutoBillServicePtr service = bench::block(g_app->container().read(capture::autoBillServiceProvider));
     // The stream is followed, as the sheet follows it.
-    const quint64 listener = g_app->container().listen(fw::autoBillSettingsProvider.def, [] {});
+    const quint64 listener = g_app->container().listen(capture::autoBillSettingsProvider.def, [] {});
     strategyIdle();
     for (auto _ : state) {
         double best = -1;

@@ -193,7 +193,7 @@ void testerOurs(benchmark::State& state)
 void testerBaseline(benchmark::State& state)
 {
     closeHub();
-    const fw::UrlSchemeServicePtr links = bench::block(g_app->container().read(fw::urlSchemeServiceProvider));
+    const capture::UrlSchemeServicePtr links = bench::block(g_app->container().read(capture::urlSchemeServiceProvider));
     const QString link = integrations::defaultTestUri();
     for (auto _ : state) {
         double best = -1;

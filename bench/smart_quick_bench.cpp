@@ -223,9 +223,9 @@ QCoro::Task<quick_entry::SmartQuickDraft> pipelineCallsOf(QString text)
 {
     fw::ProviderContainer& c = g_app->container();
     const DatabasePtr db = co_await c.read(databaseProvider);
-    const fw::OcrServicePtr ocr = co_await c.read(fw::ocrServiceProvider);
+    const capture::OcrServicePtr ocr = co_await c.read(capture::ocrServiceProvider);
     benchmark::DoNotOptimize(ocr.get());
-    const fw::AutoBillServicePtr service = co_await c.read(fw::autoBillServiceProvider);
+    const capture::AutoBillServicePtr service = co_await c.read(capture::autoBillServiceProvider);
     const qint64 book = ledger::kDefaultBookId;
     const auto_bill::QuickEntryReads reads = co_await auto_bill::readQuickEntryInputs(db, book);
     const QList<auto_bill::CustomRegexExtractRule> customRules =

@@ -83,7 +83,7 @@ const QString kTranscript = QStringLiteral("午饭35 微信");
 struct Fixture {
     std::shared_ptr<db::AppDatabase> database;
     std::unique_ptr<fw::AppScope> scope;
-    fw::AutoBillServicePtr service;
+    capture::AutoBillServicePtr service;
     std::shared_ptr<fw::CommandIds> ids = std::make_shared<fw::CommandIds>();
 };
 
@@ -136,7 +136,7 @@ Fixture& fixture()
         out.scope->container()->setState(
             backupCredentialStoreProvider,
             std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
-        out.service = bench::block(out.scope->container()->read(fw::autoBillServiceProvider));
+        out.service = bench::block(out.scope->container()->read(capture::autoBillServiceProvider));
         bench::atClose([] {
             fixture().service.reset();
             fixture().scope.reset();
@@ -418,14 +418,14 @@ std::optional<const char*> prepareOverlay()
         return "the speech engine's peer could not listen";
     try {
         fw::ProviderContainer& c = g_app->container();
-        c.setState(fw::speechBridgeProvider, fw::SpeechBridgePtr(std::make_shared<ListeningHost>()));
-        const fw::OcrServicePtr ocr = bench::block(c.read(fw::ocrServiceProvider));
+        c.setState(capture::speechBridgeProvider, capture::SpeechBridgePtr(std::make_shared<ListeningHost>()));
+        const capture::OcrServicePtr ocr = bench::block(c.read(capture::ocrServiceProvider));
         recognition::SpeechEngineConfig engine;
         engine.mode = recognition::SpeechEngineMode::customHttp;
         engine.endpointUrl = peer->baseUrl();
         engine.model = QStringLiteral("whisper-1");
         bench::block(ocr->saveSpeechConfig(QStringLiteral("bench-speech"), engine));
-        const fw::AutoBillServicePtr service = bench::block(c.read(fw::autoBillServiceProvider));
+        const capture::AutoBillServicePtr service = bench::block(c.read(capture::autoBillServiceProvider));
         auto_bill::AutoBillSettingsChanges changes;
         changes.voiceLongPressQuickRecord = true;
         changes.voiceAutoConfirmWhenComplete = false;

@@ -82,8 +82,8 @@
     RESET("templates and remarks", templates::resetTemplateReadsAfterReplace)     \
     RESET("reminders", reminder::resetAfterReplace)                               \
     RESET("desktop widget", resetWidgetSnapshotAfterReplace)                      \
-    RESET("automatic bill capture", fw::resetAutoBillAfterReplace)                \
-    RESET("automation reads", fw::resetAutomationReadsAfterReplace)               \
+    RESET("automatic bill capture", capture::resetAutoBillAfterReplace)           \
+    RESET("automation reads", capture::resetAutomationReadsAfterReplace)          \
     /* re-synchronisations */                                                     \
     RESYNC("system reminders", reminder::resyncAfterReplace)                      \
     RESYNC("agent server", resyncMcpServerAfterReplace)                           \

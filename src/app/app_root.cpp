@@ -85,7 +85,8 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
         try {
             if (!m_scope)
                 co_return std::nullopt;
-            const fw::UrlSchemeServicePtr links = co_await m_scope->container()->read(fw::urlSchemeServiceProvider);
+            const capture::UrlSchemeServicePtr links =
+                co_await m_scope->container()->read(capture::urlSchemeServiceProvider);
             const automation::UrlSchemeExecutionResult result = co_await links->executeUri(link, commandId);
             toldBusy->remove(commandId);
             co_return result.route;
@@ -107,7 +108,8 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     });
     m_inputs.setPromptRunner(
         [this](auto_bill::AutoBillPromptActionEvent event) -> QCoro::Task<auto_bill::AutoBillPromptActionResult> {
-            const fw::AutoBillServicePtr capture = co_await m_scope->container()->read(fw::autoBillServiceProvider);
+            const capture::AutoBillServicePtr capture =
+                co_await m_scope->container()->read(capture::autoBillServiceProvider);
             co_return co_await capture->prompts().executePromptAction(std::move(event));
         });
     attachAppLock();
@@ -185,8 +187,9 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     // and hands back the routes of clicked ones (live, or kept for the
     // drains). Without a host the desktop's notification service shows them
     // and a click opens the reminder's route like any route from outside.
-    const fw::ProviderSnapshot hostSide = scope->container()->snapshot(fw::hostMessengerProvider, false);
-    embedding::Messenger* messenger = hostSide.hasValue ? hostSide.value.value<fw::HostMessenger>().messenger : nullptr;
+    const fw::ProviderSnapshot hostSide = scope->container()->snapshot(capture::hostMessengerProvider, false);
+    embedding::Messenger* messenger =
+        hostSide.hasValue ? hostSide.value.value<capture::HostMessenger>().messenger : nullptr;
     QPointer<AppRoot> self = this;
     scope->container()->setState(reminderSchedulerProvider,
                                  messenger ? reminder::createReminderScheduler(messenger)
@@ -212,8 +215,9 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     // Links and host-bound folders go to the host's files channel first.
     fw::ProviderContainer* container = scope->container();
     files::FileAccessHost host{[container]() -> embedding::Messenger* {
-                                   const fw::ProviderSnapshot s = container->snapshot(fw::hostMessengerProvider, false);
-                                   return s.hasValue ? s.value.value<fw::HostMessenger>().messenger : nullptr;
+                                   const fw::ProviderSnapshot s =
+                                       container->snapshot(capture::hostMessengerProvider, false);
+                                   return s.hasValue ? s.value.value<capture::HostMessenger>().messenger : nullptr;
                                },
                                desktopUrlOpener()};
     const auto shellFiles =
@@ -222,7 +226,7 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     scope->container()->setState(backupFileAccessProvider, shellFiles);
     // The bill images picked for recognition ("选图识账") come through the
     // same dialogs; without a chooser every pick failed as unreadable.
-    scope->container()->setState(fw::ocrFileAccessProvider, shellFiles);
+    scope->container()->setState(capture::ocrFileAccessProvider, shellFiles);
     // While the backup service replaces the data, the reminder resync waits
     // for the replacement's own.
     m_replace.setReplacementActive([this] {
@@ -371,7 +375,7 @@ QCoro::Task<> AppRoot::attachAutomation()
             m_action.guard([this](const QString& route) { m_inputs.handleLiveLaunchRoute(route); }));
 
         // The automation bridge: its gates, the live capture and the four streams.
-        m_bridge = co_await container->read(fw::autoBillBridgeProvider);
+        m_bridge = co_await container->read(capture::autoBillBridgeProvider);
         if (!alive)
             co_return;
         if (auto* channel = dynamic_cast<auto_bill::MethodChannelAutoBillBridge*>(m_bridge.get())) {
@@ -429,7 +433,7 @@ QCoro::Task<> AppRoot::attachAutomation()
                     co_return false;
                 QPointer<fw::AppScope> scope = m_scope;
                 fw::ProviderContainer* c = scope->container();
-                const fw::AutoBillServicePtr capture = co_await c->read(fw::autoBillServiceProvider);
+                const capture::AutoBillServicePtr capture = co_await c->read(capture::autoBillServiceProvider);
                 const BackupServicePtr backup = co_await c->read(zorvelBackupServiceProvider);
                 if (!alive || !scope)
                     co_return false;
@@ -464,7 +468,8 @@ QCoro::Task<bool> AppRoot::handleLiveCapturedEvent(auto_bill::CapturedPaymentEve
     if (stopped())
         co_return false;
     try {
-        const fw::AutoBillServicePtr capture = co_await m_scope->container()->read(fw::autoBillServiceProvider);
+        const capture::AutoBillServicePtr capture =
+            co_await m_scope->container()->read(capture::autoBillServiceProvider);
         if (stopped())
             co_return false;
         auto_bill::IngestEventOptions options;
@@ -491,7 +496,7 @@ QCoro::Task<> AppRoot::drainAutomation()
         co_return;
     fw::ProviderContainer* container = m_scope->container();
     try {
-        const fw::AutoBillServicePtr capture = co_await container->read(fw::autoBillServiceProvider);
+        const capture::AutoBillServicePtr capture = co_await container->read(capture::autoBillServiceProvider);
         // Prompt taps.
         const QList<auto_bill::AutoBillPromptActionResult> results =
             co_await capture->prompts().consumeAndExecutePendingPromptActions();
@@ -521,7 +526,7 @@ QCoro::Task<> AppRoot::drainAutomation()
         }
         capture::pendingAutoBillDraftOpen(container)->bumpIfPending();
         // The link the host kept.
-        const fw::UrlSchemeServicePtr links = co_await container->read(fw::urlSchemeServiceProvider);
+        const capture::UrlSchemeServicePtr links = co_await container->read(capture::urlSchemeServiceProvider);
         try {
             const std::optional<automation::UrlSchemeExecutionResult> ran =
                 co_await links->consumeAndExecutePendingDeepLink();

@@ -135,7 +135,7 @@ AppParts assembleApplication(QObject* owner, QJSEngine* engine, embedding::Messe
     parts.providers->setRetry([container] { container->invalidate(databaseProvider.id()); });
 
     // The root chooses its reminder delivery by the messenger.
-    container->setState(fw::hostMessengerProvider, fw::HostMessenger{messenger});
+    container->setState(capture::hostMessengerProvider, capture::HostMessenger{messenger});
     parts.root = new AppRoot(parts.scope, parts.scope);
     parts.root->setAmountMaskTarget(parts.providers);
     parts.shortcuts = new GlobalShortcuts(parts.scope, parts.scope);

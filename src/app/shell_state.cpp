@@ -57,14 +57,14 @@ void ShellState::listen()
     m_handles.push_back(c->listen(manualSyncFailedProvider.def, notify));
     m_handles.push_back(c->listen(backup::webDavConfigProvider.def, notify));
     m_handles.push_back(c->listen(backup::s3ConfigProvider.def, notify));
-    m_handles.push_back(c->listen(fw::autoBillDraftCountProvider.def, notify));
+    m_handles.push_back(c->listen(capture::autoBillDraftCountProvider.def, notify));
 }
 
 int ShellState::draftBadgeCount() const
 {
     if (!m_scope || !settingsNow(*m_scope->container()).showBadgeDots())
         return 0;
-    const fw::ProviderSnapshot s = m_scope->container()->snapshot(fw::autoBillDraftCountProvider, false);
+    const fw::ProviderSnapshot s = m_scope->container()->snapshot(capture::autoBillDraftCountProvider, false);
     return s.hasValue ? std::max(0, s.value.toInt()) : 0;
 }
 

@@ -363,15 +363,15 @@ std::vector<AreaRow> areaRows()
                reminder::reminderDeliveryDiagnosticsProvider, reminder::dueReminderSettingsProvider,
                reminder::dueReminderCountsProvider)},
         {"desktop widget", {}, {}, {backup_provider_ids::widgetSnapshot}},
-        {"automatic bill capture", {}, {}, names(fw::autoBillServiceProvider, fw::urlSchemeServiceProvider)},
+        {"automatic bill capture", {}, {}, names(capture::autoBillServiceProvider, capture::urlSchemeServiceProvider)},
         {"automation reads",
          {},
          {},
-         names(fw::activeWidgetCountsProvider, fw::autoBillSettingsProvider, fw::customRegexRulesProvider,
-               fw::aiBillParserConfigProvider, fw::ocrConfigProvider, fw::ocrProviderInstanceProvider,
-               fw::speechEngineConfigProvider, fw::speechInputAvailableProvider, fw::autoMapRulesProvider,
-               fw::autoBillDraftsProvider, fw::recentAutoConfirmedBillsProvider, mcpServerConfigProvider,
-               mcpRuntimeStatusProvider)},
+         names(capture::activeWidgetCountsProvider, capture::autoBillSettingsProvider,
+               capture::customRegexRulesProvider, capture::aiBillParserConfigProvider, capture::ocrConfigProvider,
+               capture::ocrProviderInstanceProvider, capture::speechEngineConfigProvider,
+               capture::speechInputAvailableProvider, capture::autoMapRulesProvider, capture::autoBillDraftsProvider,
+               capture::recentAutoConfirmedBillsProvider, mcpServerConfigProvider, mcpRuntimeStatusProvider)},
     };
 }
 
@@ -525,16 +525,16 @@ TEST_F(AfterReplaceListTest, TheRunningAgentServerStaysTheSameObjectWhileItsDocu
     ASSERT_TRUE(agent->status().isRunning);
     EXPECT_TRUE(running(mcpRuntimeStatusProvider).isRunning);
     EXPECT_EQ(running(mcpServerConfigProvider), config);
-    const recognition::OcrEndpointConfig ocr = running(fw::ocrConfigProvider);
-    EXPECT_TRUE(running(fw::ocrProviderInstanceProvider));
+    const recognition::OcrEndpointConfig ocr = running(capture::ocrConfigProvider);
+    EXPECT_TRUE(running(capture::ocrProviderInstanceProvider));
     waitUntil([&] { return container.isIdle(); });
     asked.clear();
 
     database->notifyDatabaseReplaced(true);
     await(fw::invalidateAllAfterDatabaseReplace(&container));
 
-    for (const QString& id : names(mcpRuntimeStatusProvider, mcpServerConfigProvider, fw::ocrConfigProvider,
-                                   fw::ocrProviderInstanceProvider))
+    for (const QString& id : names(mcpRuntimeStatusProvider, mcpServerConfigProvider, capture::ocrConfigProvider,
+                                   capture::ocrProviderInstanceProvider))
         EXPECT_TRUE(asked.contains(id)) << id.toStdString();
     EXPECT_FALSE(asked.contains(mcpServerServiceProvider.id()));
     EXPECT_EQ(readAgain(mcpServerServiceProvider), agent) << "the same server object";
@@ -546,7 +546,7 @@ TEST_F(AfterReplaceListTest, TheRunningAgentServerStaysTheSameObjectWhileItsDocu
     socket.abort();
     EXPECT_TRUE(readAgain(mcpRuntimeStatusProvider).isRunning);
     EXPECT_EQ(readAgain(mcpServerConfigProvider), config);
-    EXPECT_EQ(readAgain(fw::ocrConfigProvider), ocr);
+    EXPECT_EQ(readAgain(capture::ocrConfigProvider), ocr);
     await(agent->stop());
 }
 

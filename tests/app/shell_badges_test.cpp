@@ -44,7 +44,7 @@ protected:
     }
     void addDrafts(int n)
     {
-        const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
+        const capture::AutoBillServicePtr service = await(scope->container()->read(capture::autoBillServiceProvider));
         for (int i = 0; i < n; ++i) {
             auto_bill::AutoBillDraft d;
             d.money = Money::minor(1000 + i);
@@ -108,7 +108,7 @@ TEST_F(ShellBadgesTest, PendingDraftsBadgeTheMoreSlotOrThePinnedTile)
     EXPECT_EQ(shell.draftBadgeCount(), 0);
     EXPECT_TRUE(home.showDraftBanner());
 
-    const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
+    const capture::AutoBillServicePtr service = await(scope->container()->read(capture::autoBillServiceProvider));
     auto_bill::AutoBillSettings capture = await(service->configuration().getSettings());
     auto_bill::AutoBillSettingsChanges off;
     off.showHomeDraftBanner = false;

@@ -42,8 +42,9 @@ QCoro::Task<> seedVoice(QStringList args, int* status)
         scope.container()->setState(
             zm::backupCredentialStoreProvider,
             std::shared_ptr<zm::platform::CredentialStore>(std::make_shared<zm::platform::KeyringCredentialStore>()));
-        const zm::fw::AutoBillServicePtr service = co_await scope.container()->read(zm::fw::autoBillServiceProvider);
-        const zm::fw::OcrServicePtr ocr = co_await scope.container()->read(zm::fw::ocrServiceProvider);
+        const zm::capture::AutoBillServicePtr service =
+            co_await scope.container()->read(zm::capture::autoBillServiceProvider);
+        const zm::capture::OcrServicePtr ocr = co_await scope.container()->read(zm::capture::ocrServiceProvider);
 
         co_await service->configuration().saveRule(
             QStringLiteral("seed-voice-rule"), std::nullopt, QStringLiteral("午饭"),

@@ -60,7 +60,8 @@ class AutoBillScreenTest : public screens::ScreenTest {
     QList<qint64> addDrafts(const QList<std::pair<const char*, qint64>>& drafts)
     {
         QList<qint64> ids;
-        const fw::AutoBillServicePtr service = run(m_parts.scope->container()->read(fw::autoBillServiceProvider));
+        const capture::AutoBillServicePtr service =
+            run(m_parts.scope->container()->read(capture::autoBillServiceProvider));
         for (const auto& [remark, minor] : drafts) {
             auto_bill::AutoBillDraft d;
             d.money = Money::minor(minor);
@@ -116,7 +117,7 @@ class AutoBillScreenTest : public screens::ScreenTest {
     // A push as every screen asks for one after its write.
     void pushWidgets()
     {
-        runVoid(fw::syncDesktopWidgetsBestEffort(m_parts.scope->container()));
+        runVoid(capture::syncDesktopWidgetsBestEffort(m_parts.scope->container()));
         QVERIFY(waitSettled());
     }
     void lock()
@@ -646,14 +647,14 @@ class AutoBillScreenTest : public screens::ScreenTest {
         recognition::OcrEndpointConfig ocr;
         ocr.mode = recognition::OcrModePreference::customHttp;
         ocr.endpointUrl = QStringLiteral("http://127.0.0.1:9/ocr");
-        const fw::OcrServicePtr ocrService = run(c->read(fw::ocrServiceProvider));
+        const capture::OcrServicePtr ocrService = run(c->read(capture::ocrServiceProvider));
         run(ocrService->saveConfig(QStringLiteral("seed-ocr"), ocr));
         auto_bill::AiBillParserConfig ai;
         ai.enabled = true;
         ai.baseUrl = QStringLiteral("http://127.0.0.1:11434");
         ai.protocol = auto_bill::AiApiProtocol::ollamaChat;
         ai.model = QStringLiteral("m1");
-        const fw::AutoBillServicePtr capture = run(c->read(fw::autoBillServiceProvider));
+        const capture::AutoBillServicePtr capture = run(c->read(capture::autoBillServiceProvider));
         run(capture->configuration().saveAiParserConfig(QStringLiteral("seed-ai"), ai));
         QTRY_COMPARE_WITH_TIMEOUT(textOf("ocr_provider_status_title"), QStringLiteral("HTTP 识图"), 5000);
         QVERIFY(waitSettled());
@@ -758,7 +759,8 @@ class AutoBillScreenTest : public screens::ScreenTest {
         rule.pattern = QStringLiteral("消费(?<amount>\\d+\\.\\d{2})元");
         auto_bill::CustomRegexExtractRule rule2 = rule;
         rule2.id = QStringLiteral("r2");
-        const fw::AutoBillServicePtr capture = run(m_parts.scope->container()->read(fw::autoBillServiceProvider));
+        const capture::AutoBillServicePtr capture =
+            run(m_parts.scope->container()->read(capture::autoBillServiceProvider));
         run(capture->configuration().saveCustomRegexRules(QStringLiteral("seed-rules"), {rule, rule2}));
         QTRY_COMPARE_WITH_TIMEOUT(item("auto_bill_strategy_custom_regex_button")->property("valueText").toString(),
                                   QStringLiteral("2 条"), 5000);

@@ -26,8 +26,11 @@ class EngineSettingsScreenTest : public screens::ScreenTest {
 
     QString suffix() const { return QStringLiteral("-%1x%2").arg(m_window->width()).arg(m_window->height()); }
     fw::Router* router() { return m_parts.scope->router(); }
-    fw::OcrServicePtr ocr() { return run(m_parts.scope->container()->read(fw::ocrServiceProvider)); }
-    fw::AutoBillServicePtr autoBill() { return run(m_parts.scope->container()->read(fw::autoBillServiceProvider)); }
+    capture::OcrServicePtr ocr() { return run(m_parts.scope->container()->read(capture::ocrServiceProvider)); }
+    capture::AutoBillServicePtr autoBill()
+    {
+        return run(m_parts.scope->container()->read(capture::autoBillServiceProvider));
+    }
     QString storedDocument(const char* key)
     {
         return text(QStringLiteral("SELECT value FROM zm_preference WHERE key = '%1'").arg(QString::fromUtf8(key)));

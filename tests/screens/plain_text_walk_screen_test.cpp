@@ -237,8 +237,8 @@ private:
     // rule and a custom pattern rule.
     void seedAfterStart()
     {
-        const fw::AutoBillServicePtr capture =
-            screens::awaitTask(m_parts.scope->container()->read(fw::autoBillServiceProvider));
+        const capture::AutoBillServicePtr capture =
+            screens::awaitTask(m_parts.scope->container()->read(capture::autoBillServiceProvider));
         m_ruleId = screens::awaitTask(capture->configuration().saveRule(nextId(), std::nullopt, text("关键词"),
                                                                         auto_bill::AutoMapInfo(m_accountId)));
         auto_bill::CustomRegexExtractRule rule;

@@ -121,7 +121,7 @@ class SmartQuickScreenTest : public screens::ScreenTest {
         m_scene->setParent(m_window);
         m_scene->setParentItem(m_window->contentItem());
         m_scene->setSize(m_window->size());
-        m_ocr = run(m_parts.scope->container()->read(fw::ocrServiceProvider));
+        m_ocr = run(m_parts.scope->container()->read(capture::ocrServiceProvider));
         connect(m_scene, SIGNAL(batchRequested()), this, SLOT(bookBatch()));
         QVERIFY(waitSettled());
     }

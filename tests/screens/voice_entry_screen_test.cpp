@@ -69,16 +69,16 @@ class VoiceEntryScreenTest : public screens::ScreenTest {
             QVERIFY(waitSettled());
         }
         fw::ProviderContainer* c = m_parts.scope->container();
-        c->setState(fw::speechBridgeProvider, fw::SpeechBridgePtr(m_bridge));
+        c->setState(capture::speechBridgeProvider, capture::SpeechBridgePtr(m_bridge));
         m_server.plan.body = transcription("午饭35");
 
-        const fw::OcrServicePtr ocr = run(c->read(fw::ocrServiceProvider));
+        const capture::OcrServicePtr ocr = run(c->read(capture::ocrServiceProvider));
         recognition::SpeechEngineConfig engine;
         engine.mode = recognition::SpeechEngineMode::customHttp;
         engine.endpointUrl = m_server.baseUrl() + QStringLiteral("/v1");
         engine.model = QStringLiteral("whisper-1");
         run(ocr->saveSpeechConfig(QStringLiteral("screen-speech"), engine));
-        const fw::AutoBillServicePtr service = run(c->read(fw::autoBillServiceProvider));
+        const capture::AutoBillServicePtr service = run(c->read(capture::autoBillServiceProvider));
         const qint64 wechat = scalar(QStringLiteral("SELECT id FROM asset WHERE name = '微信'"));
         const qint64 meals = scalar(QStringLiteral("SELECT id FROM record_category WHERE name = '餐饮'"));
         run(service->configuration().saveRule(
@@ -178,8 +178,8 @@ private slots:
             QVERIFY(waitSettled());
         }
         fw::ProviderContainer* c = m_parts.scope->container();
-        c->setState(fw::speechBridgeProvider, fw::SpeechBridgePtr(m_bridge));
-        const fw::AutoBillServicePtr service = run(c->read(fw::autoBillServiceProvider));
+        c->setState(capture::speechBridgeProvider, capture::SpeechBridgePtr(m_bridge));
+        const capture::AutoBillServicePtr service = run(c->read(capture::autoBillServiceProvider));
         auto_bill::AutoBillSettingsChanges changes;
         changes.voiceLongPressQuickRecord = true;
         run(service->configuration().saveSettings(QStringLiteral("screen-settings"),

@@ -108,9 +108,9 @@ void AutoBillCaptureHost::invalidatePermissionProviders()
 {
     if (!m_container)
         return;
-    m_container->invalidate(fw::accessibilityStatusProvider);
-    m_container->invalidate(fw::notificationListenerStatusProvider);
-    m_container->invalidate(fw::overlayPermissionStatusProvider);
+    m_container->invalidate(capture::accessibilityStatusProvider);
+    m_container->invalidate(capture::notificationListenerStatusProvider);
+    m_container->invalidate(capture::overlayPermissionStatusProvider);
 }
 
 void AutoBillCaptureHost::start(bool managed)
@@ -169,7 +169,8 @@ QCoro::Task<> AutoBillCaptureHost::pullCapturedEvents()
             const bool locked = co_await m_action.step(lockedNow());
             if (!locked && c) {
                 const bool background = inBackground();
-                const fw::AutoBillServicePtr service = co_await m_action.step(c->read(fw::autoBillServiceProvider));
+                const capture::AutoBillServicePtr service =
+                    co_await m_action.step(c->read(capture::autoBillServiceProvider));
                 co_await m_action.step(service->prompts().consumeAndExecutePendingPromptActions());
                 QSet<QString> clicked;
                 const QString own = m_facts.captureId ? m_facts.captureId().trimmed() : QString();
@@ -204,7 +205,7 @@ void AutoBillCaptureHost::subscribeLiveEvents()
         const PendingHold hold = hostWorkHold();
         if (!c)
             co_return;
-        m_bridge = co_await m_action.step(c->read(fw::autoBillBridgeProvider));
+        m_bridge = co_await m_action.step(c->read(capture::autoBillBridgeProvider));
         m_handlerToken = std::make_shared<int>(0);
         m_bridge->setLiveCapturedEventHandler(PageLiveHandler{m_handlerToken, this});
         const fw::Liveness alive = m_action.liveness();
@@ -236,7 +237,7 @@ QCoro::Task<std::optional<bool>> AutoBillCaptureHost::onStreamEvent(auto_bill::C
         QPointer<fw::ProviderContainer> c = m_container;
         if (!c)
             co_return std::nullopt;
-        const fw::AutoBillServicePtr service = co_await c->read(fw::autoBillServiceProvider);
+        const capture::AutoBillServicePtr service = co_await c->read(capture::autoBillServiceProvider);
         if (!alive)
             co_return std::nullopt;
         auto_bill::IngestEventOptions options;
@@ -267,7 +268,7 @@ QCoro::Task<bool> AutoBillCaptureHost::handleLiveEvent(auto_bill::CapturedPaymen
         QPointer<fw::ProviderContainer> c = m_container;
         if (!c)
             co_return false;
-        const fw::AutoBillServicePtr service = co_await c->read(fw::autoBillServiceProvider);
+        const capture::AutoBillServicePtr service = co_await c->read(capture::autoBillServiceProvider);
         if (!alive || m_backgroundGeneration != generation || elapsed.elapsed() > kLiveBudgetMs - 1 || inBackground())
             co_return false;
         const int ordinal = m_sequence++;
@@ -288,10 +289,10 @@ QCoro::Task<> AutoBillCaptureHost::flushDeferredAndPull()
     if (!m_deferred.isEmpty()) {
         m_replaying.append(std::exchange(m_deferred, {}));
         QPointer<fw::ProviderContainer> c = m_container;
-        fw::AutoBillServicePtr service;
+        capture::AutoBillServicePtr service;
         try {
             if (c)
-                service = co_await c->read(fw::autoBillServiceProvider);
+                service = co_await c->read(capture::autoBillServiceProvider);
         } catch (const Failure&) {
             // No service: the held events stay for the next replay.
             countDropped(DropReason::backgroundChore);

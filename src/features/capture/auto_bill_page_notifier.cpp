@@ -207,7 +207,7 @@ void AutoBillPageNotifier::evaluateOpenRequest()
         inputs().valueOf(capture::pendingAutoBillDraftOpenProvider);
     if (!isForegroundHost(pending && pending->isPending() && pending->seq > m_handledSeq))
         return;
-    const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(fw::autoBillDraftsProvider);
+    const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(capture::autoBillDraftsProvider);
     const qint64 book = inputs().valueOf(currentBookIdProvider).value_or(1);
     if (list && inputs().valueOf(categoriesProvider(book)) && inputs().valueOf(assetsProvider))
         openRequestedDraft(*list);
@@ -215,33 +215,33 @@ void AutoBillPageNotifier::evaluateOpenRequest()
 
 void AutoBillPageNotifier::followInputs()
 {
-    inputs().follow(fw::autoBillDraftsProvider);
-    inputs().follow(fw::autoBillDraftCountProvider);
-    inputs().follow(fw::recentAutoConfirmedBillsProvider);
+    inputs().follow(capture::autoBillDraftsProvider);
+    inputs().follow(capture::autoBillDraftCountProvider);
+    inputs().follow(capture::recentAutoConfirmedBillsProvider);
     inputs().follow(capture::pendingAutoBillDraftOpenProvider);
-    inputs().follow(fw::autoBillRecentCapturesSigProvider);
+    inputs().follow(capture::autoBillRecentCapturesSigProvider);
     inputs().follow(assetsProvider);
     inputs().follow(currentBookIdProvider);
-    inputs().follow(fw::autoBillSettingsProvider);
-    inputs().follow(fw::accessibilityStatusProvider);
-    inputs().follow(fw::notificationListenerStatusProvider);
-    inputs().follow(fw::overlayPermissionStatusProvider);
-    inputs().follow(fw::ocrProviderInstanceProvider);
-    inputs().follow(fw::aiBillParserConfigProvider);
-    inputs().follow(fw::ocrConfigProvider);
-    inputs().follow(fw::autoBillBridgeProvider);
+    inputs().follow(capture::autoBillSettingsProvider);
+    inputs().follow(capture::accessibilityStatusProvider);
+    inputs().follow(capture::notificationListenerStatusProvider);
+    inputs().follow(capture::overlayPermissionStatusProvider);
+    inputs().follow(capture::ocrProviderInstanceProvider);
+    inputs().follow(capture::aiBillParserConfigProvider);
+    inputs().follow(capture::ocrConfigProvider);
+    inputs().follow(capture::autoBillBridgeProvider);
     inputs().followMember(QStringLiteral("autoBillBookCategories"),
                           categoriesProvider(inputs().valueOf(currentBookIdProvider).value_or(1)));
 }
 
 void AutoBillPageNotifier::decideInitialTab()
 {
-    const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(fw::autoBillDraftsProvider);
+    const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(capture::autoBillDraftsProvider);
     const bool loaded = list.has_value();
     if (!m_decided) {
         const std::optional<capture::AutoBillDraftOpenRequest> pending =
             inputs().valueOf(capture::pendingAutoBillDraftOpenProvider);
-        const int count = inputs().valueOf(fw::autoBillDraftCountProvider).value_or(0);
+        const int count = inputs().valueOf(capture::autoBillDraftCountProvider).value_or(0);
         const InitialTab initial = initialAutoBillTab(m_args, pending && pending->isPending(), count, loaded);
         m_decided = true;
         m_tab = initial.tab;
@@ -280,7 +280,7 @@ void AutoBillPageNotifier::syncPickListsOnChange()
         try {
             if (!c)
                 co_return;
-            const fw::AutoBillServicePtr service = co_await c->read(fw::autoBillServiceProvider);
+            const capture::AutoBillServicePtr service = co_await c->read(capture::autoBillServiceProvider);
             co_await service->configuration().syncNativeConfig();
         } catch (const Failure&) {
             countDropped(DropReason::backgroundChore);
@@ -312,10 +312,10 @@ void AutoBillPageNotifier::openRequestedDraft(const QList<auto_bill::AutoBillDra
     if (!target->captureId || drafts.isEmpty())
         return;
     const int recentBills = int(inputs()
-                                    .valueOf(fw::recentAutoConfirmedBillsProvider)
+                                    .valueOf(capture::recentAutoConfirmedBillsProvider)
                                     .value_or(QList<auto_bill::RecentAutoConfirmedBill>())
                                     .size());
-    const qint64 captures = inputs().valueOf(fw::autoBillRecentCapturesSigProvider).value_or(0);
+    const qint64 captures = inputs().valueOf(capture::autoBillRecentCapturesSigProvider).value_or(0);
     const QString signature = captureResolutionSignature(target->usesPending ? target->seq : 0, *target->captureId,
                                                          recentBills, captures, drafts);
     if (signature == m_inFlightSignature || signature == m_failedSignature)
@@ -347,11 +347,12 @@ void AutoBillPageNotifier::resolveCaptureDraft(DraftOpenTarget target, QString s
         try {
             if (!c)
                 throw Failure(FailureCode::storageUnavailable, QStringLiteral("操作未完成，请重试。"));
-            const fw::AutoBillServicePtr service = co_await m_action.step(c->read(fw::autoBillServiceProvider));
+            const capture::AutoBillServicePtr service =
+                co_await m_action.step(c->read(capture::autoBillServiceProvider));
             const std::optional<qint64> id =
                 co_await m_action.step(service->prompts().resolveDraftIdForCaptureId(*target.captureId));
             const QList<auto_bill::AutoBillDraft> drafts =
-                inputs().valueOf(fw::autoBillDraftsProvider).value_or(QList<auto_bill::AutoBillDraft>());
+                inputs().valueOf(capture::autoBillDraftsProvider).value_or(QList<auto_bill::AutoBillDraft>());
             const bool pending = id
                 && std::any_of(drafts.begin(), drafts.end(),
                                [&](const auto_bill::AutoBillDraft& d) { return d.id == *id; });
@@ -502,9 +503,9 @@ void AutoBillPageNotifier::inputsChanged()
     std::optional<std::vector<db::RecordCategory>> categories =
         inputs().valueOf(categoriesProvider(inputs().valueOf(currentBookIdProvider).value_or(1)));
     std::optional<std::vector<db::Asset>> accounts = inputs().valueOf(assetsProvider);
-    std::optional<QList<auto_bill::AutoBillDraft>> drafts = inputs().valueOf(fw::autoBillDraftsProvider);
+    std::optional<QList<auto_bill::AutoBillDraft>> drafts = inputs().valueOf(capture::autoBillDraftsProvider);
     std::optional<QList<auto_bill::RecentAutoConfirmedBill>> recent =
-        inputs().valueOf(fw::recentAutoConfirmedBillsProvider);
+        inputs().valueOf(capture::recentAutoConfirmedBillsProvider);
     // A booking moves a balance: the cards show names, icons and currencies.
     const QString lookups = cardLookupsOf(categories, accounts);
     const bool lookupsChanged = !m_cardsBuilt || lookups != m_cardLookups;
@@ -531,14 +532,14 @@ void AutoBillPageNotifier::inputsChanged()
 
 QString AutoBillPageNotifier::draftsTabLabelText() const
 {
-    const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(fw::autoBillDraftsProvider);
+    const std::optional<QList<auto_bill::AutoBillDraft>> list = inputs().valueOf(capture::autoBillDraftsProvider);
     // The loaded list as shown (a draft just booked already left it).
-    return draftsTabLabel(list ? m_drafts->count() : inputs().valueOf(fw::autoBillDraftCountProvider).value_or(0));
+    return draftsTabLabel(list ? m_drafts->count() : inputs().valueOf(capture::autoBillDraftCountProvider).value_or(0));
 }
 
 bool AutoBillPageNotifier::draftsLoading() const
 {
-    return !inputs().valueOf(fw::autoBillDraftsProvider).has_value() && draftsError().isEmpty();
+    return !inputs().valueOf(capture::autoBillDraftsProvider).has_value() && draftsError().isEmpty();
 }
 
 QString AutoBillPageNotifier::draftsError() const
@@ -546,7 +547,7 @@ QString AutoBillPageNotifier::draftsError() const
     fw::ProviderContainer* c = container();
     if (!c)
         return {};
-    const fw::ProviderSnapshot s = c->snapshot(fw::autoBillDraftsProvider, false);
+    const fw::ProviderSnapshot s = c->snapshot(capture::autoBillDraftsProvider, false);
     return s.status == fw::ProviderStatus::error ? s.errorMessage : QString();
 }
 
@@ -578,11 +579,11 @@ QCoro::Task<> AutoBillPageNotifier::runWrite(nlohmann::ordered_json payload,
 
 namespace {
 
-QCoro::Task<fw::AutoBillServicePtr> captureServiceOf(QPointer<fw::ProviderContainer> c)
+QCoro::Task<capture::AutoBillServicePtr> captureServiceOf(QPointer<fw::ProviderContainer> c)
 {
     if (!c)
         throw Failure(FailureCode::storageUnavailable, QStringLiteral("操作未完成，请重试。"));
-    fw::AutoBillServicePtr service = co_await c->read(fw::autoBillServiceProvider);
+    capture::AutoBillServicePtr service = co_await c->read(capture::autoBillServiceProvider);
     co_return service;
 }
 
@@ -595,7 +596,7 @@ void AutoBillPageNotifier::quickConfirmDraft(qint64 draftId)
     QPointer<fw::ProviderContainer> c = container();
     runWrite(nlohmann::ordered_json::array({"quick-confirm", draftId, takeCounter()}),
              [c, draftId](QString id) -> QCoro::Task<QString> {
-                 fw::AutoBillServicePtr service = co_await captureServiceOf(c);
+                 capture::AutoBillServicePtr service = co_await captureServiceOf(c);
                  co_await service->drafts().confirmDraft(id, draftId);
                  co_return QStringLiteral("账单已确认入账");
              });
@@ -608,7 +609,7 @@ void AutoBillPageNotifier::deleteDraft(qint64 draftId)
     QPointer<fw::ProviderContainer> c = container();
     runWrite(nlohmann::ordered_json::array({"del-draft", draftId, takeCounter()}),
              [c, draftId](QString id) -> QCoro::Task<QString> {
-                 fw::AutoBillServicePtr service = co_await captureServiceOf(c);
+                 capture::AutoBillServicePtr service = co_await captureServiceOf(c);
                  co_await service->drafts().deleteDraft(id, draftId);
                  co_return QString();
              });
@@ -629,7 +630,7 @@ void AutoBillPageNotifier::confirmAllDrafts()
     QPointer<fw::ProviderContainer> c = container();
     runWrite(nlohmann::ordered_json::array({"confirm-all-drafts", idList, takeCounter()}),
              [c, ids](QString id) -> QCoro::Task<QString> {
-                 fw::AutoBillServicePtr service = co_await captureServiceOf(c);
+                 capture::AutoBillServicePtr service = co_await captureServiceOf(c);
                  const QStringList records = co_await service->drafts().confirmDraftsBatch(id, ids);
                  co_return QStringLiteral("已批量确认入账 %1 笔账单").arg(records.size());
              });
@@ -639,7 +640,7 @@ void AutoBillPageNotifier::clearAllDrafts()
 {
     QPointer<fw::ProviderContainer> c = container();
     runWrite(nlohmann::ordered_json::array({"clear-drafts", takeCounter()}), [c](QString id) -> QCoro::Task<QString> {
-        fw::AutoBillServicePtr service = co_await captureServiceOf(c);
+        capture::AutoBillServicePtr service = co_await captureServiceOf(c);
         co_await service->drafts().clearDrafts(id);
         co_return QString();
     });
@@ -652,11 +653,11 @@ void AutoBillPageNotifier::deleteRule(qint64 ruleId)
     QPointer<fw::ProviderContainer> c = container();
     runWrite(nlohmann::ordered_json::array({"del-rule", ruleId, takeCounter()}),
              [c, ruleId](QString id) -> QCoro::Task<QString> {
-                 fw::AutoBillServicePtr service = co_await captureServiceOf(c);
+                 capture::AutoBillServicePtr service = co_await captureServiceOf(c);
                  co_await service->configuration().deleteRule(id, ruleId);
                  // The host's capture gets the shorter rule list; nobody
                  // waits for it.
-                 [](fw::AutoBillServicePtr s) -> QCoro::Task<> {
+                 [](capture::AutoBillServicePtr s) -> QCoro::Task<> {
                      try {
                          co_await s->configuration().syncNativeConfig();
                      } catch (const Failure&) {
@@ -675,7 +676,7 @@ void AutoBillPageNotifier::undoAutoConfirmedBill(const QString& recordId)
     QPointer<fw::ProviderContainer> c = container();
     runWrite(nlohmann::ordered_json::array({"undo-auto-bill", recordId.toStdString(), takeCounter()}),
              [c, recordId](QString id) -> QCoro::Task<QString> {
-                 fw::AutoBillServicePtr service = co_await captureServiceOf(c);
+                 capture::AutoBillServicePtr service = co_await captureServiceOf(c);
                  co_await service->drafts().undoAutoConfirmedRecord(id, recordId);
                  co_return QStringLiteral("已撤销入账并移回待确认账单");
              });
@@ -810,7 +811,7 @@ RuleEditorStandIns AutoBillPageNotifier::ruleEditorStandIns() const
 void AutoBillPageNotifier::retry()
 {
     if (fw::ProviderContainer* c = container())
-        c->invalidate(fw::autoBillDraftsProvider);
+        c->invalidate(capture::autoBillDraftsProvider);
 }
 
 // ---- the platform cards and the strategy sheet's operations ----
@@ -841,7 +842,7 @@ void AutoBillPageNotifier::setPlatformName(const QString& name)
 
 void AutoBillPageNotifier::updatePlatform()
 {
-    const std::optional<auto_bill::AutoBillSettings> settings = inputs().valueOf(fw::autoBillSettingsProvider);
+    const std::optional<auto_bill::AutoBillSettings> settings = inputs().valueOf(capture::autoBillSettingsProvider);
     // A value the stream delivers after the queue's last save is what is
     // stored now: later saves start from it.
     if (settings != m_streamSettings) {
@@ -851,11 +852,11 @@ void AutoBillPageNotifier::updatePlatform()
     }
     AutoBillPlatformFacts facts = m_platformFacts;
     const auto unsupported = auto_bill::AutoBillPermissionStatus::unsupported();
-    facts.accessibility = inputs().valueOf(fw::accessibilityStatusProvider).value_or(unsupported);
-    facts.notification = inputs().valueOf(fw::notificationListenerStatusProvider).value_or(unsupported);
-    facts.overlay = inputs().valueOf(fw::overlayPermissionStatusProvider).value_or(unsupported);
+    facts.accessibility = inputs().valueOf(capture::accessibilityStatusProvider).value_or(unsupported);
+    facts.notification = inputs().valueOf(capture::notificationListenerStatusProvider).value_or(unsupported);
+    facts.overlay = inputs().valueOf(capture::overlayPermissionStatusProvider).value_or(unsupported);
     facts.promptMode = settings.value_or(auto_bill::AutoBillSettings()).promptMode();
-    const std::optional<fw::AutoBillBridgePtr> bridge = inputs().valueOf(fw::autoBillBridgeProvider);
+    const std::optional<capture::AutoBillBridgePtr> bridge = inputs().valueOf(capture::autoBillBridgeProvider);
     facts.capabilityText = bridge && *bridge ? (*bridge)->capability().message() : QString();
     const AutoBillPlatformFlags flags = autoBillPlatformFlagsOf(facts);
     const bool changed = flags != m_platformFlags || facts.accessibility != m_platformFacts.accessibility
@@ -871,11 +872,11 @@ void AutoBillPageNotifier::updatePlatform()
 
 void AutoBillPageNotifier::updateOcrCard()
 {
-    const std::optional<recognition::OcrProviderPtr> provider = inputs().valueOf(fw::ocrProviderInstanceProvider);
+    const std::optional<recognition::OcrProviderPtr> provider = inputs().valueOf(capture::ocrProviderInstanceProvider);
     const recognition::OcrProviderPtr engine =
         provider && *provider ? *provider : recognition::unconfiguredOcrProvider();
     const bool aiReady =
-        inputs().valueOf(fw::aiBillParserConfigProvider).value_or(auto_bill::AiBillParserConfig()).isConfigured();
+        inputs().valueOf(capture::aiBillParserConfigProvider).value_or(auto_bill::AiBillParserConfig()).isConfigured();
     const OcrStatusCardView card =
         ocrStatusCardOf(engine->id(), engine->statusLabel(), engine->isConfigured(), aiReady);
     if (card == m_ocrCard && m_ocrCardKnown)
@@ -894,22 +895,22 @@ void AutoBillPageNotifier::openOcrSettings(fw::Router* router)
     QVariantMap args;
     args.insert(
         QStringLiteral("ocrStartConfig"),
-        QVariant::fromValue(inputs().valueOf(fw::ocrConfigProvider).value_or(recognition::OcrEndpointConfig())));
+        QVariant::fromValue(inputs().valueOf(capture::ocrConfigProvider).value_or(recognition::OcrEndpointConfig())));
     args.insert(QStringLiteral("aiStartConfig"),
                 QVariant::fromValue(
-                    inputs().valueOf(fw::aiBillParserConfigProvider).value_or(auto_bill::AiBillParserConfig())));
+                    inputs().valueOf(capture::aiBillParserConfigProvider).value_or(auto_bill::AiBillParserConfig())));
     router->openDialog(QStringLiteral("/automation/ocr-settings"), args);
 }
 
-void AutoBillPageNotifier::runOpener(std::function<QCoro::Task<bool>(fw::AutoBillServicePtr)> open, QString refusal,
-                                     bool rereadOverlay)
+void AutoBillPageNotifier::runOpener(std::function<QCoro::Task<bool>(capture::AutoBillServicePtr)> open,
+                                     QString refusal, bool rereadOverlay)
 {
     QPointer<fw::ProviderContainer> c = container();
     std::function<QCoro::Task<>()> body = [this, c, open, refusal, rereadOverlay]() -> QCoro::Task<> {
-        fw::AutoBillServicePtr service = co_await m_action.step(captureServiceOf(c));
+        capture::AutoBillServicePtr service = co_await m_action.step(captureServiceOf(c));
         const bool opened = co_await m_action.step(open(service));
         if (rereadOverlay && c)
-            c->invalidate(fw::overlayPermissionStatusProvider);
+            c->invalidate(capture::overlayPermissionStatusProvider);
         if (!opened)
             emit message(refusal, 4000);
     };
@@ -921,25 +922,25 @@ void AutoBillPageNotifier::runOpener(std::function<QCoro::Task<bool>(fw::AutoBil
 
 void AutoBillPageNotifier::openSystemOverlaySettings()
 {
-    runOpener([](fw::AutoBillServicePtr s) { return s->configuration().openOverlaySettings(); },
+    runOpener([](capture::AutoBillServicePtr s) { return s->configuration().openOverlaySettings(); },
               QStringLiteral("当前平台不支持打开系统悬浮窗设置"), true);
 }
 
 void AutoBillPageNotifier::openSystemAccessibilitySettings()
 {
-    runOpener([](fw::AutoBillServicePtr s) { return s->configuration().openAccessibilitySettings(); },
+    runOpener([](capture::AutoBillServicePtr s) { return s->configuration().openAccessibilitySettings(); },
               QStringLiteral("当前平台不支持打开系统无障碍设置"), false);
 }
 
 void AutoBillPageNotifier::openSystemNotificationSettings()
 {
-    runOpener([](fw::AutoBillServicePtr s) { return s->configuration().openNotificationListenerSettings(); },
+    runOpener([](capture::AutoBillServicePtr s) { return s->configuration().openNotificationListenerSettings(); },
               QStringLiteral("当前平台不支持打开系统通知使用权设置"), false);
 }
 
 auto_bill::AutoBillSettings AutoBillPageNotifier::shownSettings() const
 {
-    return inputs().valueOf(fw::autoBillSettingsProvider).value_or(auto_bill::AutoBillSettings());
+    return inputs().valueOf(capture::autoBillSettingsProvider).value_or(auto_bill::AutoBillSettings());
 }
 
 void AutoBillPageNotifier::saveSettings(SettingsChange change, std::function<void(bool)> done)
@@ -967,13 +968,13 @@ QCoro::Task<> AutoBillPageNotifier::drainSettingsSaves()
             nlohmann::ordered_json::array({"save-auto-settings", takeCounter(), jsontext::toStd(settings.encode())}));
         bool ok = false;
         std::function<QCoro::Task<>()> body = [this, c, commandId, settings, &ok]() -> QCoro::Task<> {
-            fw::AutoBillServicePtr service = co_await m_action.step(captureServiceOf(c));
+            capture::AutoBillServicePtr service = co_await m_action.step(captureServiceOf(c));
             const auto_bill::AutoBillSettings stored =
                 co_await m_action.step(service->configuration().saveSettings(commandId, settings));
             m_lastStoredSettings = stored;
             ok = true;
             if (settings.promptMode() == auto_bill::AutoBillPromptMode::overlay && c)
-                c->invalidate(fw::overlayPermissionStatusProvider);
+                c->invalidate(capture::overlayPermissionStatusProvider);
         };
         std::function<void(std::exception_ptr)> failed = [this](std::exception_ptr e) {
             emit message(failureMessageOf(e), 4000);

@@ -292,7 +292,8 @@ private:
     void updatePlatform();
     void updateOcrCard();
     QCoro::Task<> drainSettingsSaves();
-    void runOpener(std::function<QCoro::Task<bool>(fw::AutoBillServicePtr)> open, QString refusal, bool rereadOverlay);
+    void runOpener(std::function<QCoro::Task<bool>(capture::AutoBillServicePtr)> open, QString refusal,
+                   bool rereadOverlay);
     // The draft cards of `drafts` (the booked ones left out), each card kept
     // while its draft and the lookups stay.
     void showDraftCards(const std::optional<QList<auto_bill::AutoBillDraft>>& drafts, bool lookupsChanged);

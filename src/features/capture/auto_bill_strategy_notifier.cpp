@@ -38,23 +38,25 @@ void AutoBillStrategyNotifier::setDesktop(bool on)
 
 void AutoBillStrategyNotifier::followInputs()
 {
-    inputs().follow(fw::autoBillSettingsProvider);
-    inputs().follow(fw::notificationListenerStatusProvider);
-    inputs().follow(fw::accessibilityStatusProvider);
-    inputs().follow(fw::overlayPermissionStatusProvider);
-    inputs().follow(fw::speechInputAvailableProvider);
-    inputs().follow(fw::customRegexRulesProvider);
+    inputs().follow(capture::autoBillSettingsProvider);
+    inputs().follow(capture::notificationListenerStatusProvider);
+    inputs().follow(capture::accessibilityStatusProvider);
+    inputs().follow(capture::overlayPermissionStatusProvider);
+    inputs().follow(capture::speechInputAvailableProvider);
+    inputs().follow(capture::customRegexRulesProvider);
 }
 
 AutoBillSettings AutoBillStrategyNotifier::settings() const
 {
-    return inputs().valueOf(fw::autoBillSettingsProvider).value_or(AutoBillSettings());
+    return inputs().valueOf(capture::autoBillSettingsProvider).value_or(AutoBillSettings());
 }
 
 int AutoBillStrategyNotifier::customRuleCount() const
 {
-    return int(
-        inputs().valueOf(fw::customRegexRulesProvider).value_or(QList<auto_bill::CustomRegexExtractRule>()).size());
+    return int(inputs()
+                   .valueOf(capture::customRegexRulesProvider)
+                   .value_or(QList<auto_bill::CustomRegexExtractRule>())
+                   .size());
 }
 
 QString AutoBillStrategyNotifier::title() const
@@ -66,19 +68,19 @@ QString AutoBillStrategyNotifier::monitoredAppsValue() const
 {
     return monitoredAppsRowValue(enabledApps(),
                                  inputs()
-                                     .valueOf(fw::notificationListenerStatusProvider)
+                                     .valueOf(capture::notificationListenerStatusProvider)
                                      .value_or(auto_bill::AutoBillPermissionStatus::unsupported()));
 }
 
 bool AutoBillStrategyNotifier::showVoice() const
 {
-    return !m_desktop || inputs().valueOf(fw::speechInputAvailableProvider).value_or(false);
+    return !m_desktop || inputs().valueOf(capture::speechInputAvailableProvider).value_or(false);
 }
 
 bool AutoBillStrategyNotifier::overlayWarning() const
 {
     const auto overlay = inputs()
-                             .valueOf(fw::overlayPermissionStatusProvider)
+                             .valueOf(capture::overlayPermissionStatusProvider)
                              .value_or(auto_bill::AutoBillPermissionStatus::unsupported());
     return m_androidOptions && settings().promptMode() == auto_bill::AutoBillPromptMode::overlay && !overlay.enabled;
 }
@@ -86,14 +88,15 @@ bool AutoBillStrategyNotifier::overlayWarning() const
 PermissionRowView AutoBillStrategyNotifier::notificationRow() const
 {
     return permissionRowOf(inputs()
-                               .valueOf(fw::notificationListenerStatusProvider)
+                               .valueOf(capture::notificationListenerStatusProvider)
                                .value_or(auto_bill::AutoBillPermissionStatus::unsupported()));
 }
 
 PermissionRowView AutoBillStrategyNotifier::accessibilityRow() const
 {
-    return permissionRowOf(
-        inputs().valueOf(fw::accessibilityStatusProvider).value_or(auto_bill::AutoBillPermissionStatus::unsupported()));
+    return permissionRowOf(inputs()
+                               .valueOf(capture::accessibilityStatusProvider)
+                               .value_or(auto_bill::AutoBillPermissionStatus::unsupported()));
 }
 
 int AutoBillStrategyNotifier::enabledApps() const

@@ -12,18 +12,18 @@
 #include "data/recognition/http/http_ocr_exchange.h"
 #include "platform/image_codec.h"
 
-namespace zm::fw {
+namespace zm::capture {
 
 namespace {
 
-QCoro::Task<AutoBillBridgePtr> makeAutoBillBridge(Ref ref)
+QCoro::Task<AutoBillBridgePtr> makeAutoBillBridge(fw::Ref ref)
 {
     const HostMessenger host = co_await ref.watch(hostMessengerProvider);
     co_return std::make_shared<auto_bill::MethodChannelAutoBillBridge>(
         embedding::MethodChannel(host.messenger, embedding::automationChannelName()));
 }
 
-QCoro::Task<AiBillParserClientPtr> makeAiBillParserClient(Ref ref)
+QCoro::Task<AiBillParserClientPtr> makeAiBillParserClient(fw::Ref ref)
 {
     const RecognitionHttpClients clients = co_await ref.watch(ocrHttpClientFactoryProvider);
     AiBillParserClientPtr client = std::make_shared<recognition::OpenAiCompatibleBillParserClient>(
@@ -31,7 +31,7 @@ QCoro::Task<AiBillParserClientPtr> makeAiBillParserClient(Ref ref)
     co_return client;
 }
 
-QCoro::Task<AutoBillServicePtr> makeAutoBillService(Ref ref)
+QCoro::Task<AutoBillServicePtr> makeAutoBillService(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
     std::shared_ptr<ledger::LedgerService> ledger = co_await ref.watch(ledgerServiceProvider);
@@ -41,7 +41,7 @@ QCoro::Task<AutoBillServicePtr> makeAutoBillService(Ref ref)
     // The change hook pushes the widget snapshot where the platform shows
     // widgets; here the bridge is unsupported, so it pushes nothing and the
     // desktop-widget follower pushes after writes instead.
-    QPointer<ProviderContainer> container = ref.container();
+    QPointer<fw::ProviderContainer> container = ref.container();
     auto_bill::AutoBillChangeCallback onChanged = [container]() -> QCoro::Task<> {
         if (!container)
             co_return;
@@ -53,7 +53,7 @@ QCoro::Task<AutoBillServicePtr> makeAutoBillService(Ref ref)
                                                            std::move(ai), std::move(onChanged), std::move(credentials));
 }
 
-QCoro::Task<OcrServicePtr> makeOcrService(Ref ref)
+QCoro::Task<OcrServicePtr> makeOcrService(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
     std::shared_ptr<ledger::LedgerService> ledger = co_await ref.watch(ledgerServiceProvider);
@@ -70,13 +70,13 @@ QCoro::Task<OcrServicePtr> makeOcrService(Ref ref)
                                                         std::move(engines));
 }
 
-QCoro::Task<SpeechTranscriberPtr> makeSpeechTranscriber(Ref ref)
+QCoro::Task<SpeechTranscriberPtr> makeSpeechTranscriber(fw::Ref ref)
 {
     const RecognitionHttpClients clients = co_await ref.watch(ocrHttpClientFactoryProvider);
     co_return std::make_shared<recognition::CustomHttpSpeechTranscriber>(clients.factory);
 }
 
-QCoro::Task<SpeechBridgePtr> makeSpeechBridge(Ref ref)
+QCoro::Task<SpeechBridgePtr> makeSpeechBridge(fw::Ref ref)
 {
     const HostMessenger host = co_await ref.watch(hostMessengerProvider);
     SpeechBridgePtr bridge = recognition::createSpeechBridge(host.messenger);
@@ -84,14 +84,15 @@ QCoro::Task<SpeechBridgePtr> makeSpeechBridge(Ref ref)
     co_return bridge;
 }
 
-QCoro::Task<> watchSpeechEngineConfig(Ref ref)
+QCoro::Task<> watchSpeechEngineConfig(fw::Ref ref)
 {
     OcrServicePtr service = co_await ref.watch(ocrServiceProvider);
     ref.throwIfStale();
-    holdUntilDisposed(ref, service->watchSpeechConfig(emitTo<recognition::SpeechEngineConfig>(ref), failTo(ref)));
+    fw::holdUntilDisposed(
+        ref, service->watchSpeechConfig(fw::emitTo<recognition::SpeechEngineConfig>(ref), fw::failTo(ref)));
 }
 
-QCoro::Task<UrlSchemeServicePtr> makeUrlSchemeService(Ref ref)
+QCoro::Task<UrlSchemeServicePtr> makeUrlSchemeService(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
     std::shared_ptr<ledger::LedgerService> ledger = co_await ref.watch(ledgerServiceProvider);
@@ -105,14 +106,14 @@ QCoro::Task<UrlSchemeServicePtr> makeUrlSchemeService(Ref ref)
 
 // The draft count: the last list's length, kept through reloads and
 // failures; 0 before the first list.
-QCoro::Task<> followDraftCount(Ref ref)
+QCoro::Task<> followDraftCount(fw::Ref ref)
 {
-    ProviderContainer* c = ref.container();
+    fw::ProviderContainer* c = ref.container();
     auto last = std::make_shared<int>(ref.previous<int>().value_or(0));
     ref.emitValue(*last);
     auto publish = [ref, c, last] {
-        const ProviderSnapshot s = c->snapshot(autoBillDraftsProvider, false);
-        if (!s.hasValue || s.status != ProviderStatus::data)
+        const fw::ProviderSnapshot s = c->snapshot(autoBillDraftsProvider, false);
+        if (!s.hasValue || s.status != fw::ProviderStatus::data)
             return;
         const int count = int(s.value.value<QList<auto_bill::AutoBillDraft>>().size());
         if (count == *last)
@@ -121,7 +122,7 @@ QCoro::Task<> followDraftCount(Ref ref)
         ref.emitValue(count);
     };
     const quint64 handle = c->listen(autoBillDraftsProvider.def, publish);
-    QPointer<ProviderContainer> weak = c;
+    QPointer<fw::ProviderContainer> weak = c;
     ref.onDispose([weak, handle] {
         if (weak)
             weak->unlisten(handle);
@@ -130,15 +131,15 @@ QCoro::Task<> followDraftCount(Ref ref)
     co_return;
 }
 
-QCoro::Task<> watchCustomRegexRules(Ref ref)
+QCoro::Task<> watchCustomRegexRules(fw::Ref ref)
 {
     std::shared_ptr<auto_bill::AutoBillQueries> q = co_await ref.watch(autoBillQueriesProvider);
     ref.throwIfStale();
-    holdUntilDisposed(ref,
-                      q->watchCustomRegexRules(emitTo<QList<auto_bill::CustomRegexExtractRule>>(ref), failTo(ref)));
+    fw::holdUntilDisposed(
+        ref, q->watchCustomRegexRules(fw::emitTo<QList<auto_bill::CustomRegexExtractRule>>(ref), fw::failTo(ref)));
 }
 
-QCoro::Task<> watchRecentCapturesSig(Ref ref)
+QCoro::Task<> watchRecentCapturesSig(fw::Ref ref)
 {
     std::shared_ptr<auto_bill::AutoBillQueries> q = co_await ref.watch(autoBillQueriesProvider);
     ref.throwIfStale();
@@ -149,19 +150,19 @@ QCoro::Task<> watchRecentCapturesSig(Ref ref)
         *last = sig;
         ref.emitValue(sig);
     };
-    holdUntilDisposed(ref, q->watchRecentCapturesSignature(std::move(onResult), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchRecentCapturesSignature(std::move(onResult), fw::failTo(ref)));
 }
 
 bool hideAssetMoneyOf(const settings::AppSettings& s) { return s.hideAssetMoney(); }
 
-QCoro::Task<automation::WidgetSnapshotPayload> computeWidgetSnapshot(Ref ref)
+QCoro::Task<automation::WidgetSnapshotPayload> computeWidgetSnapshot(fw::Ref ref)
 {
     co_await ref.watch(currentBookProvider);
     co_await ref.watch(periodRecordsProvider);
     co_await ref.watch(autoBillDraftsProvider);
     try {
         co_await ref.watchSelect(appSettingsProvider, &hideAssetMoneyOf);
-    } catch (const StaleComputation&) {
+    } catch (const fw::StaleComputation&) {
         throw;
     } catch (const Failure&) {
         // No settings value: amounts shown, as the defaults say.
@@ -173,27 +174,27 @@ QCoro::Task<automation::WidgetSnapshotPayload> computeWidgetSnapshot(Ref ref)
     co_return payload;
 }
 
-QCoro::Task<> watchOcrConfig(Ref ref)
+QCoro::Task<> watchOcrConfig(fw::Ref ref)
 {
     OcrServicePtr service = co_await ref.watch(ocrServiceProvider);
     ref.throwIfStale();
-    holdUntilDisposed(ref, service->watchConfig(emitTo<recognition::OcrEndpointConfig>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, service->watchConfig(fw::emitTo<recognition::OcrEndpointConfig>(ref), fw::failTo(ref)));
 }
 
-QCoro::Task<> watchOcrProvider(Ref ref)
+QCoro::Task<> watchOcrProvider(fw::Ref ref)
 {
     OcrServicePtr service = co_await ref.watch(ocrServiceProvider);
     ref.throwIfStale();
-    holdUntilDisposed(ref, service->watchProvider(emitTo<recognition::OcrProviderPtr>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, service->watchProvider(fw::emitTo<recognition::OcrProviderPtr>(ref), fw::failTo(ref)));
 }
 
-QCoro::Task<automation::WidgetCounts> readActiveWidgetCounts(Ref ref)
+QCoro::Task<automation::WidgetCounts> readActiveWidgetCounts(fw::Ref ref)
 {
     WidgetSnapshotServicePtr service = co_await ref.watch(widgetSnapshotServiceProvider);
     co_return service->getActiveWidgetCounts();
 }
 
-QCoro::Task<auto_bill::AutoBillPermissionStatus> readOverlayPermission(Ref ref)
+QCoro::Task<auto_bill::AutoBillPermissionStatus> readOverlayPermission(fw::Ref ref)
 {
     AutoBillBridgePtr bridge = co_await ref.watch(autoBillBridgeProvider);
     auto_bill::AutoBillPermissionStatus status = co_await bridge->getOverlayPermissionStatus();
@@ -201,7 +202,7 @@ QCoro::Task<auto_bill::AutoBillPermissionStatus> readOverlayPermission(Ref ref)
     co_return status;
 }
 
-QCoro::Task<auto_bill::AutoBillPermissionStatus> readNotificationListenerStatus(Ref ref)
+QCoro::Task<auto_bill::AutoBillPermissionStatus> readNotificationListenerStatus(fw::Ref ref)
 {
     AutoBillBridgePtr bridge = co_await ref.watch(autoBillBridgeProvider);
     auto_bill::AutoBillPermissionStatus status = co_await bridge->getNotificationListenerStatus();
@@ -209,7 +210,7 @@ QCoro::Task<auto_bill::AutoBillPermissionStatus> readNotificationListenerStatus(
     co_return status;
 }
 
-QCoro::Task<auto_bill::AccessibilityBridgeStatus> readAccessibilityStatus(Ref ref)
+QCoro::Task<auto_bill::AccessibilityBridgeStatus> readAccessibilityStatus(fw::Ref ref)
 {
     AutoBillBridgePtr bridge = co_await ref.watch(autoBillBridgeProvider);
     auto_bill::AccessibilityBridgeStatus status = co_await bridge->getAccessibilityStatus();
@@ -217,7 +218,7 @@ QCoro::Task<auto_bill::AccessibilityBridgeStatus> readAccessibilityStatus(Ref re
     co_return status;
 }
 
-QCoro::Task<bool> readSpeechInputAvailable(Ref ref)
+QCoro::Task<bool> readSpeechInputAvailable(fw::Ref ref)
 {
     const recognition::SpeechEngineConfig config = co_await ref.watch(speechEngineConfigProvider);
     SpeechBridgePtr bridge = co_await ref.watch(speechBridgeProvider);
@@ -237,91 +238,91 @@ QCoro::Task<bool> readSpeechInputAvailable(Ref ref)
 
 } // namespace
 
-const Provider<HostMessenger> hostMessengerProvider =
-    stateProvider<HostMessenger>(QStringLiteral("hostMessenger"), HostMessenger());
+const fw::Provider<HostMessenger> hostMessengerProvider =
+    fw::stateProvider<HostMessenger>(QStringLiteral("hostMessenger"), HostMessenger());
 
-const Provider<AutoBillBridgePtr> autoBillBridgeProvider =
-    futureProvider<AutoBillBridgePtr>(QStringLiteral("autoBillBridge"), &makeAutoBillBridge);
+const fw::Provider<AutoBillBridgePtr> autoBillBridgeProvider =
+    fw::futureProvider<AutoBillBridgePtr>(QStringLiteral("autoBillBridge"), &makeAutoBillBridge);
 
-const Provider<RecognitionHttpClients> ocrHttpClientFactoryProvider =
-    stateProvider<RecognitionHttpClients>(QStringLiteral("ocrHttpClientFactory"), RecognitionHttpClients());
+const fw::Provider<RecognitionHttpClients> ocrHttpClientFactoryProvider =
+    fw::stateProvider<RecognitionHttpClients>(QStringLiteral("ocrHttpClientFactory"), RecognitionHttpClients());
 
 namespace {
 std::shared_ptr<files::FileAccess> makeOcrFileAccess() { return std::make_shared<files::FileAccess>(); }
 } // namespace
 
-const Provider<std::shared_ptr<files::FileAccess>> ocrFileAccessProvider =
-    lazyStateProvider<std::shared_ptr<files::FileAccess>>(QStringLiteral("ocrFileAccess"), &makeOcrFileAccess);
+const fw::Provider<std::shared_ptr<files::FileAccess>> ocrFileAccessProvider =
+    fw::lazyStateProvider<std::shared_ptr<files::FileAccess>>(QStringLiteral("ocrFileAccess"), &makeOcrFileAccess);
 
-const Provider<AiBillParserClientPtr> aiBillParserClientProvider =
-    futureProvider<AiBillParserClientPtr>(QStringLiteral("aiBillParserClient"), &makeAiBillParserClient);
+const fw::Provider<AiBillParserClientPtr> aiBillParserClientProvider =
+    fw::futureProvider<AiBillParserClientPtr>(QStringLiteral("aiBillParserClient"), &makeAiBillParserClient);
 
-const Provider<AutoBillServicePtr> autoBillServiceProvider =
-    futureProvider<AutoBillServicePtr>(QStringLiteral("autoBillService"), &makeAutoBillService);
+const fw::Provider<AutoBillServicePtr> autoBillServiceProvider =
+    fw::futureProvider<AutoBillServicePtr>(QStringLiteral("autoBillService"), &makeAutoBillService);
 
-const Provider<OcrServicePtr> ocrServiceProvider =
-    futureProvider<OcrServicePtr>(QStringLiteral("ocrService"), &makeOcrService);
+const fw::Provider<OcrServicePtr> ocrServiceProvider =
+    fw::futureProvider<OcrServicePtr>(QStringLiteral("ocrService"), &makeOcrService);
 
-const Provider<SpeechTranscriberPtr> speechTranscriberProvider =
-    futureProvider<SpeechTranscriberPtr>(QStringLiteral("speechTranscriber"), &makeSpeechTranscriber);
+const fw::Provider<SpeechTranscriberPtr> speechTranscriberProvider =
+    fw::futureProvider<SpeechTranscriberPtr>(QStringLiteral("speechTranscriber"), &makeSpeechTranscriber);
 
-const Provider<SpeechBridgePtr> speechBridgeProvider =
-    futureProvider<SpeechBridgePtr>(QStringLiteral("speechBridge"), &makeSpeechBridge);
+const fw::Provider<SpeechBridgePtr> speechBridgeProvider =
+    fw::futureProvider<SpeechBridgePtr>(QStringLiteral("speechBridge"), &makeSpeechBridge);
 
-const Provider<recognition::SpeechEngineConfig> speechEngineConfigProvider =
-    streamProvider<recognition::SpeechEngineConfig>(QStringLiteral("speechEngineConfig"), &watchSpeechEngineConfig);
+const fw::Provider<recognition::SpeechEngineConfig> speechEngineConfigProvider =
+    fw::streamProvider<recognition::SpeechEngineConfig>(QStringLiteral("speechEngineConfig"), &watchSpeechEngineConfig);
 
-const Provider<UrlSchemeServicePtr> urlSchemeServiceProvider =
-    futureProvider<UrlSchemeServicePtr>(QStringLiteral("urlSchemeService"), &makeUrlSchemeService);
+const fw::Provider<UrlSchemeServicePtr> urlSchemeServiceProvider =
+    fw::futureProvider<UrlSchemeServicePtr>(QStringLiteral("urlSchemeService"), &makeUrlSchemeService);
 
-void resetAutoBillAfterReplace(ProviderContainer& c)
+void resetAutoBillAfterReplace(fw::ProviderContainer& c)
 {
-    dropAllAfterReplace(c, autoBillServiceProvider, urlSchemeServiceProvider, ocrServiceProvider);
+    fw::dropAllAfterReplace(c, autoBillServiceProvider, urlSchemeServiceProvider, ocrServiceProvider);
 }
 
 // ---- the automation screens' graph ----
 
-const Provider<std::shared_ptr<auto_bill::AutoBillQueries>> autoBillQueriesProvider =
-    overDatabase<auto_bill::AutoBillQueries>(QStringLiteral("autoBillQueries"));
-const Provider<QList<auto_bill::AutoBillDraft>> autoBillDraftsProvider =
-    liveProvider(QStringLiteral("autoBillDrafts"), autoBillQueriesProvider, &auto_bill::AutoBillQueries::watchDrafts);
-const Provider<int> autoBillDraftCountProvider =
-    streamProvider<int>(QStringLiteral("autoBillDraftCount"), &followDraftCount);
-const Provider<QList<auto_bill::RecentAutoConfirmedBill>> recentAutoConfirmedBillsProvider =
-    liveProvider(QStringLiteral("recentAutoConfirmedBills"), autoBillQueriesProvider,
-                 &auto_bill::AutoBillQueries::watchRecentAutoConfirmedBills);
-const Provider<QList<auto_bill::AutoMapRule>> autoMapRulesProvider =
-    liveProvider(QStringLiteral("autoMapRules"), autoBillQueriesProvider, &auto_bill::AutoBillQueries::watchRules);
-const Provider<auto_bill::AutoBillSettings> autoBillSettingsProvider = liveProvider(
+const fw::Provider<std::shared_ptr<auto_bill::AutoBillQueries>> autoBillQueriesProvider =
+    fw::overDatabase<auto_bill::AutoBillQueries>(QStringLiteral("autoBillQueries"));
+const fw::Provider<QList<auto_bill::AutoBillDraft>> autoBillDraftsProvider = fw::liveProvider(
+    QStringLiteral("autoBillDrafts"), autoBillQueriesProvider, &auto_bill::AutoBillQueries::watchDrafts);
+const fw::Provider<int> autoBillDraftCountProvider =
+    fw::streamProvider<int>(QStringLiteral("autoBillDraftCount"), &followDraftCount);
+const fw::Provider<QList<auto_bill::RecentAutoConfirmedBill>> recentAutoConfirmedBillsProvider =
+    fw::liveProvider(QStringLiteral("recentAutoConfirmedBills"), autoBillQueriesProvider,
+                     &auto_bill::AutoBillQueries::watchRecentAutoConfirmedBills);
+const fw::Provider<QList<auto_bill::AutoMapRule>> autoMapRulesProvider =
+    fw::liveProvider(QStringLiteral("autoMapRules"), autoBillQueriesProvider, &auto_bill::AutoBillQueries::watchRules);
+const fw::Provider<auto_bill::AutoBillSettings> autoBillSettingsProvider = fw::liveProvider(
     QStringLiteral("autoBillSettings"), autoBillQueriesProvider, &auto_bill::AutoBillQueries::watchSettings);
-const Provider<auto_bill::AiBillParserConfig> aiBillParserConfigProvider = liveProvider(
+const fw::Provider<auto_bill::AiBillParserConfig> aiBillParserConfigProvider = fw::liveProvider(
     QStringLiteral("aiBillParserConfig"), autoBillQueriesProvider, &auto_bill::AutoBillQueries::watchAiParserConfig);
-const Provider<QList<auto_bill::CustomRegexExtractRule>> customRegexRulesProvider =
-    streamProvider<QList<auto_bill::CustomRegexExtractRule>>(QStringLiteral("customRegexRules"),
-                                                             &watchCustomRegexRules);
-const Provider<qint64> autoBillRecentCapturesSigProvider =
-    streamProvider<qint64>(QStringLiteral("autoBillRecentCapturesSig"), &watchRecentCapturesSig);
-const Provider<automation::WidgetSnapshotPayload> widgetSnapshotProvider =
-    futureProvider<automation::WidgetSnapshotPayload>(backup_provider_ids::widgetSnapshot, &computeWidgetSnapshot);
-const Provider<automation::WidgetCounts> activeWidgetCountsProvider =
-    futureProvider<automation::WidgetCounts>(QStringLiteral("activeWidgetCounts"), &readActiveWidgetCounts);
-const Provider<recognition::OcrEndpointConfig> ocrConfigProvider =
-    streamProvider<recognition::OcrEndpointConfig>(QStringLiteral("ocrConfig"), &watchOcrConfig);
-const Provider<recognition::OcrProviderPtr> ocrProviderInstanceProvider =
-    streamProvider<recognition::OcrProviderPtr>(QStringLiteral("ocrProviderInstance"), &watchOcrProvider);
-const Provider<auto_bill::AutoBillPermissionStatus> overlayPermissionStatusProvider =
-    futureProvider<auto_bill::AutoBillPermissionStatus>(QStringLiteral("overlayPermissionStatus"),
-                                                        &readOverlayPermission);
-const Provider<auto_bill::AutoBillPermissionStatus> notificationListenerStatusProvider =
-    futureProvider<auto_bill::AutoBillPermissionStatus>(QStringLiteral("notificationListenerStatus"),
-                                                        &readNotificationListenerStatus);
-const Provider<auto_bill::AccessibilityBridgeStatus> accessibilityStatusProvider =
-    futureProvider<auto_bill::AccessibilityBridgeStatus>(QStringLiteral("accessibilityStatus"),
-                                                         &readAccessibilityStatus);
-const Provider<bool> speechInputAvailableProvider =
-    futureProvider<bool>(QStringLiteral("speechInputAvailable"), &readSpeechInputAvailable);
+const fw::Provider<QList<auto_bill::CustomRegexExtractRule>> customRegexRulesProvider =
+    fw::streamProvider<QList<auto_bill::CustomRegexExtractRule>>(QStringLiteral("customRegexRules"),
+                                                                 &watchCustomRegexRules);
+const fw::Provider<qint64> autoBillRecentCapturesSigProvider =
+    fw::streamProvider<qint64>(QStringLiteral("autoBillRecentCapturesSig"), &watchRecentCapturesSig);
+const fw::Provider<automation::WidgetSnapshotPayload> widgetSnapshotProvider =
+    fw::futureProvider<automation::WidgetSnapshotPayload>(backup_provider_ids::widgetSnapshot, &computeWidgetSnapshot);
+const fw::Provider<automation::WidgetCounts> activeWidgetCountsProvider =
+    fw::futureProvider<automation::WidgetCounts>(QStringLiteral("activeWidgetCounts"), &readActiveWidgetCounts);
+const fw::Provider<recognition::OcrEndpointConfig> ocrConfigProvider =
+    fw::streamProvider<recognition::OcrEndpointConfig>(QStringLiteral("ocrConfig"), &watchOcrConfig);
+const fw::Provider<recognition::OcrProviderPtr> ocrProviderInstanceProvider =
+    fw::streamProvider<recognition::OcrProviderPtr>(QStringLiteral("ocrProviderInstance"), &watchOcrProvider);
+const fw::Provider<auto_bill::AutoBillPermissionStatus> overlayPermissionStatusProvider =
+    fw::futureProvider<auto_bill::AutoBillPermissionStatus>(QStringLiteral("overlayPermissionStatus"),
+                                                            &readOverlayPermission);
+const fw::Provider<auto_bill::AutoBillPermissionStatus> notificationListenerStatusProvider =
+    fw::futureProvider<auto_bill::AutoBillPermissionStatus>(QStringLiteral("notificationListenerStatus"),
+                                                            &readNotificationListenerStatus);
+const fw::Provider<auto_bill::AccessibilityBridgeStatus> accessibilityStatusProvider =
+    fw::futureProvider<auto_bill::AccessibilityBridgeStatus>(QStringLiteral("accessibilityStatus"),
+                                                             &readAccessibilityStatus);
+const fw::Provider<bool> speechInputAvailableProvider =
+    fw::futureProvider<bool>(QStringLiteral("speechInputAvailable"), &readSpeechInputAvailable);
 
-QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<ProviderContainer> c)
+QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<fw::ProviderContainer> c)
 {
     try {
         if (!c)
@@ -332,21 +333,21 @@ QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<ProviderContainer> c)
     } catch (const Failure&) {
         // Best effort: the previous snapshot stays on the platform side.
         countDropped(DropReason::backgroundChore);
-    } catch (const ContainerDisposed&) {
+    } catch (const fw::ContainerDisposed&) {
         // The scope went meanwhile: there is nothing left to snapshot.
         countDropped(DropReason::scopeGone);
     }
 }
 
-void resetAutomationReadsAfterReplace(ProviderContainer& c)
+void resetAutomationReadsAfterReplace(fw::ProviderContainer& c)
 {
-    dropAllAfterReplace(c, activeWidgetCountsProvider, autoBillSettingsProvider, customRegexRulesProvider,
-                        aiBillParserConfigProvider, ocrConfigProvider, ocrProviderInstanceProvider,
-                        speechEngineConfigProvider, speechInputAvailableProvider, autoMapRulesProvider,
-                        autoBillDraftsProvider, recentAutoConfirmedBillsProvider, mcpServerConfigProvider,
-                        mcpRuntimeStatusProvider);
+    fw::dropAllAfterReplace(c, activeWidgetCountsProvider, autoBillSettingsProvider, customRegexRulesProvider,
+                            aiBillParserConfigProvider, ocrConfigProvider, ocrProviderInstanceProvider,
+                            speechEngineConfigProvider, speechInputAvailableProvider, autoMapRulesProvider,
+                            autoBillDraftsProvider, recentAutoConfirmedBillsProvider, mcpServerConfigProvider,
+                            mcpRuntimeStatusProvider);
 }
 
 // ---- end of the automation screens' graph ----
 
-} // namespace zm::fw
+} // namespace zm::capture

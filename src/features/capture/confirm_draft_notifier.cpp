@@ -39,7 +39,7 @@ void ConfirmDraftNotifier::setDraftId(qint64 id)
 
 void ConfirmDraftNotifier::followInputs()
 {
-    inputs().follow(fw::autoBillDraftsProvider);
+    inputs().follow(capture::autoBillDraftsProvider);
     inputs().follow(currentBookIdProvider);
     inputs().follow(booksProvider);
     inputs().follow(assetsProvider);
@@ -76,7 +76,7 @@ void ConfirmDraftNotifier::inputsChanged()
 {
     if (!m_draft && m_draftId > 0) {
         for (const auto_bill::AutoBillDraft& d :
-             inputs().valueOf(fw::autoBillDraftsProvider).value_or(QList<auto_bill::AutoBillDraft>())) {
+             inputs().valueOf(capture::autoBillDraftsProvider).value_or(QList<auto_bill::AutoBillDraft>())) {
             if (d.id == m_draftId) {
                 m_draft = d;
                 m_form = ConfirmDraftForm::of(d);
@@ -252,11 +252,11 @@ QCoro::Task<> ConfirmDraftNotifier::confirmAsync()
     std::function<QCoro::Task<>()> body = [this, c, call, commandId]() -> QCoro::Task<> {
         if (!c)
             throw Failure(FailureCode::storageUnavailable, QStringLiteral("操作未完成，请重试。"));
-        const fw::AutoBillServicePtr service = co_await m_action.step(c->read(fw::autoBillServiceProvider));
+        const capture::AutoBillServicePtr service = co_await m_action.step(c->read(capture::autoBillServiceProvider));
         co_await m_action.step(service->drafts().confirmDraft(commandId, call.draftId, call.overrides));
         // The host's capture learns the new rule; nobody waits for it.
         if (call.overrides.learnRule)
-            [](fw::AutoBillServicePtr s) -> QCoro::Task<> {
+            [](capture::AutoBillServicePtr s) -> QCoro::Task<> {
                 try {
                     co_await s->configuration().syncNativeConfig();
                 } catch (const Failure&) {

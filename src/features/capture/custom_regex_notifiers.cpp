@@ -87,20 +87,20 @@ QStringList CustomRegexListNotifier::templateLabels() const { return starterLabe
 
 void CustomRegexListNotifier::followInputs()
 {
-    inputs().follow(fw::customRegexRulesProvider);
-    inputs().follow(fw::notificationListenerStatusProvider);
+    inputs().follow(capture::customRegexRulesProvider);
+    inputs().follow(capture::notificationListenerStatusProvider);
 }
 
 QString CustomRegexListNotifier::introText() const
 {
     return customRegexListIntro(inputs()
-                                    .valueOf(fw::notificationListenerStatusProvider)
+                                    .valueOf(capture::notificationListenerStatusProvider)
                                     .value_or(auto_bill::AutoBillPermissionStatus::unsupported()));
 }
 
 RuleList CustomRegexListNotifier::shownRules() const
 {
-    return inputs().valueOf(fw::customRegexRulesProvider).value_or(RuleList());
+    return inputs().valueOf(capture::customRegexRulesProvider).value_or(RuleList());
 }
 
 void CustomRegexListNotifier::inputsChanged()
@@ -179,7 +179,8 @@ QCoro::Task<> CustomRegexListNotifier::drain()
                 if (!c)
                     throw Failure(FailureCode::storageUnavailable, kGenericErrorMessage);
                 ++m_writesStarted;
-                const fw::AutoBillServicePtr service = co_await m_action.step(c->read(fw::autoBillServiceProvider));
+                const capture::AutoBillServicePtr service =
+                    co_await m_action.step(c->read(capture::autoBillServiceProvider));
                 const RuleList stored =
                     co_await m_action.step(service->configuration().saveCustomRegexRules(commandId, rules));
                 m_stored = stored;
@@ -204,7 +205,7 @@ CustomRegexEditorNotifier::CustomRegexEditorNotifier(QObject* parent)
 
 CustomRegexEditorNotifier::~CustomRegexEditorNotifier() { m_action.ownerGone(); }
 
-void CustomRegexEditorNotifier::followInputs() { inputs().follow(fw::autoBillSettingsProvider); }
+void CustomRegexEditorNotifier::followInputs() { inputs().follow(capture::autoBillSettingsProvider); }
 
 void CustomRegexEditorNotifier::inputsChanged() { evaluateSandbox(); }
 
@@ -329,7 +330,8 @@ void CustomRegexEditorNotifier::applyTemplate(int index)
 SandboxSettings CustomRegexEditorNotifier::sandboxSettings() const
 {
     SandboxSettings s;
-    if (const std::optional<auto_bill::AutoBillSettings> settings = inputs().valueOf(fw::autoBillSettingsProvider)) {
+    if (const std::optional<auto_bill::AutoBillSettings> settings =
+            inputs().valueOf(capture::autoBillSettingsProvider)) {
         s.strictness = settings->captureStrictness();
         s.excludedKeywords = settings->excludedKeywords();
     }

@@ -41,7 +41,7 @@ void RuleEditorNotifier::setStandIns(const RuleEditorStandIns& lists)
 
 void RuleEditorNotifier::followInputs()
 {
-    inputs().follow(fw::autoMapRulesProvider);
+    inputs().follow(capture::autoMapRulesProvider);
     inputs().follow(currentBookIdProvider);
     inputs().follow(booksProvider);
     inputs().follow(assetsProvider);
@@ -77,7 +77,7 @@ void RuleEditorNotifier::inputsChanged()
 {
     if (m_ruleId > 0 && !m_rule) {
         for (const auto_bill::AutoMapRule& r :
-             inputs().valueOf(fw::autoMapRulesProvider).value_or(QList<auto_bill::AutoMapRule>())) {
+             inputs().valueOf(capture::autoMapRulesProvider).value_or(QList<auto_bill::AutoMapRule>())) {
             if (r.id == m_ruleId) {
                 m_rule = r;
                 m_form = RuleEditorForm::of(r);
@@ -205,10 +205,10 @@ QCoro::Task<> RuleEditorNotifier::saveAsync()
     std::function<QCoro::Task<>()> body = [this, c, call, commandId]() -> QCoro::Task<> {
         if (!c)
             throw Failure(FailureCode::storageUnavailable, kGenericErrorMessage);
-        const fw::AutoBillServicePtr service = co_await m_action.step(c->read(fw::autoBillServiceProvider));
+        const capture::AutoBillServicePtr service = co_await m_action.step(c->read(capture::autoBillServiceProvider));
         co_await m_action.step(service->configuration().saveRule(commandId, call.ruleId, call.keyword, call.info));
         // The host's capture gets the new rule list; nobody waits for it.
-        [](fw::AutoBillServicePtr s) -> QCoro::Task<> {
+        [](capture::AutoBillServicePtr s) -> QCoro::Task<> {
             try {
                 co_await s->configuration().syncNativeConfig();
             } catch (const Failure&) {

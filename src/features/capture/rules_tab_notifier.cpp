@@ -66,24 +66,26 @@ RulesTabNotifier::RulesTabNotifier(QObject* parent) : fw::ScreenViewModel(parent
 
 void RulesTabNotifier::followInputs()
 {
-    inputs().follow(fw::autoMapRulesProvider);
-    inputs().follow(fw::customRegexRulesProvider);
+    inputs().follow(capture::autoMapRulesProvider);
+    inputs().follow(capture::customRegexRulesProvider);
     inputs().follow(booksProvider);
     inputs().follow(assetsProvider);
     inputs().follow(currentBookIdProvider);
 }
 
-bool RulesTabNotifier::loading() const { return !inputs().valueOf(fw::autoMapRulesProvider) && error().isEmpty(); }
+bool RulesTabNotifier::loading() const { return !inputs().valueOf(capture::autoMapRulesProvider) && error().isEmpty(); }
 
 QString RulesTabNotifier::error() const
 {
-    return inputs().valueOf(fw::autoMapRulesProvider) ? QString() : inputs().errorMessage();
+    return inputs().valueOf(capture::autoMapRulesProvider) ? QString() : inputs().errorMessage();
 }
 
 int RulesTabNotifier::customRuleCount() const
 {
-    return int(
-        inputs().valueOf(fw::customRegexRulesProvider).value_or(QList<auto_bill::CustomRegexExtractRule>()).size());
+    return int(inputs()
+                   .valueOf(capture::customRegexRulesProvider)
+                   .value_or(QList<auto_bill::CustomRegexExtractRule>())
+                   .size());
 }
 
 QString RulesTabNotifier::customRegexButtonText() const
@@ -104,7 +106,7 @@ QString RulesTabNotifier::keywordOf(qint64 ruleId) const
 void RulesTabNotifier::retry()
 {
     if (fw::ProviderContainer* c = container())
-        c->invalidate(fw::autoMapRulesProvider);
+        c->invalidate(capture::autoMapRulesProvider);
 }
 
 void RulesTabNotifier::followBookCategories()
@@ -140,7 +142,7 @@ void RulesTabNotifier::inputsChanged()
     const RuleNames n = names();
     QList<RuleCard> cards;
     for (const auto_bill::AutoMapRule& r :
-         inputs().valueOf(fw::autoMapRulesProvider).value_or(QList<auto_bill::AutoMapRule>()))
+         inputs().valueOf(capture::autoMapRulesProvider).value_or(QList<auto_bill::AutoMapRule>()))
         cards.append(RuleCard{r.id, r.keyword, ruleBadge(r.info), ruleDetailLine(r.info, n)});
     m_rules->setRows(cards);
     emit changed();

@@ -30,8 +30,8 @@ void HomeNotifier::followInputs()
     inputs().follow(bookAssetsProvider);
     inputs().follow(assetOverviewProvider);
     inputs().follow(assetListDisplayPrefsProvider);
-    inputs().follow(fw::autoBillDraftCountProvider);
-    inputs().follow(fw::autoBillSettingsProvider);
+    inputs().follow(capture::autoBillDraftCountProvider);
+    inputs().follow(capture::autoBillSettingsProvider);
 }
 
 std::optional<ledger::BillingPeriod> HomeNotifier::period() const { return inputs().valueOf(currentPeriodProvider); }
@@ -58,8 +58,8 @@ void HomeNotifier::inputsChanged()
     m_lastOffset = offset;
     // The drafts banner: the pending count while the capture settings allow
     // it (on while they load).
-    const int drafts = inputs().valueOf(fw::autoBillDraftCountProvider).value_or(0);
-    const std::optional<auto_bill::AutoBillSettings> capture = inputs().valueOf(fw::autoBillSettingsProvider);
+    const int drafts = inputs().valueOf(capture::autoBillDraftCountProvider).value_or(0);
+    const std::optional<auto_bill::AutoBillSettings> capture = inputs().valueOf(capture::autoBillSettingsProvider);
     const bool bannerOn = !capture || capture->showHomeDraftBanner();
     if (drafts != m_draftCount || bannerOn != m_draftBannerOn) {
         m_draftCount = drafts;

@@ -20,8 +20,8 @@ DesktopWidgetsNotifier::~DesktopWidgetsNotifier() { m_action.ownerGone(); }
 
 void DesktopWidgetsNotifier::followInputs()
 {
-    inputs().follow(fw::widgetSnapshotProvider);
-    inputs().follow(fw::activeWidgetCountsProvider);
+    inputs().follow(capture::widgetSnapshotProvider);
+    inputs().follow(capture::activeWidgetCountsProvider);
     inputs().follow(appWidgetBridgeProvider);
 }
 
@@ -30,14 +30,14 @@ void DesktopWidgetsNotifier::inputsChanged()
     fw::ProviderContainer* c = container();
     if (!c)
         return;
-    const fw::ProviderSnapshot snapshot = c->snapshot(fw::widgetSnapshotProvider, false);
-    if (const std::optional<WidgetSnapshotPayload> value = inputs().valueOf(fw::widgetSnapshotProvider)) {
+    const fw::ProviderSnapshot snapshot = c->snapshot(capture::widgetSnapshotProvider, false);
+    if (const std::optional<WidgetSnapshotPayload> value = inputs().valueOf(capture::widgetSnapshotProvider)) {
         m_snapshot = *value;
         m_loadError.clear();
     } else if (snapshot.status == fw::ProviderStatus::error) {
         m_loadError = snapshot.errorMessage.isEmpty() ? QStringLiteral("操作未完成，请重试。") : snapshot.errorMessage;
     }
-    if (const std::optional<WidgetCounts> counts = inputs().valueOf(fw::activeWidgetCountsProvider))
+    if (const std::optional<WidgetCounts> counts = inputs().valueOf(capture::activeWidgetCountsProvider))
         m_counts = *counts;
     if (const auto bridge = inputs().valueOf(appWidgetBridgeProvider); bridge && *bridge) {
         const settings::Capability capability = (*bridge)->capability();
@@ -138,8 +138,8 @@ QCoro::Task<> DesktopWidgetsNotifier::syncAsync()
         const bool cards = isServiceCardPlatform(m_isOhos, capability.message());
         co_await m_action.step(service->syncToPlatform());
         if (c) {
-            c->invalidate(fw::widgetSnapshotProvider);
-            c->invalidate(fw::activeWidgetCountsProvider);
+            c->invalidate(capture::widgetSnapshotProvider);
+            c->invalidate(capture::activeWidgetCountsProvider);
         }
         emit notice(widgetSyncNotice(available, cards));
     };
@@ -167,7 +167,7 @@ QCoro::Task<> DesktopWidgetsNotifier::pinAsync(DesktopWidgetKind kind)
         const bool cards = isServiceCardPlatform(m_isOhos, service->capability().message());
         const bool accepted = co_await m_action.step(service->requestPinWidget(kind));
         if (c)
-            c->invalidate(fw::activeWidgetCountsProvider);
+            c->invalidate(capture::activeWidgetCountsProvider);
         emit notice(widgetPinNotice(accepted, cards, desktopWidgetKindInfo(kind).title));
     };
     fw::AsyncAction::FailureHandler failed = [this, alive = m_action.liveness()](std::exception_ptr) {

@@ -179,10 +179,10 @@ QList<ui::OptionValue> OcrAiSettingsNotifier::speechPresetOptions() const
 void OcrAiSettingsNotifier::followInputs()
 {
     if (!m_startOcr)
-        inputs().follow(fw::ocrConfigProvider);
+        inputs().follow(capture::ocrConfigProvider);
     if (!m_startAi)
-        inputs().follow(fw::aiBillParserConfigProvider);
-    inputs().follow(fw::speechEngineConfigProvider);
+        inputs().follow(capture::aiBillParserConfigProvider);
+    inputs().follow(capture::speechEngineConfigProvider);
 }
 
 void OcrAiSettingsNotifier::inputsChanged()
@@ -200,10 +200,10 @@ void OcrAiSettingsNotifier::startSession()
     std::optional<OcrEndpointConfig> currentOcr;
     std::optional<AiBillParserConfig> currentAi;
     if (!m_startOcr)
-        currentOcr = m_seenOcr = inputs().valueOf(fw::ocrConfigProvider);
+        currentOcr = m_seenOcr = inputs().valueOf(capture::ocrConfigProvider);
     if (!m_startAi)
-        currentAi = m_seenAi = inputs().valueOf(fw::aiBillParserConfigProvider);
-    m_seenSpeech = inputs().valueOf(fw::speechEngineConfigProvider);
+        currentAi = m_seenAi = inputs().valueOf(capture::aiBillParserConfigProvider);
+    m_seenSpeech = inputs().valueOf(capture::speechEngineConfigProvider);
     m_session = EngineSettingsSession::start(m_startOcr, m_startAi, currentOcr, m_seenSpeech, currentAi);
     announceAll();
     m_loading.set(true);
@@ -214,19 +214,19 @@ void OcrAiSettingsNotifier::applyFollowed()
 {
     bool applied = false;
     if (!m_startOcr) {
-        const std::optional<OcrEndpointConfig> now = inputs().valueOf(fw::ocrConfigProvider);
+        const std::optional<OcrEndpointConfig> now = inputs().valueOf(capture::ocrConfigProvider);
         if (now && now != m_seenOcr) {
             m_seenOcr = now;
             applied |= m_session.applyLoadedOcr(*now);
         }
     }
-    const std::optional<SpeechEngineConfig> speech = inputs().valueOf(fw::speechEngineConfigProvider);
+    const std::optional<SpeechEngineConfig> speech = inputs().valueOf(capture::speechEngineConfigProvider);
     if (speech && speech != m_seenSpeech) {
         m_seenSpeech = speech;
         applied |= m_session.applyLoadedSpeech(*speech);
     }
     if (!m_startAi) {
-        const std::optional<AiBillParserConfig> now = inputs().valueOf(fw::aiBillParserConfigProvider);
+        const std::optional<AiBillParserConfig> now = inputs().valueOf(capture::aiBillParserConfigProvider);
         if (now && now != m_seenAi) {
             m_seenAi = now;
             applied |= m_session.applyLoadedAi(*now);
@@ -241,7 +241,7 @@ void OcrAiSettingsNotifier::applyFollowed()
 QCoro::Task<> OcrAiSettingsNotifier::loadStoredConfigs()
 {
     std::function<QCoro::Task<>()> body = [this]() -> QCoro::Task<> {
-        fw::OcrServicePtr ocr = co_await m_action.step(engineServiceOf(container(), fw::ocrServiceProvider));
+        capture::OcrServicePtr ocr = co_await m_action.step(engineServiceOf(container(), capture::ocrServiceProvider));
         if (!m_startOcr) {
             const OcrEndpointConfig config = co_await m_action.step(ocr->getConfig());
             if (m_session.applyLoadedOcr(config))
@@ -251,13 +251,14 @@ QCoro::Task<> OcrAiSettingsNotifier::loadStoredConfigs()
         if (m_session.applyLoadedSpeech(speech))
             announceAll();
         if (!m_startAi) {
-            fw::AutoBillServicePtr autoBill =
-                co_await m_action.step(engineServiceOf(container(), fw::autoBillServiceProvider));
+            capture::AutoBillServicePtr autoBill =
+                co_await m_action.step(engineServiceOf(container(), capture::autoBillServiceProvider));
             const AiBillParserConfig ai = co_await m_action.step(autoBill->configuration().getAiParserConfig());
             if (m_session.applyLoadedAi(ai))
                 announceAll();
         }
-        fw::SpeechBridgePtr bridge = co_await m_action.step(engineServiceOf(container(), fw::speechBridgeProvider));
+        capture::SpeechBridgePtr bridge =
+            co_await m_action.step(engineServiceOf(container(), capture::speechBridgeProvider));
         m_hostSpeech = co_await m_action.step(bridge->getCapability());
         announceAll();
     };
@@ -468,9 +469,10 @@ void OcrAiSettingsNotifier::confirmInsecureSave()
 void OcrAiSettingsNotifier::runSave()
 {
     std::function<QCoro::Task<>()> body = [this]() -> QCoro::Task<> {
-        fw::OcrServicePtr ocrService = co_await m_action.step(engineServiceOf(container(), fw::ocrServiceProvider));
-        fw::AutoBillServicePtr autoBill =
-            co_await m_action.step(engineServiceOf(container(), fw::autoBillServiceProvider));
+        capture::OcrServicePtr ocrService =
+            co_await m_action.step(engineServiceOf(container(), capture::ocrServiceProvider));
+        capture::AutoBillServicePtr autoBill =
+            co_await m_action.step(engineServiceOf(container(), capture::autoBillServiceProvider));
         const OcrEndpointConfig ocr = draftOcrOf(m_session.form, m_session.bases.ocr);
         const SpeechEngineConfig speech = draftSpeechOf(m_session.form, m_session.bases.speech);
         const AiBillParserConfig ai = draftAiOf(m_session.form, ocr.mode, m_session.bases.ai);
@@ -502,9 +504,10 @@ void OcrAiSettingsNotifier::reset()
 void OcrAiSettingsNotifier::runReset()
 {
     std::function<QCoro::Task<>()> body = [this]() -> QCoro::Task<> {
-        fw::OcrServicePtr ocrService = co_await m_action.step(engineServiceOf(container(), fw::ocrServiceProvider));
-        fw::AutoBillServicePtr autoBill =
-            co_await m_action.step(engineServiceOf(container(), fw::autoBillServiceProvider));
+        capture::OcrServicePtr ocrService =
+            co_await m_action.step(engineServiceOf(container(), capture::ocrServiceProvider));
+        capture::AutoBillServicePtr autoBill =
+            co_await m_action.step(engineServiceOf(container(), capture::autoBillServiceProvider));
         const QList<Json> payloads = resetPayloads(QDateTime::currentMSecsSinceEpoch());
         const QString ocrId = m_ids.forPayload(payloads[0]);
         co_await m_action.step(ocrService->clearConfig(ocrId));
@@ -583,7 +586,8 @@ void OcrAiSettingsNotifier::runProbe(Probe which, std::function<QCoro::Task<QStr
 void OcrAiSettingsNotifier::testOcrEndpoint()
 {
     runProbe(Probe::ocr, [this]() -> QCoro::Task<QString> {
-        fw::OcrServicePtr service = co_await m_action.step(engineServiceOf(container(), fw::ocrServiceProvider));
+        capture::OcrServicePtr service =
+            co_await m_action.step(engineServiceOf(container(), capture::ocrServiceProvider));
         const OcrEndpointConfig config = ocrTestConfigOf(m_session.form, m_session.bases.ocr);
         const QString text = co_await service->testHttpEndpoint(config);
         co_return text;
@@ -593,8 +597,8 @@ void OcrAiSettingsNotifier::testOcrEndpoint()
 void OcrAiSettingsNotifier::testSpeechConnection()
 {
     runProbe(Probe::speech, [this]() -> QCoro::Task<QString> {
-        fw::SpeechTranscriberPtr transcriber =
-            co_await m_action.step(engineServiceOf(container(), fw::speechTranscriberProvider));
+        capture::SpeechTranscriberPtr transcriber =
+            co_await m_action.step(engineServiceOf(container(), capture::speechTranscriberProvider));
         const SpeechEngineConfig config = speechTestConfigOf(m_session.form, m_session.bases.speech);
         const QString text = co_await transcriber->testConnection(config);
         co_return text;
@@ -604,8 +608,8 @@ void OcrAiSettingsNotifier::testSpeechConnection()
 void OcrAiSettingsNotifier::testAiConnection()
 {
     runProbe(Probe::ai, [this]() -> QCoro::Task<QString> {
-        fw::AiBillParserClientPtr client =
-            co_await m_action.step(engineServiceOf(container(), fw::aiBillParserClientProvider));
+        capture::AiBillParserClientPtr client =
+            co_await m_action.step(engineServiceOf(container(), capture::aiBillParserClientProvider));
         const AiBillParserConfig config = aiTestConfigOf(m_session.form, m_session.bases.ai);
         const QString text = co_await client->testConnection(config);
         co_return text;

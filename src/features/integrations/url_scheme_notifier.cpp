@@ -32,8 +32,8 @@ QString UrlSchemeNotifier::supportText() const
 {
     std::optional<settings::Capability> host;
     if (fw::ProviderContainer* c = container()) {
-        if (const fw::ProviderSnapshot s = c->snapshot(fw::autoBillBridgeProvider); s.hasValue)
-            if (const fw::AutoBillBridgePtr bridge = fw::detail::fromVariant<fw::AutoBillBridgePtr>(s.value))
+        if (const fw::ProviderSnapshot s = c->snapshot(capture::autoBillBridgeProvider); s.hasValue)
+            if (const capture::AutoBillBridgePtr bridge = fw::detail::fromVariant<capture::AutoBillBridgePtr>(s.value))
                 host = bridge->capability();
     }
     return urlSchemeSupportText(host);
@@ -118,7 +118,7 @@ QCoro::Task<> UrlSchemeNotifier::executeAsync(QString link, QString commandId)
     std::function<QCoro::Task<>()> body = [this, c, link, commandId]() -> QCoro::Task<> {
         if (!c)
             co_return;
-        fw::UrlSchemeServicePtr service = co_await m_action.step(c->read(fw::urlSchemeServiceProvider));
+        capture::UrlSchemeServicePtr service = co_await m_action.step(c->read(capture::urlSchemeServiceProvider));
         const UrlSchemeExecutionResult result = co_await m_action.step(service->executeUri(link, commandId));
         m_resultBookId = result.bookId;
         m_banner = urlRunBannerOf(result.recordId.has_value(), result.draftId.has_value(), result.route, std::nullopt);

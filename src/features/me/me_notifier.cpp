@@ -84,7 +84,7 @@ void MeNotifier::refresh()
     const QStringList pins = m_sideNavigation ? effectivePins() : QStringList();
     // The pending drafts while the badge dots are on.
     const bool dots = settings().value_or(settings::AppSettings::defaults()).showBadgeDots();
-    const int drafts = dots ? inputs().valueOf(fw::autoBillDraftCountProvider).value_or(0) : 0;
+    const int drafts = dots ? inputs().valueOf(capture::autoBillDraftCountProvider).value_or(0) : 0;
     const QList<MeSection> visible = visibleMeSections(drafts, pins);
     const QList<MeSectionValue> sections = sectionValues(visible);
     if (pins != m_pins || sections != m_sections) {
@@ -99,7 +99,7 @@ void MeNotifier::refresh()
     }
 }
 
-void MeNotifier::followInputs() { inputs().follow(fw::autoBillDraftCountProvider); }
+void MeNotifier::followInputs() { inputs().follow(capture::autoBillDraftCountProvider); }
 
 std::optional<settings::AppSettings> MeNotifier::settings() const { return inputs().settings(); }
 

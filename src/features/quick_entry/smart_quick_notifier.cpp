@@ -204,9 +204,9 @@ void SmartQuickNotifier::followInputs()
     inputs().follow(assetsProvider);
     inputs().follow(assetBooksProvider);
     inputs().follow(diyToolbarConfigProvider);
-    inputs().follow(fw::speechEngineConfigProvider);
-    inputs().follow(fw::speechBridgeProvider);
-    inputs().follow(fw::speechInputAvailableProvider);
+    inputs().follow(capture::speechEngineConfigProvider);
+    inputs().follow(capture::speechBridgeProvider);
+    inputs().follow(capture::speechInputAvailableProvider);
     if (m_consumeShared)
         inputs().follow(quick_entry::pendingSharedPayloadProvider);
 }
@@ -326,12 +326,12 @@ void SmartQuickNotifier::rebuildPanel()
     v.hasInput = !m_inputText.trimmed().isEmpty();
     if (container()) {
         const recognition::SpeechEngineConfig speech =
-            inputs().valueOf(fw::speechEngineConfigProvider).value_or(recognition::SpeechEngineConfig());
-        const fw::SpeechBridgePtr bridge = inputs().valueOf(fw::speechBridgeProvider).value_or(nullptr);
+            inputs().valueOf(capture::speechEngineConfigProvider).value_or(recognition::SpeechEngineConfig());
+        const capture::SpeechBridgePtr bridge = inputs().valueOf(capture::speechBridgeProvider).value_or(nullptr);
         const bool hostBridge = dynamic_cast<const recognition::MethodChannelSpeechBridge*>(bridge.get()) != nullptr;
         v.voiceAvailable =
             smartQuickVoiceAvailable(speech.mode, speech.isCustomHttpConfigured(),
-                                     inputs().valueOf(fw::speechInputAvailableProvider), true, hostBridge);
+                                     inputs().valueOf(capture::speechInputAvailableProvider), true, hostBridge);
     }
     m_busy.set((parsing() || m_review.submitting) && shown());
     // The page first, then the value's readers: whoever hears panelChanged
@@ -646,9 +646,9 @@ QCoro::Task<> SmartQuickNotifier::parseTrimmed(QString text, QString source, boo
 
     const DatabasePtr database = co_await m_action.step(c->read(databaseProvider));
     smartPanelStillShown(this);
-    const fw::OcrServicePtr ocr = co_await m_action.step(c->read(fw::ocrServiceProvider));
+    const capture::OcrServicePtr ocr = co_await m_action.step(c->read(capture::ocrServiceProvider));
     smartPanelStillShown(this);
-    const fw::AutoBillServicePtr service = co_await m_action.step(c->read(fw::autoBillServiceProvider));
+    const capture::AutoBillServicePtr service = co_await m_action.step(c->read(capture::autoBillServiceProvider));
     smartPanelStillShown(this);
     const qint64 book = bookId();
 
@@ -753,7 +753,7 @@ QCoro::Task<> SmartQuickNotifier::pickAndRecognizeImage()
         fw::ProviderContainer* c = container();
         if (!c)
             throw Failure(FailureCode::storageUnavailable, kSmartPanelOtherError);
-        const fw::OcrServicePtr ocr = co_await m_action.step(c->read(fw::ocrServiceProvider));
+        const capture::OcrServicePtr ocr = co_await m_action.step(c->read(capture::ocrServiceProvider));
         smartPanelStillShown(this);
         const recognition::OcrProviderPtr engine = co_await m_action.step(ocr->getProvider());
         smartPanelStillShown(this);
@@ -761,7 +761,8 @@ QCoro::Task<> SmartQuickNotifier::pickAndRecognizeImage()
         // before any file dialog opens.
         if (!engine->isConfigured())
             co_await m_action.step(engine->recognizeImage(QByteArray(), QString()));
-        const std::shared_ptr<files::FileAccess> access = co_await m_action.step(c->read(fw::ocrFileAccessProvider));
+        const std::shared_ptr<files::FileAccess> access =
+            co_await m_action.step(c->read(capture::ocrFileAccessProvider));
         smartPanelStillShown(this);
         const QStringList extensions{QStringLiteral("png"),  QStringLiteral("jpg"),  QStringLiteral("jpeg"),
                                      QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("heif")};
@@ -795,7 +796,7 @@ QCoro::Task<> SmartQuickNotifier::runImageBytesOcr(QList<SharedImageFile> images
     fw::ProviderContainer* c = container();
     if (!c)
         throw Failure(FailureCode::storageUnavailable, kSmartPanelOtherError);
-    const fw::OcrServicePtr ocr = co_await m_action.step(c->read(fw::ocrServiceProvider));
+    const capture::OcrServicePtr ocr = co_await m_action.step(c->read(capture::ocrServiceProvider));
     smartPanelStillShown(this);
     const recognition::OcrProviderPtr engine = co_await m_action.step(ocr->getProvider());
     smartPanelStillShown(this);
@@ -954,8 +955,8 @@ QCoro::Task<> SmartQuickNotifier::confirmSingle()
         QuickReviewContext ctx;
         ctx.database = co_await m_action.step(c->read(databaseProvider));
         ctx.ledger = co_await m_action.step(c->read(ledgerServiceProvider));
-        ctx.ruleStep.queries = co_await m_action.step(c->read(fw::autoBillQueriesProvider));
-        ctx.ruleStep.service = co_await m_action.step(c->read(fw::autoBillServiceProvider));
+        ctx.ruleStep.queries = co_await m_action.step(c->read(capture::autoBillQueriesProvider));
+        ctx.ruleStep.service = co_await m_action.step(c->read(capture::autoBillServiceProvider));
         smartPanelStillShown(this);
         ctx.ruleStep.payloadTag = QString::fromLatin1(auto_bill::kSmartQuickLearnRuleTag);
         ctx.ruleStep.nextSequence = [this, alive] { return alive ? m_submitSeq++ : qint64(0); };
@@ -1013,7 +1014,7 @@ QCoro::Task<> SmartQuickNotifier::confirmCandidates()
             throw Failure(FailureCode::storageUnavailable, kSmartPanelOtherError);
         const fw::Liveness alive = m_action.liveness();
         SmartBatchContext ctx;
-        ctx.ocr = co_await m_action.step(c->read(fw::ocrServiceProvider));
+        ctx.ocr = co_await m_action.step(c->read(capture::ocrServiceProvider));
         smartPanelStillShown(this);
         ctx.commandIds = m_commandIds;
         ctx.nextSequence = [this, alive] { return alive ? m_submitSeq++ : qint64(0); };

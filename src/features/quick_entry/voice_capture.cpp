@@ -11,6 +11,7 @@
 #include "features/framework/app_lock_probe.h"
 #include "features/capture/capture_public.h"
 #include "features/framework/provider_container.h"
+#include "features/quick_entry/voice_hold_session.h"
 
 #include <QTimer>
 
@@ -185,7 +186,7 @@ bool VoiceScreenEnvironment::autoConfirmWhenComplete() const
 {
     if (!container)
         return false;
-    const fw::ProviderSnapshot s = container->snapshot(fw::autoBillSettingsProvider);
+    const fw::ProviderSnapshot s = container->snapshot(capture::autoBillSettingsProvider);
     if (!s.hasValue)
         return false;
     return s.value.value<auto_bill::AutoBillSettings>().voiceAutoConfirmWhenComplete();
@@ -196,6 +197,26 @@ bool failureOffersEngineSettings(const Failure& failure)
     return failure.code() == FailureCode::permissionDenied || failure.code() == FailureCode::unsupportedCapability;
 }
 
+void detachVoiceScreen(VoiceHoldSessionController* hold, int& holdListener, QList<QMetaObject::Connection>& connections)
+{
+    if (hold && holdListener)
+        hold->removeListener(holdListener);
+    holdListener = 0;
+    for (const QMetaObject::Connection& c : std::as_const(connections))
+        QObject::disconnect(c);
+    connections.clear();
+}
+
+VoiceStartTexts voiceStartTexts(FailureCode refusedCode, QString wavRefused, bool endOnReleaseDuringPrompt)
+{
+    VoiceStartTexts t;
+    t.refusedCode = refusedCode;
+    t.wavRefused = std::move(wavRefused);
+    t.listenRefused = QStringLiteral("无法启动语音识别，请检查麦克风权限");
+    t.endOnReleaseDuringPrompt = endOnReleaseDuringPrompt;
+    return t;
+}
+
 QCoro::Task<VoiceStartOutcome> startGatedCapture(const fw::AsyncAction& owner, VoiceScreenEnvironment env,
                                                  VoiceCaptureGates gates, VoiceStartTexts texts)
 {
@@ -204,7 +225,7 @@ QCoro::Task<VoiceStartOutcome> startGatedCapture(const fw::AsyncAction& owner, V
         co_return out;
     if (!env.container)
         co_return out;
-    const fw::OcrServicePtr ocr = co_await owner.step(env.container->read(fw::ocrServiceProvider));
+    const capture::OcrServicePtr ocr = co_await owner.step(env.container->read(capture::ocrServiceProvider));
     const recognition::SpeechEngineConfig config = co_await owner.step(ocr->getSpeechConfig());
     if (gates.stale() || co_await owner.step(env.appLockedForMic()))
         co_return out;
@@ -284,11 +305,12 @@ QCoro::Task<VoicePromotedOutcome> collectOutcomeFromBridge(QPointer<fw::Provider
             const QByteArray audio = co_await bridge->stopWavRecording();
             if (!container)
                 throw Failure(FailureCode::cancelled, kVoiceOtherError);
-            const fw::OcrServicePtr ocr = co_await container->read(fw::ocrServiceProvider);
+            const capture::OcrServicePtr ocr = co_await container->read(capture::ocrServiceProvider);
             const recognition::SpeechEngineConfig config = co_await ocr->getSpeechConfig();
             if (!container)
                 throw Failure(FailureCode::cancelled, kVoiceOtherError);
-            const fw::SpeechTranscriberPtr transcriber = co_await container->read(fw::speechTranscriberProvider);
+            const capture::SpeechTranscriberPtr transcriber =
+                co_await container->read(capture::speechTranscriberProvider);
             const QString text = co_await transcriber->transcribeWav(audio, config);
             co_return VoicePromotedOutcome::recordedWith(text);
         }

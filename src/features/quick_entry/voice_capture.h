@@ -17,6 +17,9 @@
 #include "features/framework/async_action.h"
 
 #include <QCoro/QCoroTask>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -31,6 +34,8 @@ class ProviderContainer;
 } // namespace zm::fw
 
 namespace zm::quick_entry {
+
+class VoiceHoldSessionController;
 
 // A capture's outcome that may still be on its way: completed once, read by
 // whoever waits for it (the overlay, then the sheet it was handed to).
@@ -96,6 +101,10 @@ struct VoiceStartTexts {
     bool endOnReleaseDuringPrompt = true;
 };
 
+// The texts of one screen: its refusal code and WAV text, the recogniser's
+// refusal text both screens share ("无法启动语音识别，请检查麦克风权限").
+VoiceStartTexts voiceStartTexts(FailureCode refusedCode, QString wavRefused, bool endOnReleaseDuringPrompt);
+
 // Starts a capture through the gates: the lock, the speech settings (a
 // custom engine without endpoint or model: notConfigured), the capability
 // (not supported: Failure unsupportedCapability when permission is granted,
@@ -144,6 +153,28 @@ QCoro::Task<> cancelHostCapture(const fw::AsyncAction& owner, std::shared_ptr<re
                                 VoiceCaptureState::Stopped stopped);
 // The same for a screen going away: started at once, awaited by nobody.
 void cancelHostCaptureDetached(std::shared_ptr<recognition::SpeechBridge> bridge, VoiceCaptureState::Stopped stopped);
+
+// Connects the bridge's partial, final and error events to the handlers of
+// `receiver` and keeps the connections in `connections`; nothing without a
+// bridge.
+template <typename Receiver>
+void connectSpeechEvents(recognition::SpeechBridge* bridge, Receiver* receiver,
+                         QList<QMetaObject::Connection>& connections, void (Receiver::*onPartial)(const QString&),
+                         void (Receiver::*onFinal)(const QString&),
+                         void (Receiver::*onError)(const recognition::SpeechErrorEvent&))
+{
+    if (!bridge)
+        return;
+    connections.append(QObject::connect(bridge, &recognition::SpeechBridge::speechPartial, receiver, onPartial));
+    connections.append(QObject::connect(bridge, &recognition::SpeechBridge::speechFinal, receiver, onFinal));
+    connections.append(QObject::connect(bridge, &recognition::SpeechBridge::speechError, receiver, onError));
+}
+
+// Undoes what a voice screen's opening attached: the listener on `hold`
+// (when both are there; `holdListener` is 0 after) and every connection
+// (`connections` is empty after).
+void detachVoiceScreen(VoiceHoldSessionController* hold, int& holdListener,
+                       QList<QMetaObject::Connection>& connections);
 
 // The evaluation hooks of a voice screen whose work runs while `alive`: the
 // evaluation aborts once `alive` ended, the screen is no longer `shown`, the

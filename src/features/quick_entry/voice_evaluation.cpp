@@ -59,7 +59,7 @@ QCoro::Task<EvaluationReads> readInputs(QPointer<fw::ProviderContainer> services
     EvaluationReads r;
     r.database = co_await services->read(databaseProvider);
     r.ledger = co_await services->read(ledgerServiceProvider);
-    const fw::AutoBillServicePtr service = co_await services->read(fw::autoBillServiceProvider);
+    const capture::AutoBillServicePtr service = co_await services->read(capture::autoBillServiceProvider);
     r.reader = service->billReader();
     r.bookId = co_await services->read(currentBookIdProvider);
     if (r.bookId <= 0)

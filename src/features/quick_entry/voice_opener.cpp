@@ -29,12 +29,8 @@ const QString kRecognizingText = QStringLiteral("正在识别语音…");
 
 VoiceStartTexts overlayStartTexts()
 {
-    VoiceStartTexts t;
-    t.refusedCode = FailureCode::permissionDenied;
-    t.wavRefused = QStringLiteral("无法启动麦克风录音，请检查系统麦克风权限");
-    t.listenRefused = QStringLiteral("无法启动语音识别，请检查麦克风权限");
-    t.endOnReleaseDuringPrompt = true;
-    return t;
+    return voiceStartTexts(FailureCode::permissionDenied, QStringLiteral("无法启动麦克风录音，请检查系统麦克风权限"),
+                           true);
 }
 
 // Runs `step` once the current frame has been drawn (the next turn of the
@@ -78,15 +74,8 @@ void VoiceHoldOverlayNotifier::updateBusy() { m_busy.set(shown() && (m_capture.s
 
 void VoiceHoldOverlayNotifier::open()
 {
-    if (m_env.bridge) {
-        recognition::SpeechBridge* bridge = m_env.bridge.get();
-        m_connections.append(
-            connect(bridge, &recognition::SpeechBridge::speechPartial, this, &VoiceHoldOverlayNotifier::onPartial));
-        m_connections.append(
-            connect(bridge, &recognition::SpeechBridge::speechFinal, this, &VoiceHoldOverlayNotifier::onFinal));
-        m_connections.append(
-            connect(bridge, &recognition::SpeechBridge::speechError, this, &VoiceHoldOverlayNotifier::onError));
-    }
+    connectSpeechEvents(m_env.bridge.get(), this, m_connections, &VoiceHoldOverlayNotifier::onPartial,
+                        &VoiceHoldOverlayNotifier::onFinal, &VoiceHoldOverlayNotifier::onError);
     if (m_env.lifecycle)
         m_connections.append(
             connect(m_env.lifecycle, &fw::AppLifecycle::stateChanged, this, [this](fw::LifecycleState state) {
@@ -135,12 +124,7 @@ void VoiceHoldOverlayNotifier::remove()
     m_removed = true;
     if (!m_finished && m_in.releaseMarker)
         m_in.releaseMarker();
-    if (m_in.hold && m_holdListener)
-        m_in.hold->removeListener(m_holdListener);
-    m_holdListener = 0;
-    for (const QMetaObject::Connection& c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
+    detachVoiceScreen(m_in.hold.data(), m_holdListener, m_connections);
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(this);
     const std::optional<VoiceCaptureState::Stopped> stopped = m_capture.abandon();
@@ -472,8 +456,9 @@ VoiceEntryOpener::VoiceEntryOpener(fw::AppScope* scope, ShellMessages* messenger
     // complete bills book themselves without waiting.
     if (scope && scope->container()) {
         fw::ProviderContainer* c = scope->container();
-        m_settingsListener = c->listen(fw::autoBillSettingsProvider.def, [this] { emit shellStateChanged(); });
-        m_availabilityListener = c->listen(fw::speechInputAvailableProvider.def, [this] { emit shellStateChanged(); });
+        m_settingsListener = c->listen(capture::autoBillSettingsProvider.def, [this] { emit shellStateChanged(); });
+        m_availabilityListener =
+            c->listen(capture::speechInputAvailableProvider.def, [this] { emit shellStateChanged(); });
         if (fw::AppLockProbe* probe = fw::appLockProbe(c))
             connect(probe, &fw::AppLockProbe::lockedChanged, this, &VoiceEntryOpener::shellStateChanged);
     }
@@ -483,7 +468,7 @@ bool VoiceEntryOpener::speechInputAvailable() const
 {
     if (!m_scope || !m_scope->container())
         return false;
-    const fw::ProviderSnapshot s = m_scope->container()->snapshot(fw::speechInputAvailableProvider, false);
+    const fw::ProviderSnapshot s = m_scope->container()->snapshot(capture::speechInputAvailableProvider, false);
     return s.hasValue && s.value.toBool();
 }
 
@@ -491,7 +476,7 @@ bool VoiceEntryOpener::longPressQuickRecord() const
 {
     if (!m_scope || !m_scope->container())
         return false;
-    const fw::ProviderSnapshot s = m_scope->container()->snapshot(fw::autoBillSettingsProvider, false);
+    const fw::ProviderSnapshot s = m_scope->container()->snapshot(capture::autoBillSettingsProvider, false);
     return s.hasValue && s.value.value<auto_bill::AutoBillSettings>().voiceLongPressQuickRecord();
 }
 
@@ -499,7 +484,7 @@ auto_bill::VoiceLongPressMode VoiceEntryOpener::longPressMode() const
 {
     if (!m_scope || !m_scope->container())
         return auto_bill::VoiceLongPressMode::holdToTalk;
-    const fw::ProviderSnapshot s = m_scope->container()->snapshot(fw::autoBillSettingsProvider, false);
+    const fw::ProviderSnapshot s = m_scope->container()->snapshot(capture::autoBillSettingsProvider, false);
     return s.hasValue ? s.value.value<auto_bill::AutoBillSettings>().voiceLongPressMode()
                       : auto_bill::VoiceLongPressMode::holdToTalk;
 }
@@ -636,7 +621,7 @@ QCoro::Task<std::optional<bool>> VoiceEntryOpener::showVoiceRecordSheet(Request 
         VoiceScreenEnvironment env;
         env.container = m_scope->container();
         env.lifecycle = m_scope->lifecycle();
-        env.bridge = co_await m_action.step(env.container->read(fw::speechBridgeProvider));
+        env.bridge = co_await m_action.step(env.container->read(capture::speechBridgeProvider));
 
         QPointer<VoiceHoldSessionController> hold = request.holdController;
         std::function<void(VoiceRestoredDraft)> reopen = [this](VoiceRestoredDraft d) { handleReopenDraft(d); };

@@ -30,12 +30,7 @@ const QString kRestoredNotice = QStringLiteral("已撤销自动入账，可修�
 
 VoiceStartTexts sheetStartTexts()
 {
-    VoiceStartTexts t;
-    t.refusedCode = FailureCode::validation;
-    t.wavRefused = QStringLiteral("无法启动麦克风录音，请检查权限");
-    t.listenRefused = QStringLiteral("无法启动语音识别，请检查麦克风权限");
-    t.endOnReleaseDuringPrompt = false;
-    return t;
+    return voiceStartTexts(FailureCode::validation, QStringLiteral("无法启动麦克风录音，请检查权限"), false);
 }
 
 catalog::CategoryRef refOf(const db::RecordCategory& c)
@@ -76,7 +71,7 @@ QString VoiceRecordSheetNotifier::statusLine() const
 
 QString VoiceRecordSheetNotifier::engineChipLabel() const
 {
-    const std::optional<recognition::SpeechEngineConfig> config = inputs().valueOf(fw::speechEngineConfigProvider);
+    const std::optional<recognition::SpeechEngineConfig> config = inputs().valueOf(capture::speechEngineConfigProvider);
     return config && config->mode == recognition::SpeechEngineMode::customHttp ? QStringLiteral("自定义接口")
                                                                                : QStringLiteral("系统端侧");
 }
@@ -105,15 +100,8 @@ void VoiceRecordSheetNotifier::open()
     if (fw::AppLockProbe* probe = fw::appLockProbe(m_env.container.data()))
         m_connections.append(
             connect(probe, &fw::AppLockProbe::lockedChanged, this, &VoiceRecordSheetNotifier::onLockChanged));
-    if (m_env.bridge) {
-        recognition::SpeechBridge* bridge = m_env.bridge.get();
-        m_connections.append(
-            connect(bridge, &recognition::SpeechBridge::speechPartial, this, &VoiceRecordSheetNotifier::onPartial));
-        m_connections.append(
-            connect(bridge, &recognition::SpeechBridge::speechFinal, this, &VoiceRecordSheetNotifier::onFinal));
-        m_connections.append(
-            connect(bridge, &recognition::SpeechBridge::speechError, this, &VoiceRecordSheetNotifier::onError));
-    }
+    connectSpeechEvents(m_env.bridge.get(), this, m_connections, &VoiceRecordSheetNotifier::onPartial,
+                        &VoiceRecordSheetNotifier::onFinal, &VoiceRecordSheetNotifier::onError);
     if (m_in.restoredDraft) {
         rebuildView();
         show();
@@ -151,12 +139,7 @@ void VoiceRecordSheetNotifier::remove()
     m_closed = true;
     if (m_in.releaseMarker)
         m_in.releaseMarker();
-    if (m_in.holdController && m_holdListener)
-        m_in.holdController->removeListener(m_holdListener);
-    m_holdListener = 0;
-    for (const QMetaObject::Connection& c : std::as_const(m_connections))
-        disconnect(c);
-    m_connections.clear();
+    detachVoiceScreen(m_in.holdController.data(), m_holdListener, m_connections);
     if (const std::optional<VoiceCaptureState::Stopped> stopped = m_capture.abandon(); stopped && m_env.bridge)
         cancelHostCaptureDetached(m_env.bridge, *stopped);
     m_parsing = false;
@@ -257,7 +240,7 @@ QCoro::Task<> VoiceRecordSheetNotifier::preflight(bool clearStaleError)
     try {
         if (!m_env.container || !m_env.bridge)
             co_return;
-        const fw::OcrServicePtr ocr = co_await m_action.step(m_env.container->read(fw::ocrServiceProvider));
+        const capture::OcrServicePtr ocr = co_await m_action.step(m_env.container->read(capture::ocrServiceProvider));
         const recognition::SpeechEngineConfig config = co_await m_action.step(ocr->getSpeechConfig());
         if (blocked())
             co_return;
@@ -415,10 +398,11 @@ QCoro::Task<> VoiceRecordSheetNotifier::finishCaptureAndParse()
         QString text;
         if (wav) {
             const QByteArray audio = co_await m_action.step(m_env.bridge->stopWavRecording());
-            const fw::OcrServicePtr ocr = co_await m_action.step(m_env.container->read(fw::ocrServiceProvider));
+            const capture::OcrServicePtr ocr =
+                co_await m_action.step(m_env.container->read(capture::ocrServiceProvider));
             const recognition::SpeechEngineConfig config = co_await m_action.step(ocr->getSpeechConfig());
-            const fw::SpeechTranscriberPtr transcriber =
-                co_await m_action.step(m_env.container->read(fw::speechTranscriberProvider));
+            const capture::SpeechTranscriberPtr transcriber =
+                co_await m_action.step(m_env.container->read(capture::speechTranscriberProvider));
             text = co_await m_action.step(transcriber->transcribeWav(audio, config));
         } else {
             // The partial texts after the stop count no more: the sheet no
@@ -746,8 +730,8 @@ QCoro::Task<> VoiceRecordSheetNotifier::confirmAsync()
         QuickReviewContext c;
         c.database = inputs().database();
         c.ledger = co_await m_action.step(m_env.container->read(ledgerServiceProvider));
-        c.ruleStep.queries = co_await m_action.step(m_env.container->read(fw::autoBillQueriesProvider));
-        c.ruleStep.service = co_await m_action.step(m_env.container->read(fw::autoBillServiceProvider));
+        c.ruleStep.queries = co_await m_action.step(m_env.container->read(capture::autoBillQueriesProvider));
+        c.ruleStep.service = co_await m_action.step(m_env.container->read(capture::autoBillServiceProvider));
         c.ruleStep.payloadTag = QString::fromLatin1(auto_bill::kVoiceLearnRuleTag);
         const fw::Liveness alive = m_action.liveness();
         c.ruleStep.nextSequence = [this, alive] { return alive ? m_commandSeq++ : qint64(0); };
@@ -788,7 +772,7 @@ void VoiceRecordSheetNotifier::followInputs()
     inputs().follow(assetsProvider);
     inputs().follow(assetBooksProvider);
     inputs().follow(diyToolbarConfigProvider);
-    inputs().follow(fw::speechEngineConfigProvider);
+    inputs().follow(capture::speechEngineConfigProvider);
 }
 
 void VoiceRecordSheetNotifier::followBookCategories()
@@ -809,7 +793,7 @@ void VoiceRecordSheetNotifier::inputsChanged()
     emit reviewChanged();
     // New speech settings explain the device again, clearing an error that
     // offered the engine settings once they are fixed.
-    const std::optional<recognition::SpeechEngineConfig> config = inputs().valueOf(fw::speechEngineConfigProvider);
+    const std::optional<recognition::SpeechEngineConfig> config = inputs().valueOf(capture::speechEngineConfigProvider);
     if (!config || config == m_lastSpeechConfig)
         return;
     const bool first = !m_lastSpeechConfig.has_value();

@@ -83,7 +83,7 @@ protected:
         scope = std::make_unique<fw::AppScope>(QList<fw::RouteDef>{}, QUrl(QStringLiteral("qrc:/not-found.qml")));
         c = scope->container();
         fw::ScreenInputs::injectDatabase(c, database);
-        c->setState(fw::hostMessengerProvider, fw::HostMessenger{&messenger});
+        c->setState(capture::hostMessengerProvider, capture::HostMessenger{&messenger});
         c->setState(backupCredentialStoreProvider,
                     std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         fw::AppLockProbe::Source source;
@@ -97,8 +97,9 @@ protected:
         };
         fw::appLockProbe(c)->setSource(std::move(source));
         // The three statuses are watched, as the smart-entry cards watch them.
-        for (const auto& def : {fw::overlayPermissionStatusProvider.def, fw::notificationListenerStatusProvider.def,
-                                fw::accessibilityStatusProvider.def})
+        for (const auto& def :
+             {capture::overlayPermissionStatusProvider.def, capture::notificationListenerStatusProvider.def,
+              capture::accessibilityStatusProvider.def})
             listeners << c->listen(def, [] {});
         vm = std::make_unique<AutoBillPageNotifier>();
         vm->setLifecycleStateForTests(fw::LifecycleState::resumed);
@@ -141,7 +142,7 @@ protected:
             return out;
         }));
     }
-    auto_bill::AutoBillBridge& bridge() { return *await(c->read(fw::autoBillBridgeProvider)); }
+    auto_bill::AutoBillBridge& bridge() { return *await(c->read(capture::autoBillBridgeProvider)); }
     bool deliverLive(CapturedPaymentEvent e)
     {
         const auto_bill::LiveCapturedEventHandler handler = bridge().liveCapturedEventHandler();
@@ -319,7 +320,7 @@ TEST_F(AutoBillCaptureHostTest, TheLiveHandlerRefusesLateBackgroundedAndInterrup
 
 TEST_F(AutoBillCaptureHostTest, NoDraftOpensWhileLocked)
 {
-    const fw::AutoBillServicePtr service = await(c->read(fw::autoBillServiceProvider));
+    const capture::AutoBillServicePtr service = await(c->read(capture::autoBillServiceProvider));
     auto_bill::AutoBillDraft d;
     d.money = Money::minor(1200);
     d.date = database->clock();

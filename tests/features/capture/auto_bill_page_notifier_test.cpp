@@ -68,7 +68,7 @@ protected:
     }
     qint64 addDraft(qint64 minor)
     {
-        const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
+        const capture::AutoBillServicePtr service = await(scope->container()->read(capture::autoBillServiceProvider));
         auto_bill::AutoBillDraft d;
         d.money = Money::minor(minor);
         d.date = database->clock();
@@ -97,7 +97,7 @@ protected:
     // service; answers the draft it queued or joined.
     qint64 capture(const QString& captureId, const QString& amount)
     {
-        const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
+        const capture::AutoBillServicePtr service = await(scope->container()->read(capture::autoBillServiceProvider));
         auto_bill::CapturedPaymentEvent e;
         e.packageName = QStringLiteral("com.android.mms");
         e.rawText =
@@ -154,7 +154,7 @@ TEST_F(AutoBillPageNotifierTest, ADraftCardNamesItsCategory)
 {
     catalog::CatalogService catalog(database);
     await(catalog.updateCategory(QStringLiteral("rename-1"), food, QStringLiteral("美食"), QString(), std::nullopt));
-    const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
+    const capture::AutoBillServicePtr service = await(scope->container()->read(capture::autoBillServiceProvider));
     auto_bill::AutoBillDraft d;
     d.money = Money::minor(3500);
     d.date = database->clock();
@@ -206,7 +206,7 @@ TEST_F(AutoBillPageNotifierTest, InboxWritesReportTheirResult)
 TEST_F(AutoBillPageNotifierTest, UndoPutsTheBillBackAndABatchWithABadDraftBooksNothing)
 {
     // A capture its learned rule books at once.
-    const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
+    const capture::AutoBillServicePtr service = await(scope->container()->read(capture::autoBillServiceProvider));
     const qint64 cash = count("SELECT id FROM asset WHERE name = '现金'");
     await(service->configuration().saveRule(QStringLiteral("rule-1"), std::nullopt, QStringLiteral("星巴克"),
                                             auto_bill::AutoMapInfo(cash, food)));
@@ -264,7 +264,7 @@ TEST_F(AutoBillPageNotifierTest, ADraftBookedByThePanelLeavesAtOnceAndStaysAwayU
     const qint64 c = addDraft(3000);
     EXPECT_EQ(vm.drafts()->count(), 2);
     // Once a list without it arrived, it is forgotten.
-    const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
+    const capture::AutoBillServicePtr service = await(scope->container()->read(capture::autoBillServiceProvider));
     await(service->drafts().confirmDraft(QStringLiteral("book-a"), a));
     settle();
     EXPECT_EQ(vm.drafts()->count(), 2);

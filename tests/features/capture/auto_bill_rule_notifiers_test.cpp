@@ -50,11 +50,11 @@ protected:
         });
         scope = std::make_unique<fw::AppScope>(QList<fw::RouteDef>{}, QUrl(QStringLiteral("qrc:/not-found.qml")));
         fw::ScreenInputs::injectDatabase(scope->container(), database);
-        scope->container()->setState(fw::hostMessengerProvider, fw::HostMessenger{&messenger});
+        scope->container()->setState(capture::hostMessengerProvider, capture::HostMessenger{&messenger});
         scope->container()->setState(
             backupCredentialStoreProvider,
             std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
-        service = await(scope->container()->read(fw::autoBillServiceProvider));
+        service = await(scope->container()->read(capture::autoBillServiceProvider));
     }
     void TearDown() override
     {
@@ -140,7 +140,7 @@ protected:
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("app.sqlite")));
     std::unique_ptr<fw::AppScope> scope;
-    fw::AutoBillServicePtr service;
+    capture::AutoBillServicePtr service;
     qint64 bank = 0, cash = 0, coffee = 0;
     int seeds = 0;
     QList<QPointer<fw::ScreenViewModel>> attached;
@@ -427,7 +427,7 @@ TEST_F(AutoBillRuleNotifiersTest, SandboxAnswersFromItsCacheUntilARelevantInputC
     vm.toggleGroups();
     EXPECT_EQ(vm.sandboxEvaluations(), runs) << "the name and the group section are not in the key";
 
-    auto_bill::AutoBillSettings relaxed = await(scope->container()->read(fw::autoBillSettingsProvider));
+    auto_bill::AutoBillSettings relaxed = await(scope->container()->read(capture::autoBillSettingsProvider));
     auto_bill::AutoBillSettingsChanges changes;
     changes.captureStrictness = auto_bill::AutoBillCaptureStrictness::relaxed;
     await(service->configuration().saveSettings(QStringLiteral("relax"), relaxed.copyWith(changes)));

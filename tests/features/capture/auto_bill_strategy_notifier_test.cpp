@@ -66,7 +66,7 @@ protected:
     // Stored through the capture service, as another screen would.
     void seed(const AutoBillSettings& settings)
     {
-        const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
+        const capture::AutoBillServicePtr service = await(scope->container()->read(capture::autoBillServiceProvider));
         await(service->configuration().saveSettings(QStringLiteral("seed-%1").arg(++seeds), settings));
         settle();
     }

@@ -42,7 +42,7 @@ protected:
         test::await(database->close());
     }
     fw::ProviderContainer* container() { return scope->container(); }
-    fw::AutoBillServicePtr service() { return test::await(container()->read(fw::autoBillServiceProvider)); }
+    capture::AutoBillServicePtr service() { return test::await(container()->read(capture::autoBillServiceProvider)); }
     qint64 saveDraft(qint64 minor)
     {
         AutoBillDraft d;
@@ -81,45 +81,46 @@ protected:
 
 TEST_F(AutomationProvidersTest, TheDraftCountKeepsTheLastListThroughAFailingReload)
 {
-    const quint64 handle = container()->listen(fw::autoBillDraftCountProvider.def, [] {});
-    const fw::ProviderSnapshot first = container()->snapshot(fw::autoBillDraftCountProvider);
+    const quint64 handle = container()->listen(capture::autoBillDraftCountProvider.def, [] {});
+    const fw::ProviderSnapshot first = container()->snapshot(capture::autoBillDraftCountProvider);
     ASSERT_TRUE(first.hasValue);
     EXPECT_EQ(first.value.toInt(), 0);
     for (int i = 1; i <= 3; ++i)
         saveDraft(1000 * i);
-    EXPECT_TRUE(test::waitUntil([&] { return settledValue(fw::autoBillDraftCountProvider) == 3; }));
+    EXPECT_TRUE(test::waitUntil([&] { return settledValue(capture::autoBillDraftCountProvider) == 3; }));
 
     // The drafts' database goes away: the list fails, the count stays.
     auto closed = db::openDatabaseFile(dir.file(QStringLiteral("other.sqlite")));
     test::await(closed->close());
     fw::ScreenInputs::injectDatabase(container(), closed);
-    EXPECT_TRUE(test::waitUntil(
-        [&] { return container()->snapshot(fw::autoBillDraftsProvider, false).status == fw::ProviderStatus::error; }));
-    EXPECT_EQ(settledValue(fw::autoBillDraftCountProvider), 3);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return container()->snapshot(capture::autoBillDraftsProvider, false).status == fw::ProviderStatus::error;
+    }));
+    EXPECT_EQ(settledValue(capture::autoBillDraftCountProvider), 3);
     container()->unlisten(handle);
     fw::ScreenInputs::injectDatabase(container(), database);
 }
 
 TEST_F(AutomationProvidersTest, CustomRulesAndTheCaptureSignatureFollowTheirRows)
 {
-    const quint64 rules = container()->listen(fw::customRegexRulesProvider.def, [] {});
-    const quint64 sig = container()->listen(fw::autoBillRecentCapturesSigProvider.def, [] {});
-    EXPECT_TRUE(settledValue(fw::customRegexRulesProvider).isEmpty());
-    EXPECT_EQ(settledValue(fw::autoBillRecentCapturesSigProvider), 0);
+    const quint64 rules = container()->listen(capture::customRegexRulesProvider.def, [] {});
+    const quint64 sig = container()->listen(capture::autoBillRecentCapturesSigProvider.def, [] {});
+    EXPECT_TRUE(settledValue(capture::customRegexRulesProvider).isEmpty());
+    EXPECT_EQ(settledValue(capture::autoBillRecentCapturesSigProvider), 0);
 
     for (const char* text : {"{", R"({"enabled":true})"}) {
         writePreference(db::prefs::autoBillSettings, QString::fromUtf8(text));
-        EXPECT_TRUE(settledValue(fw::customRegexRulesProvider).isEmpty()) << text;
+        EXPECT_TRUE(settledValue(capture::customRegexRulesProvider).isEmpty()) << text;
     }
     writePreference(db::prefs::autoBillSettings,
                     QStringLiteral(R"({"customRegexRules":[{"id":"r1","name":"工资","enabled":true,)"
                                    R"("pattern":"工资(\\d+)元","type":1}]})"));
-    EXPECT_EQ(settledValue(fw::customRegexRulesProvider).size(), 1);
+    EXPECT_EQ(settledValue(capture::customRegexRulesProvider).size(), 1);
 
     writePreference(db::prefs::autoBillRecentCaptures, QStringLiteral("[]"));
-    const qint64 a = settledValue(fw::autoBillRecentCapturesSigProvider);
+    const qint64 a = settledValue(capture::autoBillRecentCapturesSigProvider);
     writePreference(db::prefs::autoBillRecentCaptures, QStringLiteral(R"([{"id":"c1"}])"));
-    const qint64 b = settledValue(fw::autoBillRecentCapturesSigProvider);
+    const qint64 b = settledValue(capture::autoBillRecentCapturesSigProvider);
     EXPECT_NE(a, 0);
     EXPECT_NE(b, 0);
     EXPECT_NE(a, b);
@@ -130,13 +131,13 @@ TEST_F(AutomationProvidersTest, CustomRulesAndTheCaptureSignatureFollowTheirRows
 TEST_F(AutomationProvidersTest, TheWidgetSummaryRecomputesOnItsInputsOnly)
 {
     int changes = 0;
-    const quint64 handle = container()->listen(fw::widgetSnapshotProvider.def, [&] { ++changes; });
-    settledValue(fw::widgetSnapshotProvider);
+    const quint64 handle = container()->listen(capture::widgetSnapshotProvider.def, [&] { ++changes; });
+    settledValue(capture::widgetSnapshotProvider);
     const auto changedBy = [&](const std::function<void()>& write) {
-        settledValue(fw::widgetSnapshotProvider);
+        settledValue(capture::widgetSnapshotProvider);
         const int before = changes;
         write();
-        settledValue(fw::widgetSnapshotProvider);
+        settledValue(capture::widgetSnapshotProvider);
         return changes != before;
     };
     settings::SettingsService settingsService(database);
@@ -157,7 +158,7 @@ TEST_F(AutomationProvidersTest, TheWidgetSummaryRecomputesOnItsInputsOnly)
         c.hideAssetMoney = true;
         test::await(settingsService.changeSettings(QStringLiteral("hide-on"), s, s.copyWith(c)));
     }));
-    EXPECT_EQ(settledValue(fw::widgetSnapshotProvider).bookName.isEmpty(), false);
+    EXPECT_EQ(settledValue(capture::widgetSnapshotProvider).bookName.isEmpty(), false);
     container()->unlisten(handle);
 }
 
@@ -170,8 +171,8 @@ TEST_F(AutomationProvidersTest, SpeechInputFollowsTheModeAndAsksTheRightCapabili
         asked << call.method;
         reply(embedding::MethodResult::notImplemented());
     });
-    container()->setState(fw::hostMessengerProvider, fw::HostMessenger{&messenger});
-    const fw::OcrServicePtr ocr = test::await(container()->read(fw::ocrServiceProvider));
+    container()->setState(capture::hostMessengerProvider, capture::HostMessenger{&messenger});
+    const capture::OcrServicePtr ocr = test::await(container()->read(capture::ocrServiceProvider));
 
     struct Case {
         const char* name;
@@ -207,9 +208,9 @@ TEST_F(AutomationProvidersTest, SpeechInputFollowsTheModeAndAsksTheRightCapabili
             test::await(ocr->saveSpeechConfig(QStringLiteral("speech-%1").arg(++n), config));
         }
         settle();
-        container()->invalidate(fw::speechInputAvailableProvider);
+        container()->invalidate(capture::speechInputAvailableProvider);
         asked.clear();
-        EXPECT_EQ(settledValue(fw::speechInputAvailableProvider), c.available) << c.name;
+        EXPECT_EQ(settledValue(capture::speechInputAvailableProvider), c.available) << c.name;
         EXPECT_EQ(asked, c.asks) << c.name;
     }
 }

@@ -35,11 +35,11 @@ protected:
         cash = buildLedger(database, [](LedgerBuilder& b) { return b.account(QStringLiteral("现金"), 10000); });
         scope = std::make_unique<fw::AppScope>(QList<fw::RouteDef>{}, QUrl(QStringLiteral("qrc:/not-found.qml")));
         fw::ScreenInputs::injectDatabase(scope->container(), database);
-        scope->container()->setState(fw::hostMessengerProvider, fw::HostMessenger{&messenger});
+        scope->container()->setState(capture::hostMessengerProvider, capture::HostMessenger{&messenger});
         scope->container()->setState(
             backupCredentialStoreProvider,
             std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
-        const fw::AutoBillServicePtr service = await(scope->container()->read(fw::autoBillServiceProvider));
+        const capture::AutoBillServicePtr service = await(scope->container()->read(capture::autoBillServiceProvider));
         auto_bill::AutoBillDraft d;
         d.money = Money::minor(1850);
         d.date = database->clock();

@@ -427,7 +427,7 @@ TEST_F(IntegrationHubNotifiersTest, TheTestersRoutesDraftsAndRefusals)
         EXPECT_EQ(links.openRoute(), QString::fromUtf8(c.openRoute));
         EXPECT_EQ(links.openGoesToBranch(), c.branch);
     }
-    EXPECT_EQ(await(scope->container()->read(fw::autoBillDraftsProvider)).size(), 1);
+    EXPECT_EQ(await(scope->container()->read(capture::autoBillDraftsProvider)).size(), 1);
 
     // "填入调试" replaces the text and clears the error.
     links.fillTemplate(5);

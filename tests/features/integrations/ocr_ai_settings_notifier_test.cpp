@@ -52,8 +52,8 @@ public:
         fw::ScreenInputs::injectDatabase(scope->container(), database);
         scope->container()->setState(backupCredentialStoreProvider,
                                      std::shared_ptr<platform::CredentialStore>(credentials));
-        ocr = await(scope->container()->read(fw::ocrServiceProvider));
-        autoBill = await(scope->container()->read(fw::autoBillServiceProvider));
+        ocr = await(scope->container()->read(capture::ocrServiceProvider));
+        autoBill = await(scope->container()->read(capture::autoBillServiceProvider));
         server.responder = &engineReply;
     }
     void TearDown() override
@@ -118,8 +118,8 @@ public:
     std::shared_ptr<platform::InMemoryCredentialStore> credentials =
         std::make_shared<platform::InMemoryCredentialStore>();
     std::unique_ptr<fw::AppScope> scope;
-    fw::OcrServicePtr ocr;
-    fw::AutoBillServicePtr autoBill;
+    capture::OcrServicePtr ocr;
+    capture::AutoBillServicePtr autoBill;
     LoopbackChatServer server;
     std::unique_ptr<OcrAiSettingsNotifier> page;
     std::unique_ptr<QSignalSpy> messages;

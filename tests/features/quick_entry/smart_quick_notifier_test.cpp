@@ -62,9 +62,9 @@ protected:
         scope->container()->setState(
             backupCredentialStoreProvider,
             std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
-        scope->container()->setState(fw::ocrFileAccessProvider, std::make_shared<files::FileAccess>(chooser));
-        service = await(scope->container()->read(fw::autoBillServiceProvider));
-        ocr = await(scope->container()->read(fw::ocrServiceProvider));
+        scope->container()->setState(capture::ocrFileAccessProvider, std::make_shared<files::FileAccess>(chooser));
+        service = await(scope->container()->read(capture::autoBillServiceProvider));
+        ocr = await(scope->container()->read(capture::ocrServiceProvider));
     }
     void TearDown() override
     {
@@ -139,8 +139,8 @@ protected:
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("app.sqlite")));
     std::unique_ptr<fw::AppScope> scope;
-    fw::AutoBillServicePtr service;
-    fw::OcrServicePtr ocr;
+    capture::AutoBillServicePtr service;
+    capture::OcrServicePtr ocr;
     std::shared_ptr<ScriptedOpenChooser> chooser = std::make_shared<ScriptedOpenChooser>();
     LoopbackChatServer aiPeer;
     LoopbackChatServer ocrPeer;

@@ -51,14 +51,14 @@ public:
         scope->container()->setState(
             backupCredentialStoreProvider,
             std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
-        scope->container()->setState(fw::speechBridgeProvider, fw::SpeechBridgePtr(bridge));
+        scope->container()->setState(capture::speechBridgeProvider, capture::SpeechBridgePtr(bridge));
         messages = new ShellMessages(scope.get());
         fw::appLockProbe(scope->container())
             ->setSource({.isLocked = [this] { return locked; },
                          .evaluateEffectiveLocked = [this] { return locked; },
                          .evaluateEffectiveLockedOrAsync = [this]() -> QCoro::Task<bool> { co_return locked; }});
-        service = await(scope->container()->read(fw::autoBillServiceProvider));
-        ocr = await(scope->container()->read(fw::ocrServiceProvider));
+        service = await(scope->container()->read(capture::autoBillServiceProvider));
+        ocr = await(scope->container()->read(capture::ocrServiceProvider));
         server.plan.body = transcription(QStringLiteral("午饭35"));
         opener = VoiceEntryOpener::of(scope.get());
         customEngine();
@@ -83,7 +83,7 @@ public:
             auto_bill::AutoBillSettings().copyWith(
                 {.voiceAutoConfirmWhenComplete = autoConfirm, .voiceLongPressQuickRecord = true})));
         waitUntil([this, autoConfirm] {
-            const fw::ProviderSnapshot s = scope->container()->snapshot(fw::autoBillSettingsProvider);
+            const fw::ProviderSnapshot s = scope->container()->snapshot(capture::autoBillSettingsProvider);
             return s.hasValue
                 && s.value.value<auto_bill::AutoBillSettings>().voiceAutoConfirmWhenComplete() == autoConfirm;
         });
@@ -136,8 +136,8 @@ public:
     std::shared_ptr<ScriptedSpeechBridge> bridge = std::make_shared<ScriptedSpeechBridge>();
     std::unique_ptr<fw::AppScope> scope;
     ShellMessages* messages = nullptr;
-    fw::AutoBillServicePtr service;
-    fw::OcrServicePtr ocr;
+    capture::AutoBillServicePtr service;
+    capture::OcrServicePtr ocr;
     LoopbackChatServer server;
     VoiceEntryOpener* opener = nullptr;
     qint64 food = 0;

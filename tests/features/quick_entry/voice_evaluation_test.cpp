@@ -49,7 +49,7 @@ protected:
             backupCredentialStoreProvider,
             std::shared_ptr<platform::CredentialStore>(std::make_shared<platform::InMemoryCredentialStore>()));
         messages = new ShellMessages(scope.get());
-        service = await(scope->container()->read(fw::autoBillServiceProvider));
+        service = await(scope->container()->read(capture::autoBillServiceProvider));
         settings({.voiceAutoConfirmWhenComplete = true});
     }
     void TearDown() override
@@ -123,7 +123,7 @@ protected:
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("app.sqlite")));
     std::unique_ptr<fw::AppScope> scope;
     ShellMessages* messages = nullptr;
-    fw::AutoBillServicePtr service;
+    capture::AutoBillServicePtr service;
     LoopbackChatServer server;
     std::shared_ptr<fw::CommandIds> ids = std::make_shared<fw::CommandIds>();
     qint64 food = 0;
