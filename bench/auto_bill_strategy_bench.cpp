@@ -79,6 +79,19 @@ void closeSheetAndPage()
     strategyIdle();
 }
 
+// The notification listener's status as the sheet reads it (unsupported
+// before the host reported one).
+auto_bill::AutoBillPermissionStatus listenerStatus()
+{
+    const fw::ProviderSnapshot s = g_app->container().snapshot(capture::notificationListenerStatusProvider, false);
+    return s.value.isValid() ? s.value.value<auto_bill::AutoBillPermissionStatus>()
+                             : auto_bill::AutoBillPermissionStatus::unsupported();
+}
+
+// The sheet's toggle of the shopping category until the stored settings
+// came back through the stream and the root row shows what they give. (On
+// a desktop without a notification listener the row shows the listener's
+// state rather than the count.)
 void categoryOurs(benchmark::State& state)
 {
     capture::AutoBillStrategyNotifier* vm = openSheet();
@@ -89,16 +102,18 @@ void categoryOurs(benchmark::State& state)
     for (auto _ : state) {
         double best = -1;
         for (int pass = 0; pass < 3; ++pass) {
-            const bool on =
-                !streamSettings().effectiveMonitoredPackages().contains(QStringLiteral("com.taobao.taobao"));
-            const QString expected =
-                QStringLiteral("已启用 %1 款")
-                    .arg(auto_bill::countEnabledApps(withShopping(streamSettings(), on).effectiveMonitoredPackages()));
+            const auto_bill::AutoBillSettings before = streamSettings();
+            const bool on = !before.effectiveMonitoredPackages().contains(QStringLiteral("com.taobao.taobao"));
+            const auto_bill::AutoBillSettings next = withShopping(before, on);
+            const QString expected = capture::monitoredAppsRowValue(
+                auto_bill::countEnabledApps(next.effectiveMonitoredPackages()), listenerStatus());
             QElapsedTimer t;
             t.start();
             vm->toggleCategory(QStringLiteral("ecommerce"), on);
-            if (!bench::waitUntil([&expected] { return rowValue("auto_bill_monitored_apps_section") == expected; })) {
-                state.SkipWithError("the row never showed the stored count");
+            if (!bench::waitUntil([&next, &expected] {
+                    return streamSettings() == next && rowValue("auto_bill_monitored_apps_section") == expected;
+                })) {
+                state.SkipWithError("the row never showed the stored settings");
                 return;
             }
             const double seconds = double(t.nsecsElapsed()) / 1e9;

@@ -252,6 +252,8 @@ QCoro::Task<> ZorvelBackupService::runInBackgroundCaptureScope(std::function<QCo
 
 void ZorvelBackupService::abortActiveRemoteSessions() { m_cloudSettings->abortActiveRemoteSessions(); }
 
+void ZorvelBackupService::closeRemoteSessionsForExit() { m_cloudSettings->closeRemoteSessionsForExit(); }
+
 // ---- archive validation ---------------------------------------------------------
 
 archive::ValidatedDatabaseRows ZorvelBackupService::parseAndValidateAll22Tables(const jsontext::Json& document,

@@ -273,6 +273,9 @@ public:
     // Force-closes the remote sessions of the cached WebDAV and S3 targets;
     // their requests in flight fail. Never fails.
     void abortActiveRemoteSessions();
+    // As abortActiveRemoteSessions, and every remote store made later is
+    // closed too (CloudSettings::closeRemoteSessionsForExit). Never fails.
+    void closeRemoteSessionsForExit();
 
     // ---- automatic cloud sync (cloud_auto_sync.cpp) ----
 

@@ -808,9 +808,10 @@ QCoro::Task<> BackupSyncScheduler::onDesktopExitRequested(QDeadlineTimer deadlin
         }
     }
     // A sync that was running before the exit (start-up, idle, schedule)
-    // is not waited for: its requests fail now and it ends.
-    if (m_service->syncEngine().activeSyncCount() > 0)
-        m_service->abortActiveRemoteSessions();
+    // is not waited for: its requests fail now and it ends. One still
+    // reading its settings (the keyring can be slow) is not counted yet:
+    // the stores it gets later are closed as well.
+    m_service->closeRemoteSessionsForExit();
     co_await m_service->waitForCriticalLocalWriteToFinish();
 }
 

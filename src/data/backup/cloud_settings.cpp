@@ -492,6 +492,7 @@ std::shared_ptr<sync::CloudBackupStore> CloudSettings::webDavTargetFor(const Web
     std::shared_ptr<db::AppDatabase> database = m_database;
     std::shared_ptr<sync::CloudBackupStore> target =
         m_storeFactories.webDavTarget(config, m_httpClientFactory, [database] { return database->clock(); });
+    closeIfExiting(target);
     m_webDavTarget = target;
     m_webDavTargetConfig = config;
     return target;
@@ -662,6 +663,7 @@ std::shared_ptr<sync::CloudBackupStore> CloudSettings::s3TargetFor(const sync::S
     std::shared_ptr<db::AppDatabase> database = m_database;
     std::shared_ptr<sync::CloudBackupStore> target =
         m_storeFactories.s3Target(config, m_httpClientFactory, [database] { return database->clock(); });
+    closeIfExiting(target);
     m_s3Target = target;
     m_s3TargetCanonical = canonical;
     return target;
@@ -779,6 +781,24 @@ QCoro::Task<> CloudSettings::saveLocalAutoBackupPolicy(sync::LocalAutoBackupPoli
     const QString text = policy.toJsonText();
     auto write = [text](db::Connection& c) { db::writePreference(c, db::prefs::localAutoBackupPolicy, text); };
     co_await m_database->write(std::move(write));
+}
+
+void CloudSettings::closeRemoteSessionsForExit()
+{
+    m_closedForExit = true;
+    abortActiveRemoteSessions();
+}
+
+void CloudSettings::closeIfExiting(const std::shared_ptr<sync::CloudBackupStore>& target)
+{
+    if (!m_closedForExit)
+        return;
+    try {
+        target->abortActiveSessions();
+    } catch (const Failure&) {
+        // Dropped: a store that cannot close has no session to close.
+        countDropped(DropReason::teardown);
+    }
 }
 
 void CloudSettings::abortActiveRemoteSessions()

@@ -182,8 +182,15 @@ public:
     // work holding them makes later (a sync that tries again); later work
     // gets new targets. Never fails.
     void abortActiveRemoteSessions();
+    // Aborts as abortActiveRemoteSessions does and keeps every target made
+    // later closed too, for the rest of the process: once the exit began, a
+    // sync that was still reading its settings when the sessions were closed
+    // fails at its first request instead of waiting on a server. Never fails.
+    void closeRemoteSessionsForExit();
 
 private:
+    // Closes `target`'s sessions when the exit closed the remote sessions.
+    void closeIfExiting(const std::shared_ptr<sync::CloudBackupStore>& target);
     void dropCloudTargets();
     // Writes a configuration document whose secret was stored first under
     // `newReference`; see cloud_settings.cpp.
@@ -196,6 +203,7 @@ private:
     std::function<void()> m_onStoreChanged;
     sync::CloudStoreFactories m_storeFactories;
     QString m_fallbackDeviceId;
+    bool m_closedForExit = false;
     std::shared_ptr<sync::CloudBackupStore> m_webDavTarget;
     std::optional<sync::WebDavConfig> m_webDavTargetConfig;
     std::shared_ptr<sync::CloudBackupStore> m_s3Target;

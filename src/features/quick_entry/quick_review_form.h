@@ -12,7 +12,7 @@
 
 #include "core/money.h"
 #include "data/auto_bill/quick_entry_completion.h"
-#include "data/db/tables/record_category_table.h"
+#include "data/catalog/catalog_queries.h"
 #include "data/ledger/ledger_service.h"
 #include "domain/catalog/category_tree_rules.h"
 #include "domain/entry/smart_quick_prefill.h"
