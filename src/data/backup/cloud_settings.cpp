@@ -783,6 +783,23 @@ QCoro::Task<> CloudSettings::saveLocalAutoBackupPolicy(sync::LocalAutoBackupPoli
     co_await m_database->write(std::move(write));
 }
 
+namespace {
+
+// Force-closes `target`'s remote sessions. Never fails.
+void abortSessionsOf(const std::shared_ptr<sync::CloudBackupStore>& target)
+{
+    if (!target)
+        return;
+    try {
+        target->abortActiveSessions();
+    } catch (const Failure&) {
+        // Dropped: closing a client that is already gone is no error here.
+        countDropped(DropReason::teardown);
+    }
+}
+
+} // namespace
+
 void CloudSettings::closeRemoteSessionsForExit()
 {
     m_closedForExit = true;
@@ -791,30 +808,17 @@ void CloudSettings::closeRemoteSessionsForExit()
 
 void CloudSettings::closeIfExiting(const std::shared_ptr<sync::CloudBackupStore>& target)
 {
-    if (!m_closedForExit)
-        return;
-    try {
-        target->abortActiveSessions();
-    } catch (const Failure&) {
-        // Dropped: a store that cannot close has no session to close.
-        countDropped(DropReason::teardown);
-    }
+    if (m_closedForExit)
+        abortSessionsOf(target);
 }
 
 void CloudSettings::abortActiveRemoteSessions()
 {
-    for (const std::shared_ptr<sync::CloudBackupStore>& target : {m_webDavTarget, m_s3Target}) {
-        if (!target)
-            continue;
-        try {
-            target->abortActiveSessions();
-        } catch (const Failure&) {
-            // Dropped: closing a client that is already gone is no error here.
-            countDropped(DropReason::teardown);
-        }
-    }
+    abortSessionsOf(m_webDavTarget);
+    abortSessionsOf(m_s3Target);
     // The aborted stores stay closed for the work that holds them; whatever
-    // runs later gets stores of its own.
+    // runs later gets stores of its own (closed as well once the exit closed
+    // the remote sessions).
     dropCloudTargets();
 }
 
